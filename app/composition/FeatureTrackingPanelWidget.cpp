@@ -99,6 +99,22 @@ QString TrackingStartResultText(TrackingActiveObject::StartResult result) {
     }
 }
 
+QString TrackingFinishReasonText(TrackingActiveObject::FinishReason reason) {
+    switch (reason) {
+    case TrackingActiveObject::Aborted:
+        return FeatureTrackingPanelWidget::tr("Tracking aborted.");
+    case TrackingActiveObject::TrackedOneFrame:
+        return FeatureTrackingPanelWidget::tr("Tracked by one frame.");
+    case TrackingActiveObject::NoMoreFrames:
+        return FeatureTrackingPanelWidget::tr("There are no more frames to track.");
+    case TrackingActiveObject::PointsLost:
+        return FeatureTrackingPanelWidget::tr("The tracking point(s) were lost.");
+    case TrackingActiveObject::Error:
+        return FeatureTrackingPanelWidget::tr("An error occured while tracking the point(s).");
+    }
+    return QString();
+}
+
 struct FeatureTrackingPanelWidget::FeatureTrackingPanelWidget_Impl {
     QActionGroup* actions = nullptr;
     QAction* backOne = nullptr;
@@ -122,6 +138,7 @@ struct FeatureTrackingPanelWidget::FeatureTrackingPanelWidget_Impl {
     common::Button* apply = nullptr;
     common::Button* options = nullptr;
     common::BreadCrumbTrail* crumbs = nullptr;
+    common::Label* outcome = nullptr;
     common::PropertyContainerWidget* step1 = nullptr;
     common::PropertyContainerWidget* step2 = nullptr;
     common::WidgetResetManager* reset1 = nullptr;
@@ -180,9 +197,17 @@ FeatureTrackingPanelWidget::FeatureTrackingPanelWidget(QWidget* parent)
     auto* buttons = new common::ToolButtonGroup(Qt::Horizontal, 15, false, 4);
     buttons->AddActions(d.actions);
     barLayout->addWidget(buttons);
+    // Why the last pass ended: most ends are no fault and get no message box, but a pass that
+    // stops before the layer's end must say so.
+    d.outcome = new common::Label(QString(), heading);
+    d.outcome->SetFlags(0, false);
+    d.outcome->setWordWrap(true);
+    d.outcome->setContentsMargins(149, 4, 10, 4);
+    d.outcome->hide();
     page->addWidget(d.crumbs);
     page->addWidget(d.step1);
     page->addWidget(bar);
+    page->addWidget(d.outcome);
     page->addWidget(d.step2);
     page->addStretch();
 
@@ -310,6 +335,7 @@ FeatureTrackingManager& FeatureTrackingPanelWidget::Manager() {
 
 void FeatureTrackingPanelWidget::Bind() {
     FeatureTrackingPanelWidget_Impl& d = *m_d;
+    const project::TrackerPtr previous = d.tracker;
     d.tracker.reset();
     const QList<project::TrackerPtr> trackers = SelectedTrackers(Shot());
     if (trackers.size() != 1) {
@@ -317,6 +343,8 @@ void FeatureTrackingPanelWidget::Bind() {
         return;
     }
     d.tracker = trackers.front();
+    if (d.tracker != previous)
+        ShowOutcome(QString());
     d.pages->setCurrentWidget(d.trackingPage);
     FillDestinationLayers();
     RefreshAllFields();
@@ -568,9 +596,19 @@ void FeatureTrackingPanelWidget::SlotBeginTracking(QAction* action) {
             this, tr("Tracking could not be started because %1").arg(TrackingStartResultText(result)));
 }
 
+void FeatureTrackingPanelWidget::ShowOutcome(const QString& text) {
+    m_d->outcome->setText(text);
+    m_d->outcome->setVisible(!text.isEmpty());
+}
+
+QString FeatureTrackingPanelWidget::Outcome() const {
+    return m_d->outcome->isVisible() ? m_d->outcome->text() : QString();
+}
+
 void FeatureTrackingPanelWidget::SlotTrackingStarted(TrackingActiveObject::Direction direction,
                                                      TrackingActiveObject::Duration duration) {
     FeatureTrackingPanelWidget_Impl& d = *m_d;
+    ShowOutcome(QString());
     if (duration == TrackingActiveObject::ToEnd)
         (direction == TrackingActiveObject::Backward ? d.back : d.forward)->setIcon(d.stopIcon);
     const CompositionModelPtr model = Shot();
@@ -583,6 +621,7 @@ void FeatureTrackingPanelWidget::SlotTrackingEnded(TrackingActiveObject::FinishR
     FeatureTrackingPanelWidget_Impl& d = *m_d;
     d.back->setIcon(d.backIcon);
     d.forward->setIcon(d.forwardIcon);
+    ShowOutcome(TrackingFinishReasonText(reason));
     if (reason == TrackingActiveObject::Error)
         common::ShowCritical(this, tr("There was a problem tracking the layer."));
     else

@@ -32,6 +32,8 @@ bool CanApplyTracking(const CompositionModelPtr& model, const project::TrackerPt
 QList<project::TrackerPtr> SelectedTrackers(const CompositionModelPtr& model);
 // Why a start was refused; empty for a start that was not.
 LORVEX_APP_API QString TrackingStartResultText(project::TrackingActiveObject::StartResult result);
+// Why a pass ended.
+LORVEX_APP_API QString TrackingFinishReasonText(project::TrackingActiveObject::FinishReason reason);
 
 class LORVEX_APP_API FeatureTrackingPanelWidget : public QWidget,
                                                   public common::ModelObserverAdaptor<CompositionModel> {
@@ -43,6 +45,8 @@ public:
 
     project::TrackerPtr BoundTracker() const;
     FeatureTrackingManager& Manager();
+    // What the panel shows of why the bound tracker's last pass ended; empty before one ended.
+    QString Outcome() const;
 
     using ModelObserverAdaptor<CompositionModel>::OnModelChanged;
     void OnModelChanged(const CompositionModelPtr& oldModel, const CompositionModelPtr& newModel) override;
@@ -81,6 +85,7 @@ private:
     void RefreshAllFields();
     void RefreshEnabledState();
     void CheckResets();
+    void ShowOutcome(const QString& text);
     void WriteSetting(common::DataField field, const QVariant& value);
 
     std::unique_ptr<FeatureTrackingPanelWidget_Impl> m_d;

@@ -865,7 +865,8 @@ public:
                                                          static_cast<int>(count), sound.bytes.data(),
                                                          static_cast<int>(sound.bytes.size()), rate);
                         } catch (const vimra::SoundReadFailure& failure) {
-                            engines.NoteFailure(frame, SoundFailureText(failure));
+                            engines.NoteFailure(frame, ExportEngines::Stage::Sound,
+                                                SoundFailureText(failure));
                             sound.samples = 0;
                         }
                         if (sound.samples < 1)
@@ -914,21 +915,22 @@ public:
                               .size();
             const QDir destination(folder);
             const int total = range.Total();
-            pipeline.SetPicture(shape,
-                                [images, extension, destination, total, engines = m_job.engines](
-                                    int frame, int number, std::uint8_t* pixels) -> Detail {
-                                    const QString path = destination.absoluteFilePath(
-                                        ImageFileName(images.prefix, extension, number, total));
-                                    int error = 0;
-                                    if (ImagePolicy::WriteImage(images, pixels, path, extension, &error))
-                                        return ExportActiveObject::Ok;
-                                    if (error != 0)
-                                        engines->NoteFailure(frame, WriteFailureText(error));
-                                    // A full disk is no render failure: the user has to free room, not look
-                                    // at the picture.
-                                    return DiskFull(error) ? ExportActiveObject::WriteFrameFailed
-                                                           : ExportActiveObject::RenderFailed;
-                                });
+            pipeline.SetPicture(
+                shape,
+                [images, extension, destination, total,
+                 engines = m_job.engines](int frame, int number, std::uint8_t* pixels) -> Detail {
+                    const QString path =
+                        destination.absoluteFilePath(ImageFileName(images.prefix, extension, number, total));
+                    int error = 0;
+                    if (ImagePolicy::WriteImage(images, pixels, path, extension, &error))
+                        return ExportActiveObject::Ok;
+                    if (error != 0)
+                        engines->NoteFailure(frame, ExportEngines::Stage::Picture, WriteFailureText(error));
+                    // A full disk is no render failure: the user has to free room, not look
+                    // at the picture.
+                    return DiskFull(error) ? ExportActiveObject::WriteFrameFailed
+                                           : ExportActiveObject::RenderFailed;
+                });
             pipeline.Run(percent, f);
         });
     }
@@ -983,7 +985,7 @@ void ExportEngines::StartFrame(const project::EditorSequencePtr& timeline, int f
             m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height,
                                       Ring());
     } catch (const glaro::SourceReadFailure& failure) {
-        NoteFailure(frame, SourceFailureText(failure));
+        NoteFailure(frame, Stage::Picture, SourceFailureText(failure));
         throw;
     }
 }
@@ -999,20 +1001,20 @@ void ExportEngines::StartFrame(const project::CompositionAssetPtr& timeline, int
             m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height,
                                       Ring());
     } catch (const glaro::SourceReadFailure& failure) {
-        NoteFailure(frame, SourceFailureText(failure));
+        NoteFailure(frame, Stage::Picture, SourceFailureText(failure));
         throw;
     }
 }
 
-QString ExportEngines::FailureReason(int frame) const {
+QString ExportEngines::FailureReason(int frame, Stage stage) const {
     const std::lock_guard lock(m_notes->mutex);
-    const auto found = m_notes->reasons.find(frame);
+    const auto found = m_notes->reasons.find({frame, stage});
     return found != m_notes->reasons.end() ? found->second : QString();
 }
 
-void ExportEngines::NoteFailure(int frame, const QString& reason) {
+void ExportEngines::NoteFailure(int frame, Stage stage, const QString& reason) {
     const std::lock_guard lock(m_notes->mutex);
-    m_notes->reasons.emplace(frame, reason);
+    m_notes->reasons.emplace(std::pair{frame, stage}, reason);
 }
 
 void ExportEngines::ShareFailureNotesOf(const ExportEngines& job) {
@@ -1212,8 +1214,8 @@ void ExportActiveObject::Cancel() {
     m_cancel.store(true);
 }
 
-QString ExportActiveObject::FailureReason(int frame) const {
-    return m_engines ? m_engines->FailureReason(frame) : QString();
+QString ExportActiveObject::FailureReason(int frame, ExportEngines::Stage stage) const {
+    return m_engines ? m_engines->FailureReason(frame, stage) : QString();
 }
 
 } // namespace oxel::ui::exportscreen

@@ -77,10 +77,13 @@ public:
     virtual std::shared_ptr<common::OxelRenderContext> MakeLaneContext(int index);
     virtual std::shared_ptr<ExportEngines> ForLane(std::shared_ptr<glaro::Glaro> glaro, int index);
 
-    // Why a frame failed, in the user's words, where the failure knew more than its status: the
-    // file of a clip that could not be read, a full disk. Empty when nothing was noted. Any thread.
-    QString FailureReason(int frame) const;
-    void NoteFailure(int frame, const QString& reason);
+    // The two stages whose failures can say more than their status: the picture (a clip's file that
+    // could not be read, an image the disk had no room for) and the sound (a clip's sound that could
+    // not be mixed). Both may fail at one frame, each for a reason of its own.
+    enum class Stage { Picture, Sound };
+    // Why a frame failed at a stage, in the user's words. Empty when nothing was noted. Any thread.
+    QString FailureReason(int frame, Stage stage) const;
+    void NoteFailure(int frame, Stage stage, const QString& reason);
     // A lane's engines note their failures where the job's engines keep theirs, so that the job
     // can say why a frame that a lane rendered failed.
     void ShareFailureNotesOf(const ExportEngines& job);
@@ -106,7 +109,7 @@ private:
     std::unique_ptr<glaro::FrameReadBack> m_ring;
     struct FailureNotes {
         std::mutex mutex;
-        std::map<int, QString> reasons;
+        std::map<std::pair<int, Stage>, QString> reasons;
     };
     std::shared_ptr<FailureNotes> m_notes = std::make_shared<FailureNotes>();
 };
@@ -181,8 +184,8 @@ public:
     // job starts is dropped when it starts.
     void Cancel();
 
-    // What the job knew of the failure it reported at frame, beyond its status (ExportEngines).
-    QString FailureReason(int frame) const;
+    // What the job knew of a failure at frame, beyond its status (ExportEngines).
+    QString FailureReason(int frame, ExportEngines::Stage stage) const;
 
 private:
     template <typename TimelinePtr>

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPropertyAnimation>
+#include <QStyle>
 #include <QTime>
 #include <QTimer>
 
@@ -244,11 +245,13 @@ ExportProgressDialog::ExportProgressDialog(const std::shared_ptr<project::Projec
     m_d->messageLabel->setFont(HeadingFont(12));
     m_d->messageLabel->setWordWrap(true);
     m_d->messageLabel->setScaledContents(true);
+    m_d->messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_d->messageGroup = Group(m_d->contents, new QVBoxLayout, QMargins(10, 10, 10, 0), 0);
     m_d->messageGroup->layout()->addWidget(m_d->messageLabel);
 
     m_d->pathField = new common::LineEdit(QString());
     m_d->pathField->setReadOnly(true);
+    m_d->pathField->installEventFilter(this);
     m_d->showButton = new common::Button(Tr("Show"), QPixmap(), 0);
     m_d->pathRow = Group(m_d->contents, new QHBoxLayout, QMargins(0, 10, 0, 10), 10);
     m_d->pathRow->layout()->addWidget(m_d->pathField);
@@ -385,14 +388,14 @@ void ExportProgressDialog::ArrangeForState() {
         m_d->cancelButton->hide();
         m_d->pathRow->show();
         m_d->okButton->show();
-        // The field shows the end of a long path; the message above it shows all of it.
+        // The message shows all of the path, to be read and copied; the field shows it on one line.
         m_d->messageLabel->setText(BreakablePath(m_d->text));
         m_d->messageGroup->show();
         const QFileInfo file(m_d->text);
         const QString suffix = file.suffix();
         m_d->playButton->setVisible(file.isFile() &&
                                     (suffix == QLatin1String("avi") || suffix == QLatin1String("mp4")));
-        m_d->pathField->setText(m_d->text);
+        ShowPathInField();
         m_d->showButton->setText(Tr("Open Folder"));
         break;
     }
@@ -402,7 +405,7 @@ void ExportProgressDialog::ArrangeForState() {
         m_d->cancelButton->hide();
         m_d->pathRow->show();
         m_d->okButton->show();
-        m_d->pathField->setText(m_d->text);
+        ShowPathInField();
         m_d->showButton->setText(Tr("Open"));
         break;
     case ExportError:
@@ -482,6 +485,26 @@ void ExportProgressDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     common::FloatingWindow::keyPressEvent(event);
+}
+
+bool ExportProgressDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_d->pathField && event->type() == QEvent::Resize &&
+        (m_d->state == ExportComplete || m_d->state == UploadComplete))
+        ShowPathInField();
+    return common::FloatingWindow::eventFilter(watched, event);
+}
+
+// A path or address longer than the field loses its middle, never its start (the disk, the top
+// folders) nor its end (the file's name); the whole of it is the field's tip and the message's text.
+void ExportProgressDialog::ShowPathInField() {
+    common::LineEdit* field = m_d->pathField;
+    constexpr int kLineEditMargins = 2 * 2; // QLineEdit's own margin left and right of its text
+    const QMargins text = field->textMargins();
+    const int frame = field->hasFrame() ? 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    const int room = field->width() - frame - text.left() - text.right() - kLineEditMargins;
+    field->setText(field->fontMetrics().elidedText(m_d->text, Qt::ElideMiddle, std::max(room, 0)));
+    field->setCursorPosition(0);
+    field->setToolTip(m_d->text);
 }
 
 void ExportProgressDialog::resizeEvent(QResizeEvent* event) {
@@ -576,6 +599,10 @@ QPushButton* ExportProgressDialog::OkButton() const {
 }
 QString ExportProgressDialog::PathText() const {
     return m_d->pathField->text();
+}
+
+QString ExportProgressDialog::PathToolTip() const {
+    return m_d->pathField->toolTip();
 }
 
 QString FormatDuration(unsigned milliseconds) {

@@ -98,7 +98,9 @@ public:
     QPushButton* PlayButton() const;
     QPushButton* CancelButton() const;
     QPushButton* OkButton() const;
+    // What the path field shows (the middle of a long path left out) and its tip, the whole path.
     QString PathText() const;
+    QString PathToolTip() const;
 
 signals:
     void SignalCancel();
@@ -116,8 +118,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowPathInField();
     void UpdateHeader();
     void ArrangeForState();
     void UpdateRemainingTime();

@@ -323,7 +323,22 @@ void Exporter::SlotExportCallback(int progressStatus, double percentComplete, in
         break;
     case ExportActiveObject::Error: {
         // Asked before the clean-up lets go of the worker and the abort frees the movie's room.
-        QString reason = m_d->worker ? m_d->worker->FailureReason(currentFrame) : QString();
+        // Picture and sound may both fail at the frame, each for its own reason: the message says
+        // the reason of the failure it names, or names the other failure when only that one knows
+        // its reason (a render that failed on the file whose sound could not be mixed).
+        using Stage = ExportEngines::Stage;
+        const auto reasonAt = [&](Stage stage) {
+            return m_d->worker ? m_d->worker->FailureReason(currentFrame, stage) : QString();
+        };
+        const bool sound = frameStatus == ExportActiveObject::MixSamplesFailed ||
+                           frameStatus == ExportActiveObject::PushSamplesFailed;
+        QString reason = reasonAt(sound ? Stage::Sound : Stage::Picture);
+        if (reason.isEmpty() && (frameStatus == ExportActiveObject::RenderFailed ||
+                                 frameStatus == ExportActiveObject::MixSamplesFailed)) {
+            reason = reasonAt(sound ? Stage::Picture : Stage::Sound);
+            if (!reason.isEmpty())
+                frameStatus = sound ? ExportActiveObject::RenderFailed : ExportActiveObject::MixSamplesFailed;
+        }
         // An encoder cannot tell a full disk from any other refusal; the movie's folder can.
         if (reason.isEmpty() && !m_d->images &&
             (frameStatus == ExportActiveObject::PushFrameFailed ||

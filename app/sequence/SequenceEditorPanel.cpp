@@ -667,7 +667,10 @@ void SequenceEditorPanel::SlotScaled() {
 }
 
 void SequenceEditorPanel::SlotScaleTimeout() {
-    if (m_model && m_model->GetEditorSequence())
+    // Until the first show has applied the sequence's zoom, the slider holds only its start: the
+    // lengths announced at construction rescale the views, and storing the slider then would
+    // lose the zoom the sequence was saved with.
+    if (m_d->zoomApplied && m_model && m_model->GetEditorSequence())
         m_model->GetEditorSequence()->SetTimelineZoom(m_scaleControl->ScaleFactor());
     m_audioTimeline->SetScaling(false);
     m_videoTimeline->SetScaling(false);

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -239,6 +240,15 @@ inline void SendMouse(QWidget* target, QEvent::Type type, const QPoint& local, Q
     QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)),
                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
+}
+
+// A wheel turn at local, delivered as the window system's are: spontaneous, so that a widget that
+// ignores it hands it on to its parents.
+inline void Wheel(QWidget* target, const QPoint& local, int delta, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(target, &event);
 }
 
 // Press at from, one move by by, release there. The target may move during the drag: the later

@@ -44,8 +44,10 @@
 #include <glaro/Glaro.h>
 #include <project/AssetList.h>
 #include <project/AudioObject.h>
+#include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
+#include <project/Effect3DLayer.h>
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>
@@ -53,7 +55,10 @@
 #include <project/ProjectTextureImageCache.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
+#include <project/TextureImage.h>
 #include <project/VisualObject.h>
+#include <pyrel/EffectGUID.h>
+#include <pyrel/PyrelFactory.h>
 
 #include <TestMedia.h>
 
@@ -62,6 +67,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
@@ -72,6 +78,7 @@
 
 #include <fstream>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace oxel::ui;
@@ -205,7 +212,8 @@ TEST_F(ProjectLifeCycleTest, ANewProjectTakesTheDefaultsAndOpensOnTheProjectScre
     EXPECT_EQ(sequence->OutPoint(), 7192);
     EXPECT_EQ(made->Settings().ColorBitDepth(), project::BPC_16BitFloat);
     EXPECT_EQ(block.renderBitDepth, 16);
-    EXPECT_EQ(QString::fromStdWString(made->TextureImageCache().TexturesFolderPath()), textures);
+    // As an opened project's: a texture's name joins it as a file inside it.
+    EXPECT_EQ(QString::fromStdWString(made->TextureImageCache().TexturesFolderPath()), textures + "/");
     EXPECT_NE(made->ExpressionEngine(), nullptr);
 
     EXPECT_EQ(window.windowTitle(), "Untitled Project - Lorvex");
@@ -224,37 +232,101 @@ TEST_F(ProjectLifeCycleTest, ANewProjectTakesTheDefaultsAndOpensOnTheProjectScre
 TEST_F(ProjectLifeCycleTest, AFailedOpenSaysWhyAndKeepsTheOpenProject) {
     window.SlotNewProject();
     const project::ProjectPtr open = document->GetProject();
-    QFile broken(Path("broken.lvjp"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not a project");
-    broken.close();
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("broken.lvjp", "not a project");
+    WriteProject(Path("good.lvjp"), "1");
+    QFile good(Path("good.lvjp"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray project = good.readAll();
+    write("stray.lvjp", project + "</OxelProject>\n");
     QDir().mkpath(Path("folder.lvjp"));
-    QString invalidReason;
-    {
-        project::ProjectPtr unused;
-        QString a, b, c, d;
-        ASSERT_EQ(ReadProjectFile(nullptr, Path("broken.lvjp"), unused, a, b, c, d,
-                                  document->GetPluginManager(), invalidReason),
-                  ProjectFileInvalid);
-    }
-    const std::pair<QString, std::string> cases[] = {
-        {Path("gone.lvjp"),
-         "Lorvex cannot find the file:\n\n" + Text(QDir::toNativeSeparators(Path("gone.lvjp")))},
-        {Path("folder.lvjp"),
-         "Lorvex cannot open 'folder.lvjp' in order to read it.\n\nCheck the file permissions."},
-        {Path("broken.lvjp"), "Lorvex cannot open 'broken.lvjp'.\n\n" + Text(invalidReason)},
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.lvjp")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", Path("zero.lvjp")));
+    const QString cannot = "Lorvex cannot open '%1'.\n\n";
+    const std::pair<QString, QString> cases[] = {
+        {Path("gone.lvjp"), "Lorvex cannot find the file:\n\n" + QDir::toNativeSeparators(Path("gone.lvjp"))},
+        {Path("folder.lvjp"), cannot.arg("folder.lvjp") + "It is a folder, not a file."},
+        {Path("pipe.lvjp"), cannot.arg("pipe.lvjp") +
+                                "It is a pipe, not a file: a project is read whole from a file on a disk."},
+        {Path("zero.lvjp"), cannot.arg("zero.lvjp") + "It is a device ('/dev/zero'), not a file."},
+        {Path("broken.lvjp"),
+         cannot.arg("broken.lvjp") + "It is not a project file: its text is not XML (line 1)."},
+        {Path("stray.lvjp"),
+         cannot.arg("stray.lvjp") +
+             QString("It is damaged at line %1: there is more after the end of the project.")
+                 .arg(project.count('\n') + 1)},
     };
     for (const auto& [path, message] : cases) {
-        SCOPED_TRACE(message);
+        SCOPED_TRACE(Text(path));
         messages.clear();
         window.SlotLoadProject(path);
-        EXPECT_EQ(messages, std::vector<std::string>{message});
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(QString::fromStdString(messages[0]).startsWith(message)) << messages[0];
         EXPECT_EQ(document->GetProject(), open);
         EXPECT_EQ(window.windowTitle(), "Untitled Project - Lorvex");
         EXPECT_TRUE(app->IsInputEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     EXPECT_TRUE(SettingsStringList("MRU", "Project").isEmpty());
+}
+
+TEST_F(ProjectLifeCycleTest, AProjectOfDoubledIdentifiersOpensRepairedOnItsPanelsAndSaysWhatWasRepaired) {
+    // Two composite shots of one identifier, as a merge of two projects by hand makes them.
+    const QString path = Path("merged.lvjp");
+    WriteProject(path, "2", {QSize(320, 240), QSize(640, 480)});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    QDomDocument written;
+    ASSERT_TRUE(written.setContent(bytes));
+    const QDomNodeList shots = written.elementsByTagName("CompositionAsset");
+    ASSERT_EQ(shots.size(), 2);
+    const QByteArray first = shots.at(0).firstChildElement("ID").text().toLatin1();
+    bytes.replace(shots.at(1).firstChildElement("ID").text().toLatin1(), first);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    prompts.files = {path};
+    window.SlotLoadProject();
+    ASSERT_NE(document->GetProject(), nullptr);
+    EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), path);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->GetScreenType(), ScreenTypeEffects);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{
+                  "The project file was damaged, and was repaired as it opened:\n"
+                  "- The composite shot 'Shot' had the identifier of another item; it has one of its "
+                  "own now.\n"
+                  "Save the project to keep the repairs in its file."});
+    // The media bin knows both shots, each with a timeline that opens.
+    const project::AssetPtrList& assets = document->GetProject()->Assets().All();
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(assets[0]->ID().ToStdString(), first.toStdString());
+    EXPECT_NE(assets[1]->ID(), assets[0]->ID());
+    auto* effects = static_cast<EffectsScreen*>(window.GetScreenManager().Screen(ScreenTypeEffects));
+    const auto bin =
+        effects->GetPanelManager()->Model(EffectsPanelManager::ModelMedia).value<media::MediaModelPtr>();
+    ASSERT_NO_THROW(bin->Populate());
+    for (const project::AssetPtr& shot : assets) {
+        EXPECT_EQ(bin->FindAsset(shot->ID()), shot);
+        EXPECT_NE(bin->FindCompositionModel(shot->ID()), nullptr);
+        effects->SlotOpenCompositionPanel(shot->ID());
+    }
+    EXPECT_EQ(effects->SaveXml().count("Type=\"64\""), 2);
+
+    // Saved, the project opens again as it is, with nothing to say.
+    messages.clear();
+    ASSERT_TRUE(window.SlotSaveProject());
+    window.SlotLoadProject(path);
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(document->GetProject()->Assets().All().size(), 2u);
 }
 
 TEST_F(ProjectLifeCycleTest, AnOpenedProjectComesBackOnItsScreenAndHeadsTheRecentList) {
@@ -329,6 +401,67 @@ TEST_F(ProjectLifeCycleTest, MissingFilesOpenTheOfflineDialogWithoutWaitingForIt
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     dialog->reject();
     QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+}
+
+// With no textures folder recorded, the particle presets' pictures come from the one the build and an
+// installation put beside the program: a Sparks effect made in a new project finds both, and the
+// project saved and opened again shows no file offline and draws its sparks.
+TEST_F(ProjectLifeCycleTest, ASparksEffectFindsItsTexturesBesideTheProgramInANewAndAnOpenedProject) {
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    window.SlotNewProject();
+    const project::ProjectPtr made = document->GetProject();
+    ASSERT_NE(made, nullptr);
+    const auto texturesLoaded = [](const project::Project& project) {
+        int loaded = 0;
+        for (const std::weak_ptr<project::TextureImage>& weak : project.TextureImageCache().TextureImages())
+            if (const auto image = weak.lock()) {
+                EXPECT_TRUE(image->LoadSuccessful())
+                    << QString::fromStdWString(image->FilePath()).toStdString();
+                loaded += image->LoadSuccessful() ? 1 : 0;
+            }
+        return loaded;
+    };
+    const auto shot =
+        project::CompositionAsset::Create(L"Sparks", project::AudioVideoSettings::Preset_None, 25);
+    shot->Settings().SetWidth(320);
+    shot->Settings().SetHeight(240);
+    shot->Settings().SetFrameRate(25);
+    for (const project::LayerPtr& layer :
+         {project::LayerPtr(project::CameraLayer::Create(L"Camera", 0, 1000, 1000, 0)),
+          project::LayerPtr(oxel::pyrel::PyrelFactory::Create(oxel::pyrel::EffectGUID::Sparks3DEffect,
+                                                              made->TextureImageCache()))}) {
+        ASSERT_NE(layer, nullptr);
+        layer->SetParentComposition(shot);
+        layer->SetEndFrame(25);
+        shot->AddLayer(layer);
+    }
+    made->Assets().AddAsset(shot);
+    made->Assets().Bin().AddAsset(std::weak_ptr<project::AbstractAsset>(shot));
+    EXPECT_EQ(texturesLoaded(*made), 2) << "the streak and the star";
+    ASSERT_EQ(WriteProjectFile(Path("sparks.lvjp"), made, QString(), QString(), QString(), "2"),
+              ProjectFileOk);
+
+    window.SlotLoadProject(Path("sparks.lvjp"));
+    const project::ProjectPtr opened = document->GetProject();
+    ASSERT_NE(opened, made);
+    EXPECT_EQ(window.findChild<OfflineFilesDialog*>(), nullptr);
+    EXPECT_EQ(texturesLoaded(*opened), 2);
+    const auto read =
+        std::dynamic_pointer_cast<project::CompositionAsset>(opened->Assets().GetByID(shot->ID()));
+    ASSERT_NE(read, nullptr);
+    // The burst flies in the shot's first frame.
+    QImage frame(320, 240, QImage::Format_ARGB32);
+    document->GetGlaro()->RenderFrame(read, 0, project::BPC_8BitInteger, kstw::media::BGRA,
+                                      oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, 320, 240,
+                                      std::uint32_t(frame.sizeInBytes()), frame.bits());
+    int lit = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            lit += qGray(frame.pixel(x, y)) > 100 ? 1 : 0;
+    EXPECT_GT(lit, 1000) << "the sparks are not drawn";
+    QDir().mkpath(QStringLiteral(LORVEX_ARTEFACT_DIR));
+    frame.save(QStringLiteral(LORVEX_ARTEFACT_DIR "/sparks-opened.png"));
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 TEST_F(ProjectLifeCycleTest, SavingAsksWithItsCaptionAndAFailedWriteChangesNothing) {

@@ -17,6 +17,7 @@
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/kit/Button.h>
 #include <common/kit/LineEdit.h>
+#include <common/kit/SplitButton.h>
 #include <common/kit/ToolButton.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
@@ -32,6 +33,7 @@
 #include <docking/WindowSystemModel.h>
 #include <effects/EffectDragFormats.h>
 #include <media/MediaModel.h>
+#include <media/MediaPanelWidget.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanelManager.h>
 #include <panels/ViewerPanel.h>
@@ -54,6 +56,7 @@
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
+#include <project/ImageAsset.h>
 #include <project/Mask.h>
 #include <project/MotionPath.h>
 #include <project/SolidAsset.h>
@@ -69,7 +72,10 @@
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <QAction>
@@ -711,6 +717,36 @@ TEST_F(ViewerPanelWindow, TheTextToolPickedAgainLeavesTheKeysToTheText) {
     QObject::disconnect(watch);
 }
 
+TEST_F(ViewerPanelWindow, KeysTypedIntoTextWhileTheShotPlaysStopItAndReachTheText) {
+    MakePanelsActiveOnFocus();
+    // As the program starts it.
+    ASSERT_EQ(document->GetVimra()->InitializePlaybackEngine(nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
+    const auto shot = AddShot();
+    ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
+    ASSERT_TRUE(ActivateWindow());
+    ClickTool(2);
+    std::shared_ptr<project::TextLayer> text;
+    ASSERT_NO_FATAL_FAILURE(DrawTextLayer(shot, text));
+    Type("x");
+    ASSERT_EQ(Markup(text), "x|");
+
+    // Play from the transport strip, which ignores play for its first half second; the click takes
+    // the keys to its button.
+    QTest::qWait(600);
+    QTest::mouseClick(static_cast<QWidget*>(viewerPanel->Playback()->PlayButton()), Qt::LeftButton);
+    ASSERT_TRUE(viewerPanel->IsPlaying());
+    ASSERT_TRUE(kittest::WaitFor([&] { return shot->CurrentTimeIndicator() > 0; }, 5000)) << "the shot plays";
+    // The key that stops the shot is typed too, where the caret is, and so are the others.
+    Type("a");
+    EXPECT_FALSE(viewerPanel->IsPlaying()) << "the first key stopped the shot";
+    EXPECT_EQ(Markup(text), "xa|");
+    Type("bc");
+    EXPECT_TRUE(kittest::WaitFor([&] { return !pane->Scene()->IsPlaying(); }, 2000));
+    EXPECT_EQ(Markup(text), "xabc|");
+    EXPECT_TRUE(text->IsEditingMode());
+}
+
 TEST_F(ViewerPanelWindow, DeleteInAMaskPointsMenuTakesThePointAwayInOneUndoStep) {
     MakePanelsActiveOnFocus();
     ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
@@ -814,6 +850,77 @@ TEST_F(ViewerPanelWindow, AParticleEffectDroppedOnTheShotsTimelineEndsWithTheSho
         EXPECT_GT(layer->StartFrame(), 0) << "placed where it was let go";
         EXPECT_LT(layer->StartFrame(), frames);
         EXPECT_EQ(layer->EndFrame(), frames) << "its bar ends with the shot";
+    }
+}
+
+// A still replaced on disk by another program while this one stays in front: the viewer's pane
+// shows the new picture once the file has settled, whether it renders on its lane or on the
+// program's thread, as an export would read it.
+TEST_F(ViewerPanelWindow, AStillReplacedWhileTheProgramStaysInFrontIsShownAnew) {
+    const QByteArray lane = qgetenv("LORVEX_VIEWER_LANE");
+    const auto restore = qScopeGuard([&] {
+        if (lane.isNull())
+            qunsetenv("LORVEX_VIEWER_LANE");
+        else
+            qputenv("LORVEX_VIEWER_LANE", lane);
+    });
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("still.png"));
+    const auto write = [&](QColor colour, int secondsLater) {
+        QImage image(720, 576, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(path));
+        // A second file of the same size written within the same second is the same file to the
+        // program, as to the engines' caches: the replacement comes later, as a person's does.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(secondsLater),
+                                     QFileDevice::FileModificationTime));
+    };
+    for (const char* onLane : {"1", "0"}) {
+        SCOPED_TRACE(std::string("LORVEX_VIEWER_LANE=") + onLane);
+        qputenv("LORVEX_VIEWER_LANE", onLane);
+        ASSERT_NO_FATAL_FAILURE(write(Qt::green, 0));
+        ASSERT_NO_FATAL_FAILURE(ShowNewProjectsEffectsScreen());
+        const project::ProjectPtr project = app->GetDocument()->GetProject();
+        // Imported with the media panel's button, as a person brings it in.
+        media::MediaPanelWidget* media = nullptr;
+        for (media::MediaPanelWidget* panel : window.findChildren<media::MediaPanelWidget*>())
+            if (panel->isVisible())
+                media = panel;
+        ASSERT_NE(media, nullptr);
+        apptest::ScriptedPrompts prompts;
+        prompts.fileLists = {{path}};
+        media->ImportButton()->MainButton()->click();
+        ASSERT_EQ(project->Assets().All().Count(), 1u);
+        const auto still = std::dynamic_pointer_cast<project::ImageAsset>(project->Assets().All()[0]);
+        ASSERT_NE(still, nullptr);
+        const auto shot = AddShot();
+        const auto layer = project::AssetLayer::Create(still);
+        layer->SetParentComposition(shot);
+        layer->SetEndFrame(shot->Settings().FrameCount());
+        shot->AddLayer(layer);
+        still->AddInstance(layer);
+        ASSERT_NO_FATAL_FAILURE(ShowShot(shot));
+        const auto shows = [&](QColor colour) {
+            return kittest::WaitFor(
+                [&] {
+                    const QImage shown = static_cast<QOpenGLWidget*>(viewport)->grabFramebuffer();
+                    return bool(Near(shown.pixelColor(shown.width() / 2, shown.height() / 2), colour));
+                },
+                8000);
+        };
+        ASSERT_TRUE(shows(Qt::green));
+        EXPECT_EQ(pane->Scene()->RenderLane() != nullptr, std::string(onLane) == "1");
+        ASSERT_NO_FATAL_FAILURE(write(Qt::blue, 5));
+        EXPECT_TRUE(shows(Qt::blue)) << "the pane kept the picture of the file it first read";
+        // Once more, the file written anew in place of the old one.
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_NO_FATAL_FAILURE(write(Qt::red, 10));
+        EXPECT_TRUE(shows(Qt::red));
+        viewerPanel->grab().save(QStringLiteral("viewer-replaced-still-lane-%1.png").arg(onLane));
+        // The next New discards the import without asking.
+        CommandProcessor::Instance().GetUndoStack()->clear();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -102,6 +103,14 @@ PlaybackWidget::PlaybackWidget(QWidget* parent)
     connect(m_trimmer, &common::TrimmerWidget::SignalValueChanged, this,
             &PlaybackWidget::SlotTrimmerValueChanged);
     m_length = Display(this);
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{m_in, m_out, m_start, m_backward, m_forward, m_play})
+        connect(button, &QAbstractButton::clicked, this, &PlaybackWidget::SignalUsedByMouse);
+    connect(m_trimmer, &common::TrimmerWidget::SignalValueChanged, this, [this](int32_t notifyChangedType) {
+        // 1: the drag's release.
+        if (notifyChangedType == 1)
+            emit SignalUsedByMouse();
+    });
 
     auto* layout = new common::PopLayout(QMargins(0, 0, 0, 0), 0, this);
     layout->setSpacing(0);

@@ -69,6 +69,10 @@ public:
     // The end of playback that the engine reported, on the GUI thread.
     void OnPlaybackFinished();
 
+signals:
+    // A person used one of the strip's buttons or its trimmer with the mouse (after its own work).
+    void SignalUsedByMouse();
+
 public slots:
     void SlotShortcutTriggered(int id);
     void SlotPlayPause();

@@ -67,6 +67,32 @@ bool ResetWhenInvalid(const Control& control, const project::TrackingPointPtr& p
     return true;
 }
 
+// The cross-hair's drawn side, in pixels of the pane.
+constexpr float kCrossHairSide = 20.0f;
+
+// A feature area that shows smaller than the cross-hair drawn over it (a large picture seen whole)
+// lies wholly under the cross and its own corner handles, which take a press first: the point could
+// not be moved at all. Such an area takes the presses inside it; the cross and the handles keep
+// those around it.
+bool SmallFeatureAreaHolds(const Control& control, const project::TrackingPointPtr& point, int x, int y) {
+    const std::vector<KtPoint2_32f> corners = FeatureAreaCorners(control.Animation()->Time(), point);
+    float left = 0, right = 0, top = 0, bottom = 0;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const KtPoint2_32f w = control.WorldToWidget(CentredToWorld(control, corners[i]));
+        left = i == 0 ? w.x : std::min(left, w.x);
+        right = i == 0 ? w.x : std::max(right, w.x);
+        top = i == 0 ? w.y : std::min(top, w.y);
+        bottom = i == 0 ? w.y : std::max(bottom, w.y);
+    }
+    if (right - left >= kCrossHairSide || bottom - top >= kCrossHairSide)
+        return false;
+    KtPoint2_32f hit;
+    if (!control.ViewToTimelineObject(x, y, hit))
+        return false;
+    const KtPoint2_32f p = control.ToCentred(hit);
+    return IsInsideQuad(int(p.x), int(p.y), corners.data());
+}
+
 } // namespace
 
 // --- the container -------------------------------------------------------------------------------
@@ -245,7 +271,9 @@ void TrackingAreaHandleControl::RenderSelected() {
 }
 
 bool TrackingAreaHandleControl::IsInside(int x, int y) {
-    return IsInsideSquare(KtPoint2_32f(float(x), float(y)), WidgetPosition(), 6.0f);
+    if (!IsInsideSquare(KtPoint2_32f(float(x), float(y)), WidgetPosition(), 6.0f))
+        return false;
+    return !SmallFeatureAreaHolds(*this, m_trackingPoint, x, y);
 }
 
 void TrackingAreaHandleControl::MousePress(MouseState& state) {
@@ -336,7 +364,9 @@ void TrackingFeatureOffsetControl::RenderSelected() {
 }
 
 bool TrackingFeatureOffsetControl::IsInside(int x, int y) {
-    return IsInsideSquare(KtPoint2_32f(float(x), float(y)), WidgetPosition(), 10.0f);
+    if (!IsInsideSquare(KtPoint2_32f(float(x), float(y)), WidgetPosition(), 10.0f))
+        return false;
+    return !SmallFeatureAreaHolds(*this, m_trackingPoint, x, y);
 }
 
 void TrackingFeatureOffsetControl::MousePress(MouseState&) {

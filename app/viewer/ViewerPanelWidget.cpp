@@ -32,6 +32,13 @@ ViewerPanelWidget::ViewerPanelWidget(common::ShortcutsController* shortcuts, con
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(0, 1);
     connect(m_toolBar, &ViewerToolBar::ToolModeChanged, this, &ViewerPanelWidget::SlotToolModeChanged);
+    // A click on the strip leaves the keys with the button, or with the panel: a person who clicked
+    // Play and types into the text of the picture expects the keys there, the first of them
+    // stopping the playback as every key does.
+    connect(m_playback, &PlaybackWidget::SignalUsedByMouse, this, [this] {
+        if (m_panelActive && m_controller)
+            m_controller->SetPanelActive(true);
+    });
 }
 
 ViewerPanelWidget::~ViewerPanelWidget() {

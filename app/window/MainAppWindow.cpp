@@ -359,8 +359,7 @@ void MainAppWindow::SlotNewProject() {
     BusyCommand busy(false);
     common::SendTimelineViewsMessage(m_d->handle);
     project::ProjectPtr project = project::Project::Create(document->GetPluginManager());
-    project->TextureImageCache().SetTexturesFolderPath(
-        common::GetContentPath(common::ContentTextures).toStdWString());
+    project->TextureImageCache().SetTexturesFolderPath(common::ProjectTexturesFolder().toStdWString());
     project->Settings().SetColorBitDepth(static_cast<project::BPC>(common::GetRenderBitDepth()));
     RecordBitDepth(*document, *project);
     // After the depth: the engine gives its scripts the depth it finds when it is made.
@@ -570,6 +569,8 @@ QString MainAppWindow::SwitchToProject(const std::shared_ptr<project::Project>& 
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     }
+    m_d->assetMonitor->Watch(project, document);
+    m_d->assetMonitor->PauseWatching(m_d->wasDeactivated);
     for (const common::ScreenType screen :
          {common::ScreenTypeProject, common::ScreenTypeEffects, common::ScreenTypeExport})
         m_d->ribbon->SetScreenEnabled(screen, true);
@@ -675,6 +676,8 @@ void MainAppWindow::SlotApplicationActivated(bool activated) {
         common::SendStopPlaybackMessage(m_d->handle);
         common::SendTimelineViewsMessage(m_d->handle);
     }
+    // In the background the snapshot below and the refresh at the return look at the files.
+    m_d->assetMonitor->PauseWatching(!activated);
     if (document->IsExporting() || document->IsTracking())
         return;
     if (!activated)

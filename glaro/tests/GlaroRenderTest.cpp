@@ -22,10 +22,17 @@
 #include <project/CameraLayer.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
+#include <project/Effect3DLayer.h>
 #include <project/KeyFrame.h>
+#include <project/LightLayer.h>
 #include <project/Mask.h>
 #include <project/PropertyKeys.h>
 #include <project/SolidAsset.h>
+#include <project/TextLayer.h>
+#include <pyrel/Deflector.h>
+#include <pyrel/EmitterShape.h>
+#include <pyrel/Force.h>
+#include <pyrel/Particle3DEffect.h>
 
 #include <gtest/gtest.h>
 
@@ -879,6 +886,79 @@ void SlidingSolidOverSolid(const oxel::project::CompositionAssetPtr& composition
 // The motion blur reads its velocity map texel for texel from a texture the cache lent. Given back
 // still set so, the texture served the next request (a picture drawn at the view's downsample, a
 // module's blur) unfiltered, and a scene drawn again showed other pixels than its first draw.
+// A particle shot whose particles bounce off a layer and a box, and are hidden behind both, played
+// through on an engine leaves nothing behind that changes the next shot's picture: a masked solid
+// with text on it comes out as a fresh engine draws it.
+TEST_F(Renders, AShotOfDeflectedParticlesLeavesTheNextShotAsAFreshEngineDrawsIt) {
+    auto next = NewComposition(64, 36);
+    MaskedOverSolid(next, [&](kcore::KtColorRGBA_32f c, int w, int h) { return SolidLayer(next, c, w, h); });
+    {
+        auto text = oxel::project::TextLayer::Create(L"Words", 60, 30);
+        auto format = std::make_shared<oxel::project::TextLayer::Format>();
+        format->Family = L"DejaVu Sans";
+        format->Style = L"DejaVu Sans";
+        format->Size = 20;
+        format->FillColor = kcore::KtColorRGBA_32f{1, 1, 1, 1};
+        const oxel::project::TextLayer::FormatPtr& shared = text->GetOrAddFormat(format);
+        text->AppendToken(oxel::project::TextLayer::CreateParagraphToken(oxel::project::TextLayer::Left,
+                                                                         kcore::KtID::Generate()));
+        for (const char c : std::string("Hey"))
+            text->AppendToken(oxel::project::TextLayer::CreateCharToken(static_cast<unsigned short>(c),
+                                                                        shared, kcore::KtID::Generate()));
+        text->SetParentComposition(next);
+        text->SetEndFrame(50);
+        next->InsertLayer(0, text);
+    }
+    const GlaroViewPtr view = GlaroView::Create(64, 36, 2, 1000);
+    const auto picture = [&](const GlaroPtr& drawing) {
+        drawing->SetComposition(next, 3, view);
+        drawing->Render(view);
+        return glaro::testing::ReadTexture(*view->Canvas()->Texture());
+    };
+    const ImageRGBA8 fresh = picture(enginetest::NewEngine(project));
+
+    auto shot = NewComposition(320, 240);
+    shot->Settings().SetFrameCount(100);
+    const auto place = [&](const oxel::project::LayerPtr& layer) {
+        layer->SetParentComposition(shot);
+        layer->SetEndFrame(100);
+        shot->AddLayer(layer);
+        return layer;
+    };
+    const auto ground = SolidLayer(shot, {0, 1, 0, 1}, 320, 240);
+    ground->SetDimensions(oxel::project::LayerDimensions::Plane3D);
+    ground->Animation().SetStaticValue(oxel::project::keys::kRotationX, 90.0f);
+    ground->Animation().SetStaticValue(oxel::project::keys::kPosition, kcore::matl::KtPoint3_32f(0, 100, 0));
+    place(ground);
+    place(oxel::project::CameraLayer::Create(L"Camera", 0, 1080, 1000, 0));
+    const auto light = oxel::project::LightLayer::Create(L"Light", oxel::project::LightLayer::Point);
+    light->Animation().SetStaticValue(oxel::project::keys::kPosition,
+                                      kcore::matl::KtPoint3_32f(0, -200, -300));
+    place(light);
+    const auto effect = std::static_pointer_cast<oxel::pyrel::Particle3DEffect>(
+        oxel::pyrel::Particle3DEffect::Create(oxel::pyrel::EmitterShape::Point));
+    const auto onGround = oxel::pyrel::Deflector::Create(oxel::pyrel::Collider::Layer);
+    onGround->Shape()->Animation().SetStaticValue("layerID", ground->ID());
+    const auto box = oxel::pyrel::Deflector::Create(oxel::pyrel::Collider::Cuboid);
+    for (const oxel::pyrel::DeflectorPtr& deflector : {onGround, box}) {
+        deflector->Shape()->Animation().SetStaticValue("mask", true);
+        effect->AddDeflector(deflector);
+    }
+    const auto gravity =
+        oxel::pyrel::Force::Create(oxel::pyrel::Collider::Global, oxel::pyrel::ForceStrategy::Directional);
+    effect->AddForce(gravity);
+    place(oxel::project::Effect3DLayer::Create(effect, L"Particles"));
+
+    const GlaroPtr used = enginetest::NewEngine(project);
+    const GlaroViewPtr shotView = GlaroView::Create(320, 240, 2, 1000);
+    for (int frame = 0; frame < 100; frame += 9) {
+        used->SetComposition(shot, frame, shotView);
+        used->Render(shotView);
+    }
+    EXPECT_FALSE(GlaroTestAccess::Impl(*used).renderFailureLogged) << "the particle shot rendered";
+    EXPECT_TRUE(glaro::testing::ImageNear(picture(used), fresh, 0, 0, "after-deflected-particles"));
+}
+
 TEST_F(Renders, TexturesGivenBackAfterAMotionBlurredDrawSampleWithTheFilterTheyWereLentWith) {
     const std::pair<const char*, SceneBuilder> scenes[] = {
         {"a flat solid sliding", &SlidingSolidOverSolid},

@@ -14,6 +14,7 @@
 #include <project/Abstract3DEffectFactory.h>
 #include <project/AbstractExpressionEngine.h>
 #include <project/AudioObject.h>
+#include <project/DocumentCheck.h>
 #include <project/EffectInstance.h>
 #include <project/Exceptions.h>
 #include <project/KeyFrameList.h>
@@ -197,6 +198,14 @@ void ProjectText(const std::wstring& text) {
     const std::wstring first = project->Serialize();
     const std::wstring second = Project::CreateFromXml(first, textures, plugins, NoEffects())->Serialize();
     Require(Project::CreateFromXml(second, textures, plugins, NoEffects())->Serialize() == second);
+
+    // The check at the door leaves nothing to repair, in the project or in its text read again.
+    DocumentCheck::Repair(*project);
+    Require(DocumentCheck::Repair(*project).empty());
+    const std::wstring repaired = project->Serialize();
+    const ProjectPtr again = Project::CreateFromXml(repaired, textures, plugins, NoEffects());
+    Require(DocumentCheck::Repair(*again).empty());
+    Require(again->Serialize() == repaired);
 }
 
 // A clip from the clipboard: read with the plug-ins, written, read again; copies of it write too.

@@ -13,6 +13,8 @@
 #include <project/Tracker.h>
 #include <project/TrackingActiveObject.h>
 
+#include <ToolMedia.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -116,6 +118,48 @@ TEST_F(TrackingActiveObjectTest, TracksAnImageSequenceLayerToItsEnd) {
     ASSERT_EQ(tail.size(), 3u);
     EXPECT_EQ(tail[1].frame, kFrames - 1);
     EXPECT_EQ(tail[2].reason, TAO::Error);
+}
+
+// A movie that Debian's ffmpeg writes: a sharp-edged square with two inner squares, moving 20 pixels
+// right and 8 down each frame over a dark ground, tracked with a feature area of 100 pixels in a
+// search area of 200, a size a person gives a feature in a large picture.
+TEST_F(TrackingActiveObjectTest, TracksASquareInAMovieToItsEnd) {
+    constexpr int width = 960, height = 540, frames = 20, stepX = 20, stepY = 8;
+    const QString movie = QDir(folder.path()).filePath(QStringLiteral("square.mp4"));
+    std::string errors;
+    ASSERT_TRUE(mediatest::RunFfmpegTool(
+        {"-f", "lavfi", "-i", "color=c=0x303040:size=960x540:rate=25", "-f", "lavfi", "-i",
+         "color=c=white:size=120x120:rate=25", "-filter_complex",
+         "[1]drawbox=x=30:y=30:w=40:h=40:color=red:t=fill,drawbox=x=70:y=70:w=30:h=30:color=black:t=fill[s];"
+         "[0][s]overlay=x='100+20*round(t*25)':y='100+8*round(t*25)'",
+         "-frames:v", std::to_string(frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", movie.toStdString()},
+        &errors))
+        << errors;
+    // The square's middle in frame n, from the picture's centre with y up.
+    const auto square = [&](int n) {
+        return KtPoint2_32f(float(160 + stepX * n - width / 2), float(height / 2 - (160 + stepY * n)));
+    };
+    const MediaAssetPtr media = owner->Media().CreateMediaAsset(movie.toStdWString());
+    ASSERT_TRUE(media && media->VideoStream());
+    Scene scene(media, frames);
+    scene.composition->Settings().SetFrameRate(25.0);
+    scene.tracker = Tracker::Create(L"Square", square(0), square(0), 100, 200);
+    scene.layer->AddTracker(scene.tracker);
+
+    Recorder recorder;
+    TAO tracking(recorder.Progress(), recorder.Finish());
+    ASSERT_EQ(tracking.Start(TAO::Forward, TAO::ToEnd, scene.project, scene.layer, 0, scene.tracker,
+                             TrackingOptions()),
+              TAO::Started);
+    ASSERT_TRUE(recorder.WaitForFinishes(1, std::chrono::milliseconds(20000)));
+    const auto reports = recorder.Reports();
+    ASSERT_EQ(reports.size(), static_cast<std::size_t>(frames + 1));
+    for (int f = 0; f < frames; ++f) {
+        EXPECT_EQ(reports[f].frame, f);
+        EXPECT_NEAR(reports[f].primary.x, square(f).x, 1.0f) << "frame " << f;
+        EXPECT_NEAR(reports[f].primary.y, square(f).y, 1.0f) << "frame " << f;
+    }
+    EXPECT_EQ(reports.back().reason, TAO::NoMoreFrames);
 }
 
 TEST_F(TrackingActiveObjectTest, RefusesLayersWithNothingToTrack) {

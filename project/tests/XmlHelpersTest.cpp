@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace oxel::project;
@@ -138,6 +139,20 @@ TEST(XmlFields, ChildLookupIsCaseSensitiveAndTakesTheFirst) {
     EXPECT_EQ(ThrownMessage([&] { px::ReadIDElement(root, "Bad", id); }),
               "Cannot construct KtID from string");
     EXPECT_EQ(id, before);
+    // The error names where the text lies, by its beginning only.
+    const QString longText = QString(60, QLatin1Char('z'));
+    const auto placeOf = [&](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const oxel::project::BadIdentifierException& e) {
+            const auto& p = e.Place();
+            return p.owner + "/" + p.element + "/" + p.attribute + "=" + p.text;
+        }
+        return std::string("<no place>");
+    };
+    EXPECT_EQ(placeOf([&] { px::ReadIDElement(root, "Bad", id); }), "R/Bad/=x");
+    EXPECT_EQ(placeOf([&] { px::ParseID(longText, root.firstChildElement("v"), "At"); }),
+              "R/v/At=" + std::string(40, 'z') + "\u2026");
 }
 
 TEST(XmlChecks, MessagesNameTheExpectedThing) {
@@ -245,6 +260,49 @@ TEST(XmlOutsideText, NestingBeyondTheLimitIsRefusedWithoutADom) {
         QDomDocument fromBytes;
         EXPECT_EQ(px::ParseDocument(fromBytes, c.text.toUtf8()), c.parses) << c.name << " (bytes)";
     }
+}
+
+TEST(XmlOutsideText, TheFirstFaultOfARefusedTextIsFoundWithItsLine) {
+    using Kind = px::TextFault::Kind;
+    const QString laughs = QStringLiteral("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">"
+                                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n"
+                                          "<r>\n<s>&c;</s></r>");
+    struct Case {
+        const char* name;
+        QString text;
+        Kind kind;
+        qint64 line;
+    } cases[] = {
+        {"well-formed", QStringLiteral("<r>\n<s/>\n</r>"), Kind::None, 0},
+        {"at the depth limit", Nested(px::kMaxElementDepth), Kind::None, 0},
+        {"nothing", QString(), Kind::Empty, 0},
+        {"blanks and a byte-order mark", QStringLiteral("\uFEFF \r\n\t\n"), Kind::Empty, 0},
+        {"plain words", QStringLiteral("not a project"), Kind::NotXml, 1},
+        {"a declaration and no element", QStringLiteral("<?xml version=\"1.0\"?>\n<!-- c -->\n"),
+         Kind::NotXml, 3},
+        {"cut short", QStringLiteral("<r>\n<s>\n<t>x</t>"), Kind::CutShort, 3},
+        {"one level too deep", QStringLiteral("\n") + Nested(px::kMaxElementDepth + 1), Kind::TooDeep, 2},
+        {"a thousand-fold entity", laughs, Kind::None, 0},
+        {"an end tag of another name", QStringLiteral("<r>\n<s></t>\n</r>"), Kind::Malformed, 2},
+        {"an end tag after the document", QStringLiteral("<r/>\n</r>"), Kind::AfterEnd, 2},
+        {"a second document", QStringLiteral("<r>\n</r><r/>"), Kind::AfterEnd, 2},
+        {"a control character", QStringLiteral("<r>\n\n\u0001</r>"), Kind::Malformed, 3},
+    };
+    for (const Case& c : cases) {
+        const px::TextFault fault = px::FindTextFault(c.text);
+        EXPECT_EQ(int(fault.kind), int(c.kind)) << c.name;
+        EXPECT_EQ(fault.line, c.line) << c.name;
+        QDomDocument doc;
+        EXPECT_EQ(px::ParseDocument(doc, c.text), c.kind == Kind::None) << c.name;
+    }
+    // Ten times more is beyond the parser's limit, which the parser alone names.
+    QString billion = laughs;
+    billion.replace(QStringLiteral("]>"), QStringLiteral("<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"))
+        .replace(QStringLiteral("&c;</s>"), QStringLiteral("&d;</s>"));
+    const px::TextFault fault = px::FindTextFault(billion);
+    EXPECT_EQ(int(fault.kind), int(Kind::EntityExpansion));
+    EXPECT_EQ(fault.line, 3);
 }
 
 TEST(XmlOutsideText, BytesAreDecodedAsTheirDeclarationSays) {
@@ -400,6 +458,10 @@ TEST(XmlPieces, TextsTheWholeParseRefusesAreRefused) {
         {"malformed after the pieces", QStringLiteral("<R><L><C/></L><x></R>"), true},
         {"too deep inside a piece", deep, true},
         {"empty", QString(), true},
+        // An end tag outside every element: alone, after the document, and before it.
+        {"an end tag alone", QStringLiteral("</R>"), true},
+        {"one end tag too many", QStringLiteral("<R><L><C>ok</C></L></R></R>"), true},
+        {"an end tag before the document", QStringLiteral("</L><R><L><C>ok</C></L></R>"), true},
     };
     for (const Case& c : cases) {
         QDomDocument whole;

@@ -10,7 +10,12 @@
 #include <project/TextureImage.h>
 #include <project/XmlHelpers.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
 #include <algorithm>
+#include <cwctype>
 
 namespace oxel::pyrel {
 
@@ -33,6 +38,45 @@ bool RelativeToFolder(const std::wstring& path, const std::wstring& folder, std:
         return false;
     relative = path.substr(folder.size());
     return true;
+}
+
+// A name that reads as absolute on the system that wrote it: "/...", or "C:\..." and "\\server\..."
+// from Windows.
+bool AbsoluteName(const std::wstring& name) {
+    if (name.empty())
+        return false;
+    if (name[0] == L'/' || (name.size() >= 2 && name[0] == L'\\' && name[1] == L'\\'))
+        return true;
+    return name.size() >= 3 && std::iswalpha(name[0]) && name[1] == L':' &&
+           (name[2] == L'\\' || name[2] == L'/');
+}
+
+bool ClimbsOut(const std::wstring& name) {
+    const QString clean = QDir::cleanPath(QString::fromStdWString(name));
+    return clean == QLatin1String("..") || clean.startsWith(QLatin1String("../"));
+}
+
+bool IsFile(const std::wstring& path) {
+    return QFileInfo(QString::fromStdWString(path)).isFile();
+}
+
+// Names that earlier saves wrote against a textures folder the program did not have: with none set,
+// a new project wrote a preset's name bare and not marked as the installation's, and an opened one
+// took the root of the file system as the folder, so that every absolute path was written relative
+// to it. The first is the installation's name it stands for; the second the absolute path, when
+// nothing of that name lies in the folder of now and the file is there.
+void ResolveEarlierName(std::wstring& path, bool& useInstallerPath, const std::wstring& folder) {
+    if (!useInstallerPath) {
+        if (!path.empty() && !AbsoluteName(path))
+            useInstallerPath = true;
+        return;
+    }
+    if (folder == L"/" || path.empty() || AbsoluteName(path) || ClimbsOut(path) || IsFile(folder + path))
+        return;
+    if (IsFile(L"/" + path)) {
+        path = L"/" + path;
+        useInstallerPath = false;
+    }
 }
 
 } // namespace
@@ -84,9 +128,10 @@ PyrelTexturePtr PyrelTexture::CreateFromXmlElement(const void* element,
     const KtID parentID = detail::ReadID(e, "ParentID");
     const std::uint32_t elementCount =
         xml::ParseUInt(xml::RequiredChild(e, QStringLiteral("ElementCount")).text());
-    const std::wstring path = detail::ReadText(e, "FilePath");
+    std::wstring path = detail::ReadText(e, "FilePath");
     bool useInstallerPath = false;
     xml::ReadBoolElement(e, QStringLiteral("UseInstallerPath"), useInstallerPath);
+    ResolveEarlierName(path, useInstallerPath, cache.TexturesFolderPath());
     PyrelTexturePtr texture = Create(path, cache, elementCount, useInstallerPath);
     texture->record_->ID = id;
     texture->record_->ParentID = parentID;

@@ -115,7 +115,10 @@ namespace {
 
 TEST(PyrelFactory, EveryKindItMakesComesBackFromAProjectFile) {
     pyreltest::CompositionFixture fixture;
+    // As the program makes them: in a project whose textures folder is the one it is read with.
+    fixture.project->TextureImageCache().SetTexturesFolderPath(L"/textures/");
     ProjectTextureImageCache cache;
+    cache.SetTexturesFolderPath(L"/textures/");
     std::vector<kcore::KtID> made;
     for (const EffectKind& kind : EffectKinds()) {
         const auto layer = PyrelFactory::Create(*kind.ID, cache);

@@ -13,6 +13,8 @@
 #include <project/ProjectTextureImageCache.h>
 #include <project/TextureImage.h>
 
+#include <QDir>
+#include <QDomDocument>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -139,6 +141,56 @@ TEST_F(Textures, StoredPathIsRelativeOnlyInsideTheTexturesFolder) {
         EXPECT_EQ(ChildText(element, "UseInstallerPath"), c.relative ? "1" : "0");
         // Read back with the same folder, the stored form names the same file.
         EXPECT_EQ(PyrelTexture::Create(c.stored, folderCache, 1, c.relative)->Image()->FilePath(), c.path);
+    }
+}
+
+// Saves made while the program had no textures folder: a new project wrote a preset's name bare,
+// not marked as the installation's, and an opened one wrote every absolute path relative to the
+// root. Read with the folder of now, each names the file it stood for; what the folder holds wins.
+TEST_F(Textures, NamesWrittenWithoutATexturesFolderFindTheFilesTheyStoodFor) {
+    QDir(dir.path()).mkpath("textures");
+    QDir(dir.path()).mkpath("elsewhere");
+    Png("textures/flare.png", 4, 4);
+    Png("elsewhere/smoke.png", 4, 4);
+    Png("outside.png", 4, 4);
+    const std::wstring folder = Folder() + L"/textures/";
+    const std::wstring smoke = Folder() + L"/elsewhere/smoke.png";
+    struct Case {
+        const char* what;
+        std::wstring stored;
+        bool installer;
+        std::wstring file;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"the installation's name", L"flare.png", true, folder + L"flare.png", true},
+        {"a bare name not marked", L"flare.png", false, folder + L"flare.png", true},
+        {"an absolute path written against the root", smoke.substr(1), true, smoke, true},
+        {"an absolute path", smoke, false, smoke, true},
+        {"a name missing everywhere", L"gone.png", true, folder + L"gone.png", false},
+        {"a bare name that climbs out", L"../outside.png", false, folder + L"../outside.png", false},
+        {"a Windows path", L"C:\\Textures\\flare.png", false, L"C:\\Textures\\flare.png", false},
+    };
+    cache.SetTexturesFolderPath(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDomDocument doc;
+        QDomElement element = doc.createElement("Texture");
+        element.setAttribute("Version", "0");
+        doc.appendChild(element);
+        const auto child = [&](const char* tag, const QString& text) {
+            QDomElement e = doc.createElement(tag);
+            e.appendChild(doc.createTextNode(text));
+            element.appendChild(e);
+        };
+        child("ID", QString::fromStdString(KtID::Generate().ToStdString()));
+        child("ParentID", QString::fromStdString(KtID().ToStdString()));
+        child("ElementCount", "1");
+        child("FilePath", QString::fromStdWString(c.stored));
+        child("UseInstallerPath", c.installer ? "1" : "0");
+        const PyrelTexturePtr read = PyrelTexture::CreateFromXmlElement(&element, cache);
+        EXPECT_EQ(read->Image()->FilePath(), c.file);
+        EXPECT_EQ(read->Image()->LoadSuccessful(), c.loads);
     }
 }
 

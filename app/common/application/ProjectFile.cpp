@@ -17,6 +17,7 @@
 #include <project/AssetList.h>
 #include <project/AudioObject.h>
 #include <project/CompositionAsset.h>
+#include <project/DocumentCheck.h>
 #include <project/EditorSequence.h>
 #include <project/Exceptions.h>
 #include <project/ImageAsset.h>
@@ -36,17 +37,24 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace oxel::ui::common {
 namespace {
@@ -271,17 +279,214 @@ QString ProjectFileWriteFailureText(int code, int systemError, const QString& pa
     return cannot + QStringLiteral("\n\n") + reason;
 }
 
+namespace {
+
+// Why the file at path, of that status, is not one a project is read from; empty when it is.
+QString NotAProjectFileText(const QString& path, const struct stat& status) {
+    if (S_ISDIR(status.st_mode))
+        return Tr("It is a folder, not a file.");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return Tr("It is a device ('%1'), not a file.")
+            .arg(QDir::toNativeSeparators(QFileInfo(path).canonicalFilePath()));
+    if (S_ISFIFO(status.st_mode))
+        return Tr("It is a pipe, not a file: a project is read whole from a file on a disk.");
+    if (S_ISSOCK(status.st_mode))
+        return Tr("It is a socket, not a file.");
+    if (!S_ISREG(status.st_mode))
+        return Tr("It is not a file.");
+    if (status.st_size > kMaxProjectFileBytes)
+        return Tr("It is %1 long, longer than a project file can be (%2 at most).")
+            .arg(QLocale().formattedDataSize(status.st_size),
+                 QLocale().formattedDataSize(kMaxProjectFileBytes));
+    return QString();
+}
+
+// The file's bytes, or the code and reason of a path that gives none. What is not a regular file of
+// a project's size is refused before it is read, and a pipe before it is opened: its open would
+// wait for a writer, and a device or a pipe never ends.
+int ReadProjectFileBytes(const QString& path, QByteArray& bytes, QString& errorText) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ProjectFileMissing : ProjectFileCannotOpen;
+    if (errorText = NotAProjectFileText(path, status); !errorText.isEmpty())
+        return ProjectFileNotAFile;
+    // Not blocking, should the path have become a pipe since.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return ProjectFileCannotOpen;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &status) != 0)
+        return ProjectFileCannotOpen;
+    if (errorText = NotAProjectFileText(path, status); !errorText.isEmpty())
+        return ProjectFileNotAFile;
+    bytes.resize(qsizetype(status.st_size));
+    qsizetype filled = 0;
+    for (;;) {
+        // One byte beyond the limit tells a file that grew past it.
+        if (filled == bytes.size())
+            bytes.resize(std::min<qsizetype>(std::max<qsizetype>(2 * filled, 64 * 1024),
+                                             qsizetype(kMaxProjectFileBytes) + 1));
+        const ssize_t got = ::read(fd, bytes.data() + filled, std::size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ProjectFileCannotOpen;
+        if (got == 0)
+            break;
+        filled += got;
+        if (filled > kMaxProjectFileBytes) {
+            status.st_size = filled;
+            errorText = NotAProjectFileText(path, status);
+            return ProjectFileNotAFile;
+        }
+    }
+    bytes.resize(filled);
+    return ProjectFileOk;
+}
+
+// Why the parse refused the text, in the program's words.
+QString TextFaultText(const project::xml::TextFault& fault) {
+    using Kind = project::xml::TextFault::Kind;
+    switch (fault.kind) {
+    case Kind::Empty:
+        return Tr("The file is empty.");
+    case Kind::NotXml:
+        return Tr("It is not a project file: its text is not XML (line %1).").arg(fault.line);
+    case Kind::CutShort:
+        return Tr("The file is cut short: it ends at line %1, inside an element.").arg(fault.line);
+    case Kind::AfterEnd:
+        return Tr("It is damaged at line %1: there is more after the end of the project.").arg(fault.line);
+    case Kind::TooDeep:
+        return Tr("Its elements nest deeper than %1 levels (line %2), deeper than any project goes.")
+            .arg(project::xml::kMaxElementDepth)
+            .arg(fault.line);
+    case Kind::EntityExpansion:
+        return Tr("An entity of its type declaration expands beyond what a project file may hold (line %1).")
+            .arg(fault.line);
+    case Kind::Malformed:
+        return Tr("It is damaged at line %1, column %2: %3")
+            .arg(fault.line)
+            .arg(fault.column)
+            .arg(fault.reason);
+    case Kind::None:
+        break;
+    }
+    return Tr("It is not a well-formed project file.");
+}
+
+QString PlaceText(const project::ValueTextPlace& place, const QString& what) {
+    const QString element = QString::fromStdString(place.element);
+    const QString owner = QString::fromStdString(place.owner);
+    const QString text = QString::fromStdString(place.text);
+    if (!place.attribute.empty())
+        return Tr("It is damaged: the attribute %1 of an element <%2> in <%3> holds '%4', %5.")
+            .arg(QString::fromStdString(place.attribute), element, owner, text, what);
+    return Tr("It is damaged: an element <%1> in <%2> holds '%3', %4.").arg(element, owner, text, what);
+}
+
+// What the user is told of a reader's exception: the document's errors speak to the user, the rest
+// does not.
+QString ReadFailureText(const std::exception& e) {
+    if (const auto* bad = dynamic_cast<const project::BadIdentifierException*>(&e))
+        return PlaceText(bad->Place(), Tr("which is not an identifier"));
+    if (const auto* bad = dynamic_cast<const project::BadBooleanException*>(&e))
+        return PlaceText(bad->Place(), Tr("where 0 or 1 belongs"));
+    if (dynamic_cast<const project::XmlParseException*>(&e) ||
+        dynamic_cast<const project::ProjectException*>(&e) ||
+        dynamic_cast<const project::MissingPluginException*>(&e) ||
+        dynamic_cast<const project::InvalidPluginVersionException*>(&e))
+        return QString::fromLocal8Bit(e.what());
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return Tr("There is not enough memory to read it.");
+    return Tr("It is damaged: a value in it cannot be read.");
+}
+
+// What a repair names, as "the clip 'A' on the track 'Video 1'".
+QString RepairedObjectText(const project::DocumentRepair& repair) {
+    using Object = project::DocumentRepair::Object;
+    const QString name = QString::fromStdWString(repair.name);
+    const QString holder = QString::fromStdWString(repair.holder);
+    switch (repair.object) {
+    case Object::MediaAsset:
+        return Tr("the media file '%1'").arg(name);
+    case Object::ImageAsset:
+        return Tr("the picture '%1'").arg(name);
+    case Object::SolidAsset:
+        return Tr("the plane '%1'").arg(name);
+    case Object::CompositionAsset:
+        return Tr("the composite shot '%1'").arg(name);
+    case Object::BinFolder:
+        return Tr("the bin folder '%1'").arg(name);
+    case Object::Sequence:
+        return Tr("the editor sequence");
+    case Object::Track:
+        return Tr("the track '%1'").arg(name);
+    case Object::Clip:
+        return holder.isEmpty() ? Tr("the clip '%1'").arg(name)
+                                : Tr("the clip '%1' on the track '%2'").arg(name, holder);
+    case Object::Transition:
+        return Tr("the transition '%1' of the clip '%2'").arg(name, holder);
+    case Object::Effect:
+        return Tr("the effect '%1' of '%2'").arg(name, holder);
+    case Object::Layer:
+        return Tr("the layer '%1' of the composite shot '%2'").arg(name, holder);
+    case Object::Mask:
+        return Tr("the mask '%1' of the layer '%2'").arg(name, holder);
+    }
+    return name;
+}
+
+QString RepairText(const project::DocumentRepair& repair) {
+    using Kind = project::DocumentRepair::Kind;
+    QString object = RepairedObjectText(repair);
+    object[0] = object[0].toUpper();
+    switch (repair.kind) {
+    case Kind::SharedIdentifier:
+        return Tr("%1 had the identifier of another item; it has one of its own now.").arg(object);
+    case Kind::MissingIdentifier:
+        return Tr("%1 had no identifier; it has one now.").arg(object);
+    case Kind::MissingAsset:
+        return Tr("%1 showed an item the project does not hold; it was taken out.").arg(object);
+    case Kind::DanglingLink:
+        return Tr("%1 was linked to a clip the sequence does not hold; the link was removed.").arg(object);
+    case Kind::DanglingTransition:
+        return Tr("%1 led to a clip the sequence does not hold; it ends at its own clip now.").arg(object);
+    case Kind::DanglingParent:
+        return Tr("%1 had a parent the composite shot does not hold; it has no parent now.").arg(object);
+    case Kind::WrongHolder:
+        return Tr("%1 named another item as its holder; it names its own now.").arg(object);
+    case Kind::RepeatedBinEntry:
+        return Tr("%1 was filed in the bin more than once; it is filed once now.").arg(object);
+    }
+    return object;
+}
+
+// The repairs the check made, the first few by name.
+QString RepairsText(const std::vector<project::DocumentRepair>& repairs) {
+    constexpr std::size_t kNamed = 10;
+    QStringList lines{Tr("The project file was damaged, and was repaired as it opened:")};
+    for (std::size_t i = 0; i < std::min(repairs.size(), kNamed); ++i)
+        lines << QStringLiteral("- ") + RepairText(repairs[i]);
+    if (repairs.size() > kNamed)
+        lines << Tr("- and %1 more.").arg(repairs.size() - kNamed);
+    lines << Tr("Save the project to keep the repairs in its file.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<project::Project>& project,
                     QString& currentScreen, QString& openCompositeShots, QString& effectsScreen,
                     QString& exportScreen,
                     const std::shared_ptr<project::AbstractPluginManager>& pluginManager, QString& errorText,
                     QString* noticeText) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return ProjectFileMissing;
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        return ProjectFileCannotOpen;
+    QByteArray bytes;
+    if (const int read = ReadProjectFileBytes(path, bytes, errorText); read != ProjectFileOk)
+        return read;
 
     const LoadingFlag loading;
     // Lives until the reader returns, on every path; something may close it (and so delete it)
@@ -305,22 +510,32 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
     // tree takes minutes and overflows the stack. The sequence's clips stay text until the reader
     // takes each: the DOM of them all would hold ten times the file.
     project::xml::PiecewiseDocument document;
+    // Kept until the pieces are read, to say where a refused text goes wrong; the document shares it.
+    QString text = DecodeProjectFileText(bytes);
+    bytes = QByteArray();
+    const auto refuseText = [&] {
+        errorText = TextFaultText(project::xml::FindTextFault(text));
+        return ProjectFileInvalid;
+    };
     {
         std::vector<project::xml::ElementPath> pieces = project::Project::PieceElementPaths();
         for (project::xml::ElementPath& piece : pieces)
             piece.insert(piece.begin(), QStringLiteral("OxelProject"));
-        const QString text = DecodeProjectFileText(file.readAll());
-        file.close();
         if (!document.Parse(text, pieces))
-            return ProjectFileInvalid;
+            return refuseText();
     }
     const QDomElement root = document.Document().documentElement();
-    if (root.tagName() != QLatin1String("OxelProject"))
+    if (root.tagName() != QLatin1String("OxelProject")) {
+        errorText = Tr("It is not a project file: its document element is <%1>, not <OxelProject>.")
+                        .arg(root.tagName());
         return ProjectFileInvalid;
+    }
     currentScreen = root.attribute(QStringLiteral("CurrentScreen"));
     const QDomElement projectElement = root.firstChildElement(QStringLiteral("Project"));
-    if (projectElement.isNull())
+    if (projectElement.isNull()) {
+        errorText = Tr("It holds no project: its element <Project> is missing.");
         return ProjectFileInvalid;
+    }
 
     // The file's one parse serves every step: the readers take the project element as it lies in
     // the document, its file names made absolute in place.
@@ -328,36 +543,40 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
     const project::xml::NameCutCounter cutNames;
     try {
         RewriteAssetPathsOf(projectElement, path, false);
-        QString textures = GetContentPath(ContentTextures);
-        if (!textures.endsWith(QLatin1Char('/')))
-            textures += QLatin1Char('/');
         const pyrel::PyrelFactory factory;
-        loaded =
-            project::Project::CreateFromXml(projectElement, textures.toStdWString(), pluginManager, factory);
+        loaded = project::Project::CreateFromXml(projectElement, ProjectTexturesFolder().toStdWString(),
+                                                 pluginManager, factory);
         if (!document.PiecesWellFormed())
-            return ProjectFileInvalid;
+            return refuseText();
         document.Release();
+        text = QString();
     } catch (const project::InvalidProjectVersionException&) {
         if (!document.PiecesWellFormed())
-            return ProjectFileInvalid;
+            return refuseText();
         errorText = Tr("This project file was saved by a newer version of Lorvex than what you are using.\n\n"
                        "Please get the latest version of Lorvex from the Lorvex web site.");
         return ProjectFileInvalid;
     } catch (const std::exception& e) {
         // A clip that is not even XML makes the file so, as a parse of the whole file would say.
-        if (document.PiecesWellFormed())
-            errorText = QString::fromLocal8Bit(e.what());
+        if (!document.PiecesWellFormed())
+            return refuseText();
+        errorText = ReadFailureText(e);
         return ProjectFileInvalid;
     }
 
     // From here on the half-built project is dropped on any failure; the caller's stays.
+    std::vector<project::DocumentRepair> repairs;
     try {
         advance(progress ? progress->ProgressBar()->value() + 50 : 50);
         // Rendering, and so expression evaluation, runs on this (the GUI) thread.
         loaded->SetExpressionEngine(std::make_shared<ExpressionEngine>(loaded));
         LoadAssets(loaded, progress);
-        if (!RestoreAssetInstancesOf(loaded, projectElement))
+        if (!RestoreAssetInstancesOf(loaded, projectElement)) {
+            errorText = Tr("It is damaged: the project's list of assets, or the ID of an asset, is missing.");
             return ProjectFileInvalid;
+        }
+        // Once, here, before any view holds the project: the views take the document as it is.
+        repairs = project::DocumentCheck::Repair(*loaded);
         advance(100);
 
         QString compositeShots;
@@ -365,14 +584,19 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
         if (!shots.isNull())
             compositeShots = ElementText(shots);
         const QDomElement screens = root.firstChildElement(QStringLiteral("Screens"));
-        if (screens.isNull())
+        if (screens.isNull()) {
+            errorText = Tr("It is damaged: its element <Screens> is missing.");
             return ProjectFileInvalid;
+        }
         openCompositeShots += compositeShots;
         const bool keepLayout = GetSerializeScreenLayout();
         for (QDomElement screen = screens.firstChildElement(); !screen.isNull();
              screen = screen.nextSiblingElement()) {
-            if (!screen.hasAttribute(QStringLiteral("Type")))
+            if (!screen.hasAttribute(QStringLiteral("Type"))) {
+                errorText =
+                    Tr("It is damaged: an element <%1> of its screens has no Type.").arg(screen.tagName());
                 return ProjectFileInvalid;
+            }
             const QString type = screen.attribute(QStringLiteral("Type"));
             if (type == QLatin1String("Effects")) {
                 if (keepLayout)
@@ -380,24 +604,28 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
             } else if (type == QLatin1String("Export")) {
                 exportScreen += ElementText(screen);
             } else {
+                errorText =
+                    Tr("It is damaged: it holds a screen of the unknown type '%1'.").arg(type.left(40));
                 return ProjectFileInvalid;
             }
         }
     } catch (const std::exception& e) {
-        errorText = QString::fromLocal8Bit(e.what());
+        errorText = ReadFailureText(e);
         return ProjectFileInvalid;
     }
     project = loaded;
     if (noticeText != nullptr) {
+        QStringList notices;
         const QString limit = QString::number(project::xml::kMaxNameLength);
         if (cutNames.Count() == 1)
-            *noticeText = Tr("A name longer than %1 characters was cut to its first %1.").arg(limit);
+            notices << Tr("A name longer than %1 characters was cut to its first %1.").arg(limit);
         else if (cutNames.Count() > 1)
-            *noticeText = Tr("%1 names longer than %2 characters were cut to their first %2.")
-                              .arg(cutNames.Count())
-                              .arg(limit);
-        else
-            noticeText->clear();
+            notices << Tr("%1 names longer than %2 characters were cut to their first %2.")
+                           .arg(cutNames.Count())
+                           .arg(limit);
+        if (!repairs.empty())
+            notices << RepairsText(repairs);
+        *noticeText = notices.join(QStringLiteral("\n\n"));
     }
     return ProjectFileOk;
 }
@@ -443,7 +671,7 @@ bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
         const QDomElement idElement = element.firstChildElement(QStringLiteral("ID"));
         if (idElement.isNull())
             return false;
-        const kcore::KtID assetId(idElement.text().toStdWString());
+        const kcore::KtID assetId = project::xml::ParseID(idElement.text(), idElement);
         const QDomElement instances = element.firstChildElement(QStringLiteral("Instances"));
         if (instances.isNull() || !instances.hasChildNodes())
             continue;
@@ -456,7 +684,8 @@ bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
                 instance.attribute(QStringLiteral("Type"), QStringLiteral("0")).toInt(&ok, 10));
             if (!ok)
                 continue;
-            const kcore::KtID id(instance.attribute(QStringLiteral("ID")).toStdWString());
+            const kcore::KtID id = project::xml::ParseID(instance.attribute(QStringLiteral("ID")), instance,
+                                                         QStringLiteral("ID"));
             if (!asset)
                 continue;
             std::shared_ptr<project::AbstractAssetInstance> user;
@@ -465,7 +694,8 @@ bool RestoreAssetInstancesOf(const std::shared_ptr<project::Project>& project,
             } else if (type == Instance::AudioObjectInstance && sequence) {
                 user = sequence->FindAudioObjectByID(id);
             } else if (type == Instance::AssetLayerInstance) {
-                const kcore::KtID compositionId(instance.attribute(QStringLiteral("CompID")).toStdWString());
+                const kcore::KtID compositionId = project::xml::ParseID(
+                    instance.attribute(QStringLiteral("CompID")), instance, QStringLiteral("CompID"));
                 if (const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(
                         project->Assets().GetByID(compositionId)))
                     user = std::dynamic_pointer_cast<project::AbstractAssetInstance>(
@@ -502,6 +732,13 @@ private:
 };
 
 } // namespace
+
+QString ProjectTexturesFolder() {
+    QString textures = GetContentPath(ContentTextures);
+    if (!textures.endsWith(QLatin1Char('/')))
+        textures += QLatin1Char('/');
+    return textures;
+}
 
 void WakeAsset(const std::shared_ptr<project::AbstractAsset>& asset) {
     if (const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset)) {
@@ -573,13 +810,6 @@ void GiveConformedSounds(project::Project& copy, const ConformedSounds& sounds) 
 
 namespace {
 
-QString TexturesFolder() {
-    QString textures = GetContentPath(ContentTextures);
-    if (!textures.endsWith(QLatin1Char('/')))
-        textures += QLatin1Char('/');
-    return textures;
-}
-
 // Reading a project makes it its manager's current one: the wrapper takes that, so the program's
 // manager, which its own thread reads, keeps the program's project.
 std::shared_ptr<CopyPluginManager>
@@ -616,8 +846,8 @@ LoadProjectCopy(const std::wstring& projectXml,
     if (!document.Parse(QString::fromStdWString(projectXml), project::Project::PieceElementPaths()))
         throw project::XmlParseException("The copy of the project is not a document", "Project");
     const QDomElement projectElement = document.Document().documentElement();
-    std::shared_ptr<project::Project> copy =
-        project::Project::CreateFromXml(projectElement, TexturesFolder().toStdWString(), plugins, factory);
+    std::shared_ptr<project::Project> copy = project::Project::CreateFromXml(
+        projectElement, ProjectTexturesFolder().toStdWString(), plugins, factory);
     if (!document.PiecesWellFormed())
         throw project::XmlParseException("A clip of the copy of the project is not a document", "Project");
     document.Release();
@@ -633,7 +863,7 @@ LoadProjectCopy(const project::ProjectSnapshot& snapshot,
                 const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
                 const CountedMediaFrames& counted) {
     std::shared_ptr<project::Project> copy = project::Project::CreateFromSnapshot(
-        snapshot, TexturesFolder().toStdWString(), CopyPlugins(pluginManager));
+        snapshot, ProjectTexturesFolder().toStdWString(), CopyPlugins(pluginManager));
     WakeCopy(copy, counted);
     tovik::PluginManager::SetThreadProject(copy);
     return copy;

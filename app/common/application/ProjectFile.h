@@ -45,6 +45,12 @@ inline constexpr int kMaxBinFolderLevel = (project::xml::kMaxElementDepth - 6) /
 // layout. A group directly in the screen's layout is at level 1.
 inline constexpr int kMaxContainerGroupLevel = (project::xml::kMaxElementDepth - 6) / 2;
 
+// The longest project file read. A clip with an effect takes about 5 KB of a project's text and a
+// layer about 8 KB, so this holds some hundred thousand of them, far beyond any project; reading
+// takes three times the file in memory (its bytes, then its text in UTF-16) before the document is
+// built. A longer file is damaged, and would only fill the memory.
+inline constexpr qint64 kMaxProjectFileBytes = qint64(1) << 30;
+
 // Result codes of the two entry points. A write that fails leaves the old file as it was; the
 // codes from 4 on say why, 2 is any other reason.
 enum ProjectFileResult : int {
@@ -55,6 +61,7 @@ enum ProjectFileResult : int {
     ProjectFileNoSpace = 4,       // writing: the disk (or the user's quota) is full
     ProjectFileNoPermission = 5,  // writing: the file or its folder may not be written (a read-only disk too)
     ProjectFileFolderMissing = 6, // writing: the folder is not there (any more)
+    ProjectFileNotAFile = 7,      // reading: a folder, a device, a pipe, or longer than any project
 };
 
 // Writes the project and the screens' XML texts (each may be empty) into the file at path. The
@@ -71,10 +78,12 @@ LORVEX_APP_API QString ProjectFileWriteFailureText(int code, int systemError, co
 
 // Reads the file at path into a new project, behind a "LOAD PROJECT" progress dialog over parent.
 // The out texts receive the elements read, appended to what they held; project is assigned only
-// on success. On a failure of the content errorText gets the reason when there is one. Nothing
+// on success. When the path is not a file of a project's size (ProjectFileNotAFile) or its content
+// is refused (ProjectFileInvalid), errorText gets the reason, which is never empty. Nothing
 // leaves it as an exception, and the document's "project load in progress" flag is set while it
-// runs. noticeText, when given, receives what the user is told about an open that succeeded with
-// names cut to project::xml::kMaxNameLength (empty when none was).
+// runs. The project read passes project::DocumentCheck before it is handed out. noticeText, when
+// given, receives what the user is told about an open that succeeded with names cut to
+// project::xml::kMaxNameLength or with repairs of that check (empty when there was neither).
 LORVEX_APP_API int ReadProjectFile(QWidget* parent, const QString& path,
                                    std::shared_ptr<project::Project>& project, QString& currentScreen,
                                    QString& openCompositeShots, QString& effectsScreen, QString& exportScreen,
@@ -90,6 +99,10 @@ LORVEX_APP_API QString RewriteAssetPaths(const QString& projectXml, const QStrin
 // asset's ID is missing. Throws on an identifier text that is not one.
 LORVEX_APP_API bool RestoreAssetInstances(const std::shared_ptr<project::Project>& project,
                                           const QString& projectXml);
+// The textures folder a project resolves its preset textures in (the installation's, see
+// GetContentPath), ending in "/" so that a texture's name is joined to it as a file inside it.
+LORVEX_APP_API QString ProjectTexturesFolder();
+
 // Wakes a sleeping media asset or an image; any thread, for a project no other thread reads.
 void WakeAsset(const std::shared_ptr<project::AbstractAsset>& asset);
 // Wakes sleeping media and every image, advancing the dialog's bar by 25 over the assets.

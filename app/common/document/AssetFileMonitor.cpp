@@ -3,6 +3,7 @@
 #include <common/document/NotifyUtilities.h>
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
+#include <common/model/CommandProcessor.h>
 #include <common/model/DataType.h>
 #include <common/settings/ApplicationSettings.h>
 
@@ -15,6 +16,10 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSet>
+#include <QTimer>
+#include <QUndoStack>
 
 namespace oxel::ui::common {
 namespace {
@@ -49,7 +54,49 @@ void MarkDirty(const project::AssetPtr& asset) {
         image->SetDirty(true);
 }
 
+void NotifyChanged(const project::Project& project, OxelDocument& document, const project::AssetPtr& asset,
+                   const std::wstring& path) {
+    NotifyUtilities::NotifyAssetInstances(document.GetMainWindowHandle(), project.Assets(), asset,
+                                          {DataFieldAsset});
+    NotifyUtilities::RemovePixelData(document, path);
+}
+
 } // namespace
+
+struct AssetFileMonitor::Watching {
+    QFileSystemWatcher watcher;
+    QTimer settle;
+    QTimer lookUp;
+    std::weak_ptr<project::Project> project;
+    std::weak_ptr<OxelDocument> document;
+    bool paused = false;
+
+    // The stills' files and folders, for those not watched yet. A file replaced by a rename is no
+    // longer watched after its change: its folder's change finds it again.
+    void Follow(const project::Project& watched) {
+        QSet<QString> paths;
+        for (const project::AssetPtr& asset : watched.Assets().All()) {
+            const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset);
+            if (!image || image->Status() != project::ImageAsset::Ok || image->Filename().empty())
+                continue;
+            const QFileInfo file(QString::fromStdWString(image->Filename()));
+            paths.insert(file.absoluteFilePath());
+            paths.insert(file.absolutePath());
+        }
+        const QStringList files = watcher.files();
+        const QStringList folders = watcher.directories();
+        QStringList added;
+        for (const QString& path : paths)
+            if (!files.contains(path) && !folders.contains(path))
+                added.append(path);
+        if (!added.isEmpty())
+            watcher.addPaths(added);
+    }
+};
+
+AssetFileMonitor::AssetFileMonitor() = default;
+
+AssetFileMonitor::~AssetFileMonitor() = default;
 
 QByteArray FileFingerprint(const QString& path) {
     if (path.isEmpty())
@@ -137,6 +184,101 @@ void AssetFileMonitor::Refresh(const project::ProjectPtr& project, OxelDocument&
 void AssetFileMonitor::Clear() {
     m_fingerprints.clear();
     m_online.clear();
+    m_watch.reset();
+}
+
+void AssetFileMonitor::Watch(const project::ProjectPtr& project,
+                             const std::shared_ptr<OxelDocument>& document) {
+    m_watch.reset();
+    if (!project || !document)
+        return;
+    m_watch = std::make_unique<Watching>();
+    Watching& w = *m_watch;
+    w.project = project;
+    w.document = document;
+    w.settle.setSingleShot(true);
+    w.settle.setInterval(kSettleMs);
+    w.lookUp.setInterval(kLookUpMs);
+    const auto changed = [&w] {
+        if (!w.paused)
+            w.settle.start();
+    };
+    QObject::connect(&w.watcher, &QFileSystemWatcher::fileChanged, &w.settle, changed);
+    QObject::connect(&w.watcher, &QFileSystemWatcher::directoryChanged, &w.settle, changed);
+    QObject::connect(&w.settle, &QTimer::timeout, &w.settle, [this, &w] {
+        const project::ProjectPtr watched = w.project.lock();
+        const std::shared_ptr<OxelDocument> owner = w.document.lock();
+        if (!watched || !owner || w.paused)
+            return;
+        if (owner->IsExporting() || owner->IsTracking()) {
+            w.settle.start();
+            return;
+        }
+        RefreshStills(watched, *owner);
+    });
+    const auto lookUp = [this, &w] {
+        const project::ProjectPtr watched = w.project.lock();
+        if (!watched || w.paused)
+            return;
+        // Stills imported since: their files as they are now are what a change is compared with.
+        RecordStills(*watched);
+        w.Follow(*watched);
+    };
+    QObject::connect(&w.lookUp, &QTimer::timeout, &w.lookUp, lookUp);
+    // An import, a paste or a relink is an undo step: its stills are looked up at once.
+    QObject::connect(CommandProcessor::Instance().GetUndoStack(), &QUndoStack::indexChanged, &w.lookUp,
+                     lookUp, Qt::QueuedConnection);
+    RecordStills(*project);
+    w.Follow(*project);
+    w.lookUp.start();
+}
+
+void AssetFileMonitor::RecordStills(const project::Project& project) {
+    for (const project::AssetPtr& asset : project.Assets().All()) {
+        const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset);
+        if (image && image->Status() == project::ImageAsset::Ok && !image->Filename().empty() &&
+            m_fingerprints.find(asset->ID()) == m_fingerprints.end())
+            if (QByteArray now = FileFingerprint(QString::fromStdWString(image->Filename())); !now.isEmpty())
+                m_fingerprints.emplace(asset->ID(), std::move(now));
+    }
+}
+
+void AssetFileMonitor::PauseWatching(bool paused) {
+    if (!m_watch || m_watch->paused == paused)
+        return;
+    m_watch->paused = paused;
+    if (paused)
+        m_watch->settle.stop();
+    else
+        m_watch->settle.start();
+}
+
+void AssetFileMonitor::RefreshStills(const project::ProjectPtr& project, OxelDocument& document) {
+    if (!project)
+        return;
+    for (const project::AssetPtr& asset : project->Assets().All()) {
+        const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset);
+        if (!image || image->Status() != project::ImageAsset::Ok || image->Filename().empty())
+            continue;
+        const QByteArray now = FileFingerprint(QString::fromStdWString(image->Filename()));
+        const auto known = m_fingerprints.find(asset->ID());
+        if (known == m_fingerprints.end()) {
+            if (!now.isEmpty())
+                m_fingerprints.emplace(asset->ID(), now);
+            continue;
+        }
+        if (now == known->second)
+            continue;
+        // A file gone for now keeps what was last seen of it: its picture stays what the engines
+        // hold, as the export's does.
+        if (now.isEmpty())
+            continue;
+        known->second = now;
+        image->SetDirty(true);
+        NotifyChanged(*project, document, asset, image->Filename());
+    }
+    if (m_watch)
+        m_watch->Follow(*project);
 }
 
 } // namespace oxel::ui::common

@@ -3,7 +3,8 @@
 // the background: the main window takes a snapshot of the project's files when the application is
 // deactivated and refreshes when it is activated again. Refresh marks the assets whose files
 // changed dirty, tells every model that shows them, drops the render engine's cached pixels and
-// lets particle effects re-read their files. GUI thread only.
+// lets particle effects re-read their files. While the program is in front it watches the files of
+// the stills, which another process may replace meanwhile. GUI thread only.
 
 #include <common/settings/LorvexAppApi.h>
 
@@ -13,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <unordered_map>
 
 namespace oxel::ui::common {
@@ -27,18 +29,45 @@ LORVEX_APP_API QByteArray FileFingerprint(const QString& path);
 
 class LORVEX_APP_API AssetFileMonitor {
 public:
+    AssetFileMonitor();
+    ~AssetFileMonitor();
+    AssetFileMonitor(const AssetFileMonitor&) = delete;
+    AssetFileMonitor& operator=(const AssetFileMonitor&) = delete;
+
     // Records which media and image files are online, and the fingerprint of each online file
     // that has none yet.
     void Snapshot(const project::Project& project);
     // Compares with the snapshot and tells whoever shows a changed asset (see above). Files of
     // media assets are compared only with the "AutoSleepWakeAssets" option on.
     void Refresh(const project::ProjectPtr& project, OxelDocument& document);
-    // Forgets everything, for a project that closes.
+    // Forgets everything, for a project that closes, and stops watching.
     void Clear();
 
+    // Watches the files of the project's online stills (image assets) and their folders, and those
+    // of a still brought in later from the undo step that brought it (an import, a paste, a relink),
+    // or else within kLookUpMs. Once a change has settled for kSettleMs (a file is often written in
+    // several steps) RefreshStills runs, unless the document is exporting or tracking, when it waits
+    // for that to end.
+    void Watch(const project::ProjectPtr& project, const std::shared_ptr<OxelDocument>& document);
+    // While paused (the program in the background, where Snapshot and Refresh take over) changes
+    // are not looked at; ending the pause looks at every still once.
+    void PauseWatching(bool paused);
+    // Compares the file of every online still with what was last seen of it and tells whoever
+    // shows one that changed, as Refresh does; a still not seen before is recorded.
+    void RefreshStills(const project::ProjectPtr& project, OxelDocument& document);
+
+    static constexpr int kSettleMs = 300;
+    // How often the watch looks for stills that are not watched yet.
+    static constexpr int kLookUpMs = 2000;
+
 private:
+    struct Watching;
+    // The fingerprint of each online still's file that has none yet.
+    void RecordStills(const project::Project& project);
+
     std::unordered_map<kcore::KtID, QByteArray> m_fingerprints;
     std::unordered_map<kcore::KtID, bool> m_online;
+    std::unique_ptr<Watching> m_watch;
 };
 
 } // namespace oxel::ui::common

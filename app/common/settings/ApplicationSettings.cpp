@@ -296,9 +296,12 @@ QString GetContentPath(std::int32_t code) {
     QSettings settings = SystemStore();
     settings.beginGroup(kPaths);
     const QString stored = settings.value(key).toString();
-    // The program's own built-in templates stand beside its folder, as in an installation.
-    if (code == ContentTemplates && stored.isEmpty()) {
-        const QString builtIn = QDir::cleanPath(ProgramFolder() + QStringLiteral("/../templates") + suffix);
+    // The program's own built-in templates and preset textures stand beside its folder, as in an
+    // installation.
+    if ((code == ContentTemplates || code == ContentTextures) && stored.isEmpty()) {
+        const QString builtIn = QDir::cleanPath(
+            ProgramFolder() + (code == ContentTemplates ? QStringLiteral("/../templates") + suffix
+                                                        : QStringLiteral("/../textures")));
         if (QFileInfo(builtIn).isDir())
             return builtIn;
     }

@@ -86,7 +86,8 @@ enum ContentFolderCode : std::int32_t {
 // The installation's read-only folders from "Paths". The plug-in folder falls back to "plugins"
 // beside the program's folder when the stored one is missing; it is empty only when neither
 // exists. The web content folder, when none is stored, is "content" beside the program's folder
-// if that exists. Unknown codes give an empty text.
+// if that exists; so are the templates ("templates/AV") and the preset textures ("textures").
+// Unknown codes give an empty text.
 LORVEX_APP_API QString GetContentPath(std::int32_t code);
 // The user's writable counterpart of a content folder, created when missing; empty for the plug-in
 // folder and unknown codes.

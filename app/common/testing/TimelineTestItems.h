@@ -3,6 +3,8 @@
 // object and a time bar that record the hooks they are called with, and mouse input for graphics
 // views as the window system delivers it (with modifiers kept for the whole drag).
 
+#include "WidgetTestSupport.h"
+
 #include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
@@ -158,10 +160,7 @@ inline void Release(QWidget* target, const QPoint& pos, Qt::KeyboardModifiers mo
 }
 
 inline void Wheel(QWidget* target, const QPoint& pos, int delta, Qt::KeyboardModifiers modifiers) {
-    QWheelEvent event(QPointF(pos), QPointF(target->mapToGlobal(pos)), QPoint(), QPoint(0, delta),
-                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    qApp->notify(target, &event);
+    kittest::Wheel(target, pos, delta, modifiers);
 }
 
 } // namespace timelinetest

@@ -223,6 +223,10 @@ TEST(ApplicationSettings, ContentFoldersComeFromTheInstallationsPaths) {
     EXPECT_EQ(GetContentPath(1006), "");
     const QString beside = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../plugins");
     EXPECT_EQ(GetContentPath(ContentPlugins), QFileInfo(beside).isDir() ? beside : QString());
+    // The build draws the presets' textures where an installation puts them.
+    const QString textures = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../textures");
+    ASSERT_TRUE(QFileInfo(textures + "/sparksStreak.png").isFile());
+    EXPECT_EQ(GetContentPath(ContentTextures), textures);
 
     const QString plugins = sandbox.DataFolder() + "/installed-plugins";
     QDir().mkpath(plugins);

@@ -1,7 +1,8 @@
 // The asset file monitor over a temporary folder of real files: fingerprints, what Refresh reports
 // and marks after files were touched, deleted or added behind the program's back (with and
-// without "AutoSleepWakeAssets"), particle effects told to re-read, and, through the real render
-// engine, a changed picture on screen after Refresh.
+// without "AutoSleepWakeAssets"), the stills' files watched while the program is in front, particle
+// effects told to re-read, and, through the real render engine, a changed picture on screen after
+// Refresh.
 
 #include "RecordingMainWindow.h"
 #include "SettingsSandbox.h"
@@ -30,6 +31,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,55 @@ TEST_F(AssetFileMonitorTest, RefreshReportsTheImagesWhoseFilesChangedWentOrCame)
     monitor.Clear();
     monitor.Refresh(project, *document);
     EXPECT_EQ(window.lines.size(), 4u);
+}
+
+// While the program is in front the stills' files are watched: a change is reported once it has
+// settled, and only for the still whose file changed; paused, or while the document exports,
+// nothing is looked at until the pause or the export ends.
+TEST_F(AssetFileMonitorTest, WatchedStillsAreReportedWhenTheirFilesChangeWhileTheProgramIsInFront) {
+    Still("watched.png", "watched");
+    Still("other.png", "other");
+    monitor.Watch(project, document);
+    const auto reported = [&](const Lines& expected) {
+        const bool seen = QTest::qWaitFor([&] { return window.lines == expected; }, 5000);
+        // Nothing more comes after it.
+        QTest::qWait(AssetFileMonitor::kSettleMs * 2);
+        return seen && window.lines == expected;
+    };
+    const auto quiet = [&] {
+        QTest::qWait(AssetFileMonitor::kSettleMs * 3);
+        return window.lines.empty();
+    };
+    const Lines watched{"composition Shot: 1402 watched field 2502"};
+    const Lines other{"composition Shot: 1402 other field 2502"};
+
+    Touch(Path("watched.png"), 10);
+    EXPECT_TRUE(reported(watched)) << (window.lines.empty() ? "nothing" : window.lines.front());
+    window.lines.clear();
+    // Written anew under the same name, as a program that saves to a new file and renames it does.
+    ASSERT_TRUE(QFile::remove(Path("other.png")));
+    ASSERT_TRUE(mediafiles::WriteImage(Path("other.png"), Qt::blue, 64, 36));
+    Touch(Path("other.png"), 20);
+    EXPECT_TRUE(reported(other));
+
+    window.lines.clear();
+    monitor.PauseWatching(true);
+    Touch(Path("watched.png"), 30);
+    EXPECT_TRUE(quiet());
+    monitor.PauseWatching(false);
+    EXPECT_TRUE(reported(watched));
+
+    window.lines.clear();
+    document->SetExporting(true);
+    Touch(Path("other.png"), 40);
+    EXPECT_TRUE(quiet());
+    document->SetExporting(false);
+    EXPECT_TRUE(reported(other));
+
+    window.lines.clear();
+    monitor.Clear();
+    Touch(Path("watched.png"), 50);
+    EXPECT_TRUE(quiet()) << "a closed project is not watched";
 }
 
 TEST_F(AssetFileMonitorTest, MediaFilesAreComparedOnlyWithAutoSleepWakeAssets) {

@@ -6,6 +6,7 @@
 #include "RecordingMainWindow.h"
 #include "ScriptedPrompts.h"
 #include "TestMediaFiles.h"
+#include "ToolMedia.h"
 
 #include <common/application/OxelApplication.h>
 #include <common/dialogs/ImageSettingsDialog.h>
@@ -145,6 +146,42 @@ TEST_F(AssetDialogsTest, TheMediaFormFollowsTheFileAndItsLastLoad) {
         }
         EXPECT_EQ(dialog->RelinkButton() && dialog->RelinkButton()->isVisibleTo(dialog), c.relinkButton);
         EXPECT_EQ(dialog->Group("VIDEO") != nullptr, !c.relink);
+        delete dialog;
+    }
+}
+
+// A camera file's fields as its stream says they run, from a transport stream as ffmpeg writes an
+// interlaced one: the full form's field type names them.
+TEST_F(AssetDialogsTest, TheFieldTypeIsTheOrderTheFileGivesItsFields) {
+    const struct {
+        const char* name;
+        std::vector<std::string> coding;
+        const char* shown;
+    } cases[] = {
+        {"upper field first",
+         {"-vf", "setfield=tff", "-flags", "+ildct+ilme"},
+         "Interlaced (Upper Field First)"},
+        {"lower field first",
+         {"-vf", "setfield=bff", "-flags", "+ildct+ilme"},
+         "Interlaced (Lower Field First)"},
+        {"progressive", {}, "Non-interlaced (Progressive)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("%1.m2t").arg(QString::fromLatin1(c.name).replace(' ', '-'));
+        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25", "-t", "1"};
+        args.insert(args.end(), c.coding.begin(), c.coding.end());
+        for (const char* tail : {"-c:v", "mpeg2video", "-f", "mpegts"})
+            args.emplace_back(tail);
+        args.push_back(Path(name).toStdString());
+        std::string errors;
+        ASSERT_TRUE(mediatest::RunFfmpegTool(args, &errors)) << errors;
+        const auto clip = Asset(name);
+        ASSERT_EQ(clip->MediaFileStatus(), project::MediaAsset::Ok);
+        MediaSettingsDialog* dialog = OpenMedia(clip);
+        Label* field = dialog->ValueLabel(MediaSettingsDialog::FieldTypeText);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text().toStdString(), c.shown);
         delete dialog;
     }
 }

@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -52,16 +53,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -89,7 +93,8 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
 }
 
 // A project of a clip in the sequence's video and audio, a still on a composition's layer, and
-// the composition; the users are registered with the assets as the commands do.
+// the composition; the clips name their tracks and the users are registered with the assets as the
+// commands do.
 struct SmallProject {
     project::ProjectPtr project = project::Project::Create(nullptr);
     project::EditorSequencePtr sequence =
@@ -122,9 +127,11 @@ struct SmallProject {
         video = project::VisualObject::Create(clip, sequence);
         video->SetEndFrame(3);
         videoTrack->Objects().Insert(video, 0);
+        video->SetParentTrackID(videoTrack->ID());
         audio = project::AudioObject::Create(clip, sequence);
         audio->SetEndFrame(3);
         audioTrack->Objects().Insert(audio, 0);
+        audio->SetParentTrackID(audioTrack->ID());
         clip->AddInstance(video);
         clip->AddInstance(audio);
         layer = project::AssetLayer::Create(still);
@@ -494,55 +501,90 @@ TEST_F(ProjectFileTest, ARefusedFileLeavesTheOpenProjectAlone) {
                              QByteArray("<Deep>").repeated(depth) + QByteArray("</Deep>").repeated(depth) +
                                  end);
     };
+    // The line of the text at that offset, counted from 1.
+    const auto lineAt = [&](qsizetype at) { return valid.left(at).count('\n') + 1; };
+    const auto lineOf = [&](const char* text) { return lineAt(valid.indexOf(text)); };
+    const qsizetype half = valid.size() / 2;
+    // The first of what after the text after, replaced.
+    const auto firstReplaced = [&](const QByteArray& what, const QByteArray& with, const char* after = "") {
+        return QByteArray(valid).replace(valid.indexOf(what, valid.indexOf(after)), what.size(), with);
+    };
+    const QByteArray laughs = QByteArray(valid).replace(
+        "<OxelProject",
+        "<!DOCTYPE OxelProject [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>\n"
+        "<OxelProject");
+    const QString deeper =
+        "Its elements nest deeper than 512 levels (line %1), deeper than any project goes.";
     const QString newer =
         "This project file was saved by a newer version of Lorvex than what you are using.\n\n";
     struct Case {
         const char* name;
         QByteArray bytes;
         int code;
-        QString errorStart; // empty: no reason given
+        QString reason; // how the reason begins
     };
     const std::vector<Case> cases = {
-        {"not well-formed", "<OxelProject><Project>", 3, {}},
-        {"another root", "<Other><Project/><Screens/></Other>", 3, {}},
-        {"no Project",
-         edited([&](QDomDocument& d) { d.documentElement().removeChild(projectElement(d)); }),
-         3,
-         {}},
-        {"no Screens",
-         edited([](QDomDocument& d) {
+        {"an empty file", "", 3, "The file is empty."},
+        {"nothing but blanks", "\n \r\n\t", 3, "The file is empty."},
+        {"not XML", "not a project", 3, "It is not a project file: its text is not XML (line 1)."},
+        {"cut short at once", "<OxelProject><Project>", 3,
+         "The file is cut short: it ends at line 1, inside an element."},
+        {"cut short half way", valid.left(half), 3,
+         QString("The file is cut short: it ends at line %1, inside an element.").arg(lineAt(half))},
+        {"an end tag after the project", valid + "</OxelProject>\n", 3,
+         QString("It is damaged at line %1: there is more after the end of the project.")
+             .arg(lineAt(valid.size()))},
+        {"billion laughs", QByteArray(laughs).replace("<Name>Small</Name>", "<Name>&d;</Name>"), 3,
+         QString("An entity of its type declaration expands beyond what a project file may hold (line %1).")
+             .arg(lineOf("<Name>Small</Name>") + 1)},
+        {"another root", "<Other><Project/><Screens/></Other>", 3,
+         "It is not a project file: its document element is <Other>, not <OxelProject>."},
+        {"no Project", edited([&](QDomDocument& d) { d.documentElement().removeChild(projectElement(d)); }),
+         3, "It holds no project: its element <Project> is missing."},
+        {"no Screens", edited([](QDomDocument& d) {
              d.documentElement().removeChild(d.documentElement().firstChildElement("Screens"));
          }),
-         3,
-         {}},
-        {"a Screen without Type",
-         edited([](QDomDocument& d) {
+         3, "It is damaged: its element <Screens> is missing."},
+        {"a Screen without Type", edited([](QDomDocument& d) {
              d.documentElement().firstChildElement("Screens").appendChild(d.createElement("Screen"));
          }),
-         3,
-         {}},
-        {"a Screen of another Type",
-         edited([](QDomDocument& d) {
+         3, "It is damaged: an element <Screen> of its screens has no Type."},
+        {"a Screen of another Type", edited([](QDomDocument& d) {
              QDomElement other = d.createElement("Screen");
              other.setAttribute("Type", "Other");
              d.documentElement().firstChildElement("Screens").appendChild(other);
          }),
-         3,
-         {}},
+         3, "It is damaged: it holds a screen of the unknown type 'Other'."},
         {"a newer version",
          edited([&](QDomDocument& d) { projectElement(d).setAttribute("Version", "999"); }), 3, newer},
         {"a damaged Instance identifier", edited([](QDomDocument& d) {
              d.elementsByTagName("Instance").at(0).toElement().setAttribute("ID", "not-an-id");
          }),
-         3, "?"},
+         3,
+         "It is damaged: the attribute ID of an element <Instance> in <Instances> holds 'not-an-id', which "
+         "is "
+         "not an identifier."},
+        {"a damaged identifier of a clip",
+         firstReplaced("<LinkedObjectID>00000000-0000-0000-0000-000000000000", "<LinkedObjectID>0000-1111"),
+         3,
+         "It is damaged: an element <LinkedObjectID> in <VisualObject> holds '0000-1111', which is not an "
+         "identifier."},
+        {"a boolean of a clip that is neither 0 nor 1",
+         firstReplaced("<Muted>0</Muted>", "<Muted>no</Muted>", "<AudioObject"), 3,
+         "It is damaged: an element <Muted> in <AudioObject> holds 'no', where 0 or 1 belongs."},
         // Refused before a DOM is built: the project written back to text overflowed the stack
         // at a few thousand levels, and a hundred thousand kept the parse busy for minutes.
-        {"nested beyond the limit in the project", nested("Project", project::xml::kMaxElementDepth), 3, {}},
-        {"nested 5,000 deep in the project", nested("Project", 5000), 3, {}},
-        {"nested 100,000 deep in the screens", nested("Screens", 100000), 3, {}},
+        {"nested beyond the limit in the project", nested("Project", project::xml::kMaxElementDepth), 3,
+         deeper.arg(lineOf("</Project>"))},
+        {"nested 5,000 deep in the project", nested("Project", 5000), 3, deeper.arg(lineOf("</Project>"))},
+        {"nested 100,000 deep in the screens", nested("Screens", 100000), 3,
+         deeper.arg(lineOf("</Screens>"))},
         // A clip is parsed on its own when the reader takes it: the file is refused as before.
-        {"nested beyond the limit in a clip", nested("VisualObject", project::xml::kMaxElementDepth), 3, {}},
-        {"a clip that is not XML", QByteArray(valid).replace("</AudioObject>", "</Audio-Object>"), 3, {}},
+        {"nested beyond the limit in a clip", nested("VisualObject", project::xml::kMaxElementDepth), 3,
+         deeper.arg(lineOf("</VisualObject>"))},
+        {"a clip that is not XML", QByteArray(valid).replace("</AudioObject>", "</Audio-Object>"), 3,
+         QString("It is damaged at line %1, column ").arg(lineOf("</AudioObject>"))},
         {"a clip of a newer version",
          QByteArray(valid).replace("<VisualObject Version=\"0\"", "<VisualObject Version=\"999\""), 3, newer},
     };
@@ -556,12 +598,7 @@ TEST_F(ProjectFileTest, ARefusedFileLeavesTheOpenProjectAlone) {
         const Read read = ReadFile(Path("bad.lvjp"));
         EXPECT_EQ(read.code, c.code);
         EXPECT_EQ(read.project, nullptr);
-        if (c.errorStart.isEmpty())
-            EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
-        else if (c.errorStart == "?")
-            EXPECT_FALSE(read.error.isEmpty());
-        else
-            EXPECT_TRUE(read.error.startsWith(c.errorStart)) << read.error.toStdString();
+        EXPECT_TRUE(read.error.startsWith(c.reason)) << read.error.toStdString();
         EXPECT_EQ(document->GetProject(), open);
         EXPECT_FALSE(document->IsLoadingProject());
     }
@@ -570,6 +607,52 @@ TEST_F(ProjectFileTest, ARefusedFileLeavesTheOpenProjectAlone) {
         ASSERT_TRUE(WriteBytes(Path("locked.lvjp"), valid));
         QFile::setPermissions(Path("locked.lvjp"), QFileDevice::WriteOwner);
         EXPECT_EQ(ReadFile(Path("locked.lvjp")).code, 2);
+    }
+    document->SetProject(nullptr);
+}
+
+TEST_F(ProjectFileTest, WhatIsNotARegularFileOfAProjectsSizeIsRefusedAtOnceInItsOwnWords) {
+    const project::ProjectPtr open = project::Project::Create(nullptr);
+    const std::shared_ptr<OxelDocument> document = OxelApplication::Instance()->GetDocument();
+    document->SetProject(open);
+    ASSERT_TRUE(QDir().mkpath(Path("folder.lvjp")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.lvjp")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", Path("null.lvjp")));
+    ASSERT_TRUE(QFile::link("/dev/zero", Path("zero.lvjp")));
+    {
+        // Sparse: it takes no room on the disk.
+        QFile huge(Path("huge.lvjp"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(kMaxProjectFileBytes + 1));
+    }
+    const QString longer = QString("It is %1 long, longer than a project file can be (%2 at most).")
+                               .arg(QLocale().formattedDataSize(kMaxProjectFileBytes + 1),
+                                    QLocale().formattedDataSize(kMaxProjectFileBytes));
+    // Each fatal: a reader that opened the pipe waits for a writer, and one that reads the endless
+    // device fills the memory, so the cases after a failed one are not tried.
+    const std::pair<const char*, QString> cases[] = {
+        {"folder.lvjp", "It is a folder, not a file."},
+        {"null.lvjp", "It is a device ('/dev/null'), not a file."},
+        {"pipe.lvjp", "It is a pipe, not a file: a project is read whole from a file on a disk."},
+        {"huge.lvjp", longer},
+        {"zero.lvjp", "It is a device ('/dev/zero'), not a file."},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        // A reader waiting in the pipe's open is let go after a while, so that its failure shows.
+        std::promise<void> done;
+        std::thread writer([&, pipe = Path("pipe.lvjp")] {
+            if (done.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::timeout)
+                ::close(::open(QFile::encodeName(pipe).constData(), O_WRONLY));
+        });
+        const Read read = ReadFile(Path(name));
+        done.set_value();
+        writer.join();
+        ASSERT_EQ(read.code, ProjectFileNotAFile) << read.error.toStdString();
+        EXPECT_EQ(read.error, reason);
+        EXPECT_EQ(read.project, nullptr);
+        EXPECT_EQ(document->GetProject(), open);
+        EXPECT_FALSE(document->IsLoadingProject());
     }
     document->SetProject(nullptr);
 }

@@ -1126,3 +1126,111 @@ TEST_F(ExportPipeline, ASoundThatCannotBeMixedStopsTheExportAndNamesTheFile) {
         Document()->SetProject(previous);
     }
 }
+
+namespace {
+
+// How a test damages a source on disk.
+enum class Damage { BitFlips, ZeroedHead, CutShort };
+
+void DamageFile(const QString& path, Damage damage) {
+    const std::string name = path.toStdString();
+    if (damage == Damage::CutShort) {
+        std::filesystem::resize_file(name, std::filesystem::file_size(name) / 3);
+        return;
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    if (damage == Damage::BitFlips) {
+        for (qsizetype i = bytes.size() / 20; i < bytes.size(); i += 97)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+    } else {
+        bytes.replace(0, std::min<qsizetype>(64 * 1024, bytes.size()), QByteArray(64 * 1024, '\0'));
+    }
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes.left(QFileInfo(path).size())), QFileInfo(path).size());
+}
+
+} // namespace
+
+// A damaged source under a clip with picture and sound, damaged before the project read it or after
+// its sound was prepared, stops the export with a message that names the file and gives the reason
+// of the failure it names: a picture that could not be read is never explained by its sound, nor a
+// sound by its picture, when both fail at one frame.
+TEST_F(ExportPipeline, ADamagedSourceStopsTheExportWithTheReasonOfTheFailureItNames) {
+    constexpr int kClipFrames = 100;
+    const struct {
+        const char* name;
+        bool transportStream;
+        Damage damage;
+        bool beforeRead;
+    } cases[] = {
+        {"a movie with bit flips after its sound was prepared", false, Damage::BitFlips, false},
+        {"a movie cut short after its sound was prepared", false, Damage::CutShort, false},
+        {"a movie whose head is zeros after its sound was prepared", false, Damage::ZeroedHead, false},
+        {"a camera file whose head is zeros before it was read", true, Damage::ZeroedHead, true},
+        {"a camera file whose head is zeros after its sound was prepared", true, Damage::ZeroedHead, false},
+    };
+    const QStringList pictureReasons = {
+        QStringLiteral("Damaged or not a media file"),
+        QStringLiteral("The file could not be found at its location."),
+        QStringLiteral("The file is shorter than a clip or layer that shows it.")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir media;
+        const QString source = QDir(media.path()).filePath(c.transportStream ? "camera.m2t" : "take.mp4");
+        std::string errors;
+        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25",
+                                         "-f", "lavfi", "-i", "sine=f=440:r=48000",
+                                         "-t", "4"};
+        const std::vector<std::string> codecs =
+            c.transportStream
+                ? std::vector<std::string>{"-c:v", "mpeg2video", "-b:v", "8M", "-c:a", "mp2", "-f", "mpegts"}
+                : std::vector<std::string>{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+        args.insert(args.end(), codecs.begin(), codecs.end());
+        args.push_back(source.toStdString());
+        ASSERT_TRUE(mediatest::RunFfmpegTool(args, &errors)) << errors;
+        if (c.beforeRead)
+            ASSERT_NO_FATAL_FAILURE(DamageFile(source, c.damage));
+
+        project = MakeProject(25.0, kClipFrames);
+        const auto sequence = project->Sequence();
+        Document()->SetProject(project);
+        apptest::UseEngine(Document(), project);
+        const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
+        project->Assets().AddAsset(asset);
+        apptest::PlaceClip<oxel::project::VisualObject>(sequence, *sequence->VideoTracks().Front(), asset, 0,
+                                                        kClipFrames);
+        apptest::PlaceClip<oxel::project::AudioObject>(sequence, *sequence->AudioTracks().Front(), asset, 0,
+                                                       kClipFrames);
+        std::string error;
+        const auto vimra =
+            oxel::vimra::Vimra::Create(QDir(media.path()).filePath("cache.db").toStdWString(),
+                                       QDir(media.path()).filePath("cache").toStdWString(), &error);
+        ASSERT_TRUE(vimra) << error;
+        vimra->SetProject(project, {}, true);
+        if (!c.beforeRead) {
+            ASSERT_TRUE(asset->AudioStream() && asset->AudioStream()->ReadyToPreview());
+            ASSERT_NO_FATAL_FAILURE(DamageFile(source, c.damage));
+        }
+
+        apptest::ScriptedPrompts prompts;
+        const auto model = std::make_shared<oxel::ui::exportscreen::ExportScreenModel>(Document());
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("export.mp4"));
+        Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
+        Mp4Job job(target);
+        const QString message = RunToTheEnd(exporter, [&] {
+            return exporter.ExportToWriter(job.writer, job.video, job.audio, Video(), AudioFrameData{48000});
+        });
+        const QRegularExpression shape(
+            QStringLiteral("^Failed to (render|mix samples on) frame \\d+\\.\n\n%1\n(.+)$")
+                .arg(QRegularExpression::escape(QDir::toNativeSeparators(source))));
+        const QRegularExpressionMatch match = shape.match(message);
+        ASSERT_TRUE(match.hasMatch()) << message.toStdString();
+        EXPECT_EQ(pictureReasons.contains(match.captured(2)), match.captured(1) == QLatin1String("render"))
+            << message.toStdString();
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        Document()->SetProject(previous);
+    }
+}

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -222,7 +223,7 @@ TEST_F(ProgressDialog, EachFinalStateShowsItsPictureTextsAndButtons) {
         EXPECT_EQ(d.ButtonRow()->isVisible(), c.buttons);
         EXPECT_EQ(d.ShowButton()->text(), QString::fromLatin1(c.show));
         if (c.path) {
-            EXPECT_EQ(d.PathText(), c.text);
+            EXPECT_EQ(d.PathToolTip(), c.text);
         }
         if (c.message) {
             EXPECT_EQ(d.MessageText(), c.text);
@@ -258,10 +259,26 @@ TEST_F(ProgressDialog, LongMessagesAndPathsAreShownWhole) {
         EXPECT_GT(message->heightForWidth(message->width()), 2 * message->fontMetrics().lineSpacing())
             << "the text wraps";
         EXPECT_GE(message->height(), message->heightForWidth(message->width()));
-        // The whole message lies inside the dialog, above the buttons.
+        // The whole message lies inside the dialog, above the buttons, and can be copied.
         const QRect shown(message->mapTo(&d, QPoint(0, 0)), message->size());
         EXPECT_TRUE(d.rect().contains(shown));
         EXPECT_LE(shown.bottom(), d.OkButton()->mapTo(&d, QPoint(0, 0)).y());
+        EXPECT_TRUE(message->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        if (c.state == ExportProgressDialog::ExportComplete) {
+            // The field keeps the path's start and its file's name and leaves out the middle to fit;
+            // its tip is the whole path.
+            auto* field = d.PathRow()->findChild<QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            const QString inField = d.PathText();
+            EXPECT_TRUE(inField.startsWith(QStringLiteral("/media/")) &&
+                        inField.endsWith(QStringLiteral("sequence.mp4")) && inField.contains(QChar(0x2026)))
+                << inField.toStdString();
+            EXPECT_LE(field->fontMetrics().horizontalAdvance(inField), field->width());
+            EXPECT_EQ(d.PathToolTip(), path);
+            // A path that fits is shown as it is.
+            d.SetState(ExportProgressDialog::ExportComplete, QStringLiteral("/tmp/a.mp4"));
+            EXPECT_EQ(d.PathText(), QStringLiteral("/tmp/a.mp4"));
+        }
         delete dialog.data();
     }
 }

@@ -235,6 +235,38 @@ TEST_F(EditorPanelTest, TheZoomIsStoredOnceItRestsAndScrollsReloadOnlyAfterTheFi
     EXPECT_FALSE(p.AudioScrollTimer()->isActive());
 }
 
+// The zoom a sequence was saved with is the one its panel shows, however long after it is built
+// the panel is first shown, and stays in the sequence until the user zooms. Ctrl + wheel over a clip
+// area zooms by a tenth of the slider about the playhead, which every zoom brings to the middle of
+// the view; the new zoom is stored once it rests.
+TEST_F(EditorPanelTest, TheSavedZoomIsShownAndCtrlWheelZoomsAboutThePlayhead) {
+    sequence->Settings().SetFrameCount(7500);
+    sequence->SetCurrentTimeIndicator(3000);
+    sequence->SetTimelineZoom(0.4);
+    panel = std::make_unique<SequenceEditorPanel>(model, panelId);
+    panel->resize(1200, 500);
+    // Longer than the zoom takes to rest.
+    QTest::qWait(700);
+    EXPECT_DOUBLE_EQ(sequence->TimelineZoom(), 0.4) << "the panel not yet shown changed the saved zoom";
+    ASSERT_TRUE(kittest::ShowExposed(*panel));
+    SequenceEditorPanel& p = *panel;
+    EXPECT_DOUBLE_EQ(p.ScaleControl()->ScaleFactor(), 0.4);
+    QTest::qWait(700);
+    EXPECT_DOUBLE_EQ(sequence->TimelineZoom(), 0.4);
+
+    TimelineGpxView* video = p.VideoTimeline();
+    const auto playheadX = [&] { return common::ItemFrameToView(3000, video, video->RootItem()).x(); };
+    const int middle = video->viewport()->width() / 2;
+    EXPECT_NEAR(playheadX(), middle, 2);
+    const QPoint at(video->viewport()->width() / 5, video->viewport()->height() / 2);
+    for (const auto& [notch, zoom] : {std::pair{120, 0.5}, std::pair{120, 0.6}, std::pair{-120, 0.5}}) {
+        kittest::Wheel(video->viewport(), at, notch, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(p.ScaleControl()->ScaleFactor(), zoom);
+        EXPECT_NEAR(playheadX(), middle, 2) << zoom;
+    }
+    EXPECT_TRUE(kittest::WaitFor([&] { return sequence->TimelineZoom() == 0.5; }, 1500));
+}
+
 TEST_F(EditorPanelTest, ALongerSequenceLengthensEveryViewAndAnyChangeHidesTheSliceLine) {
     SequenceEditorPanel& p = Shown();
     sequence->Settings().SetFrameCount(400);

@@ -133,6 +133,37 @@ TEST_F(TrackingControlsTest, TheOffsetCrossFollowsTheMouseFromTheFeatureCentre) 
     EXPECT_EQ(Stack().text(0), QStringLiteral("Edit Feature Offset"));
 }
 
+TEST_F(TrackingControlsTest, AFeatureAreaSmallerThanTheCrossTakesThePressesInsideIt) {
+    // At zoom 1 a feature area shows at its size: 20 pixels is as wide as the cross-hair, 8 and 6
+    // lie under it and under their own corner handles.
+    struct Case {
+        float feature;
+        KtPoint2_32f press;
+        const char* step;
+        KtPoint2_32f position, offset;
+    };
+    const Case cases[] = {
+        {20, {10, 10}, "Edit Feature Offset", {10, 10}, {6, -2}},
+        {8, {10, 10}, "Edit Feature Area", {16, 8}, {0, 0}},
+        {8, {11, 9}, "Edit Feature Area", {16, 8}, {0, 0}},
+        // Beside a small area, still on the cross.
+        {6, {14, 10}, "Edit Feature Offset", {10, 10}, {10, -2}},
+    };
+    for (const Case& c : cases) {
+        primary()->Animation().SetStaticValue(project::keys::kFeaturePosition, KtPoint2_32f(10, 10));
+        primary()->Animation().SetStaticValue(project::keys::kFeatureOffset, KtPoint2_32f(0, 0));
+        primary()->Animation().SetStaticValue(project::keys::kFeatureDimensions,
+                                              KtPoint2_32f(c.feature, c.feature));
+        ASSERT_TRUE(EditPrimary());
+        const int steps = Stack().count();
+        Drag(At(c.press.x, c.press.y), {At(c.press.x + 3, c.press.y - 1), At(c.press.x + 6, c.press.y - 2)});
+        ASSERT_EQ(Stack().count(), steps + 1) << c.feature << " at " << c.press.x;
+        EXPECT_EQ(Stack().text(steps), QString::fromLatin1(c.step)) << c.feature << " at " << c.press.x;
+        EXPECT_EQ(Value(project::keys::kFeaturePosition), c.position) << c.feature << " at " << c.press.x;
+        EXPECT_EQ(Value(project::keys::kFeatureOffset), c.offset) << c.feature << " at " << c.press.x;
+    }
+}
+
 TEST_F(TrackingControlsTest, ThePathJoinsTheTrackedPositionsWithACrossOnEach) {
     TrackingPathControl path(TimelineObject::Create(project::LayerPtr(asset)), manager.get(), primary());
     EXPECT_EQ(path.PathLines().VertexCount(), 0);

@@ -25,6 +25,17 @@ cv::Mat Wrap(const ImageView& view) {
     return cv::Mat(view.height, view.width, CV_8UC(view.channels), const_cast<std::uint8_t*>(view.data),
                    static_cast<std::size_t>(view.stride));
 }
+
+// The levels of a Gaussian pyramid (the 1 4 6 4 1 kernel, halving each time), the image first.
+std::vector<cv::Mat> Pyramid(const cv::Mat& image, int topLevel) {
+    std::vector<cv::Mat> levels{image};
+    for (int i = 1; i <= topLevel; ++i) {
+        cv::Mat smaller;
+        cv::pyrDown(levels.back(), smaller);
+        levels.push_back(smaller);
+    }
+    return levels;
+}
 } // namespace
 
 Status ConvertRGBAToGrey(const std::uint8_t* source, std::uint8_t* destination, int width, int height) {
@@ -55,22 +66,63 @@ FlowResult TrackPointPyramidalLK(const ImageView& previous, const ImageView& nex
     if (parameters.windowSize < kMinimumFlowWindow || parameters.topLevel < 0 || parameters.maxIterations < 0)
         return result;
     try {
-        const std::vector<cv::Point2f> from{{point.x, point.y}};
-        std::vector<cv::Point2f> to{{estimate.x, estimate.y}};
-        std::vector<unsigned char> status;
-        std::vector<float> error;
         const cv::TermCriteria criteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS,
                                         parameters.maxIterations, parameters.threshold);
-        cv::calcOpticalFlowPyrLK(Wrap(previous), Wrap(next), from, to, status, error,
-                                 cv::Size(parameters.windowSize, parameters.windowSize), parameters.topLevel,
-                                 criteria, cv::OPTFLOW_USE_INITIAL_FLOW);
-        // OpenCV's status is 1 for a point found. A lost point may still have been moved, with an
-        // error of 0: it is reported where it was.
-        if (status.size() != 1 || status[0] == 0)
+        const std::vector<cv::Mat> from = Pyramid(Wrap(previous), parameters.topLevel);
+        const std::vector<cv::Mat> to = Pyramid(Wrap(next), parameters.topLevel);
+        // Follows the point on one level from guess (in that level's pixels), with the window no
+        // larger than the level's picture: a window reaching past it would weigh the border's
+        // reflection as much as the picture. OpenCV's status is 1 for a point found.
+        const auto follow = [&](int level, cv::Point2f guess, FlowResult& out) {
+            const cv::Mat& a = from[static_cast<std::size_t>(level)];
+            const cv::Mat& b = to[static_cast<std::size_t>(level)];
+            const int window =
+                std::max(std::min({parameters.windowSize, a.cols, a.rows}), kMinimumFlowWindow);
+            const float scale = std::ldexp(1.0f, -level);
+            const std::vector<cv::Point2f> at{{point.x * scale, point.y * scale}};
+            std::vector<cv::Point2f> found{guess};
+            std::vector<unsigned char> status;
+            std::vector<float> error;
+            cv::calcOpticalFlowPyrLK(a, b, at, found, status, error, cv::Size(window, window), 0, criteria,
+                                     cv::OPTFLOW_USE_INITIAL_FLOW);
+            out.found = status.size() == 1 && status[0] != 0;
+            out.position = Point{found[0].x, found[0].y};
+            out.error = error.empty() ? 0.0f : error[0];
+        };
+
+        // The image alone, from the estimate.
+        FlowResult best;
+        follow(0, {estimate.x, estimate.y}, best);
+        // OpenCV's own pyramid keeps only the levels larger than the window, which leaves the
+        // tracker's usual window (half its search area) with no level above the image at all, and
+        // a shift of more than a few pixels of a sharp edge out of reach. Each level is followed here
+        // on its own, from the top down, each refining the one above; a level with too little
+        // structure hands its guess on unchanged.
+        if (parameters.topLevel > 0) {
+            cv::Point2f guess(estimate.x, estimate.y);
+            guess *= std::ldexp(1.0f, -parameters.topLevel);
+            for (int level = parameters.topLevel; level > 0; --level) {
+                const cv::Mat& a = from[static_cast<std::size_t>(level)];
+                FlowResult step;
+                if (std::min(a.cols, a.rows) >= kMinimumFlowWindow) {
+                    follow(level, guess, step);
+                    if (step.found)
+                        guess = cv::Point2f(step.position.x, step.position.y);
+                }
+                guess *= 2.0f;
+            }
+            // A texture that repeats can lead the coarse levels to a copy of the feature nearby, and
+            // a long edge can hold the image alone short of it: the better match of the two is the
+            // one whose window differs least.
+            FlowResult pyramidal;
+            follow(0, guess, pyramidal);
+            if (pyramidal.found && (!best.found || pyramidal.error < best.error))
+                best = pyramidal;
+        }
+        // A lost point may still have been moved, with an error of 0: it is reported where it was.
+        if (!best.found)
             return result;
-        result.found = true;
-        result.position = Point{to[0].x, to[0].y};
-        result.error = error.empty() ? 0.0f : error[0];
+        result = best;
     } catch (const cv::Exception&) {
         result = FlowResult{};
         result.position = point;

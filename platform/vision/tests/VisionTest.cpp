@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -77,6 +78,78 @@ TEST(VisionFlow, FollowsAShiftedBlob) {
     EXPECT_NEAR(r.position.x, 35.0f, 0.05f);
     EXPECT_NEAR(r.position.y, 30.0f, 0.05f);
     EXPECT_LT(r.error, 2.0f);
+}
+
+// A picture of width x height whose content is shifted by (dx, dy).
+using Picture = std::vector<std::uint8_t> (*)(int width, int height, float dx, float dy);
+
+// A white square with two inner squares on a dark ground, centred at the picture's middle before
+// the shift, sharp-edged as a movie's picture is: only a pyramid brings a shift of many pixels
+// within reach of the flow's gradients.
+std::vector<std::uint8_t> Squares(int width, int height, float dx, float dy) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height, 48);
+    const int left = width / 2 - 60 + static_cast<int>(dx), top = height / 2 - 60 + static_cast<int>(dy);
+    const auto fill = [&](int x0, int y0, int size, std::uint8_t value) {
+        for (int y = std::max(0, y0); y < std::min(height, y0 + size); ++y)
+            for (int x = std::max(0, x0); x < std::min(width, x0 + size); ++x)
+                pixels[static_cast<std::size_t>(y) * width + x] = value;
+    };
+    fill(left, top, 120, 255);
+    fill(left + 30, top + 30, 40, 76);
+    fill(left + 70, top + 70, 30, 0);
+    return pixels;
+}
+
+// Three crossing waves of 20 to 40 pixels: a copy of the window lies a period away in several
+// directions, where the coarse levels alone may lead the point.
+std::vector<std::uint8_t> Waves(int width, int height, float dx, float dy) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double u = x - width / 2 - dx, v = y - height / 2 - dy;
+            pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(std::lround(
+                128.0 + 50.0 * std::sin(0.19 * u + 0.11 * v) + 35.0 * std::sin(-0.15 * u + 0.27 * v + 1.3) +
+                25.0 * std::sin(0.31 * u - 0.23 * v + 0.4)));
+        }
+    return pixels;
+}
+
+TEST(VisionFlow, ALargeShiftIsFollowedWhateverTheWindowAndTheTexture) {
+    // The window is half the picture, the tracker's usual proportion of feature to search area,
+    // which leaves no level of OpenCV's own pyramid above the image.
+    struct Case {
+        const char* what;
+        Picture picture;
+        int size;
+        float dx, dy;
+        int window, topLevel;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"squares", Squares, 200, 20, 8, 100, 4, 0.5f},
+        {"squares back and down", Squares, 200, -25, 14, 100, 4, 0.5f},
+        {"squares, a smaller window", Squares, 120, 12, -6, 60, 3, 0.5f},
+        {"squares, the default feature", Squares, 60, 9, 9, 30, 2, 0.5f},
+        // The image alone reaches this shift; the pyramid would end on a copy.
+        {"waves up", Waves, 64, 6.07f, -7.54f, 32, 1, 0.05f},
+        // The pyramid reaches this one; the image alone would end on a copy.
+        {"waves down", Waves, 64, -6.07f, 7.54f, 32, 2, 0.05f},
+    };
+    for (const Case& c : cases) {
+        const auto a = c.picture(c.size, c.size, 0, 0);
+        const auto b = c.picture(c.size, c.size, c.dx, c.dy);
+        FlowParameters p;
+        p.topLevel = c.topLevel;
+        p.windowSize = c.window;
+        p.maxIterations = 15;
+        p.threshold = 1e-4f;
+        const float centre = c.size / 2.0f;
+        const FlowResult r = TrackPointPyramidalLK(View(a, c.size, c.size), View(b, c.size, c.size),
+                                                   {centre, centre}, {centre, centre}, p);
+        ASSERT_TRUE(r.found) << c.what;
+        EXPECT_NEAR(r.position.x, centre + c.dx, c.tolerance) << c.what;
+        EXPECT_NEAR(r.position.y, centre + c.dy, c.tolerance) << c.what;
+    }
 }
 
 TEST(VisionFlow, ReadsARegionOfALargerImageThroughItsStride) {

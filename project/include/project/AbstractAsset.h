@@ -81,6 +81,8 @@ protected:
 
 private:
     friend class AssetList;
+    // Gives an object whose identifier another holds, or none, one of its own.
+    friend class DocumentCheck;
     // Its copies keep the asset's identifier.
     friend class ProjectSnapshot;
     // doc is a QDomDocument*, parent a QDomNode*: appends the asset's element to the parent.

@@ -272,6 +272,8 @@ protected:
 private:
     friend class CompositionLayers;
     friend class TransformationHelper;
+    // Gives an object whose identifier another holds, or none, one of its own.
+    friend class DocumentCheck;
 
     struct AbstractLayer_Impl;
     std::unique_ptr<AbstractLayer_Impl> impl_;

@@ -142,6 +142,8 @@ private:
     AssetLayer(const AssetLayer& other);
     // Forgets the asset found through the asset list, so that the next look-up asks the list again.
     void ForgetAsset();
+    // Makes the layers find their assets anew once assets have changed their identifiers.
+    friend class DocumentCheck;
     void Read(const QDomElement& element, const std::shared_ptr<AbstractPluginManager>& pluginManager);
     void Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const override;
 

@@ -98,6 +98,8 @@ protected:
     std::unique_ptr<SequenceObjectData> data_;
 
 private:
+    // Gives an object whose identifier another holds, or none, one of its own.
+    friend class DocumentCheck;
     // Puts the values, effects and transitions below the clip (after reading or copying).
     void LinkParts() const;
     void SetStartFrame(int frame) override;

@@ -86,6 +86,9 @@ public:
 
 private:
     friend class AssetList;
+    // Gives an object whose identifier another holds, or none, one of its own.
+    friend class DocumentCheck;
+    void SetIdentity(const kcore::KtID& id);
 
     // The root of an asset list's tree.
     BinFolder();

@@ -128,6 +128,9 @@ private:
     friend class Project;
     friend class SequenceObjectList;
     friend class ProjectSnapshot;
+    // Gives an object whose identifier another holds, or none, one of its own.
+    friend class DocumentCheck;
+    void SetIdentity(const kcore::KtID& id);
 
     EditorSequence(AudioVideoSettings::Preset preset, int frameCount);
     // element is a QDomElement* holding an "EditorSequence" element.

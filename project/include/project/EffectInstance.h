@@ -81,6 +81,8 @@ public:
 
 private:
     friend class EffectsHelper;
+    // Gives an object whose identifier another holds, or none, one of its own.
+    friend class DocumentCheck;
 
     explicit EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin);
     // element is a const QDomElement* holding an "Instance" element saved for that plug-in.

@@ -2,10 +2,16 @@
 // The errors of the document model. The program shows their what() texts to the user, so the
 // texts are part of the interface.
 
+#include <project/ProjectApi.h>
+
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
+
 #include <cstdint>
 #include <exception>
-#include <project/ProjectApi.h>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
+#include <utility>
 
 namespace oxel::project {
 
@@ -40,6 +46,39 @@ public:
 private:
     std::int32_t code_;
     std::string detail_;
+};
+
+// Where a value of the document lies in its file: the element whose text holds it, or the
+// attribute of that element; the tag of the element's parent; and the text itself.
+struct PROJECT_API ValueTextPlace {
+    std::string owner;
+    std::string element;
+    std::string attribute;
+    std::string text;
+};
+
+// An identifier text that is not one: the std::runtime_error "Cannot construct KtID from string"
+// of the identifier type, with where the readers met it, so that the program can name the place.
+class PROJECT_API BadIdentifierException : public std::runtime_error {
+public:
+    explicit BadIdentifierException(ValueTextPlace place)
+        : std::runtime_error("Cannot construct KtID from string"), place_(std::move(place)) {}
+    const ValueTextPlace& Place() const { return place_; }
+
+private:
+    ValueTextPlace place_;
+};
+
+// A boolean text other than "0" or "1": the boost::bad_lexical_cast the readers throw for it, with
+// where it lies.
+class PROJECT_API BadBooleanException : public boost::bad_lexical_cast {
+public:
+    explicit BadBooleanException(ValueTextPlace place)
+        : boost::bad_lexical_cast(typeid(std::string), typeid(bool)), place_(std::move(place)) {}
+    const ValueTextPlace& Place() const { return place_; }
+
+private:
+    ValueTextPlace place_;
 };
 
 // The name of a plug-in as the 8-bit text of an error message: ASCII characters stay as they are,

@@ -96,6 +96,9 @@ public:
 
 private:
     friend class LayerHelper;
+    // Gives an object whose identifier another holds, or none, one of its own.
+    friend class DocumentCheck;
+    void SetIdentity(const kcore::KtID& id);
     struct Mask_Impl;
 
     // An unread record: nil identities, no name, no manager, a fresh unowned path.

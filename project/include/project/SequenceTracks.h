@@ -73,6 +73,10 @@ public:
 
 private:
     friend class EditorSequence;
+    // Gives an object whose identifier another holds, or none, one of its own.
+    friend class DocumentCheck;
+    // The clips' list takes it too.
+    void SetIdentity(const kcore::KtID& id);
 
     VideoTrack(EditorSequence* sequence, const std::wstring& name);
     // element is a const QDomElement* of a "VideoTrack" element.
@@ -111,6 +115,10 @@ public:
 
 private:
     friend class EditorSequence;
+    // Gives an object whose identifier another holds, or none, one of its own.
+    friend class DocumentCheck;
+    // The clips' list takes it too.
+    void SetIdentity(const kcore::KtID& id);
 
     AudioTrack(EditorSequence* sequence, const std::wstring& name);
     // element is a const QDomElement* of an "AudioTrack" element.

@@ -71,6 +71,8 @@ public:
 
 private:
     friend class EffectsHelper;
+    // Gives an object whose identifier another holds, or none, one of its own.
+    friend class DocumentCheck;
 
     explicit Transition(const std::shared_ptr<AbstractPlugin>& plugin);
     // element is a const QDomElement* holding a "Transition" element saved for that plug-in.

@@ -29,8 +29,10 @@ PROJECT_API float ParseFloat(const QString& text);   // 0 when not a finite floa
 PROJECT_API double ParseDouble(const QString& text); // 0 when not a finite double
 PROJECT_API int ParseInt(const QString& text);       // base 10; 0 when not a 32-bit integer
 PROJECT_API unsigned ParseUInt(const QString& text); // base 10; 0 when not an unsigned 32-bit integer
-// Exactly "0" or "1"; anything else (blanks included) throws boost::bad_lexical_cast.
+// Exactly "0" or "1"; anything else (blanks included) throws boost::bad_lexical_cast (as
+// BadBooleanException, with the element's place, from the forms that take the element).
 PROJECT_API bool ParseBool(const QString& text);
+PROJECT_API bool ParseBool(const QDomElement& element);
 
 // --- text from outside the program --------------------------------------------------------------
 // The deepest element nesting taken from a file, a paste, a setting or another program (the
@@ -50,6 +52,29 @@ PROJECT_API bool NestingAcceptable(const QString& text,
                                    TypeDeclarations declarations = TypeDeclarations::Allowed);
 PROJECT_API bool NestingAcceptable(const QByteArray& bytes,
                                    TypeDeclarations declarations = TypeDeclarations::Allowed);
+
+// Why a text is refused, as its first fault: the parse stops there, and so does the search.
+struct TextFault {
+    enum class Kind : std::uint8_t {
+        None,            // the text is well-formed and nests no deeper than kMaxElementDepth
+        Empty,           // nothing but blanks
+        NotXml,          // no element begins before the parse fails
+        CutShort,        // the text ends inside an element
+        AfterEnd,        // markup follows the end of the document element (a stray end tag)
+        TooDeep,         // an element deeper than kMaxElementDepth
+        EntityExpansion, // an entity expands beyond the parser's limit
+        Malformed,       // any other error of form
+    };
+    Kind kind = Kind::None;
+    // Where the fault lies, counted from 1; 0 for an empty text.
+    qint64 line = 0;
+    qint64 column = 0;
+    // The parser's own words, when the parse failed.
+    QString reason;
+};
+// One streaming pass that builds nothing, as NestingAcceptable makes it, for the reader of a
+// refused text to say why: the parses report only that they failed.
+PROJECT_API TextFault FindTextFault(const QString& text);
 
 // Parses XML text into doc; false, with an empty document, when the text nests deeper than
 // kMaxElementDepth (checked before the DOM is built) or is not well-formed XML (truncated
@@ -180,6 +205,10 @@ private:
     int count_ = 0;
 };
 PROJECT_API void ReadIDElement(const QDomElement& parent, const QString& name, kcore::KtID& out);
+// An identifier from the text of an element, or of its attribute when one is named; a text that is
+// no identifier throws BadIdentifierException with that place.
+PROJECT_API kcore::KtID ParseID(const QString& text, const QDomElement& element,
+                                const QString& attribute = QString());
 PROJECT_API void ReadColorElement(const QDomElement& parent, const QString& name,
                                   kcore::KtColorRGBA_32f& out);
 // The reading rule for damaged values: a number no reader can mean (a text that is no number, a

@@ -88,6 +88,11 @@ BinFolderPtr BinFolder::Copy(const BinFolderPtr& folder) {
     return copy;
 }
 
+void BinFolder::SetIdentity(const kcore::KtID& id) {
+    impl_->id = id;
+    RaiseRevision();
+}
+
 const kcore::KtID& BinFolder::ID() const {
     return impl_->id;
 }
@@ -252,7 +257,7 @@ void BinFolder::Deserialize(void* element, const AssetPtrList& assets) {
     const QDomElement assetIDs = e.firstChildElement(kAssets);
     for (QDomElement child = assetIDs.firstChildElement(kID); !child.isNull();
          child = child.nextSiblingElement(kID)) {
-        if (const AssetPtr asset = FindAssetByID(assets, kcore::KtID(child.text().toStdString())))
+        if (const AssetPtr asset = FindAssetByID(assets, xml::ParseID(child.text(), child)))
             read.assets.Append(asset);
     }
 

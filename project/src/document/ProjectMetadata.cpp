@@ -58,7 +58,7 @@ template <> struct Kind<float> {
 template <> struct Kind<kcore::KtID> {
     static QString Name() { return QStringLiteral("KtID"); }
     static QString Write(const kcore::KtID& v) { return QString::fromStdString(v.ToStdString()); }
-    static kcore::KtID Read(const QDomElement& item) { return kcore::KtID(item.attribute(kV).toStdString()); }
+    static kcore::KtID Read(const QDomElement& item) { return xml::ParseID(item.attribute(kV), item, kV); }
 };
 
 template <> struct Kind<std::wstring> {

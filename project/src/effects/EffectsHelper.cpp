@@ -101,8 +101,8 @@ void EffectsHelper::DeserializeEffects(const QDomElement* element, EffectInstanc
         return;
     for (QDomElement instance = list.firstChildElement(QStringLiteral("Instance")); !instance.isNull();
          instance = instance.nextSiblingElement(QStringLiteral("Instance"))) {
-        const kcore::KtID pluginId(
-            xml::RequiredChild(instance, QStringLiteral("PluginID")).text().toStdWString());
+        kcore::KtID pluginId;
+        xml::ReadIDElement(instance, QStringLiteral("PluginID"), pluginId);
         const std::shared_ptr<AbstractPlugin> plugin = pluginManager->PluginByID(pluginId);
         if (!plugin) {
             std::wstring name;

@@ -38,9 +38,9 @@ void ReadTransitionElement(
         xml::CheckAttribute(stored, QStringLiteral("fromObjectID"));
         // The transition's own identifier is checked for form only: the clip it starts from
         // decides which transition this is.
-        [[maybe_unused]] const kcore::KtID transitionId(
-            stored.attribute(QStringLiteral("transID")).toStdString());
-        const kcore::KtID fromObject(stored.attribute(QStringLiteral("fromObjectID")).toStdString());
+        xml::ParseID(stored.attribute(QStringLiteral("transID")), stored, QStringLiteral("transID"));
+        const kcore::KtID fromObject = xml::ParseID(stored.attribute(QStringLiteral("fromObjectID")), stored,
+                                                    QStringLiteral("fromObjectID"));
         resolveReference(fromObject);
         return;
     }

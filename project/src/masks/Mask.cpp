@@ -83,6 +83,11 @@ MaskPtr Mask::Copy(const MaskPtr& mask) {
     return copy;
 }
 
+void Mask::SetIdentity(const KtID& id) {
+    impl_->id = id;
+    RaiseRevision();
+}
+
 const KtID& Mask::ID() const {
     return impl_->id;
 }

@@ -138,7 +138,7 @@ void ReadPropertyValueElement(const QDomElement& container, PropertyValue& value
         value = ParseDouble(element.text());
         break;
     case KindBool:
-        value = ParseBool(element.text());
+        value = ParseBool(element);
         break;
     case KindScale3D: {
         // Read in double: the writer keeps 17 digits so that a scale survives a save exactly.
@@ -173,7 +173,7 @@ void ReadPropertyValueElement(const QDomElement& container, PropertyValue& value
         value = ReadComponents<KtVector3_32f>(element);
         break;
     case KindID:
-        value = KtID(element.text().toStdString());
+        value = ParseID(element.text(), element);
         break;
     default:
         break; // an unknown tag leaves the value as it was

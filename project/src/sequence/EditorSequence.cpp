@@ -162,6 +162,11 @@ void EditorSequence::Serialize(void* doc, void* parent) const {
 
 // --- values -------------------------------------------------------------------------------------
 
+void EditorSequence::SetIdentity(const KtID& id) {
+    impl_->id = id;
+    RaiseRevision();
+}
+
 const KtID& EditorSequence::ID() const {
     return impl_->id;
 }

@@ -131,6 +131,12 @@ void VideoTrack::Serialize(void* docPointer, void* parentPointer) const {
         [&doc](const VisualObject& clip, QDomNode& holder) { clip.Serialize(&doc, &holder); });
 }
 
+void VideoTrack::SetIdentity(const KtID& id) {
+    impl_->id = id;
+    impl_->objects.SetTrackID(id);
+    RaiseRevision();
+}
+
 const KtID& VideoTrack::ID() const {
     return impl_->id;
 }
@@ -215,6 +221,12 @@ void AudioTrack::Serialize(void* docPointer, void* parentPointer) const {
     WriteObjects<AudioObject>(
         doc, element, impl_->objects,
         [&doc](const AudioObject& clip, QDomNode& holder) { clip.Serialize(&doc, &holder); });
+}
+
+void AudioTrack::SetIdentity(const KtID& id) {
+    impl_->id = id;
+    impl_->objects.SetTrackID(id);
+    RaiseRevision();
 }
 
 const KtID& AudioTrack::ID() const {

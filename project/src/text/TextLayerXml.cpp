@@ -41,7 +41,7 @@ TextLayer::FormatPtr ReadFormat(const QDomElement& element) {
     for (const char* attribute : {"ID", "Size", "StrokeWidth", "Tracking", "Leading"})
         CheckAttribute(element, QString::fromLatin1(attribute));
     auto format = std::make_shared<TextLayer::Format>();
-    format->ID = KtID(element.attribute(QStringLiteral("ID")).toStdString());
+    format->ID = ParseID(element.attribute(QStringLiteral("ID")), element, QStringLiteral("ID"));
     format->Size = ParseInt(element.attribute(QStringLiteral("Size")));
     ReadStringElement(element, QStringLiteral("Family"), format->Family);
     ReadStringElement(element, QStringLiteral("Style"), format->Style);
@@ -116,13 +116,13 @@ void ReadTokensElement(const QDomElement& parent, TextLayer::TextWriter& read,
          tk = tk.nextSiblingElement(QStringLiteral("Tk"))) {
         CheckAttribute(tk, QStringLiteral("ID"));
         CheckAttribute(tk, QStringLiteral("Tp"));
-        const KtID id(tk.attribute(QStringLiteral("ID")).toStdString());
+        const KtID id = ParseID(tk.attribute(QStringLiteral("ID")), tk, QStringLiteral("ID"));
         const int type = ParseInt(tk.attribute(QStringLiteral("Tp")));
         if (type == TextLayer::Character) {
             TextLayer::FormatPtr format;
             // Characters without a format are written without "Ft".
             if (tk.hasAttribute(QStringLiteral("Ft"))) {
-                const KtID formatId(tk.attribute(QStringLiteral("Ft")).toStdString());
+                const KtID formatId = ParseID(tk.attribute(QStringLiteral("Ft")), tk, QStringLiteral("Ft"));
                 for (const TextLayer::FormatPtr& candidate : formats)
                     if (candidate->ID == formatId) {
                         format = candidate;

@@ -158,7 +158,7 @@ void PanelRenderState::Deserialize(void* elementPointer) {
             const QString text = layoutElement.attribute(PositionAttributeName(position));
             if (text.isEmpty())
                 continue;
-            const kcore::KtID id(text.toStdString());
+            const kcore::KtID id = xml::ParseID(text, layoutElement, PositionAttributeName(position));
             read->Place(id, layout, position, false);
             placed.push_back(id);
         }
@@ -168,7 +168,8 @@ void PanelRenderState::Deserialize(void* elementPointer) {
     for (QDomElement stateElement = views.firstChildElement(QStringLiteral("State")); !stateElement.isNull();
          stateElement = stateElement.nextSiblingElement(QStringLiteral("State"))) {
         State record;
-        record.id = kcore::KtID(stateElement.attribute(QStringLiteral("ID")).toStdString());
+        record.id =
+            xml::ParseID(stateElement.attribute(QStringLiteral("ID")), stateElement, QStringLiteral("ID"));
         record.active = FlagAttribute(stateElement, "Active");
         record.type = static_cast<ViewType>(IntAttribute(stateElement, "Type"));
         record.layout = static_cast<LayoutType>(IntAttribute(stateElement, "Layout"));

@@ -4,6 +4,7 @@
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
 
+#include <QCoreApplication>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -24,6 +25,16 @@ template <typename T> QString FormatGeneral(T value, int digits) {
 
 std::string Narrow(const QString& s) {
     return s.toStdString();
+}
+
+ValueTextPlace PlaceOf(const QString& text, const QDomElement& element, const QString& attribute) {
+    // A damaged text may be any length; the place names it by its beginning.
+    constexpr qsizetype kShown = 40;
+    QString shown = text.left(kShown);
+    if (text.size() > kShown)
+        shown += QChar(0x2026);
+    return {Narrow(element.parentNode().toElement().tagName()), Narrow(element.tagName()), Narrow(attribute),
+            Narrow(shown)};
 }
 } // namespace
 
@@ -106,6 +117,51 @@ bool NestingAcceptable(const QString& text, TypeDeclarations declarations) {
 bool NestingAcceptable(const QByteArray& bytes, TypeDeclarations declarations) {
     QXmlStreamReader reader(bytes);
     return WithinDepth(reader, declarations);
+}
+
+TextFault FindTextFault(const QString& text) {
+    TextFault fault;
+    // A byte-order mark left in the text counts as a blank.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); })) {
+        fault.kind = TextFault::Kind::Empty;
+        return fault;
+    }
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    bool begun = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            begun = true;
+            if (++depth > kMaxElementDepth) {
+                fault.kind = TextFault::Kind::TooDeep;
+                fault.line = reader.lineNumber();
+                fault.column = reader.columnNumber();
+                return fault;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (!reader.hasError())
+        return fault;
+    fault.line = reader.lineNumber();
+    fault.column = reader.columnNumber();
+    // The parser tells an expansion beyond its limit only in its words, in the language it speaks.
+    static const char* const kExpansionLimit =
+        "Entity expands to more characters than the entity expansion limit.";
+    if (!begun)
+        fault.kind = TextFault::Kind::NotXml;
+    else if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        fault.kind = TextFault::Kind::CutShort;
+    else if (depth == 0)
+        fault.kind = TextFault::Kind::AfterEnd;
+    else if (reader.errorString() == QCoreApplication::translate("QXmlStream", kExpansionLimit))
+        fault.kind = TextFault::Kind::EntityExpansion;
+    else
+        fault.kind = TextFault::Kind::Malformed;
+    fault.reason = reader.errorString();
+    return fault;
 }
 
 bool ParseDocument(QDomDocument& doc, const QString& text) {
@@ -236,7 +292,8 @@ bool PiecewiseDocument::Parse(const QString& text, const std::vector<ElementPath
             [[fallthrough]];
         }
         case Markup::EndTag:
-            if (depth == pieceDepth) {
+            // Outside a piece pieceDepth is 0, which an end tag outside every element also meets.
+            if (pieceDepth != 0 && depth == pieceDepth) {
                 pieces.back().length = end - pieces.back().start;
                 pieceDepth = 0;
             }
@@ -416,8 +473,15 @@ void AppendColorElement(QDomDocument& doc, QDomNode& parent, const QString& name
     element.setAttribute(QStringLiteral("A"), FormatFloat(value.A));
 }
 
+bool ParseBool(const QDomElement& element) {
+    const QString text = element.text();
+    if (text != QLatin1String("0") && text != QLatin1String("1"))
+        throw BadBooleanException(PlaceOf(text, element, QString()));
+    return text == QLatin1String("1");
+}
+
 void ReadBoolElement(const QDomElement& parent, const QString& name, bool& out) {
-    out = ParseBool(RequiredChild(parent, name).text());
+    out = ParseBool(RequiredChild(parent, name));
 }
 
 void ReadIntElement(const QDomElement& parent, const QString& name, int& out) {
@@ -490,8 +554,17 @@ void ReadNameElement(const QDomElement& parent, const QString& name, std::wstrin
     out = ToWString(text);
 }
 
+kcore::KtID ParseID(const QString& text, const QDomElement& element, const QString& attribute) {
+    try {
+        return kcore::KtID(text.toStdString());
+    } catch (const std::runtime_error&) {
+        throw BadIdentifierException(PlaceOf(text, element, attribute));
+    }
+}
+
 void ReadIDElement(const QDomElement& parent, const QString& name, kcore::KtID& out) {
-    out = kcore::KtID(RequiredChild(parent, name).text().toStdString());
+    const QDomElement child = RequiredChild(parent, name);
+    out = ParseID(child.text(), child);
 }
 
 void ReadColorElement(const QDomElement& parent, const QString& name, kcore::KtColorRGBA_32f& out) {

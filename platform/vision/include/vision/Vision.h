@@ -39,7 +39,8 @@ constexpr int kMinimumFlowWindow = 3;
 
 struct FlowParameters {
     // Pyramid levels above the full image (0: the image alone). Each level halves the one below
-    // after smoothing with the 1 4 6 4 1 kernel; levels not larger than the window are left out.
+    // after smoothing with the 1 4 6 4 1 kernel; every level is used, however small against the
+    // window, which is narrowed to a level's picture where it is wider.
     int topLevel = 0;
     int windowSize = kMinimumFlowWindow; // square window, at least kMinimumFlowWindow
     int maxIterations = 0;               // per level
@@ -55,7 +56,8 @@ struct FlowResult {
 };
 
 // Follows point from previous to next (one byte per pixel, equal sizes), starting the search at
-// estimate. Bad arguments (a window below the minimum among them) give a result not found.
+// estimate: down the pyramid, and on the image alone, keeping of the two the one whose window
+// differs least. Bad arguments (a window below the minimum among them) give a result not found.
 FlowResult TrackPointPyramidalLK(const ImageView& previous, const ImageView& next, Point point,
                                  Point estimate, const FlowParameters& parameters);
 
