@@ -127,6 +127,8 @@ void Effect3DLayer::Read(const QDomElement& element, const Abstract3DEffectFacto
     RequireProperties(Animation(), RequiredSurfaceKeys(false));
     UpgradeShadowProperties(Animation(), version);
     impl_->effect = effect;
+    // The effect is this layer's whatever its text names, as when it is made or copied.
+    impl_->effect->SetParentLayerID(ID());
     // The effect's values are the layer's: a write of one raises the layer and its composition.
     LinkBelow(impl_->effect->Animation().RevisionNodeOf());
 }
