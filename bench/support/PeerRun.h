@@ -172,10 +172,10 @@ inline double Median(std::vector<double> values) {
 }
 
 // The libx264 settings every job of the export benchmarks codes with (ours through the writer, the
-// peers through their own command lines).
-inline std::vector<std::string> X264Settings() {
+// peers through their own command lines); 5.1 is the level of frames above 1088 lines.
+inline std::vector<std::string> X264Settings(const std::string& level = "4.0") {
     return {"-c:v", "libx264", "-preset", "medium",   "-profile:v", "high",     "-level",
-            "4.0",  "-b:v",    "10M",     "-maxrate", "12M",        "-bufsize", "12M"};
+            level,  "-b:v",    "10M",     "-maxrate", "12M",        "-bufsize", "12M"};
 }
 
 // libx264 alone on our rendered pictures: they are converted once to raw 4:2:0 rows in `raw` as
@@ -195,6 +195,7 @@ public:
         width_ = width;
         height_ = height;
         rate_ = rate;
+        level_ = height > 1088 ? "5.1" : "4.0";
         std::vector<std::string> command = {ffmpeg_, "-nostdin", "-y", "-hide_banner"};
         command.insert(command.end(), input.begin(), input.end());
         command.insert(command.end(),
@@ -217,7 +218,7 @@ public:
             "-r",       std::to_string(rate_),
             "-i",       raw_,
             "-an"};
-        for (const std::string& setting : X264Settings())
+        for (const std::string& setting : X264Settings(level_))
             command.push_back(setting);
         command.insert(command.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                                        "bt709", "-color_range", "tv", target});
@@ -229,6 +230,7 @@ private:
     std::string raw_;
     bool prepared_ = false;
     int width_ = 0, height_ = 0, rate_ = 25;
+    std::string level_ = "4.0";
 };
 
 // This process's peak resident memory since the last ResetPeakMemory (the kernel's high-water
