@@ -448,20 +448,42 @@ double BareExportOnce(const QString& folder, benchapp::BareSequence& bare, const
 
 // What one job's runs cost, per kind of run, over the rounds.
 struct Runs {
-    std::vector<double> wall, cpu;
-    double peak = 0;
-    void Add(double seconds, double cpuSeconds, double peakMB) {
-        wall.push_back(seconds);
-        cpu.push_back(cpuSeconds);
-        peak = std::max(peak, peakMB);
+    std::vector<benchsupport::JobCost> costs;
+    void Add(const benchsupport::JobCost& cost) {
+        if (cost.wall >= 0)
+            costs.push_back(cost);
     }
     benchsupport::JobCost Median() const {
-        benchsupport::JobCost c;
-        if (!wall.empty())
-            c = {benchsupport::Median(wall), benchsupport::Median(cpu), peak};
-        return c;
+        benchsupport::JobCost m;
+        if (costs.empty())
+            return m;
+        const auto median = [&](double benchsupport::JobCost::*field) {
+            std::vector<double> values;
+            for (const benchsupport::JobCost& c : costs)
+                values.push_back(c.*field);
+            return benchsupport::Median(values);
+        };
+        m.wall = median(&benchsupport::JobCost::wall);
+        m.cpu = median(&benchsupport::JobCost::cpu);
+        m.systemCpu = median(&benchsupport::JobCost::systemCpu);
+        m.minorFaults = median(&benchsupport::JobCost::minorFaults);
+        m.voluntarySwitches = median(&benchsupport::JobCost::voluntarySwitches);
+        m.involuntarySwitches = median(&benchsupport::JobCost::involuntarySwitches);
+        for (const benchsupport::JobCost& c : costs)
+            m.peakMB = std::max(m.peakMB, c.peakMB);
+        return m;
     }
 };
+
+// This process's cost from `before` (wall seconds given), the kernel's share with it.
+benchsupport::JobCost OwnCost(double seconds, const rusage& before) {
+    const rusage after = benchsupport::ProcessUsage();
+    benchsupport::JobCost cost{seconds,
+                               benchsupport::CpuSecondsOf(after) - benchsupport::CpuSecondsOf(before),
+                               benchsupport::PeakSinceResetMB()};
+    benchsupport::KernelShare(before, after, cost);
+    return cost;
+}
 
 // One job of the run: its colour work, its files and its runs.
 struct JobRuns {
@@ -604,8 +626,7 @@ int main(int argc, char** argv) {
         const auto cost = benchsupport::RunPeer(command);
         std::printf("%s: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", name.c_str(), cost.wall, cost.cpu,
                     cost.peakMB, cost.wall < 0 ? " (failed)" : "");
-        if (cost.wall >= 0)
-            runs.Add(cost.wall, cost.cpu, cost.peakMB);
+        runs.Add(cost);
     };
     // The job's export writes here whatever the job; each run's file is kept in the job's folder.
     const QString oursFile = folder.path() + QStringLiteral("/export.mp4");
@@ -619,13 +640,12 @@ int main(int argc, char** argv) {
                 // their threads and be counted as this job's.
                 malloc_trim(0);
                 benchsupport::ResetPeakMemory();
-                const double cpu = benchsupport::ProcessCpuSeconds();
+                const rusage before = benchsupport::ProcessUsage();
                 std::printf("%s K=%d ", work.name, lanes[k]);
                 const double lorvex = ExportOnce(folder.path(), work);
                 if (lorvex < 0)
                     return 1;
-                job.ours[k].Add(lorvex, benchsupport::ProcessCpuSeconds() - cpu,
-                                benchsupport::PeakSinceResetMB());
+                job.ours[k].Add(OwnCost(lorvex, before));
                 // Every lane count writes the same file: the first lane count's is the one compared.
                 if (k == 0) {
                     QFile::remove(job.File("ours.mp4"));
@@ -635,13 +655,12 @@ int main(int argc, char** argv) {
             {
                 malloc_trim(0);
                 benchsupport::ResetPeakMemory();
-                const double cpu = benchsupport::ProcessCpuSeconds();
+                const rusage before = benchsupport::ProcessUsage();
                 std::printf("%s ", work.name);
                 const double seconds = BareExportOnce(job.folder, bare, work);
                 if (seconds < 0)
                     return 1;
-                job.bare.Add(seconds, benchsupport::ProcessCpuSeconds() - cpu,
-                             benchsupport::PeakSinceResetMB());
+                job.bare.Add(OwnCost(seconds, before));
             }
             if (melt) {
                 peer("melt" + name, MeltCommand(peerClip, job.File("melt.mp4"), work), job.meltDefault);
@@ -656,8 +675,7 @@ int main(int argc, char** argv) {
                 const auto cost = job.x264Alone->Run(job.File("x264.mp4").toStdString());
                 std::printf("libx264 alone%s: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", name.c_str(), cost.wall,
                             cost.cpu, cost.peakMB, cost.wall < 0 ? " (failed)" : "");
-                if (cost.wall >= 0)
-                    job.x264.Add(cost.wall, cost.cpu, cost.peakMB);
+                job.x264.Add(cost);
             }
         }
     }
@@ -677,6 +695,10 @@ int main(int argc, char** argv) {
                                            job.File(b).toStdString());
         };
         figures.psnr = psnr("ours.mp4", "ffmpeg.mp4");
+        const auto plane = [&](const char* field) {
+            return benchsupport::VideoPsnr("/usr/bin/ffmpeg", job.File("ours.mp4").toStdString(),
+                                           job.File("bare.mp4").toStdString(), field);
+        };
         const std::string title = std::string("sequence 10 clips, ") + job.work->name + " colour values, " +
                                   std::to_string(g_format.width) + "x" + std::to_string(g_format.height) +
                                   "p" + std::to_string(g_format.rate);
@@ -695,11 +717,18 @@ int main(int argc, char** argv) {
                     ms(meltBest), lanes[0], over(first.cpu, floor.cpu), over(first.cpu, meltBest.cpu));
         // Each file is coded lossily at 10 Mb/s, which sets the PSNR of any two apart: the floor's
         // against the peers' is the measure ours is given beside it.
-        std::printf(
-            "%s, PSNR: ours vs melt %.2f dB, vs ffmpeg %.2f dB, vs the floor %.2f dB; the floor vs melt "
-            "%.2f dB, vs ffmpeg %.2f dB; melt vs ffmpeg %.2f dB\n",
-            title.c_str(), psnr("ours.mp4", "melt.mp4"), figures.psnr, psnr("ours.mp4", "bare.mp4"),
-            psnr("bare.mp4", "melt.mp4"), psnr("bare.mp4", "ffmpeg.mp4"), psnr("melt.mp4", "ffmpeg.mp4"));
+        std::printf("%s, PSNR: ours vs melt %.2f dB, vs ffmpeg %.2f dB, vs the floor %.2f dB (Y %.2f, U "
+                    "%.2f, V %.2f); "
+                    "the floor vs melt %.2f dB, vs ffmpeg %.2f dB; melt vs ffmpeg %.2f dB\n",
+                    title.c_str(), psnr("ours.mp4", "melt.mp4"), figures.psnr, psnr("ours.mp4", "bare.mp4"),
+                    plane("y:"), plane("u:"), plane("v:"), psnr("bare.mp4", "melt.mp4"),
+                    psnr("bare.mp4", "ffmpeg.mp4"), psnr("melt.mp4", "ffmpeg.mp4"));
+        benchsupport::PrintX264Differences(title.c_str(),
+                                           {{"ours", job.File("ours.mp4").toStdString()},
+                                            {"floor", job.File("bare.mp4").toStdString()},
+                                            {"melt", job.File("melt.mp4").toStdString()},
+                                            {"ffmpeg", job.File("ffmpeg.mp4").toStdString()},
+                                            {"libx264 alone", job.File("x264.mp4").toStdString()}});
         std::fflush(stdout);
     }
     if (census) {
