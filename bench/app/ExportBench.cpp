@@ -156,22 +156,6 @@ int PeerClipLength(int i) {
     return kClipFrames + kPeerExtra / kClips + (i == kClips - 1 ? kPeerExtra % kClips : 0);
 }
 
-// melt's profile of the frame format, written beside the job's files (melt takes a file's path).
-std::string WriteMeltProfile(const QString& folder) {
-    const QString path = folder + QStringLiteral("/melt-profile");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return "atsc_1080p_25";
-    const std::string text =
-        "description=bench\nframe_rate_num=" + std::to_string(g_format.rate) +
-        "\nframe_rate_den=1\nwidth=" + std::to_string(g_format.width) +
-        "\nheight=" + std::to_string(g_format.height) +
-        "\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=" +
-        std::to_string(g_format.width) + "\ndisplay_aspect_den=" + std::to_string(g_format.height) +
-        "\ncolorspace=709\n";
-    file.write(text.c_str());
-    return path.toStdString();
-}
 std::string g_meltProfile = "atsc_1080p_25";
 
 // realTime 0: melt's default consumer; below 0: its parallel mode on that many threads.
@@ -563,7 +547,8 @@ int main(int argc, char** argv) {
     const bool ffmpeg = melt && benchsupport::IsExecutable("/usr/bin/ffmpeg");
     const QString peerClip = folder.path() + QStringLiteral("/peer-clip.mp4");
     WriteClip(peerClip, kPeerClipFrames);
-    g_meltProfile = WriteMeltProfile(folder.path());
+    g_meltProfile = benchsupport::WriteMeltProfile(folder.path().toStdString(), g_format.width,
+                                                   g_format.height, g_format.rate);
     benchapp::BareSequenceJob bareJob{
         peerClip.toStdString(), {}, kDissolve, g_format.width, g_format.height, g_format.rate, 48000};
     for (int i = 0; i < kClips; ++i)

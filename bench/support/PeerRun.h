@@ -252,6 +252,23 @@ inline void PrintX264Differences(const char* title,
                 line.empty() ? " the same settings" : line.c_str());
 }
 
+// melt's profile of a progressive frame of square pixels, BT.709, at `rate` a second, written as a
+// file in `folder` (melt takes a profile's path); the path, or the 1080p25 profile's name when the
+// file cannot be written.
+inline std::string WriteMeltProfile(const std::string& folder, int width, int height, int rate) {
+    const std::string path = folder + "/melt-profile";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return "atsc_1080p_25";
+    std::fprintf(file,
+                 "description=%dx%d at %d\nframe_rate_num=%d\nframe_rate_den=1\nwidth=%d\nheight=%d\n"
+                 "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=%d\n"
+                 "display_aspect_den=%d\ncolorspace=709\n",
+                 width, height, rate, rate, width, height, width, height);
+    std::fclose(file);
+    return path;
+}
+
 // The middle value (the mean of the two middle ones for an even count); -1 for none.
 inline double Median(std::vector<double> values) {
     if (values.empty())
