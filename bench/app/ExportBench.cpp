@@ -72,6 +72,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -459,6 +463,14 @@ struct Runs {
     }
 };
 
+// Whether our H.264 encoder holds libx264 to its AVX2 routines here, as it does on a processor
+// with AVX-512.
+bool OursAvoidsAvx512() {
+    constexpr int kAvx2Family = AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_FMA3 | AV_CPU_FLAG_BMI2;
+    const int cpu = av_get_cpu_flags();
+    return (cpu & AV_CPU_FLAG_AVX512) != 0 && (cpu & kAvx2Family) == kAvx2Family;
+}
+
 // This process's cost from `before` (wall seconds given), the kernel's share with it.
 benchsupport::JobCost OwnCost(double seconds, const rusage& before) {
     const rusage after = benchsupport::ProcessUsage();
@@ -474,7 +486,7 @@ struct JobRuns {
     const ColourWork* work;
     QString folder; // a folder of the job's own, so that each job's files stay to be compared
     std::vector<Runs> ours;
-    Runs meltDefault, meltParallel, ffmpeg, x264, bare;
+    Runs meltDefault, meltParallel, ffmpeg, x264, x264Avx2, bare;
     std::unique_ptr<benchsupport::X264Alone> x264Alone;
     QString File(const char* name) const { return folder + QLatin1Char('/') + QLatin1String(name); }
 };
@@ -661,6 +673,16 @@ int main(int argc, char** argv) {
                 std::printf("libx264 alone%s: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", name.c_str(), cost.wall,
                             cost.cpu, cost.peakMB, cost.wall < 0 ? " (failed)" : "");
                 job.x264.Add(cost);
+                // Our encoder keeps libx264 off its AVX-512 routines where the processor has them (they
+                // read bytes nothing wrote, and an export would depend on the heap): the same frames
+                // so coded say what that costs.
+                if (OursAvoidsAvx512()) {
+                    const auto avx2 =
+                        job.x264Alone->Run(job.File("x264-avx2.mp4").toStdString(), "asm=AVX2,SSE2Fast");
+                    std::printf("libx264 alone, AVX2 as ours%s: %.2f s, %.1f CPU-s%s\n", name.c_str(),
+                                avx2.wall, avx2.cpu, avx2.wall < 0 ? " (failed)" : "");
+                    job.x264Avx2.Add(avx2);
+                }
             }
         }
     }
@@ -700,6 +722,13 @@ int main(int argc, char** argv) {
                     "floor %.1f, melt's best %.1f; ours K=%d over the floor %.2f, over melt's best %.2f\n",
                     title.c_str(), lanes[0], ms(first), figures.OursBest().first, ms(best), ms(floor),
                     ms(meltBest), lanes[0], over(first.cpu, floor.cpu), over(first.cpu, meltBest.cpu));
+        if (!job.x264Avx2.costs.empty()) {
+            const benchsupport::JobCost avx512 = job.x264.Median(), avx2 = job.x264Avx2.Median();
+            std::printf("%s, libx264 alone on our frames, CPU-ms a frame: with its AVX-512 routines %.1f, "
+                        "held to AVX2 "
+                        "as our encoder holds it %.1f (%+.1f)\n",
+                        title.c_str(), ms(avx512), ms(avx2), ms(avx2) - ms(avx512));
+        }
         // Each file is coded lossily at 10 Mb/s, which sets the PSNR of any two apart: the floor's
         // against the peers' is the measure ours is given beside it.
         std::printf("%s, PSNR: ours vs melt %.2f dB, vs ffmpeg %.2f dB, vs the floor %.2f dB (Y %.2f, U "

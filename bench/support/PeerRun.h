@@ -313,7 +313,8 @@ public:
         return prepared_;
     }
     bool Prepared() const { return prepared_; }
-    JobCost Run(const std::string& target) const {
+    // `parameters`: libx264's own settings to add (-x264-params), such as those our encoder gives it.
+    JobCost Run(const std::string& target, const std::string& parameters = "") const {
         if (!prepared_)
             return {};
         std::vector<std::string> command = {
@@ -327,6 +328,8 @@ public:
             "-an"};
         for (const std::string& setting : X264Settings(level_))
             command.push_back(setting);
+        if (!parameters.empty())
+            command.insert(command.end(), {"-x264-params", parameters});
         command.insert(command.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                                        "bt709", "-color_range", "tv", target});
         return RunPeer(command);
