@@ -590,16 +590,17 @@ int main(int argc, char** argv) {
     if (onlyLanes > 0) {
         qputenv("LORVEX_EXPORT_LANES", QByteArray::number(onlyLanes));
         benchsupport::ResetPeakMemory();
-        const double cpu = benchsupport::ProcessCpuSeconds();
+        const rusage before = benchsupport::ProcessUsage();
         std::printf("K=%d ", onlyLanes);
         const double seconds = ExportOnce(folder.path(), *works.front());
         if (seconds < 0)
             return 1;
+        const benchsupport::JobCost cost = OwnCost(seconds, before);
         std::printf(
-            "export sequence 10 clips, %s colour values, LP%s K=%d: ours %.2f s, %.1f CPU-s, peak %.0f "
-            "MB\n",
-            works.front()->name, threads.c_str(), onlyLanes, seconds, benchsupport::ProcessCpuSeconds() - cpu,
-            benchsupport::PeakSinceResetMB());
+            "export sequence 10 clips, %s colour values, LP%s K=%d: ours %.2f s, %.1f CPU-s, peak %.0f MB; "
+            "kernel %.1f CPU-s, %.0f minor faults, %.0f voluntary and %.0f involuntary switches\n",
+            works.front()->name, threads.c_str(), onlyLanes, seconds, cost.cpu, cost.peakMB, cost.systemCpu,
+            cost.minorFaults, cost.voluntarySwitches, cost.involuntarySwitches);
         return 0;
     }
     if (!melt)

@@ -823,7 +823,7 @@ void DissolveRender(benchmark::State& state) {
         renderFrames();
         const std::vector<benchsupport::PassRecord> records = benchsupport::StopPassLog();
         benchsupport::RemoveGlCensus();
-        benchsupport::PrintPassCensus(stdout, kRenderJobNames[job], records, g_frames);
+        benchsupport::PrintPassCensus(stdout, kRenderJobNames[job], records, g_frames, LumaBytes());
         // The calls that wait, rebind or move texels beside the passes (the floor's go to GL
         // directly, past the census).
         const benchsupport::GlCensus& c = benchsupport::Census();
