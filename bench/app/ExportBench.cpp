@@ -1,7 +1,8 @@
 // The program's longest job: one export of an editor sequence of ten clips of one file (1920 x 1080
 // at 25 fps unless --size=WxH and --rate=N say otherwise), each joined to the next by a 1 s cross
 // dissolve and carrying brightness and contrast and hue/saturation/lightness, with a stereo 48 kHz
-// sound track, to MP4 (H.264 High 4.0, 5.1 above 1088 lines, at 10 Mb/s, AAC 192 kb/s) through the
+// sound track, to MP4 (H.264 High 4.0, 5.1 above 1088 lines, at 10 Mb/s with a ceiling and a buffer of
+// 12 Mb as the peers are given, AAC 192 kb/s) through the
 // pane's creation functions, the exporter, the worker and the real encoders, on 1, 2, 4 and 8 render
 // lanes (--lane-counts=1,2 for others). Two jobs run in alternated rounds (--rounds=N, 1 by default;
 // --jobs=visible or --jobs=neutral for one): "visible", whose colour work changes the picture the same
@@ -48,6 +49,7 @@
 #include <common/document/OxelRenderContext.h>
 #include <common/document/PluginHostServices.h>
 #include <common/kit/ComboBox.h>
+#include <common/kit/SliderControl.h>
 #include <common/model/ApplicationMessage.h>
 
 #include <codec/PictureReader.h>
@@ -263,6 +265,15 @@ std::vector<std::string> FfmpegCommand(const QString& clip, const QString& targe
     return command;
 }
 
+// The export form's video settings as the peers' command lines give them to libx264: High, the level
+// of the frame, 10 Mb/s with a ceiling and a decoder buffer of 12 Mb (the form's default ceiling is
+// 15 Mb/s, which libx264 would otherwise be given as its buffer too).
+void SetLikeThePeers(ui::exportscreen::MP4VideoProperty& form) {
+    form.ProfileList()->setCurrentIndex(form.ProfileList()->FindData(2));
+    form.LevelList()->setCurrentIndex(form.LevelList()->FindData(g_format.LevelCode()));
+    form.BitrateControl(2)->SetValue(12.0);
+}
+
 // Builds the timeline and runs one export; returns the wall time in seconds, or a negative value.
 // `blurJob`: one clip alone with a Blur of radius 20 (2 iterations, both directions) instead.
 double ExportOnce(const QString& folder, const ColourWork& work, bool blurJob = false) {
@@ -341,8 +352,7 @@ double ExportOnce(const QString& folder, const ColourWork& work, bool blurJob = 
 
     QWidget parent;
     ui::exportscreen::MP4VideoProperty videoForm(1200, {}, project, &parent);
-    videoForm.ProfileList()->setCurrentIndex(videoForm.ProfileList()->FindData(2));
-    videoForm.LevelList()->setCurrentIndex(videoForm.LevelList()->FindData(g_format.LevelCode()));
+    SetLikeThePeers(videoForm);
     ui::exportscreen::MP4AudioProperty audioForm(project, &parent);
     const QString target = folder + QStringLiteral("/export.mp4");
     int result = 0;
@@ -353,8 +363,8 @@ double ExportOnce(const QString& folder, const ColourWork& work, bool blurJob = 
         std::fprintf(stderr, "app_export_bench: the writer or an encoder failed (%d)\n", result);
         return -1.0;
     }
-    std::printf("settings: profile %d level %d bitrate %d, AAC %d b/s\n", videoForm.Profile(),
-                videoForm.Level(), videoForm.Bitrate(),
+    std::printf("settings: profile %d level %d bitrate %d, ceiling %d, AAC %d b/s\n", videoForm.Profile(),
+                videoForm.Level(), videoForm.Bitrate(), videoForm.MaxBitrate(),
                 ui::exportscreen::AacBitrateFromCode(audioForm.BitrateCode()));
 
     const auto model = std::make_shared<ui::exportscreen::ExportScreenModel>(document);
@@ -410,8 +420,7 @@ double BareExportOnce(const QString& folder, benchapp::BareSequence& bare, const
     project->SetSequence(sequence);
     QWidget parent;
     ui::exportscreen::MP4VideoProperty videoForm(1200, {}, project, &parent);
-    videoForm.ProfileList()->setCurrentIndex(videoForm.ProfileList()->FindData(2));
-    videoForm.LevelList()->setCurrentIndex(videoForm.LevelList()->FindData(g_format.LevelCode()));
+    SetLikeThePeers(videoForm);
     ui::exportscreen::MP4AudioProperty audioForm(project, &parent);
     int result = 0;
     const auto writer =
