@@ -495,8 +495,9 @@ struct JobRuns {
     const ColourWork* work;
     QString folder; // a folder of the job's own, so that each job's files stay to be compared
     std::vector<Runs> ours;
-    Runs meltDefault, meltParallel, ffmpeg, x264, x264Avx2, bare;
-    std::unique_ptr<benchsupport::X264Alone> x264Alone;
+    Runs meltDefault, meltParallel, ffmpeg, x264, x264Avx2, x264OnMelt, bare;
+    // libx264 alone on our pictures, and on melt's (whether the pictures cost the encoder alike).
+    std::unique_ptr<benchsupport::X264Alone> x264Alone, x264OnMeltFrames;
     QString File(const char* name) const { return folder + QLatin1Char('/') + QLatin1String(name); }
 };
 
@@ -625,6 +626,8 @@ int main(int argc, char** argv) {
         QDir().mkpath(job.folder);
         job.ours.resize(lanes.size());
         // libx264 alone on our pictures: the one-lane output of the first round, decoded once.
+        job.x264OnMeltFrames =
+            std::make_unique<benchsupport::X264Alone>("/usr/bin/ffmpeg", job.File("melt.yuv").toStdString());
         job.x264Alone =
             std::make_unique<benchsupport::X264Alone>("/usr/bin/ffmpeg", job.File("ours.yuv").toStdString());
         jobs.push_back(std::move(job));
@@ -686,6 +689,14 @@ int main(int argc, char** argv) {
                 // Our encoder keeps libx264 off its AVX-512 routines where the processor has them (they
                 // read bytes nothing wrote, and an export would depend on the heap): the same frames
                 // so coded say what that costs.
+                if (melt && (job.x264OnMeltFrames->Prepared() ||
+                             job.x264OnMeltFrames->Prepare({"-i", job.File("melt.mp4").toStdString()},
+                                                           g_format.width, g_format.height, g_format.rate))) {
+                    const auto onMelt = job.x264OnMeltFrames->Run(job.File("x264-melt.mp4").toStdString());
+                    std::printf("libx264 alone on melt's frames%s: %.2f s, %.1f CPU-s%s\n", name.c_str(),
+                                onMelt.wall, onMelt.cpu, onMelt.wall < 0 ? " (failed)" : "");
+                    job.x264OnMelt.Add(onMelt);
+                }
                 if (OursAvoidsAvx512()) {
                     const auto avx2 =
                         job.x264Alone->Run(job.File("x264-avx2.mp4").toStdString(), "asm=AVX2,SSE2Fast");
@@ -732,6 +743,9 @@ int main(int argc, char** argv) {
                     "floor %.1f, melt's best %.1f; ours K=%d over the floor %.2f, over melt's best %.2f\n",
                     title.c_str(), lanes[0], ms(first), figures.OursBest().first, ms(best), ms(floor),
                     ms(meltBest), lanes[0], over(first.cpu, floor.cpu), over(first.cpu, meltBest.cpu));
+        if (!job.x264OnMelt.costs.empty())
+            std::printf("%s, libx264 alone, CPU-ms a frame: on our frames %.1f, on melt's %.1f\n",
+                        title.c_str(), ms(job.x264.Median()), ms(job.x264OnMelt.Median()));
         if (!job.x264Avx2.costs.empty()) {
             const benchsupport::JobCost avx512 = job.x264.Median(), avx2 = job.x264Avx2.Median();
             std::printf("%s, libx264 alone on our frames, CPU-ms a frame: with its AVX-512 routines %.1f, "
