@@ -2,9 +2,9 @@
 // at 25 fps unless --size=WxH and --rate=N say otherwise), each joined to the next by a 1 s cross
 // dissolve and carrying brightness and contrast and hue/saturation/lightness, with a stereo 48 kHz
 // sound track, to MP4 (H.264 High 4.0, 5.1 above 1088 lines, at 10 Mb/s with a ceiling and a buffer of
-// 12 Mb as the peers are given, AAC 192 kb/s) through the
-// pane's creation functions, the exporter, the worker and the real encoders, on 1, 2, 4 and 8 render
-// lanes (--lane-counts=1,2 for others). Two jobs run in alternated rounds (--rounds=N, 1 by default;
+// 12 Mb as the peers are given, AAC 192 kb/s) through the pane's creation functions, the exporter, the worker
+// and the real encoders, on 1, 2, 4 and 8 render lanes (--lane-counts=1,2 for others). Two jobs run in
+// alternated rounds (--rounds=N, 1 by default;
 // --jobs=visible or --jobs=neutral for one): "visible", whose colour work changes the picture the same
 // way on every side where the definitions allow (ColourWork below), and "neutral", both effects at
 // their defaults, which change no pixel, beside melt's brightness at level 1, which its filter skips.
@@ -12,16 +12,18 @@
 // `melt` (luma mixes, its brightness and tcolor filters, or for the neutral job brightness and
 // libavfilter's hue) at its default and with real_time=-<hardware threads>, and, when it is there, by
 // the `ffmpeg` command (xfade and acrossfade, lutyuv and hue, or eq and hue), with our writer's libx264
-// settings, and libx264 alone (the ffmpeg command) on our one-lane output decoded to raw 4:2:0 frames;
-// and the floor of the GL work (BareSequence.h): the clips decoded as 4:2:0 planes, one pass a frame
-// on them doing the job's colour work and mix, written as the encoder's planes and read back, into
-// the same writer and encoders. Every job shows the same source frames at every one of the 1000
-// frames: the peers mix a clip's last second with the next clip's first, and so does our sequence.
-// Each job ends with one line of the medians: ours at its best lane count and at each, melt's two
-// modes, the ffmpeg command, libx264 alone, ours over melt's best, and the PSNR of our output against
-// the ffmpeg command's; then wall time, CPU seconds and peak memory of each, CPU-ms a frame of ours,
-// the floor's and melt's, and the PSNR of ours and the floor's against melt's and each other.
-// With --census, one more export of ours (one lane) a job runs with each pass of the render engine
+// settings, and libx264 alone (the ffmpeg command) on our one-lane output decoded to raw 4:2:0 frames,
+// on melt's output so decoded, and, on a processor with AVX-512, on ours held to AVX2 as our encoder
+// holds it; and the floor of the GL work (BareSequence.h): the clips decoded as 4:2:0 planes, one pass a
+// frame on them doing the job's colour work and mix, written as the encoder's planes and read back, into the
+// same writer and encoders. Every job shows the same source frames at every one of the 1000 frames: the peers
+// mix a clip's last second with the next clip's first, and so does our sequence. Each job ends with one line
+// of the medians: ours at its best lane count and at each, melt's two modes, the ffmpeg command, libx264
+// alone, ours over melt's best, and the PSNR of our output against the ffmpeg command's; then wall time, CPU
+// seconds and peak memory of each, CPU-ms a frame of ours, the floor's and melt's, libx264 alone on each
+// side's frames, the PSNR of ours and the floor's against melt's and each other, and the libx264 settings on
+// which the streams differ; the kernel's share of each job (system CPU, page faults, switches) is in its
+// line. With --census, one more export of ours (one lane) a job runs with each pass of the render engine
 // logged and timed (PlaybackCensus.h) and prints the census of its passes per frame, the modules'
 // calls (which draw through a GL table of their own) measured beside them; the floor's census
 // follows. With --blur the job is one 4-second clip with a Blur of radius 20, ours alone. With
