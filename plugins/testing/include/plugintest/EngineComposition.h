@@ -49,6 +49,8 @@ public:
     void RenewEngine();
 
     const project::CompositionAssetPtr& Composition() const { return composition_; }
+    // The engine itself, for a benchmark that renders through its other entries.
+    glaro::Glaro& Engine() { return *engine_; }
 
 private:
     RealHost& host_;
