@@ -117,6 +117,11 @@ struct RenderSettings {
     // whole-pixel offset) is blended single-sampled, without a multisample buffer and its resolve
     // (CompositionLayerMaterial). On; a test switches it off.
     bool wholePixelGrades = true;
+    // A run of a layer's effects that offer pixel stages (consecutive, none growing the picture, none
+    // asking for its own pass this frame) is drawn as one pass of the engine's own over an 8-bit
+    // ping-pong, each stage rounded to the 8-bit target the effect's own pass would have drawn into
+    // (AbstractMaterial::RenderEffects). On; a test switches it off to draw each effect's own pass.
+    bool fusePixelStages = true;
     // A lit layer pass none of whose lights has a shadow map takes the lit program that reads no maps
     // (the same lights a pass, a shadow term of 1 as the map lookups give there) (PlanarCompositor).
     // On; a test switches it off.

@@ -10,8 +10,11 @@
 #include <glaro/gl/KtGLexception.h>
 #include <materials/AbstractMaterial.h>
 #include <passes/masks/MaterialHelper.h>
+#include <passes/stages/StagePass.h>
 
+#include <pluginapi/OxelPluginAPI.h>
 #include <project/AbstractPlugin.h>
+#include <project/ProjectSettings.h>
 
 #include <algorithm>
 #include <array>
@@ -260,6 +263,23 @@ bool AbstractMaterial::RenderMasks(RenderContext& context, int downsample) {
     return MaterialHelper::RenderMasks(masks, context, width, height, downsample);
 }
 
+namespace {
+
+// The effect as a stage a run may take in: a video effect whose module offers a colour stage and
+// neither grows the picture nor reads other layers or frames.
+const project::PixelStage* EffectStage(const oxel::project::AbstractPlugin2D& plugin) {
+    const project::PixelStage* stage = plugin.Stage();
+    constexpr int closing = oxel::project::AbstractPlugin::FeatureReadsLayers |
+                            oxel::project::AbstractPlugin::FeatureRenderGrowth |
+                            oxel::project::AbstractPlugin::FeatureReadsOtherFrames;
+    if (!stage || (plugin.RequiredFeatures() & closing) != 0 ||
+        (stage->kind != OxelStageColour && stage->kind != OxelStageColourAtPosition))
+        return nullptr;
+    return stage;
+}
+
+} // namespace
+
 void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCameraPtr& camera,
                                      RenderContext& context, int downsample, const kcore::KtID& stopID) {
     const GlApi& gl = Gl();
@@ -276,13 +296,21 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
     CameraMatrices(camera, cameraClip, cameraEye);
     ColumnMajor(cameraClip, matrices[3]);
     ColumnMajor(cameraEye, matrices[4]);
+    // Fused runs round to the code values of the 8-bit targets their effects would have drawn into;
+    // a float ping-pong keeps drawing each effect's own pass.
+    const bool fuse = context.renderSettings->fusePixelStages &&
+                      pingPong.BitsPerChannel() == oxel::project::BPC_8BitInteger;
+    // An effect that asked for its own pass this frame is not asked again when the loop reaches it.
+    std::size_t ownPassAt = effects.Count();
 
-    for (std::size_t i = 0; i < effects.Count(); ++i) {
+    for (std::size_t i = 0; i < effects.Count();) {
         const oxel::project::EffectInstancePtr& effect = effects[i];
         std::shared_ptr<oxel::project::AbstractPlugin> keep;
         oxel::project::AbstractPlugin2D* plugin = VideoEffectOf(*effect, keep);
-        if (!plugin)
+        if (!plugin) {
+            ++i;
             continue;
+        }
         if (effect->ID() == stopID)
             break;
         // On the software rasteriser an effect's passes run as the next one samples them: a check
@@ -294,6 +322,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
         const float needWidth = std::min(1920.0f, static_cast<float>(size.width) * factor);
         const float needHeight = std::min(1088.0f, static_cast<float>(size.height) * factor);
         const CanvasPtr& target = pingPong.Target();
+        bool cleared = false;
         if (needWidth > static_cast<float>(target->Texture()->Width()) ||
             static_cast<float>(target->Texture()->Height()) < needHeight) {
             pingPong.Detach();
@@ -313,36 +342,95 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             const CanvasPtr grown = std::make_shared<Canvas>(texture);
             pingPong.Reattach();
             pingPong.Clear(shaders, ClearArea::Whole(), grown);
+            ++context.effectCensus.targetClears;
+            cleared = true;
             grown->SetDimensions(size.width, size.height, downsample);
             pingPong.AttachTarget(grown);
         } else {
             target->SetDimensions(size.width, size.height, downsample);
-            pingPong.Clear(shaders);
         }
 
         const Canvas& destination = *pingPong.Target();
         const tagOxelTexture destinationRecord = TextureDescription(destination);
         const tagOxelTexture sourceRecord = TextureDescription(*pingPong.Source());
-        SetOrthographicViewport(static_cast<std::uint32_t>(destination.RequestedWidth()),
-                                static_cast<std::uint32_t>(destination.RequestedHeight()),
-                                static_cast<std::int32_t>(destination.RenderedWidth()),
-                                static_cast<std::int32_t>(destination.RenderedHeight()), 1.0f, matrices[1]);
+        const auto requestedWidth = static_cast<std::uint32_t>(destination.RequestedWidth());
+        const auto requestedHeight = static_cast<std::uint32_t>(destination.RequestedHeight());
+        ColumnMajor(OrthographicProjection(requestedWidth, requestedHeight, 1.0f), matrices[1]);
         PluginRenderServices services(context);
-        try {
-            const kcore::gl::ForeignGlCalls module;
-            plugin->Render(effect.get(), &services, pingPong.FrameBuffer()->Id(), sourceRecord,
-                           destinationRecord, destination.RequestedWidth(), destination.RequestedHeight(),
-                           factor, static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
-                           matrices[2], matrices[3], matrices[4], pluginInts[0], pluginInts[1], pluginInts[2],
-                           pluginInts[3], pluginInts[4]);
-            // The module stopped part way, or ran on after the answer: its target is no picture.
-            if (services.AnsweredGivenUp())
-                throw RenderGivenUp{};
-        } catch (...) {
-            // The plug-in may have left its own framebuffer or program in use.
-            shaders.ReleaseProgram();
-            pingPong.Bind();
-            throw;
+
+        // The run that starts here: this effect and the ones after it that offer a stage for this
+        // frame, each given the records its own pass would get.
+        StageRun run;
+        std::size_t next = i + 1;
+        for (std::size_t j = i; fuse && j < effects.Count() && j != ownPassAt; ++j) {
+            const oxel::project::EffectInstancePtr& member = effects[j];
+            std::shared_ptr<oxel::project::AbstractPlugin> held;
+            oxel::project::AbstractPlugin2D* module = VideoEffectOf(*member, held);
+            if (!module) {
+                if (!run.empty())
+                    next = j + 1;
+                continue;
+            }
+            const project::PixelStage* stage = member->ID() == stopID ? nullptr : EffectStage(*module);
+            StageOfRun entry;
+            entry.stage = stage;
+            if (!stage ||
+                !module->StageValuesFor(member.get(), &services, sourceRecord, destinationRecord,
+                                        destination.RequestedWidth(), destination.RequestedHeight(), factor,
+                                        static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
+                                        matrices[2], matrices[3], matrices[4], pluginInts[0], pluginInts[1],
+                                        pluginInts[2], pluginInts[3], pluginInts[4], entry.values)) {
+                if (stage)
+                    ownPassAt = j;
+                break;
+            }
+            run.push_back(std::move(entry));
+            next = j + 1;
+        }
+
+        // A fused pass writes every texel of the used area: only the rest of the texture is cleared.
+        const bool fused = !run.empty();
+        if (!cleared) {
+            if (fused && pingPong.ContentMayStandInForClear())
+                pingPong.Clear(shaders, ClearArea::AroundUsed(size.width, size.height, downsample, true));
+            else
+                pingPong.Clear(shaders);
+            ++context.effectCensus.targetClears;
+        }
+        StagePassFrame frame;
+        frame.source = sourceRecord;
+        frame.width = destination.RequestedWidth();
+        frame.height = destination.RequestedHeight();
+        frame.viewportWidth = static_cast<std::int32_t>(destination.RenderedWidth());
+        frame.viewportHeight = static_cast<std::int32_t>(destination.RenderedHeight());
+        if (fused && DrawStageRunPass(shaders, run, frame, true)) {
+            ++context.effectCensus.fusedPasses;
+            context.effectCensus.fusedStages += run.size();
+            i = next;
+        } else {
+            // A run whose program did not build is drawn effect by effect.
+            if (fused && !cleared)
+                pingPong.Clear(shaders);
+            SetOrthographicViewport(requestedWidth, requestedHeight, frame.viewportWidth,
+                                    frame.viewportHeight, 1.0f, matrices[1]);
+            try {
+                const kcore::gl::ForeignGlCalls module;
+                plugin->Render(effect.get(), &services, pingPong.FrameBuffer()->Id(), sourceRecord,
+                               destinationRecord, destination.RequestedWidth(), destination.RequestedHeight(),
+                               factor, static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
+                               matrices[2], matrices[3], matrices[4], pluginInts[0], pluginInts[1],
+                               pluginInts[2], pluginInts[3], pluginInts[4]);
+                // The module stopped part way, or ran on after the answer: its target is no picture.
+                if (services.AnsweredGivenUp())
+                    throw RenderGivenUp{};
+            } catch (...) {
+                // The plug-in may have left its own framebuffer or program in use.
+                shaders.ReleaseProgram();
+                pingPong.Bind();
+                throw;
+            }
+            ++context.effectCensus.modulePasses;
+            ++i;
         }
         pingPong.Swap();
         gl.Flush();

@@ -5,6 +5,7 @@
 #include <caches/ResourceCacheManager.h>
 #include <core/Renderer.h>
 #include <glaro/PluginRenderServices.h>
+#include <passes/stages/StagePass.h>
 #include <project/EffectInstance.h>
 #include <project/Project.h>
 #include <project/Transition.h>
@@ -134,6 +135,38 @@ ImageRGBAF RealHost::RenderEffect(project::AbstractPlugin2D& plugin, project::Ef
                   frame.layerFrame, frame.layerFrameCount);
     EXPECT_TRUE(StateContractHolds(target.FrameBuffer(), target.Record()));
     EXPECT_EQ(LentTextures(), lentBefore) << "textures lent during the render were not all given back";
+    return target.Read();
+}
+
+ImageRGBAF RealHost::RenderEffectAsStage(project::AbstractPlugin2D& plugin, project::EffectInstance* instance,
+                                         const tagOxelTexture& source, Target& target,
+                                         const EffectFrame& frame) {
+    auto layer = IdentityMatrix(), eye = IdentityMatrix(), cameraClip = IdentityMatrix(),
+         cameraEye = IdentityMatrix();
+    auto clip = OrthoClip(float(frame.width), float(frame.height));
+    target.Bind();
+    glaro::PluginRenderServices engine(*renderer_);
+    glaro::lib::StageOfRun stage;
+    stage.stage = plugin.Stage();
+    EXPECT_NE(stage.stage, nullptr) << "the module offers no stage";
+    const bool given =
+        stage.stage &&
+        plugin.StageValuesFor(instance, &engine, source, target.Record(), frame.width, frame.height,
+                              frame.downsample, frame.pixelAspect, frame.isGradeOrText, layer.data(),
+                              clip.data(), eye.data(), cameraClip.data(), cameraEye.data(), frame.globalTime,
+                              frame.time, frame.frame, frame.layerFrame, frame.layerFrameCount, stage.values);
+    EXPECT_TRUE(given) << "the module asked for its own pass";
+    if (given) {
+        glaro::lib::StagePassFrame pass;
+        pass.source = source;
+        pass.width = frame.width;
+        pass.height = frame.height;
+        pass.viewportWidth = target.Record().width;
+        pass.viewportHeight = target.Record().height;
+        EXPECT_TRUE(glaro::lib::DrawStageRunPass(*renderer_->shaderManager, {stage}, pass, true))
+            << "the stage's program did not build";
+    }
+    EXPECT_TRUE(StateContractHolds(target.FrameBuffer(), target.Record()));
     return target.Read();
 }
 

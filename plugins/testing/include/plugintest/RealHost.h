@@ -80,6 +80,11 @@ public:
     // the state contract and the lent-texture table are checked afterwards.
     ImageRGBAF RenderEffect(project::AbstractPlugin2D& plugin, project::EffectInstance* instance,
                             const tagOxelTexture& source, Target& target, const EffectFrame& frame);
+    // The same render through the engine's fused pass of a run of that one stage: the module's stage
+    // and its values for the render, drawn by the engine's program. A module without a stage, or one
+    // that asks for its own pass, fails the test.
+    ImageRGBAF RenderEffectAsStage(project::AbstractPlugin2D& plugin, project::EffectInstance* instance,
+                                   const tagOxelTexture& source, Target& target, const EffectFrame& frame);
     ImageRGBAF RenderTransition(project::AbstractPluginVideoTransition& plugin,
                                 project::Transition* transition, const tagOxelTexture& outgoing,
                                 const tagOxelTexture& incoming, Target& target, const TransitionFrame& frame);
