@@ -79,7 +79,7 @@ TEST_F(ModuleDispatch, AnswersEveryMessageCodeAsTheShellSays) {
     FakeHost host(oxel::modules::cross_dissolve::Definition());
     ASSERT_EQ(host.Load(), OxelNotifySuccess);
     const std::pair<int, int> answers[] = {{3, 1},  {4, 1},  {5, 2},  {6, 2}, {7, 2}, {9, 2},
-                                           {11, 2}, {12, 2}, {-1, 2}, {2, 1}, {1, 1}};
+                                           {11, 2}, {14, 2}, {-1, 2}, {2, 1}, {1, 1}};
     for (const auto& [message, answer] : answers)
         EXPECT_EQ(host.Send(message), answer) << "message " << message;
 }

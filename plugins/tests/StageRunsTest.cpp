@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,6 +132,69 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         EXPECT_LE(worst, 1) << "more than one code value apart";
         // Where the stages round as the targets between them did, the pictures agree bit for bit.
         EXPECT_EQ(differing, 0u) << "values differing, the largest by " << worst << " code values";
+    }
+}
+
+// The modules whose output pixel is a function of the input pixel there offer it as a stage, of
+// the kind they need; those that read neighbours, other places or other frames offer none.
+TEST_F(StageRuns, ThePerPixelModulesOfferTheirStagesAndNoOtherModuleDoes) {
+    const struct {
+        const wchar_t* name;
+        int kind; // -1: no stage
+    } cases[] = {
+        {L"Brightness & Contrast", OxelStageColour},
+        {L"Color Balance", OxelStageColour},
+        {L"Color Difference Key", OxelStageColour},
+        {L"Color Temperature", OxelStageColour},
+        {L"Crush Blacks & Whites", OxelStageColour},
+        {L"Crush Blacks & Whites Alpha", OxelStageColour},
+        {L"Fill Color", OxelStageColour},
+        {L"Flicker", OxelStageColour},
+        {L"Gamma", OxelStageColour},
+        {L"Hue, Saturation & Lightness", OxelStageColour},
+        {L"Hue Colorize", OxelStageColour},
+        {L"Hue & RGB Key", OxelStageColour},
+        {L"Hue Shift", OxelStageColour},
+        {L"Invert", OxelStageColour},
+        {L"Invert Alpha", OxelStageColour},
+        {L"Luminance Key", OxelStageColour},
+        {L"Solarize", OxelStageColour},
+        {L"Spill Removal", OxelStageColour},
+        {L"Threshold", OxelStageColour},
+        {L"Tint", OxelStageColour},
+        {L"Noise", OxelStageColourAtPosition},
+        {L"Color Gradient", OxelStageColourAtPosition},
+        {L"4-Point Color Gradient", OxelStageColourAtPosition},
+        {L"Letterbox", OxelStageColourAtPosition},
+        {L"Cross Dissolve", OxelStageMix},
+        {L"Additive Dissolve", OxelStageMix},
+        {L"Dither Dissolve", OxelStageMix},
+        {L"Fade to Color", OxelStageMix},
+        {L"Linear Wipe", OxelStageMix},
+        {L"Radial Wipe", OxelStageMix},
+        {L"Clock Wipe", OxelStageMix},
+        {L"Emboss", -1},
+        {L"Blur", -1},
+        {L"Auto Levels", -1},
+        {L"Drop Shadow", -1},
+        {L"Iris", -1},
+        {L"Push", -1},
+    };
+    for (const auto& c : cases) {
+        const std::string name(c.name, c.name + std::wcslen(c.name));
+        SCOPED_TRACE(name);
+        const auto plugin = host.Plugin(c.name);
+        ASSERT_TRUE(plugin);
+        const oxel::project::PixelStage* stage = nullptr;
+        if (const auto effect = std::dynamic_pointer_cast<oxel::project::AbstractPlugin2D>(plugin))
+            stage = effect->Stage();
+        else if (const auto transition =
+                     std::dynamic_pointer_cast<oxel::project::AbstractPluginVideoTransition>(plugin))
+            stage = transition->Stage();
+        ASSERT_EQ(stage != nullptr, c.kind >= 0);
+        if (stage) {
+            EXPECT_EQ(stage->kind, c.kind);
+        }
     }
 }
 

@@ -79,41 +79,44 @@ bool RunReadsPosition(const StageRun& run) {
     return false;
 }
 
-void SetStageRunUniforms(const kcore::gl::KtShaderProgram& program, const StageRun& run,
-                         const std::string& name) {
+void SetStageUniforms(const kcore::gl::KtShaderProgram& program, const StageOfRun& stage,
+                      const std::string& prefix) {
     const auto& gl = Gl();
     const std::size_t prefixLength = std::strlen(project::StagePrefix);
-    for (std::size_t i = 0; i < run.size(); ++i) {
-        const std::string prefix = StagePrefixOf(name, i);
-        for (const project::StageUniform& u : run[i].values.uniforms) {
-            const std::int32_t at = program.GetUniformLocation(prefix + u.name.substr(prefixLength));
-            if (at < 0)
-                continue;
-            const float* f = u.floats.data();
-            switch (u.type) {
-            case OxelUniformFloat:
-                gl.Uniform1f(at, f[0]);
-                break;
-            case OxelUniformVec2:
-                gl.Uniform2f(at, f[0], f[1]);
-                break;
-            case OxelUniformVec3:
-                gl.Uniform3f(at, f[0], f[1], f[2]);
-                break;
-            case OxelUniformVec4:
-                gl.Uniform4f(at, f[0], f[1], f[2], f[3]);
-                break;
-            case OxelUniformInt:
-                gl.Uniform1i(at, u.integer);
-                break;
-            case OxelUniformMatrix4:
-                gl.UniformMatrix4fv(at, 1, GL_FALSE, f);
-                break;
-            default:
-                break;
-            }
+    for (const project::StageUniform& u : stage.values.uniforms) {
+        const std::int32_t at = program.GetUniformLocation(prefix + u.name.substr(prefixLength));
+        if (at < 0)
+            continue;
+        const float* f = u.floats.data();
+        switch (u.type) {
+        case OxelUniformFloat:
+            gl.Uniform1f(at, f[0]);
+            break;
+        case OxelUniformVec2:
+            gl.Uniform2f(at, f[0], f[1]);
+            break;
+        case OxelUniformVec3:
+            gl.Uniform3f(at, f[0], f[1], f[2]);
+            break;
+        case OxelUniformVec4:
+            gl.Uniform4f(at, f[0], f[1], f[2], f[3]);
+            break;
+        case OxelUniformInt:
+            gl.Uniform1i(at, u.integer);
+            break;
+        case OxelUniformMatrix4:
+            gl.UniformMatrix4fv(at, 1, GL_FALSE, f);
+            break;
+        default:
+            break;
         }
     }
+}
+
+void SetStageRunUniforms(const kcore::gl::KtShaderProgram& program, const StageRun& run,
+                         const std::string& name) {
+    for (std::size_t i = 0; i < run.size(); ++i)
+        SetStageUniforms(program, run[i], StagePrefixOf(name, i));
 }
 
 } // namespace oxel::glaro::lib

@@ -39,6 +39,11 @@ std::string StageRunKey(const StageRun& run, bool rounded);
 // Whether a stage of the run reads the pixel's position.
 bool RunReadsPosition(const StageRun& run);
 
+// Uploads one stage's uniforms into `program`, which is in use, under the names its text was given
+// with `prefix` in place of STAGE_.
+void SetStageUniforms(const kcore::gl::KtShaderProgram& program, const StageOfRun& stage,
+                      const std::string& prefix);
+
 // Uploads each stage's uniforms into `program`, which is in use, under the names StageRunSource
 // gave them.
 void SetStageRunUniforms(const kcore::gl::KtShaderProgram& program, const StageRun& run,

@@ -28,6 +28,25 @@ const char* const kVertexSource = "in vec4 in_Position;\n"
                                   "\tex_Position = in_Position.xy;\n"
                                   "}\n";
 
+const char* const kMixVertexSource = "in vec4 in_Position;\n"
+                                     "in vec2 in_TexCoord0;\n"
+                                     "in vec2 in_TexCoord1;\n"
+                                     "uniform mat4 clipMatrix;\n"
+                                     "uniform mat4 eyeMatrix;\n"
+                                     "varying vec2 ex_TexCoord0;\n"
+                                     "varying vec2 ex_TexCoord1;\n"
+                                     "varying vec2 ex_Position;\n"
+                                     "void main()\n"
+                                     "{\n"
+                                     "\tgl_Position = clipMatrix * eyeMatrix * in_Position;\n"
+                                     "\tex_TexCoord0 = in_TexCoord0;\n"
+                                     "\tex_TexCoord1 = in_TexCoord1;\n"
+                                     "\tex_Position = in_Position.xy;\n"
+                                     "}\n";
+
+// The mix stage's prefix within its program.
+const char* const kMixPrefix = "Mix_";
+
 std::string FragmentSource(const StageRun& run, bool rounded) {
     return "uniform sampler2D textureMap;\n"
            "varying vec2 ex_TexCoord;\n"
@@ -37,6 +56,37 @@ std::string FragmentSource(const StageRun& run, bool rounded) {
            "{\n"
            "\tgl_FragColor = Run(texture2D(textureMap, ex_TexCoord), ex_Position);\n"
            "}\n";
+}
+
+const KtShaderProgramPtr* MixProgramFor(ShaderManager& shaders, const StageOfRun& mix) {
+    const std::string& text = mix.stage->variants.at(std::size_t(mix.values.variant));
+    ShaderManager::StageProgram& entry = shaders.StageRunProgram("mix\n" + text);
+    if (!entry.program && !entry.refused) {
+        const std::string fragment = "uniform sampler2D textureMapA;\n"
+                                     "uniform sampler2D textureMapB;\n"
+                                     "varying vec2 ex_TexCoord0;\n"
+                                     "varying vec2 ex_TexCoord1;\n"
+                                     "varying vec2 ex_Position;\n" +
+                                     WithStagePrefix(text, kMixPrefix) +
+                                     "void main()\n"
+                                     "{\n"
+                                     "\tgl_FragColor = " +
+                                     std::string(kMixPrefix) +
+                                     "Apply(texture2D(textureMapA, ex_TexCoord0), texture2D(textureMapB, "
+                                     "ex_TexCoord1), ex_Position);\n"
+                                     "}\n";
+        try {
+            auto program = std::make_shared<KtShaderProgram>(kMixVertexSource, fragment, false);
+            program->BindAttribLocation(0, "in_Position");
+            program->BindAttribLocation(8, "in_TexCoord0");
+            program->BindAttribLocation(9, "in_TexCoord1");
+            program->Link(false);
+            entry.program = std::move(program);
+        } catch (const KtGLSLexception&) {
+            entry.refused = true;
+        }
+    }
+    return entry.program ? &entry.program : nullptr;
 }
 
 const KtShaderProgramPtr* ProgramFor(ShaderManager& shaders, const StageRun& run, bool rounded) {
@@ -129,6 +179,45 @@ bool DrawStageRunPass(ShaderManager& shaders, const StageRun& run, const StagePa
                                 frame.source.tMax};
         DrawTexturedQuad(quad);
     }
+    shaders.ReleaseProgram();
+    return true;
+}
+
+bool DrawStageMixPass(ShaderManager& shaders, const StageOfRun& mix, const StageMixFrame& frame) {
+    const KtShaderProgramPtr* program = MixProgramFor(shaders, mix);
+    if (!program)
+        return false;
+    const GlApi& gl = Gl();
+    float clip[16];
+    SetOrthographicViewport(std::uint32_t(std::max(frame.width, 0)), std::uint32_t(std::max(frame.height, 0)),
+                            frame.viewportWidth, frame.viewportHeight, 1.0f, clip);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    shaders.UseProgram(*program);
+    const KtShaderProgram& used = **program;
+    gl.UniformMatrix4fv(used.GetUniformLocation("clipMatrix"), 1, GL_FALSE, clip);
+    gl.UniformMatrix4fv(used.GetUniformLocation("eyeMatrix"), 1, GL_FALSE, identity);
+    gl.Uniform1i(used.GetUniformLocation("textureMapA"), 0);
+    gl.Uniform1i(used.GetUniformLocation("textureMapB"), 1);
+    SetStageUniforms(used, mix, kMixPrefix);
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_2D, frame.incoming.name);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, frame.outgoing.name);
+    const tagOxelTexture& a = frame.outgoing;
+    const tagOxelTexture& b = frame.incoming;
+    const float w = float(frame.width), h = float(frame.height);
+    const float strip[24] = {0.0f,   0.0f,   a.sMin, a.tMin, b.sMin, b.tMin, w,      0.0f,
+                             a.sMax, a.tMin, b.sMax, b.tMin, 0.0f,   h,      a.sMin, a.tMax,
+                             b.sMin, b.tMax, w,      h,      a.sMax, a.tMax, b.sMax, b.tMax};
+    static const VertexLayout layout{6, {{0, 2, 0}, {8, 2, 2}, {9, 2, 4}}, false};
+    {
+        const ScopedSwitch noBlend(GL_BLEND, false);
+        DrawClientVertices(layout, strip, 4, GL_TRIANGLE_STRIP);
+    }
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
     shaders.ReleaseProgram();
     return true;
 }

@@ -30,6 +30,22 @@ struct StagePassFrame {
 // unit 0 active with the source bound on it, the viewport set.
 bool DrawStageRunPass(ShaderManager& shaders, const StageRun& run, const StagePassFrame& frame, bool rounded);
 
+// The frame of a transition's stage drawn by the engine: both clips read at the fragment through
+// their own filters, as the transition's own pass reads them.
+struct StageMixFrame {
+    tagOxelTexture outgoing{};
+    tagOxelTexture incoming{};
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t viewportWidth = 0;
+    std::int32_t viewportHeight = 0;
+};
+
+// Draws the transition's mix stage into the bound framebuffer's colour attachment 0 over the
+// viewport, as DrawStageRunPass draws a run: false when its program does not build. Leaves no
+// program in use, unit 0 active, both clips unbound.
+bool DrawStageMixPass(ShaderManager& shaders, const StageOfRun& mix, const StageMixFrame& frame);
+
 // Whether a full-frame quad over the viewport reads the source texel for texel: its texture
 // rectangle lies on whole texels and spans as many texels as the viewport has pixels (mirrored or
 // not).

@@ -24,9 +24,8 @@ struct PixelCase {
 // An opaque colour as a parameter value.
 project::PropertyValue ColourValue(float r, float g, float b);
 
-// Renders every case on a fresh instance (input padded inside its allocation) and compares: through
-// the module's own pass and, when the module offers a pixel stage, through the engine's fused pass
-// of that stage, against the same expected row.
+// Renders every case on a fresh instance (input padded inside its allocation) and compares; for a
+// module with a pixel stage RealHost::RenderEffect draws it through the engine's fused pass too.
 void CheckPixelCases(RealHost& host, const std::vector<PixelCase>& cases);
 
 } // namespace oxel::plugintest
