@@ -6,18 +6,33 @@
 #include <plugintest/RealHost.h>
 
 #include <core/Renderer.h>
+#include <core/YuvPlanesPass.h>
 
+#include "EngineTestSupport.h"
+
+#include <glaro/AbstractGlaroContext.h>
+#include <glaro/Glaro.h>
+
+#include <project/AssetList.h>
+#include <project/AudioVideoSettings.h>
+#include <project/EditorSequence.h>
 #include <project/EffectInstance.h>
+#include <project/FontCache.h>
 #include <project/ImageAsset.h>
 #include <project/Mask.h>
+#include <project/Project.h>
 #include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
+#include <project/VisualObject.h>
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
@@ -132,6 +147,127 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         EXPECT_LE(worst, 1) << "more than one code value apart";
         // Where the stages round as the targets between them did, the pictures agree bit for bit.
         EXPECT_EQ(differing, 0u) << "values differing, the largest by " << worst << " code values";
+    }
+}
+
+// The planes of an 8-bit BGR frame (top row first) as the encoder's own conversion makes them: the luma
+// of each pixel; the chroma of each pixel pair's mean over the rows 2y - 1 to 2y + 2, weighted 1, 3,
+// 3, 1, the edges repeated.
+std::vector<std::uint8_t> PlanesOf(const std::vector<std::uint8_t>& bgr, int width, int height,
+                                   const oxel::glaro::YuvPlanes& format) {
+    const oxel::glaro::lib::YuvRows rows = oxel::glaro::lib::RowsOf(format);
+    const auto rgb = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return float(bgr[(std::size_t(y) * width + x) * 3 + std::size_t(2 - c)]) / 255.0f;
+    };
+    const auto code = [](float value) {
+        return std::uint8_t(std::clamp(std::lround(value * 255.0f), 0L, 255L));
+    };
+    std::vector<std::uint8_t> planes;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            planes.push_back(code(rgb(x, y, 0) * rows.luma[0] + rgb(x, y, 1) * rows.luma[1] +
+                                  rgb(x, y, 2) * rows.luma[2] + rows.luma[3]));
+    const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    for (const float* weights : {rows.blue, rows.red})
+        for (int cy = 0; cy < chromaHeight; ++cy)
+            for (int cx = 0; cx < chromaWidth; ++cx) {
+                float value = weights[3];
+                for (int c = 0; c < 3; ++c) {
+                    float sum = 0.0f;
+                    const int taps[4][2] = {{2 * cy - 1, 1}, {2 * cy, 3}, {2 * cy + 1, 3}, {2 * cy + 2, 1}};
+                    for (const auto& [row, weight] : taps)
+                        sum += float(weight) * (rgb(2 * cx, row, c) + rgb(2 * cx + 1, row, c));
+                    value += weights[c] * sum / 16.0f;
+                }
+                planes.push_back(code(value));
+            }
+    return planes;
+}
+
+struct CurrentContext : oxel::glaro::AbstractGlaroContext {
+    void MakeCurrent() override {}
+};
+
+// A clip alone on the sequence whose last effects are a run of stages: read back as planes, the frame
+// is not drawn; the planes pass makes it from the clip's picture through the run, and its planes are
+// those of the frame drawn, code for code, and the encoder's conversion of the packed frame within
+// one code value. A clip whose last effect has no stage is drawn and converted as ever.
+TEST_F(StageRuns, AClipsLastRunIsMadeIntoThePlanesFromItsPicture) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    const Effect noise{L"Noise", {{"amount", 30.0f}}};
+    const struct {
+        const char* name;
+        std::vector<Effect> effects;
+        std::uint64_t left;
+    } cases[] = {
+        {"a pair of stages", {kBrightness, kHues}, 1},
+        {"a stage reading the position last", {kBrightness, noise}, 1},
+        {"a run after a module without a stage", {kEmboss, kHues}, 1},
+        {"a module without a stage last", {kHues, kEmboss}, 0},
+    };
+    const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT601, false};
+    const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(kWidth, kHeight);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& project = host.CurrentProject();
+        auto sequence =
+            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 25);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25.0);
+        project->SetSequence(sequence);
+        const auto image = oxel::project::ImageAsset::Create(path.toStdWString());
+        project->Assets().AddAsset(image);
+        const auto clip = oxel::project::VisualObject::Create(image, sequence);
+        const oxel::project::VideoTrackPtr& track = sequence->VideoTracks()[0];
+        track->Objects().Insert(clip, 0);
+        clip->SetEndFrame(25);
+        clip->SetParentTrackID(track->ID());
+        for (const Effect& e : c.effects) {
+            auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
+            instance->SetParent(clip->ID(), sequence->ID());
+            for (const auto& [key, value] : e.values)
+                instance->Properties().SetStaticValue(key, value);
+            clip->AddEffect(instance);
+        }
+        const auto engine = oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), project,
+                                                       std::make_shared<oxel::project::FontCache>(),
+                                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+        engine->BeginExport();
+        oxel::glaro::FrameReadBack ring(1);
+        const auto planes = [&](bool mixed, std::uint64_t expectLeft) {
+            renderer.renderSettings->runsMixedIntoPlanes = mixed;
+            const std::uint64_t left = renderer.effectCensus.runsLeftForPlanes;
+            const std::uint64_t mixes = renderer.framesMixedIntoPlanes;
+            std::vector<std::uint8_t> out(size, 0xEE);
+            engine->StartRenderFrame(sequence, 3, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth,
+                                     kHeight, format, ring);
+            engine->FinishRenderFrame(ring, size, out.data());
+            EXPECT_EQ(renderer.effectCensus.runsLeftForPlanes - left, expectLeft)
+                << (mixed ? "mixed" : "drawn");
+            EXPECT_EQ(renderer.framesMixedIntoPlanes - mixes, expectLeft) << (mixed ? "mixed" : "drawn");
+            return out;
+        };
+        const std::vector<std::uint8_t> fromInput = planes(true, c.left);
+        const std::vector<std::uint8_t> drawn = planes(false, 0);
+        std::vector<std::uint8_t> bgr(std::size_t(kWidth) * kHeight * 3);
+        engine->RenderFrame(sequence, 3, oxel::project::BPC_8BitInteger, kstw::media::BGR,
+                            oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth, kHeight,
+                            std::uint32_t(bgr.size()), bgr.data());
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        EXPECT_EQ(fromInput, drawn);
+        const std::vector<std::uint8_t> converted = PlanesOf(bgr, kWidth, kHeight, format);
+        ASSERT_EQ(converted.size(), fromInput.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < converted.size(); ++i)
+            worst = std::max(worst, std::abs(int(converted[i]) - int(fromInput[i])));
+        EXPECT_LE(worst, 1);
     }
 }
 

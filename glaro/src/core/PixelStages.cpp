@@ -44,16 +44,18 @@ std::string WithStagePrefix(const std::string& text, const std::string& prefix) 
 }
 
 std::string StageRunSource(const StageRun& run, const std::string& name, bool rounded) {
-    std::string text;
+    // The 8-bit target of a separate pass clamps and keeps the nearest code value (a tie to the even
+    // one), and the next pass reads code k as k times 1 / 255: so written, the run gives the separate
+    // passes' picture bit for bit.
+    std::string text = "vec4 " + name +
+                       "_Rounded(vec4 colour)\n{\n"
+                       "\treturn roundEven(clamp(colour, 0.0, 1.0) * 255.0) * (1.0 / 255.0);\n}\n";
     for (std::size_t i = 0; i < run.size(); ++i)
         text += WithStagePrefix(VariantText(run[i]), StagePrefixOf(name, i));
     text += "vec4 " + name + "(vec4 colour, vec2 position)\n{\n";
     for (std::size_t i = 0; i < run.size(); ++i) {
-        // The 8-bit target of a separate pass clamps and keeps the nearest code value (a tie to the
-        // even one), and the next pass reads code k as k times 1 / 255: so written, the run gives
-        // the separate passes' picture bit for bit.
         if (i > 0 && rounded)
-            text += "\tcolour = roundEven(clamp(colour, 0.0, 1.0) * 255.0) * (1.0 / 255.0);\n";
+            text += "\tcolour = " + name + "_Rounded(colour);\n";
         const bool position = run[i].stage->kind == OxelStageColourAtPosition;
         text +=
             "\tcolour = " + StagePrefixOf(name, i) + "Apply(colour" + (position ? ", position" : "") + ");\n";

@@ -29,7 +29,9 @@ std::string WithStagePrefix(const std::string& text, const std::string& prefix);
 
 // The run's texts, each stage under the prefix `<name>_s<index>_`, and
 // `vec4 <name>(vec4 colour, vec2 position)` applying them in order, rounded between them when
-// `rounded`. The effect stages take the colour (and the position); a mix stage is not part of a run.
+// `rounded` by `vec4 <name>_Rounded(vec4 colour)` (clamped to 0..1 and rounded to 8-bit code values,
+// as an 8-bit target holds a colour). The effect stages take the colour (and the position); a mix
+// stage is not part of a run.
 std::string StageRunSource(const StageRun& run, const std::string& name, bool rounded);
 
 // What the program of StageRunSource depends on, for caching it: the variants' texts in order and

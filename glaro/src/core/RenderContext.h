@@ -64,6 +64,9 @@ struct EffectCensus {
     std::uint64_t fusedPasses = 0;
     std::uint64_t fusedStages = 0;
     std::uint64_t targetClears = 0;
+    // Fused runs left undrawn for the planes pass to make from their input (fusedStages counts their
+    // stages too).
+    std::uint64_t runsLeftForPlanes = 0;
 };
 
 // A byte buffer with its size, in the form the document's decoders fill.

@@ -122,6 +122,11 @@ struct RenderSettings {
     // ping-pong, each stage rounded to the 8-bit target the effect's own pass would have drawn into
     // (AbstractMaterial::RenderEffects). On; a test switches it off to draw each effect's own pass.
     bool fusePixelStages = true;
+    // An export frame read back as planes in place whose picture is one clip's picture through the
+    // last fused run of its effects, the clip alone over the empty sequence frame, is not drawn: the
+    // planes pass puts the run's input through its stages itself (LastRunMayBeLeft). On; a test
+    // switches it off to draw the run and read the frame's planes.
+    bool runsMixedIntoPlanes = true;
     // A lit layer pass none of whose lights has a shadow map takes the lit program that reads no maps
     // (the same lights a pass, a shadow term of 1 as the map lookups give there) (PlanarCompositor).
     // On; a test switches it off.

@@ -226,7 +226,7 @@ void FrameReadBack::Impl::Start(const lib::Canvas& canvas, std::int32_t bpc, KtC
 }
 
 bool FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format, bool rowsReversed,
-                                      lib::PairForPlanes* pair) {
+                                      lib::FrameForPlanes* pair) {
     if (static_cast<int>(pending.size()) >= depth)
         throw std::logic_error("The read-back ring is full.");
     Frame frame;

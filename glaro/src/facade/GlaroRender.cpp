@@ -252,7 +252,7 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     const YuvPlanes* const planes = ring ? StartedReadBack::Planes() : nullptr;
     // A frame read back as planes in place may be left undrawn when it is one pair: every other way
     // this frame is read draws it first.
-    lib::PairForPlanes pair(planes ? root.get() : nullptr);
+    lib::FrameForPlanes pair(planes ? root.get() : nullptr);
     DrawScene(root, renderer, downsample);
     gl.Flush();
     lib::PingPong& pingPong = *renderer.pingPong;

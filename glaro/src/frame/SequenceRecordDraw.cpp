@@ -1,4 +1,5 @@
 #include <compositing/CompositePicture.h>
+#include <core/FrameForPlanes.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
@@ -202,6 +203,8 @@ void RenderTransitionSource(RenderContext& context, int downsample, const Triang
         pingPong.ExchangeSource(destination);
         return;
     }
+    // A run the clip's effects left for the planes pass is drawn: the picture is composited after all.
+    DrawLeftFrameDraw();
     // A clip drawn in place on whole pixels (as a composition's batch, DrawsOnWholePixels) gives
     // single-sampled what the resolve of its multisampled draw gives: it goes straight into the
     // destination, with no buffer seeded from the whole destination and resolved back. The clip is

@@ -1,8 +1,10 @@
 #include <caches/ResourceCacheManager.h>
+#include <core/FrameForPlanes.h>
 #include <core/PingPong.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/ShaderManager.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -267,6 +270,49 @@ namespace {
 
 // The effect as a stage a run may take in: a video effect whose module offers a colour stage and
 // neither grows the picture nor reads other layers or frames.
+// The planes pass reads a picture's rows from its lower-left texel: the run's input must lie there,
+// upright, texel for texel with the run's target.
+bool RunInputReadsAsRows(const tagOxelTexture& source, const Canvas& target) {
+    const auto whole = [](float coordinate, std::int32_t size, std::uint32_t used) {
+        return std::fabs(double(coordinate) * size - double(used)) < 1e-3;
+    };
+    return source.type == GL_UNSIGNED_BYTE && source.sMin == 0.0f && source.tMin == 0.0f &&
+           whole(source.sMax, source.allocatedWidth, target.RenderedWidth()) &&
+           whole(source.tMax, source.allocatedHeight, target.RenderedHeight());
+}
+
+// Leaves the run into the target undrawn for the planes pass, which makes the frame from the run's
+// input through the run's stages, each rounded as its target would have held it; drawn after all
+// (margin cleared, the run's pass) when anything else needs the picture. False when nothing waits.
+bool LeaveRunForPlanes(RenderContext& context, const StageRun& run, const StagePassFrame& frame,
+                       const KtTexturePtr& source, const KtTexturePtr& target,
+                       const PostFilteredDimension& size, int downsample) {
+    YuvPairMix mix;
+    mix.lower = source.get();
+    mix.environments = StageRunSource(run, "Run", true) +
+                       "vec4 LowerEnvironment(vec4 texel, vec4 tint, vec2 position)\n"
+                       "{\n"
+                       "\treturn Run_Rounded(Run(texel, position));\n"
+                       "}\n";
+    mix.positionScale[0] = float(frame.width) / float(frame.viewportWidth);
+    mix.positionScale[1] = float(frame.height) / float(frame.viewportHeight);
+    mix.setUniforms = [run](const KtShaderProgram& program) { SetStageRunUniforms(program, run, "Run"); };
+    ShaderManager* const shaders = context.shaderManager.get();
+    const auto draw = [run, frame, source, target, size, downsample, shaders] {
+        const GlApi& gl = Gl();
+        const ScopedFramebufferAndViewport kept;
+        const KtFrameBuffer frameBuffer;
+        frameBuffer.Bind();
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), target->Id(),
+                                0);
+        ClearMarginAroundUsed(*target, size.width, size.height, downsample);
+        DrawStageRunPass(*shaders, run, frame, true);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), 0, 0);
+    };
+    return LeaveFrameDraw(target, std::move(mix), draw);
+}
+
 const project::PixelStage* EffectStage(const oxel::project::AbstractPlugin2D& plugin) {
     const project::PixelStage* stage = plugin.Stage();
     constexpr int closing = oxel::project::AbstractPlugin::FeatureReadsLayers |
@@ -388,8 +434,32 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             next = j + 1;
         }
 
-        // A fused pass writes every texel of the used area: only the rest of the texture is cleared.
+        // The last run of a clip whose picture becomes a frame read as planes is left to the planes
+        // pass: nothing draws it, clears its target or reads it but that pass.
         const bool fused = !run.empty();
+        StagePassFrame frame;
+        frame.source = sourceRecord;
+        frame.width = destination.RequestedWidth();
+        frame.height = destination.RequestedHeight();
+        frame.viewportWidth = static_cast<std::int32_t>(destination.RenderedWidth());
+        frame.viewportHeight = static_cast<std::int32_t>(destination.RenderedHeight());
+        bool lastRun = stopID.IsNull();
+        for (std::size_t k = next; lastRun && k < effects.Count(); ++k) {
+            std::shared_ptr<oxel::project::AbstractPlugin> later;
+            lastRun = VideoEffectOf(*effects[k], later) == nullptr;
+        }
+        if (fused && lastRun && !cleared && cacheResult == MaterialCacheNone &&
+            context.renderSettings->runsMixedIntoPlanes && MayLeaveLastRun(this) &&
+            RunInputReadsAsRows(sourceRecord, destination) &&
+            LeaveRunForPlanes(context, run, frame, pingPong.Source()->Texture(), destination.Texture(), size,
+                              downsample)) {
+            ++context.effectCensus.runsLeftForPlanes;
+            context.effectCensus.fusedStages += run.size();
+            i = next;
+            pingPong.Swap();
+            continue;
+        }
+        // A fused pass writes every texel of the used area: only the rest of the texture is cleared.
         if (!cleared) {
             if (fused && pingPong.ContentMayStandInForClear())
                 pingPong.Clear(shaders, ClearArea::AroundUsed(size.width, size.height, downsample, true));
@@ -397,12 +467,6 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                 pingPong.Clear(shaders);
             ++context.effectCensus.targetClears;
         }
-        StagePassFrame frame;
-        frame.source = sourceRecord;
-        frame.width = destination.RequestedWidth();
-        frame.height = destination.RequestedHeight();
-        frame.viewportWidth = static_cast<std::int32_t>(destination.RenderedWidth());
-        frame.viewportHeight = static_cast<std::int32_t>(destination.RenderedHeight());
         if (fused && DrawStageRunPass(shaders, run, frame, true)) {
             ++context.effectCensus.fusedPasses;
             context.effectCensus.fusedStages += run.size();

@@ -1,3 +1,4 @@
+#include <core/FrameForPlanes.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
@@ -148,10 +149,26 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
         pingPong.Clear(shaders, ClearArea::Whole(), accumulation);
 
         const float aspect = static_cast<float>(pixelAspect);
+        // The last record that draws, when it is one clip alone over the empty frame and nothing draws
+        // over the frame after it, may leave the last run of its effects to the planes pass.
+        const VisualObjectTransition* lastClip = nullptr;
+        if (FrameDrawMayBeLeft(this, 0) && masks.IsEmpty() && effects.Count() == 0 &&
+            cacheResult == MaterialCacheNone) {
+            const auto last =
+                std::find_if(trackEntries.rbegin(), trackEntries.rend(),
+                             [](const VisualObjectTransitionPtr& item) { return item != nullptr; });
+            const auto first =
+                std::find_if(trackEntries.begin(), trackEntries.end(),
+                             [](const VisualObjectTransitionPtr& item) { return item != nullptr; });
+            if (last != trackEntries.rend() && &*first == &*last && (*last)->layerCount != 2 &&
+                (*last)->firstLayer && MaterialOf(*(*last)->firstLayer))
+                lastClip = last->get();
+        }
         bool empty = true;
         for (const VisualObjectTransitionPtr& item : trackEntries) {
             for (const CanvasPtr& canvas : canvases)
                 canvas->SetDimensions(width, height, downsample);
+            const LastRunMayBeLeft leaving(item.get() == lastClip ? MaterialOf(*item->firstLayer) : nullptr);
             context.services.RenderSequenceItem(item, downsample, aspect, width, height, scratch,
                                                 accumulation, transitionCanvases, pingPong.Target(), empty);
             empty = empty && !item;
