@@ -27,19 +27,24 @@ enum ViewKind : std::int32_t {
 };
 
 // LORVEX_PLANE_FRAMES chooses how frames travel, in from the readers and out to the encoders:
-//   unset (or any other value)  both packed: the export reads packed rows, which its encoder
-//                               converts (the default);
-//   export                      an export to an 8-bit 4:2:0 encoder reads its frames back as the
-//                               encoder's planes; video frames enter packed;
+//   unset (or any other value)  video frames enter packed; an export to an 8-bit 4:2:0 encoder
+//                               reads back as planes the frames the planes pass makes from their
+//                               pictures (never drawn: a pair, a clip's last run of stages) and the
+//                               others packed, which their encoder converts (the default);
+//   packed                      every frame read back packed;
+//   export                      every frame of such an export read back as the encoder's planes;
 //   1                           video frames enter as their planes too.
 // Whether video frames enter as their planes: only with 1. On the software rasteriser the
 // conversion's draw costs several times the reader's packed conversion and the upload it spares,
 // and a frame bound as the source needs no draw at all.
 bool PlaneVideoFramesWanted();
-// Whether an export reads its frames back as the encoder's planes: with export or 1. Measured
-// beside the packed read-back it is cheaper for a dissolve of two pictures, and not cheaper in CPU
-// for a sequence of video clips on two lanes or a clip with a Blur, so it is not the default.
+// Whether an export reads its frames back as the encoder's planes: unless packed. Measured beside
+// the packed read-back it is cheaper for a dissolve of two pictures, whose frame the planes pass
+// mixes itself, and not cheaper in CPU for frames it converts after they are drawn (a clip with a
+// Blur): so by default only the frames mixed into their planes come as planes.
 bool PlaneReadBackWanted();
+// Whether only the frames mixed into their planes are read back as planes: the default.
+bool PlaneReadBackOnlyWhereMixed();
 
 struct RenderSettings {
     std::int32_t maxSamples = 0; // GL_MAX_SAMPLES when the renderer was made

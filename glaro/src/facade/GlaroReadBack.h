@@ -81,7 +81,8 @@ struct GLARO_HIDDEN FrameReadBack::Impl {
     bool StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format, bool rowsReversed = false,
                      lib::FrameForPlanes* pair = nullptr);
     void StartEmpty();
-    void Finish(std::uint32_t size, BufferUnit unit, void* buffer);
+    // True for a frame read back as planes.
+    bool Finish(std::uint32_t size, BufferUnit unit, void* buffer);
     void Release();
 };
 
