@@ -25,6 +25,7 @@
 #include <project/PropertyManager.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
+#include <project/Transition.h>
 #include <project/VisualObject.h>
 
 #include <gtest/gtest.h>
@@ -268,6 +269,98 @@ TEST_F(StageRuns, AClipsLastRunIsMadeIntoThePlanesFromItsPicture) {
         for (std::size_t i = 0; i < converted.size(); ++i)
             worst = std::max(worst, std::abs(int(converted[i]) - int(fromInput[i])));
         EXPECT_LE(worst, 1);
+    }
+}
+
+// A transition alone in its frame whose mix is a stage: read back as planes, the frame is not drawn;
+// the planes pass mixes the two sides' pictures through the stage, and its planes are within one code
+// value of those of the frame the transition draws: at 30 % a dissolve of 8-bit pictures lands on a
+// tie between two codes in one value of ten, which the two programs' arithmetic breaks either way.
+// A transition without a stage draws its mix as ever.
+TEST_F(StageRuns, ATransitionsMixIsMadeIntoThePlanesFromItsSides) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString first = WriteColours(folder);
+    QImage other(kWidth, kHeight, QImage::Format_RGBA8888);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            other.setPixel(x, y, qRgba((x * 3 + 90) % 256, (y * 13 + 40) % 256, (x * y) % 256, 255));
+    const QString second = folder.filePath("other.png");
+    ASSERT_TRUE(other.save(second));
+    const struct {
+        const wchar_t* transition;
+        std::uint64_t left;
+    } cases[] = {
+        {L"Cross Dissolve", 1}, {L"Additive Dissolve", 1}, {L"Linear Wipe", 1}, {L"Clock Wipe", 1},
+        {L"Radial Wipe", 1},    {L"Fade to Color", 1},     {L"Iris", 0},        {L"Push", 0},
+    };
+    const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT601, false};
+    const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(kWidth, kHeight);
+    for (const auto& c : cases) {
+        const std::string name(c.transition, c.transition + std::wcslen(c.transition));
+        SCOPED_TRACE(name);
+        const auto& project = host.CurrentProject();
+        auto sequence =
+            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 50);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25.0);
+        project->SetSequence(sequence);
+        const oxel::project::VideoTrackPtr& track = sequence->VideoTracks()[0];
+        oxel::project::VisualObjectPtr clips[2];
+        for (int i = 0; i < 2; ++i) {
+            const auto image = oxel::project::ImageAsset::Create((i == 0 ? first : second).toStdWString());
+            project->Assets().AddAsset(image);
+            clips[i] = oxel::project::VisualObject::Create(image, sequence);
+            track->Objects().Insert(clips[i], 25 * i);
+            clips[i]->SetEndFrame(25 * (i + 1));
+            clips[i]->SetParentTrackID(track->ID());
+        }
+        auto effect = oxel::project::EffectInstance::Create(host.Plugin(kHues.module));
+        effect->SetParent(clips[1]->ID(), sequence->ID());
+        for (const auto& [key, value] : kHues.values)
+            effect->Properties().SetStaticValue(key, value);
+        clips[1]->AddEffect(effect);
+        const auto transition = oxel::project::Transition::Create(host.Plugin(c.transition));
+        transition->SetRelativeStartFrame(-5);
+        transition->SetLength(10);
+        transition->SetFromObject(clips[0]->ID());
+        transition->SetToObject(clips[1]->ID());
+        clips[0]->SetOutgoingTransition(transition);
+        clips[1]->SetIncomingTransition(transition);
+
+        const auto engine = oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), project,
+                                                       std::make_shared<oxel::project::FontCache>(),
+                                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+        engine->BeginExport();
+        oxel::glaro::FrameReadBack ring(1);
+        const auto planes = [&](bool mixed, std::uint64_t expectLeft) {
+            renderer.renderSettings->mixesMixedIntoPlanes = mixed;
+            const std::uint64_t left = renderer.effectCensus.mixesLeftForPlanes;
+            const std::uint64_t mixes = renderer.framesMixedIntoPlanes;
+            std::vector<std::uint8_t> out(size, 0xEE);
+            engine->StartRenderFrame(sequence, 23, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth,
+                                     kHeight, format, ring);
+            engine->FinishRenderFrame(ring, size, out.data());
+            EXPECT_EQ(renderer.effectCensus.mixesLeftForPlanes - left, expectLeft)
+                << (mixed ? "mixed" : "drawn");
+            EXPECT_EQ(renderer.framesMixedIntoPlanes - mixes, expectLeft) << (mixed ? "mixed" : "drawn");
+            return out;
+        };
+        const std::vector<std::uint8_t> fromSides = planes(true, c.left);
+        const std::vector<std::uint8_t> drawn = planes(false, 0);
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        ASSERT_EQ(fromSides.size(), drawn.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            worst = std::max(worst, std::abs(int(fromSides[i]) - int(drawn[i])));
+        EXPECT_LE(worst, 1);
+        // Not one side alone: the frame holds both pictures.
+        EXPECT_GT(*std::max_element(drawn.begin(), drawn.begin() + kWidth * kHeight) -
+                      *std::min_element(drawn.begin(), drawn.begin() + kWidth * kHeight),
+                  50);
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 thread_local FrameForPlanes::State* t_waiting = nullptr;
 thread_local int t_trees = 0;
-thread_local const void* t_lastRunMaterial = nullptr;
+thread_local const void* t_lastDrawOwner = nullptr;
 
 void DrawLeft(FrameForPlanes::State& state) {
     if (!state.left)
@@ -80,16 +80,16 @@ TreeOnThread::~TreeOnThread() {
     --t_trees;
 }
 
-LastRunMayBeLeft::LastRunMayBeLeft(const void* material) : outer_(t_lastRunMaterial) {
-    t_lastRunMaterial = material;
+LastDrawMayBeLeft::LastDrawMayBeLeft(const void* owner) : outer_(t_lastDrawOwner) {
+    t_lastDrawOwner = owner;
 }
 
-LastRunMayBeLeft::~LastRunMayBeLeft() {
-    t_lastRunMaterial = outer_;
+LastDrawMayBeLeft::~LastDrawMayBeLeft() {
+    t_lastDrawOwner = outer_;
 }
 
-bool MayLeaveLastRun(const void* material) {
-    return material && t_lastRunMaterial == material;
+bool MayLeaveLastDraw(const void* owner) {
+    return owner && t_lastDrawOwner == owner;
 }
 
 } // namespace oxel::glaro::lib

@@ -56,19 +56,20 @@ public:
     TreeOnThread& operator=(const TreeOnThread&) = delete;
 };
 
-// While it lives, the effects of `material` may leave their last run of pixel stages undrawn for the
-// planes pass (the sequence's last clip, whose picture becomes the frame); null: no material's may.
-class LastRunMayBeLeft {
+// While it lives, the draw of `owner` that ends the frame's picture may be left undrawn for the
+// planes pass: the last run of pixel stages of a clip's material, whose picture becomes the frame,
+// or the mix of a transition record drawn into the frame; null: nothing may.
+class LastDrawMayBeLeft {
 public:
-    explicit LastRunMayBeLeft(const void* material);
-    ~LastRunMayBeLeft();
-    LastRunMayBeLeft(const LastRunMayBeLeft&) = delete;
-    LastRunMayBeLeft& operator=(const LastRunMayBeLeft&) = delete;
+    explicit LastDrawMayBeLeft(const void* owner);
+    ~LastDrawMayBeLeft();
+    LastDrawMayBeLeft(const LastDrawMayBeLeft&) = delete;
+    LastDrawMayBeLeft& operator=(const LastDrawMayBeLeft&) = delete;
 
 private:
     const void* outer_;
 };
 
-bool MayLeaveLastRun(const void* material);
+bool MayLeaveLastDraw(const void* owner);
 
 } // namespace oxel::glaro::lib

@@ -67,6 +67,8 @@ struct EffectCensus {
     // Fused runs left undrawn for the planes pass to make from their input (fusedStages counts their
     // stages too).
     std::uint64_t runsLeftForPlanes = 0;
+    // Transition mixes left undrawn for the planes pass to make from the two sides' pictures.
+    std::uint64_t mixesLeftForPlanes = 0;
 };
 
 // A byte buffer with its size, in the form the document's decoders fill.

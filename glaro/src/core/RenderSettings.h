@@ -132,6 +132,10 @@ struct RenderSettings {
     // planes pass puts the run's input through its stages itself (LastRunMayBeLeft). On; a test
     // switches it off to draw the run and read the frame's planes.
     bool runsMixedIntoPlanes = true;
+    // Likewise a frame that is one transition's mix of its two sides into the empty sequence frame,
+    // the transition offering a stage: the planes pass mixes the sides through it (LastDrawMayBeLeft).
+    // On; a test switches it off to have the transition draw its mix.
+    bool mixesMixedIntoPlanes = true;
     // A lit layer pass none of whose lights has a shadow map takes the lit program that reads no maps
     // (the same lights a pass, a shadow term of 1 as the map lookups give there) (PlanarCompositor).
     // On; a test switches it off.

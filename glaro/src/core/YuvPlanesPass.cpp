@@ -45,7 +45,9 @@ void main() {
 // pass's time; the copy is one pass over the rows in their order.
 // With PAIR_MIX the picture is two pictures' row copies, the frame's pixel each texel pair mixed as
 // the pair's pass draws it: the frame's own draw and its 8-bit rounding are left out. With ONE_MIX
-// it is one picture's row copy, each texel through the function that would have drawn the frame.
+// it is one picture's row copy, each texel through the function that would have drawn the frame;
+// with TWO_MIX two pictures' row copies, each texel pair through the function that would have mixed
+// them into the frame.
 const char* const kPlanesSource = R"(#version 140
 uniform ivec2 pictureSize;
 uniform ivec2 rows;
@@ -55,6 +57,9 @@ uniform vec4 redRow;
 int Row(int y) {
     return rows.x + rows.y * clamp(y, 0, pictureSize.y - 1);
 }
+#if defined(TWO_MIX)
+#define PAIR_MIX
+#endif
 #if defined(PAIR_MIX) || defined(ONE_MIX)
 uniform usamplerBuffer picture;
 uniform usamplerBuffer upperPicture;
@@ -81,7 +86,9 @@ void Quad(int t, int y, out vec3 pixels[4]) {
     }
     for (int i = 0; i < 4; ++i) {
         vec2 position = (vec2(float(4 * t + min(i, last)), float(row)) + 0.5) * positionScale;
-#if defined(PAIR_MIX)
+#if defined(TWO_MIX)
+        pixels[i] = PairMix(Unpacked(lower[i]), Unpacked(upper[i]), position).rgb;
+#elif defined(PAIR_MIX)
         vec4 over = UpperEnvironment(Unpacked(upper[i]), upperTint, position);
         vec4 mixed = over + LowerEnvironment(Unpacked(lower[i]), lowerTint, position) * (1.0 - over.a);
         pixels[i] = clamp(mixed.rgb, 0.0, 1.0);
@@ -149,13 +156,16 @@ void main() {
 }
 )";
 
-// `environments` (a mix's) makes the mixing program, of two pictures or of one.
+// The kinds of mixing program.
+enum MixKind { PairMix = 0, OneMix = 1, TwoMix = 2 };
+
+// `environments` (a mix's) makes the mixing program of that kind.
 std::unique_ptr<kcore::gl::KtShaderProgram>
-MakeProgram(bool rowQuads, const std::string* environments = nullptr, bool pair = true) {
+MakeProgram(bool rowQuads, const std::string* environments = nullptr, int kind = PairMix) {
+    static const char* const defines[] = {"#define PAIR_MIX\n", "#define ONE_MIX\n", "#define TWO_MIX\n"};
     std::string fragment = kPlanesSource;
     if (environments)
-        fragment.insert(fragment.find('\n') + 1,
-                        std::string(pair ? "#define PAIR_MIX\n" : "#define ONE_MIX\n") + *environments);
+        fragment.insert(fragment.find('\n') + 1, std::string(defines[kind]) + *environments);
     else if (rowQuads)
         fragment.insert(fragment.find('\n') + 1, "#define ROW_QUADS\n");
     auto program = std::make_unique<kcore::gl::KtShaderProgram>(kVertexSource, fragment, false);
@@ -421,9 +431,10 @@ bool YuvPlanesPass::DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout
     }
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[0]);
-    std::unique_ptr<kcore::gl::KtShaderProgram>& built = mixPrograms_[{mix.environments, pair}];
+    const int kind = !pair ? OneMix : mix.mixed ? TwoMix : PairMix;
+    std::unique_ptr<kcore::gl::KtShaderProgram>& built = mixPrograms_[{mix.environments, kind}];
     if (!built)
-        built = MakeProgram(true, &mix.environments, pair);
+        built = MakeProgram(true, &mix.environments, kind);
     const kcore::gl::KtShaderProgram& program = *built;
     program.Use();
     gl.Uniform1i(program.GetUniformLocation("quadsPerRow"), layout.texels);

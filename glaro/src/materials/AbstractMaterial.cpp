@@ -449,7 +449,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             lastRun = VideoEffectOf(*effects[k], later) == nullptr;
         }
         if (fused && lastRun && !cleared && cacheResult == MaterialCacheNone &&
-            context.renderSettings->runsMixedIntoPlanes && MayLeaveLastRun(this) &&
+            context.renderSettings->runsMixedIntoPlanes && MayLeaveLastDraw(this) &&
             RunInputReadsAsRows(sourceRecord, destination) &&
             LeaveRunForPlanes(context, run, frame, pingPong.Source()->Texture(), destination.Texture(), size,
                               downsample)) {

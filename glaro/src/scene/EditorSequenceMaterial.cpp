@@ -149,9 +149,9 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
         pingPong.Clear(shaders, ClearArea::Whole(), accumulation);
 
         const float aspect = static_cast<float>(pixelAspect);
-        // The last record that draws, when it is one clip alone over the empty frame and nothing draws
-        // over the frame after it, may leave the last run of its effects to the planes pass.
-        const VisualObjectTransition* lastClip = nullptr;
+        // The record that draws, when it is the only one and nothing draws over the frame after it, may
+        // leave its last draw to the planes pass: one clip's last run of effects, a transition's mix.
+        const VisualObjectTransition* only = nullptr;
         if (FrameDrawMayBeLeft(this, 0) && masks.IsEmpty() && effects.Count() == 0 &&
             cacheResult == MaterialCacheNone) {
             const auto last =
@@ -160,15 +160,19 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
             const auto first =
                 std::find_if(trackEntries.begin(), trackEntries.end(),
                              [](const VisualObjectTransitionPtr& item) { return item != nullptr; });
-            if (last != trackEntries.rend() && &*first == &*last && (*last)->layerCount != 2 &&
-                (*last)->firstLayer && MaterialOf(*(*last)->firstLayer))
-                lastClip = last->get();
+            if (last != trackEntries.rend() && &*first == &*last)
+                only = last->get();
         }
         bool empty = true;
         for (const VisualObjectTransitionPtr& item : trackEntries) {
             for (const CanvasPtr& canvas : canvases)
                 canvas->SetDimensions(width, height, downsample);
-            const LastRunMayBeLeft leaving(item.get() == lastClip ? MaterialOf(*item->firstLayer) : nullptr);
+            const void* owner = nullptr;
+            if (item && item.get() == only)
+                owner = item->layerCount == 2 ? static_cast<const void*>(item.get())
+                        : item->firstLayer    ? MaterialOf(*item->firstLayer)
+                                              : nullptr;
+            const LastDrawMayBeLeft leaving(owner);
             context.services.RenderSequenceItem(item, downsample, aspect, width, height, scratch,
                                                 accumulation, transitionCanvases, pingPong.Target(), empty);
             empty = empty && !item;
