@@ -71,6 +71,9 @@ const Effect kHues{L"Hue, Saturation & Lightness",
                    {{"shift", 60.0f}, {"saturation", 30.0f}, {"lightness", -10.0f}}};
 const Effect kHuesNeutral{L"Hue, Saturation & Lightness", {}};
 const Effect kEmboss{L"Emboss", {}};
+const Effect kNoise{L"Noise", {{"amount", 25.0f}}};
+const Effect kGamma{L"Gamma", {{"redGamma", 1.6f}, {"blueGamma", 0.7f}}};
+const Effect kInvert{L"Invert", {}};
 const Effect kShadow{L"Drop Shadow", {}};
 
 struct ChainCase {
@@ -97,6 +100,8 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         {"a pair", {kBrightness, kHues}, false, 1, 2, 0},
         {"a pair the other way", {kHues, kBrightness}, false, 1, 2, 0},
         {"a triple, one module twice", {kBrightness, kHues, kBrightness}, false, 1, 3, 0},
+        {"a triple with a stage reading the position", {kGamma, kNoise, kInvert}, false, 1, 3, 0},
+        {"four", {kBrightness, kGamma, kHues, kInvert}, false, 1, 4, 0},
         {"neutral values", {kBrightness, kHuesNeutral}, false, 1, 2, 0},
         {"a module without a stage between", {kBrightness, kEmboss, kHues}, false, 2, 2, 1},
         {"a disabled module between", {kBrightness, disabledEmboss, kHues}, false, 1, 2, 0},
