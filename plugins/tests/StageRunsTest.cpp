@@ -156,6 +156,104 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
     }
 }
 
+// A module as the host sees it whose stage does not build (a module built elsewhere may offer such a
+// text): every call goes to the real module, the stage is the real one's with a broken text.
+class BrokenStage : public oxel::project::AbstractPlugin2D {
+public:
+    explicit BrokenStage(std::shared_ptr<oxel::project::AbstractPlugin2D> real) : real_(std::move(real)) {
+        stage_.kind = OxelStageColour;
+        stage_.variants = {"vec4 STAGE_Apply(vec4 c) { return this is not GLSL; }\n"};
+    }
+    const kcore::KtID& ID() const override { return real_->ID(); }
+    PluginType Type() const override { return real_->Type(); }
+    const std::wstring& Path() const override { return real_->Path(); }
+    const std::wstring& Name() const override { return real_->Name(); }
+    const std::wstring& Author() const override { return real_->Author(); }
+    const std::wstring& Copyright() const override { return real_->Copyright(); }
+    const std::wstring& CategoryPath() const override { return real_->CategoryPath(); }
+    const VersionInfo& Version() const override { return real_->Version(); }
+    int RequiredFeatures() const override { return real_->RequiredFeatures(); }
+    oxel::project::PropertyManager& Properties() override { return real_->Properties(); }
+    const oxel::project::PropertyManager& Properties() const override { return real_->Properties(); }
+    const std::shared_ptr<oxel::project::AbstractPluginUITreeNode>& UI() const override {
+        return real_->UI();
+    }
+    void SetupInstance(oxel::project::AbstractPluginInstance* instance) override {
+        real_->SetupInstance(instance);
+    }
+    void ShutdownInstance(oxel::project::AbstractPluginInstance* instance) override {
+        real_->ShutdownInstance(instance);
+    }
+    void SerializeInstanceData(oxel::project::AbstractPluginInstance* instance, void* document,
+                               void* parent) override {
+        real_->SerializeInstanceData(instance, document, parent);
+    }
+    void DeserializeInstanceData(oxel::project::AbstractPluginInstance* instance, unsigned char* bytes,
+                                 int length) override {
+        real_->DeserializeInstanceData(instance, bytes, length);
+    }
+    void NotifyInstanceRestored(oxel::project::AbstractPluginInstance* instance,
+                                const VersionInfo& saved) const override {
+        real_->NotifyInstanceRestored(instance, saved);
+    }
+    void NotifyPropertyChanged(oxel::project::AbstractPluginInstance* instance, const char* key) override {
+        real_->NotifyPropertyChanged(instance, key);
+    }
+    int GetRenderGrowth(oxel::project::EffectInstance* instance, const tagOxelTexture& texture, int width,
+                        int height, float downsample, float pixelAspect, bool isGradeOrText, int time,
+                        int* growLeft, int* growRight, int* growTop, int* growBottom) override {
+        return real_->GetRenderGrowth(instance, texture, width, height, downsample, pixelAspect,
+                                      isGradeOrText, time, growLeft, growRight, growTop, growBottom);
+    }
+    int Render(oxel::project::EffectInstance* instance, oxel::project::PluginRenderHandle* engine,
+               unsigned int frameBuffer, const tagOxelTexture& source, const tagOxelTexture& target,
+               int width, int height, float downsample, float pixelAspect, bool isGradeOrText,
+               float* layerMatrix, float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix,
+               float* cameraEyeMatrix, int globalTime, int time, int frame, int layerFrame,
+               int layerFrameCount) override {
+        return real_->Render(instance, engine, frameBuffer, source, target, width, height, downsample,
+                             pixelAspect, isGradeOrText, layerMatrix, clipMatrix, eyeMatrix, cameraClipMatrix,
+                             cameraEyeMatrix, globalTime, time, frame, layerFrame, layerFrameCount);
+    }
+    const oxel::project::PixelStage* Stage() const override { return &stage_; }
+    bool StageValuesFor(oxel::project::EffectInstance*, oxel::project::PluginRenderHandle*,
+                        const tagOxelTexture&, const tagOxelTexture&, int, int, float, float, bool, float*,
+                        float*, float*, float*, float*, int, int, int, int, int,
+                        oxel::project::StageValues& values) override {
+        values = {};
+        return true;
+    }
+
+private:
+    std::shared_ptr<oxel::project::AbstractPlugin2D> real_;
+    oxel::project::PixelStage stage_;
+};
+
+// A run whose program does not build is drawn effect by effect, by the modules' own passes.
+TEST_F(StageRuns, ARunWhoseStagesDoNotBuildIsDrawnByTheModules) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    EngineComposition shot(host, kWidth, kHeight, 25);
+    const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+    const auto broken = std::make_shared<BrokenStage>(host.Effect(kBrightness.module));
+    const auto first = shot.AddEffect(*layer, broken);
+    const auto second = shot.AddEffect(*layer, host.Plugin(kHues.module));
+    for (const auto& [key, value] : kBrightness.values)
+        first->Properties().SetStaticValue(key, value);
+    for (const auto& [key, value] : kHues.values)
+        second->Properties().SetStaticValue(key, value);
+    oxel::glaro::lib::Renderer& renderer = shot.Renderer();
+    renderer.renderSettings->fusePixelStages = false;
+    const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
+    const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+    renderer.renderSettings->fusePixelStages = true;
+    EXPECT_EQ(shot.RenderBytes(0), separate);
+    // The broken stage's run fell back to its module's pass; HSL after it ran as a run of its own.
+    EXPECT_EQ(renderer.effectCensus.modulePasses - before.modulePasses, 1u);
+    EXPECT_EQ(renderer.effectCensus.fusedPasses - before.fusedPasses, 1u);
+}
+
 // The planes of an 8-bit BGR frame (top row first) as the encoder's own conversion makes them: the luma
 // of each pixel; the chroma of each pixel pair's mean over the rows 2y - 1 to 2y + 2, weighted 1, 3,
 // 3, 1, the edges repeated.

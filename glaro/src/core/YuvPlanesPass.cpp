@@ -432,9 +432,20 @@ bool YuvPlanesPass::DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[0]);
     const int kind = !pair ? OneMix : mix.mixed ? TwoMix : PairMix;
-    std::unique_ptr<kcore::gl::KtShaderProgram>& built = mixPrograms_[{mix.environments, kind}];
-    if (!built)
-        built = MakeProgram(true, &mix.environments, kind);
+    const std::pair<std::string, int> key{mix.environments, kind};
+    if (refusedMixes_.count(key))
+        return false;
+    std::unique_ptr<kcore::gl::KtShaderProgram>& built = mixPrograms_[key];
+    // A mix whose functions do not build here leaves the frame to be drawn and converted.
+    if (!built) {
+        try {
+            built = MakeProgram(true, &mix.environments, kind);
+        } catch (const kcore::gl::KtGLSLexception&) {
+            mixPrograms_.erase(key);
+            refusedMixes_.insert(key);
+            return false;
+        }
+    }
     const kcore::gl::KtShaderProgram& program = *built;
     program.Use();
     gl.Uniform1i(program.GetUniformLocation("quadsPerRow"), layout.texels);

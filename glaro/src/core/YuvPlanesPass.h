@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace kcore::gl {
@@ -144,6 +145,7 @@ private:
     std::unique_ptr<kcore::gl::KtShaderProgram> programs_[2];
     // The mixing programs, by their environments and their kind (PAIR_MIX, ONE_MIX, TWO_MIX).
     std::map<std::pair<std::string, int>, std::unique_ptr<kcore::gl::KtShaderProgram>> mixPrograms_;
+    std::set<std::pair<std::string, int>> refusedMixes_;
     std::unique_ptr<kcore::gl::KtFrameBuffer> readFrame_;
     // The source's row copy, or the lower's and the upper's of a mix.
     std::unique_ptr<kcore::gl::KtPixelBufferRead> rowsCopy_[2];

@@ -310,6 +310,7 @@ bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& ite
     StageOfRun mix;
     mix.stage = video->Stage();
     PluginRenderServices services(context);
+    // Drawn after all, the mix must draw: a stage whose text does not build is drawn by its module.
     if (!video->StageValuesFor(item.transition.get(), &services, item.direction, item.layersPresent,
                                fromRecord, toRecord, outputRecord, output.RequestedWidth(),
                                output.RequestedHeight(), DownsampleFactor(downsample), pixelAspect, clip, eye,

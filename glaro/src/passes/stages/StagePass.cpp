@@ -136,6 +136,14 @@ private:
 
 } // namespace
 
+bool StageRunBuilds(ShaderManager& shaders, const StageRun& run, bool rounded) {
+    return ProgramFor(shaders, run, rounded) != nullptr;
+}
+
+bool StageMixBuilds(ShaderManager& shaders, const StageOfRun& mix) {
+    return MixProgramFor(shaders, mix) != nullptr;
+}
+
 bool ReadsSourceTexelForTexel(const tagOxelTexture& source, std::int32_t viewportWidth,
                               std::int32_t viewportHeight) {
     const auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-3; };

@@ -46,6 +46,11 @@ struct StageMixFrame {
 // program in use, unit 0 active, both clips unbound.
 bool DrawStageMixPass(ShaderManager& shaders, const StageOfRun& mix, const StageMixFrame& frame);
 
+// Whether the run's pass, or the mix's, builds (building it now when it was not yet): a draw left to
+// be drawn later, if at all, leans on it.
+bool StageRunBuilds(ShaderManager& shaders, const StageRun& run, bool rounded);
+bool StageMixBuilds(ShaderManager& shaders, const StageOfRun& mix);
+
 // Whether a full-frame quad over the viewport reads the source texel for texel: its texture
 // rectangle lies on whole texels and spans as many texels as the viewport has pixels (mirrored or
 // not).
