@@ -74,6 +74,7 @@ const Effect kEmboss{L"Emboss", {}};
 const Effect kNoise{L"Noise", {{"amount", 25.0f}}};
 const Effect kGamma{L"Gamma", {{"redGamma", 1.6f}, {"blueGamma", 0.7f}}};
 const Effect kInvert{L"Invert", {}};
+const Effect kFourPoints{L"4-Point Color Gradient", {{"opacity", 60.0f}}};
 const Effect kShadow{L"Drop Shadow", {}};
 
 struct ChainCase {
@@ -82,6 +83,8 @@ struct ChainCase {
     bool masked;
     // What the fused frame's effect loop drew: the engine's passes and their stages, the modules' own.
     std::uint64_t fusedPasses, fusedStages, modulePasses;
+    // The frame's size beyond the picture's: the engine's working textures are then larger than it.
+    int margin = 0;
 };
 
 class StageRuns : public ::glaro::testing::GlTest {
@@ -102,6 +105,8 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         {"a triple, one module twice", {kBrightness, kHues, kBrightness}, false, 1, 3, 0},
         {"a triple with a stage reading the position", {kGamma, kNoise, kInvert}, false, 1, 3, 0},
         {"four", {kBrightness, kGamma, kHues, kInvert}, false, 1, 4, 0},
+        // Its weights follow the texture coordinates of what its own pass reads: the run's target.
+        {"a stage reading its input's texture after another", {kBrightness, kFourPoints}, false, 1, 2, 0, 16},
         {"neutral values", {kBrightness, kHuesNeutral}, false, 1, 2, 0},
         {"a module without a stage between", {kBrightness, kEmboss, kHues}, false, 2, 2, 1},
         {"a disabled module between", {kBrightness, disabledEmboss, kHues}, false, 1, 2, 0},
@@ -110,7 +115,7 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineComposition shot(host, kWidth, kHeight, 25);
+        EngineComposition shot(host, kWidth + c.margin, kHeight + c.margin, 25);
         const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
         for (const Effect& e : c.effects) {
             const auto plugin = host.Plugin(e.module);

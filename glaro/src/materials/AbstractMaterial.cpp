@@ -420,8 +420,10 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             const project::PixelStage* stage = member->ID() == stopID ? nullptr : EffectStage(*module);
             StageOfRun entry;
             entry.stage = stage;
+            // A later stage's own pass would read what the one before drew into the run's target.
+            const tagOxelTexture& memberSource = run.empty() ? sourceRecord : destinationRecord;
             if (!stage ||
-                !module->StageValuesFor(member.get(), &services, sourceRecord, destinationRecord,
+                !module->StageValuesFor(member.get(), &services, memberSource, destinationRecord,
                                         destination.RequestedWidth(), destination.RequestedHeight(), factor,
                                         static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
                                         matrices[2], matrices[3], matrices[4], pluginInts[0], pluginInts[1],
