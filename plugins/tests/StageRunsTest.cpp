@@ -105,7 +105,7 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         {"a triple, one module twice", {kBrightness, kHues, kBrightness}, false, 1, 3, 0},
         {"a triple with a stage reading the position", {kGamma, kNoise, kInvert}, false, 1, 3, 0},
         {"four", {kBrightness, kGamma, kHues, kInvert}, false, 1, 4, 0},
-        // Its weights follow the texture coordinates of what its own pass reads: the run's target.
+        // Working textures larger than the picture: a later stage is handed the run's target as its input.
         {"a stage reading its input's texture after another", {kBrightness, kFourPoints}, false, 1, 2, 0, 16},
         {"neutral values", {kBrightness, kHuesNeutral}, false, 1, 2, 0},
         {"a module without a stage between", {kBrightness, kEmboss, kHues}, false, 2, 2, 1},
