@@ -31,6 +31,9 @@ namespace detail {
 
 // Qt moves the work into the slot object it posts; each move releases on the new home's address
 // once it is written, and the call acquires on its own address before it reads anything of it.
+// The slot object is freed by whichever thread lets go of it last, the poster's among them (when the
+// call has run before the post returns): the call releases once it is done with the captures, and
+// the destruction acquires before it frees them.
 template <typename Work> class StatedWork {
 public:
     explicit StatedWork(Work work) : m_work(std::move(work)) { __tsan_release(this); }
@@ -38,11 +41,12 @@ public:
     StatedWork(const StatedWork&) = delete;
     StatedWork& operator=(const StatedWork&) = delete;
     StatedWork& operator=(StatedWork&&) = delete;
-    ~StatedWork() = default;
+    ~StatedWork() { __tsan_acquire(this); }
 
     void operator()() {
         __tsan_acquire(this);
         m_work();
+        __tsan_release(this);
     }
 
 private:
