@@ -4,10 +4,9 @@
 #include <viewer/CanvasDrawing.h>
 
 #include <viewer/AbstractViewModel.h>
+#include <viewer/PaneShaders.h>
 #include <viewer/ViewBuffers.h>
 #include <viewer/ViewportMapping.h>
-
-#include <common/document/OxelDocument.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgramTable.h>
@@ -142,7 +141,7 @@ void DrawPlacedCanvas(int w, int h, const AbstractViewModel& viewModel) {
                                       {corners[2].x, corners[2].y, 0, topRight.y},
                                       {corners[3].x, corners[3].y, topRight.x, topRight.y}};
 
-    const KtShaderProgramTable& shaders = *viewModel.Document()->GetGlaro()->Shaders();
+    const KtShaderProgramTable& shaders = PaneShaders();
     const CanvasBinding binding(canvas);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
