@@ -148,6 +148,11 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return done();
     }
+    // The sound ends on the audio thread, which the engine says at once; the pane hears of it at
+    // its next poll and only then puts the playhead on the clock's last frame.
+    bool WaitForTheEnd() {
+        return WaitWhilePlaying([&] { return !viewer->IsPlaying() && !pane->Scene()->IsPlaying(); }, 20000);
+    }
     void ClickPlay() {
         QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
     }
@@ -201,7 +206,7 @@ TEST_F(SequencePlayback, TheWholeClipPlaysWithNearlyEveryFrameShownAndCounted) {
     ASSERT_TRUE(WaitWhilePlaying([&] { return ReadAheadPictures() > 1; }, 5000))
         << "the clip's frames are decoded ahead while it plays";
     EXPECT_LE(ReadAheadPictures(), 7) << "one clip's bound";
-    ASSERT_TRUE(WaitWhilePlaying([&] { return !viewer->IsPlaying(); }, 20000)) << "the sound ends";
+    ASSERT_TRUE(WaitForTheEnd()) << "the sound ends and the pane stops following it";
     QTest::qWait(100);
     const PlaybackStatistics played = pane->Scene()->PlaybackStatisticsSincePlay();
     EXPECT_GE(played.framesShown, kFrames * 95 / 100) << played.framesDropped << " dropped";
@@ -396,7 +401,7 @@ TEST_F(ShotPlayback, TheClipUnderTheShotIsDecodedOnceWhilePlaying) {
     const codec::PictureReaderStatistics before = codec::PictureReaderTotals();
     ClickPlay();
     ASSERT_TRUE(viewer->IsPlaying());
-    ASSERT_TRUE(WaitWhilePlaying([&] { return !viewer->IsPlaying(); }, 20000)) << "the sound ends";
+    ASSERT_TRUE(WaitForTheEnd()) << "the sound ends and the pane stops following it";
     const PlaybackStatistics played = pane->Scene()->PlaybackStatisticsSincePlay();
     ASSERT_GE(played.framesShown, 10) << "too few frames rendered to tell";
     EXPECT_GE(shot->CurrentTimeIndicator(), kFrames - 2) << "the playhead moved at every frame";
