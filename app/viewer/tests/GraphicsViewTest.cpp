@@ -63,8 +63,8 @@ TEST_F(PaneView, AWheelTurnGivesItTheKeysAndAResizeReachesTheScene) {
         return ::testing::AssertionSuccess();
     }));
 
+    // The resize reaches the scene at once; waiting here would let the settle timer end it first.
     view->resize(400, 250);
-    QTest::qWait(20);
     EXPECT_EQ(scene.sceneRect(), QRectF(0, 0, 400, 250));
     EXPECT_TRUE(scene.IsResizing()) << "the pane settles a moment after the last resize";
 }
