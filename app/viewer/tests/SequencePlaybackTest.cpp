@@ -290,35 +290,36 @@ TEST_F(SequencePlayback, EveryPictureTakenIsPaintedBeforeTheNextIsTaken) {
     ASSERT_TRUE(WaitWhilePlaying([&] { return sequence->CurrentTimeIndicator() >= 10; }, 8000));
     const PaneRenderLane* lane = pane->Scene()->RenderLane();
     ASSERT_TRUE(lane) << "the pane plays on its lane";
-    // The clock's next frame, waited for without the event loop; -1 when it moved by more than one
+    // The clock waited for until it reaches frame, without the event loop; -1 when it went past
     // (the test's thread was held up), which leaves the attempt undecided.
-    const auto nextClockFrame = [&](int after) {
-        int frame = after;
-        while (frame == after && viewer->IsPlaying()) {
+    const auto clockReaching = [&](int frame) {
+        int now = Engine()->CurrentPlaybackVideoFrame();
+        while (now < frame && viewer->IsPlaying()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            frame = Engine()->CurrentPlaybackVideoFrame();
+            now = Engine()->CurrentPlaybackVideoFrame();
         }
-        return frame == after + 1 ? frame : -1;
+        return now == frame ? frame : -1;
     };
     bool decided = false;
     for (int attempt = 0; attempt < 5 && !decided && viewer->IsPlaying(); ++attempt) {
-        // In step: the clock's frame on screen, the lane's next two finished.
-        int shown = -1;
+        // In step: the clock's frame on screen, the lane's next two finished. On a loaded machine
+        // the lane renders only every second or third frame (its stride follows the paints): the
+        // next two it finished, not the clock's next two.
+        std::vector<int> ready;
         ASSERT_TRUE(WaitWhilePlaying(
             [&] {
                 const LanePicture last = pane->Scene()->LanePictures().back();
-                shown = last.frame;
-                return last.drawn && last.frame == Engine()->CurrentPlaybackVideoFrame() &&
-                       lane->ReadyFrames().size() >= 2;
+                ready = lane->ReadyFrames();
+                return last.drawn && last.frame == Engine()->CurrentPlaybackVideoFrame() && ready.size() >= 2;
             },
             3000))
             << "the lane is ahead of the clock";
         const std::size_t before = pane->Scene()->LanePictures().size();
-        const int first = nextClockFrame(shown);
+        const int first = clockReaching(ready[0]);
         if (first < 0)
             continue;
         pane->Scene()->SlotPlaybackUpdate();
-        if (nextClockFrame(first) < 0)
+        if (clockReaching(ready[1]) < 0)
             continue;
         pane->Scene()->SlotPlaybackUpdate();
         decided = true;
