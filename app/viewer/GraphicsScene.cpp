@@ -116,8 +116,8 @@ struct GraphicsScene::Private {
     // The pane's render lane, made at its first render.
     std::unique_ptr<PaneRenderLane> lane;
     bool laneTried = false;
-    // The document generation the lane's playback renders from.
-    std::uint64_t lanePlayGeneration = 0;
+    // The document's revision as the pane knew it when the lane's playback began.
+    std::uint64_t lanePlayRevision = 0;
     std::deque<LanePicture> lanePictures;
     // When (seconds on playbackClock) the clock reached each frame not yet shown or dropped, for
     // the lateness of a picture of the lane shown after the clock moved on.
@@ -331,6 +331,14 @@ void GraphicsScene::SlotUpdate() {
 void GraphicsScene::RenderAgain(bool editEnded) {
     Private& d = *m_d;
     AbstractViewModel& model = *d.viewModel;
+    if (d.playing && d.lane && d.lane->IsPlaying() && d.lanePlayRevision != model.DocumentRevision()) {
+        // An edit while playing, pressed or not: the frames rendered ahead show the document as it
+        // was, and the lane goes on from the clock's frame at once, before a poll can take one of
+        // them.
+        StartLanePlayback(std::max(d.polledFrame, model.CurrentTimeIndicator()));
+        model.RenderFlags().frameDirty = false;
+        return;
+    }
     const QWidget* viewport = views().isEmpty() ? nullptr : views().front()->viewport();
     // On the lane, with its picture on screen, the pane asks for the new picture now and repaints
     // once it comes, with the controls as they are then: a repaint over the picture on screen
@@ -749,7 +757,7 @@ PaneRenderLane* GraphicsScene::Lane() {
                             }
                             p.viewModel->SetShownView(picture.view);
                             p.stillTaken = picture.request;
-                            p.lanePictures.push_back({picture.frame, picture.generation});
+                            p.lanePictures.push_back({picture.frame, picture.revision});
                             if (p.lanePictures.size() > kLanePictureLog)
                                 p.lanePictures.pop_front();
                             p.controlsLayerCurrent = false;
@@ -779,12 +787,11 @@ void GraphicsScene::StartLanePlayback(int frame) {
     target.options = view.Options();
     if (view.ViewCamera())
         target.camera = std::make_shared<glaro::GlaroCamera>(*view.ViewCamera());
-    d.lanePlayGeneration = model.DocumentGeneration();
+    d.lanePlayRevision = model.DocumentRevision();
     if (d.playing)
-        d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, d.lanePlayGeneration,
-                     PaneRenderLane::PlaybackDepth());
+        d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, PaneRenderLane::PlaybackDepth());
     else {
-        d.stillAsked = d.lane->Ask(target, frame, d.lanePlayGeneration);
+        d.stillAsked = d.lane->Ask(target, frame);
         d.stillAskedFrame = frame;
     }
 }
@@ -810,7 +817,7 @@ bool GraphicsScene::AskLane() {
         if (model.RenderFlags().documentDirty)
             model.HandOverToGlaro();
         StartLanePlayback(model.CurrentTimeIndicator());
-    } else if (!lane->IsPlaying() || d.lanePlayGeneration != model.DocumentGeneration()) {
+    } else if (!lane->IsPlaying() || d.lanePlayRevision != model.DocumentRevision()) {
         // Play, or an edit while playing: the frames rendered ahead go, the playhead's comes next
         // (at Play the first not shown yet: the one after the playhead's when its still is up).
         const int from = std::max(d.polledFrame, model.CurrentTimeIndicator());
@@ -827,7 +834,7 @@ bool GraphicsScene::StillIsPlayheadsFrame() {
     AbstractViewModel& model = *d.viewModel;
     const LanePicture& shown = d.lanePictures.back();
     return d.stillTaken == d.stillAsked && shown.drawn && shown.frame == model.CurrentTimeIndicator() &&
-           shown.generation == model.DocumentGeneration() && !model.RenderFlags().frameDirty &&
+           shown.revision >= model.DocumentRevision() && !model.RenderFlags().frameDirty &&
            !model.RenderFlags().viewDirty;
 }
 
@@ -855,7 +862,9 @@ void GraphicsScene::TakeLanePlaybackPicture() {
     if (picture.frame != d.viewModel->CurrentTimeIndicator())
         d.viewModel->SetCurrentTimeIndicator(picture.frame);
     d.shownPlaybackFrame = picture.frame;
-    d.lanePictures.push_back({picture.frame, picture.generation});
+    if (picture.revision < d.viewModel->DocumentRevision())
+        ++d.statistics.staleFrames;
+    d.lanePictures.push_back({picture.frame, picture.revision});
     if (d.lanePictures.size() > kLanePictureLog)
         d.lanePictures.pop_front();
     d.playbackFrameRendered = true;

@@ -37,20 +37,22 @@ class ViewNavigationButton;
 class ViewScaleButton;
 
 // How the pane has played since the last Play: the frames it put on screen, the frames the clock
-// passed that it never showed, and the longest time from the clock reaching a frame to that frame
-// being on screen. Kept after Stop until the next Play.
+// passed that it never showed, the longest time from the clock reaching a frame to that frame
+// being on screen, and the pictures of a render lane it took that were rendered from the document
+// as it was before a change the pane had heard of. Kept after Stop until the next Play.
 struct PlaybackStatistics {
     std::int64_t framesShown = 0;
     std::int64_t framesDropped = 0;
     double worstLatenessMs = 0.0;
+    std::int64_t staleFrames = 0;
 };
 
-// A picture a render lane finished and the pane took: its frame, the document generation it
-// was rendered from, and whether the pane has drawn it yet (a picture taken waits for the next
-// paint).
+// A picture a render lane finished and the pane took: its frame, the revision of the snapshot of
+// the project it was rendered from, and whether the pane has drawn it yet (a picture taken waits
+// for the next paint).
 struct LanePicture {
     int frame = -1;
-    std::uint64_t generation = 0;
+    std::uint64_t revision = 0;
     bool drawn = false;
 };
 

@@ -121,7 +121,6 @@ struct PaneRenderLane::Work {
     bool still = true;
     Target target;
     int frame = 0;
-    std::uint64_t generation = 0;
     // The playback queue's depth (1 for a still).
     int depth = 1;
     // The project as its snapshot, taken on the program's thread when the work was asked for, with
@@ -161,12 +160,11 @@ struct PaneRenderLane::Private {
     // The program's thread only.
     std::uint64_t nextRequest = 1;
     std::uint64_t epoch = 0;
-    // The newest still asked for: only its picture is ever handed to the pane, as the request and
-    // generation of the ask it answers last (an ask of the document as it was rendered takes over
-    // the still under way or on screen: see Answer).
+    // The newest still asked for: only its picture is ever handed to the pane, as the request of the
+    // ask it answers last (an ask of the document as it was rendered takes over the still under way
+    // or on screen: see Answer).
     std::uint64_t stillRequest = 0;
     std::uint64_t stillAnswer = 0;
-    std::uint64_t stillAnswerGeneration = 0;
     // The still queued last, as the document was when its snapshot was taken, while it is under
     // way (no view yet) and once it arrived (the view the pane was handed, while someone holds it).
     struct LastStill {
@@ -186,7 +184,6 @@ struct PaneRenderLane::Private {
     bool stillPending = false;
     Target pendingTarget;
     int pendingFrame = 0;
-    std::uint64_t pendingGeneration = 0;
     // The project the lane's copy is made of, the snapshot it is made from, and the last snapshot
     // with the frames counted at it.
     std::weak_ptr<project::Project> copiedProject;
@@ -195,7 +192,6 @@ struct PaneRenderLane::Private {
     std::shared_ptr<const common::CountedMediaFrames> writtenFrames;
     bool playing = false;
     Target playTarget;
-    std::uint64_t playGeneration = 0;
     int nextPlayFrame = 0;
     int lastPlayFrame = 0;
     int stride = 1;
@@ -224,14 +220,13 @@ struct PaneRenderLane::Private {
         readAheadPictures = engine.PlaybackReadAheadPictures();
     }
 
-    Work Prepare(const Target& target, int frame, std::uint64_t generation, bool still) {
+    Work Prepare(const Target& target, int frame, bool still) {
         Work work;
         work.request = nextRequest++;
         work.epoch = epoch;
         work.still = still;
         work.target = target;
         work.frame = frame;
-        work.generation = generation;
         const project::ProjectPtr project = document->GetProject();
         if (!project) {
             copiedProject.reset();
@@ -441,15 +436,14 @@ bool PaneRenderLane::IsAvailable() const {
     return m_d->lane != nullptr;
 }
 
-std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t generation) {
-    if (const std::uint64_t answered = Answer(target, frame, generation))
+std::uint64_t PaneRenderLane::Ask(const Target& target, int frame) {
+    if (const std::uint64_t answered = Answer(target, frame))
         return answered;
     Flush();
     Private& d = *m_d;
     const std::uint64_t request = d.nextRequest++;
     d.stillRequest = request;
     d.stillAnswer = request;
-    d.stillAnswerGeneration = generation;
     bool working = false;
     {
         const std::lock_guard lock(d.mutex);
@@ -463,14 +457,13 @@ std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t
         d.stillPending = true;
         d.pendingTarget = target;
         d.pendingFrame = frame;
-        d.pendingGeneration = generation;
         return request;
     }
-    QueueStill(target, frame, generation);
+    QueueStill(target, frame);
     return request;
 }
 
-std::uint64_t PaneRenderLane::Answer(const Target& target, int frame, std::uint64_t generation) {
+std::uint64_t PaneRenderLane::Answer(const Target& target, int frame) {
     Private& d = *m_d;
     const Private::LastStill& last = d.lastStill;
     if (!d.lane || d.playing || d.stillPending || !last.valid || last.epoch != d.epoch ||
@@ -490,7 +483,6 @@ std::uint64_t PaneRenderLane::Answer(const Target& target, int frame, std::uint6
     // is not given up for its own picture.
     const std::uint64_t request = d.nextRequest++;
     d.stillAnswer = request;
-    d.stillAnswerGeneration = generation;
     if (last.arrived) {
         Picture picture = last.picture;
         picture.view = std::move(view);
@@ -501,9 +493,9 @@ std::uint64_t PaneRenderLane::Answer(const Target& target, int frame, std::uint6
     return request;
 }
 
-void PaneRenderLane::QueueStill(const Target& target, int frame, std::uint64_t generation) {
+void PaneRenderLane::QueueStill(const Target& target, int frame) {
     Private& d = *m_d;
-    Work work = d.Prepare(target, frame, generation, true);
+    Work work = d.Prepare(target, frame, true);
     work.request = d.stillRequest;
     d.lastStill = {};
     if (work.snapshot) {
@@ -536,7 +528,7 @@ void PaneRenderLane::LaneIdle() {
             return;
     }
     d.stillPending = false;
-    QueueStill(d.pendingTarget, d.pendingFrame, d.pendingGeneration);
+    QueueStill(d.pendingTarget, d.pendingFrame);
 }
 
 int PaneRenderLane::PlaybackDepth(int lanes) {
@@ -550,11 +542,10 @@ int PaneRenderLane::PlaybackDepth(int lanes) {
     return 2 * rendering + rendering;
 }
 
-void PaneRenderLane::Play(const Target& target, int first, int last, std::uint64_t generation, int depth) {
+void PaneRenderLane::Play(const Target& target, int first, int last, int depth) {
     Flush();
     m_d->playing = true;
     m_d->playTarget = target;
-    m_d->playGeneration = generation;
     m_d->nextPlayFrame = first;
     m_d->lastPlayFrame = last;
     m_d->depth = std::max(1, depth);
@@ -580,7 +571,7 @@ void PaneRenderLane::Fill() {
         trail = FrameTrail{};
         trail.frame = d.nextPlayFrame;
         trail.askedAt = SteadySeconds();
-        Work work = d.Prepare(d.playTarget, d.nextPlayFrame, d.playGeneration, false);
+        Work work = d.Prepare(d.playTarget, d.nextPlayFrame, false);
         d.nextPlayFrame += d.stride;
         work.depth = d.depth;
         const std::lock_guard lock(d.mutex);
@@ -749,7 +740,7 @@ void PaneRenderLane::PostRun() {
             ++s.started;
             picture.begunAt = SteadySeconds();
             picture.frame = work.frame;
-            picture.generation = work.generation;
+            picture.revision = work.snapshot ? work.snapshot->Revision() : 0;
             picture.request = work.request;
             bool abandoned = false;
             try {
@@ -798,7 +789,6 @@ void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool s
         }
         Picture answer = picture;
         answer.request = d.stillAnswer;
-        answer.generation = d.stillAnswerGeneration;
         emit SignalStillReady(answer);
         return;
     }

@@ -311,7 +311,7 @@ struct Fixture {
         const std::vector<viewer::LanePicture> pictures = scene.LanePictures();
         // Settled once the pane has drawn the picture of the last value, not only taken it.
         return !pictures.empty() && pictures.back().drawn &&
-               pictures.back().generation == scene.ViewModel()->DocumentGeneration();
+               pictures.back().revision == scene.ViewModel()->DocumentRevision();
     }
 
     DragResult Drag() {
@@ -333,7 +333,7 @@ struct Fixture {
         PaintLog panePaints(pane->Widget()->viewport(), clock);
         const int stallMs = EnvOr("LORVEX_DRAG_STALLS", 0);
         std::unique_ptr<StallLog> stalls = stallMs > 0 ? std::make_unique<StallLog>(clock) : nullptr;
-        std::map<std::uint64_t, int> radiusOfGeneration;
+        std::map<std::uint64_t, int> radiusOfRevision;
         viewer::PaneRenderLane::Picture lastStill;
         QMetaObject::Connection stills;
         if (lane)
@@ -356,14 +356,14 @@ struct Fixture {
                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(scrubber, &move);
             handled[std::size_t(step)] = double(clock.nsecsElapsed()) / 1e6;
-            radiusOfGeneration[scene.ViewModel()->DocumentGeneration()] = Radius();
+            radiusOfRevision[scene.ViewModel()->DocumentRevision()] = Radius();
         }
         result.draggedTo = Radius();
         const QPoint end = at + QPoint(Offset(kSteps - 1), 0);
         QMouseEvent up(QEvent::MouseButtonRelease, QPointF(end), QPointF(scrubber->mapToGlobal(end)),
                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(scrubber, &up);
-        radiusOfGeneration[scene.ViewModel()->DocumentGeneration()] = Radius();
+        radiusOfRevision[scene.ViewModel()->DocumentRevision()] = Radius();
         const double released = double(clock.nsecsElapsed()) / 1e6;
         const double releasedAt =
             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -412,9 +412,9 @@ struct Fixture {
             result.started = double(lane->RendersStarted() - started) / kSteps;
             result.finished = double(lane->RendersFinished() - finished) / kSteps;
             const std::vector<viewer::LanePicture> pictures = scene.LanePictures();
-            const auto found = pictures.empty() ? radiusOfGeneration.end()
-                                                : radiusOfGeneration.find(pictures.back().generation);
-            result.lastPictureRadius = found != radiusOfGeneration.end() ? found->second : -1.0;
+            const auto found =
+                pictures.empty() ? radiusOfRevision.end() : radiusOfRevision.find(pictures.back().revision);
+            result.lastPictureRadius = found != radiusOfRevision.end() ? found->second : -1.0;
         } else {
             // On the program's thread every paint of the pane after a change is one render begun
             // and ended; the last one reads the document as it is.

@@ -91,7 +91,8 @@ public:
     const PanelRenderState& ViewerPanelState() const;
 
     // Frames of the sequence. Only the in point is corrected (a negative one is stored as 0);
-    // nothing ties the values to each other or to the frame count.
+    // nothing ties the values to each other or to the frame count. The playhead's raises no
+    // revision: a snapshot keeps the one it was taken with.
     int CurrentTimeIndicator() const;
     void SetCurrentTimeIndicator(int frame);
     int InPoint() const;
