@@ -37,6 +37,7 @@
 #include <QUndoStack>
 
 #include <memory>
+#include <set>
 
 namespace clipboardfuzz {
 
@@ -180,7 +181,13 @@ inline QString State(const FuzzShot& s) {
     for (project::TextLayer::TokenPtr t = s.text->Text().First(); t; t = t->Next())
         text +=
             t->Type() == project::TextLayer::Paragraph ? QStringLiteral("#") : QString(QChar(t->Character()));
-    text += QStringLiteral(" formats %1").arg(s.text->Formats().Count());
+    // The formats the characters use, as the layer writes them: its table may also hold entries that
+    // no character uses (an undone paste leaves the format it brought), which it never writes.
+    std::set<kcore::KtID> formats;
+    for (project::TextLayer::TokenPtr t = s.text->Text().First(); t; t = t->Next())
+        if (t->Type() == project::TextLayer::Character && t->Format())
+            formats.insert(t->Format()->ID);
+    text += QStringLiteral(" formats %1").arg(formats.size());
     for (const project::PathPointPtr& point : s.mask->Path().Points())
         text +=
             QStringLiteral(" point %1").arg(point->Animation().KeyFrames(project::keys::kPosition).Count());

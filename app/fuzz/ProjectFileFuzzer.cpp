@@ -9,6 +9,7 @@
 #include "EffectsScreenReading.h"
 #include "ExportScreenReading.h"
 #include "FuzzPlugin.h"
+#include "ProjectFileReading.h"
 
 #include <common/application/ProjectFile.h>
 #include <common/settings/ApplicationSettings.h>
@@ -22,20 +23,6 @@ using namespace oxel;
 namespace common = oxel::ui::common;
 
 namespace {
-
-struct Read {
-    int code = -1;
-    project::ProjectPtr project;
-    QString currentScreen, openCompositeShots, effectsScreen, exportScreen, errorText;
-};
-
-Read ReadFile(const QString& path, const std::shared_ptr<project::AbstractPluginManager>& plugins) {
-    Read read;
-    read.code =
-        common::ReadProjectFile(nullptr, path, read.project, read.currentScreen, read.openCompositeShots,
-                                read.effectsScreen, read.exportScreen, plugins, read.errorText);
-    return read;
-}
 
 // The "Project" element's text as the reader hands it to the rewriting, when there is one.
 QString ProjectElementText(const QString& text) {
@@ -64,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const auto plugins = project::MakeFuzzPluginManager();
 
     const QString path = appfuzz::WriteScratchFile(QStringLiteral("input.lvjp"), data, size);
-    const Read read = ReadFile(path, plugins);
+    const appfuzz::ProjectFileRead read = appfuzz::ReadProjectFileAt(path, plugins);
     // The file is there and readable: only its content can be refused.
     APPFUZZ_REQUIRE(read.code == common::ProjectFileOk || read.code == common::ProjectFileInvalid);
     APPFUZZ_REQUIRE((read.code == common::ProjectFileOk) == (read.project != nullptr));
@@ -86,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString saved = appfuzz::ScratchFolder() + QStringLiteral("/saved.lvjp");
     APPFUZZ_REQUIRE(common::WriteProjectFile(saved, read.project, read.openCompositeShots, read.effectsScreen,
                                              read.exportScreen, read.currentScreen) == common::ProjectFileOk);
-    const Read again = ReadFile(saved, plugins);
+    const appfuzz::ProjectFileRead again = appfuzz::ReadProjectFileAt(saved, plugins);
     APPFUZZ_REQUIRE(again.code == common::ProjectFileOk);
     APPFUZZ_REQUIRE(again.project->Serialize() == read.project->Serialize());
     APPFUZZ_REQUIRE(again.currentScreen == read.currentScreen);

@@ -13,6 +13,8 @@
 
 #include <fileio/OutputFile.h>
 
+#include <QSettings>
+#include <QStringList>
 #include <QTest>
 #include <QThread>
 
@@ -178,6 +180,85 @@ TEST_F(StartupProcessTest, AtItsStartItRemovesWhatKilledRunsLeftAndKeepsWhatRunn
     EXPECT_EQ(program.Wait(30000), 0) << program.Errors();
     ::kill(running.run->Pid(), SIGKILL);
     ASSERT_TRUE(running.run->Wait(10000).has_value());
+}
+
+// A damaged audio preview cache (random bytes where its database was) no longer stops the start
+// with a message: the main window comes with no box before it, the damaged file lies beside a new
+// database under another name, and the next start finds that one sound and moves nothing.
+TEST_F(StartupProcessTest, ADamagedMediaCacheIsStartedAnewAndTheProgramRuns) {
+    namespace fs = std::filesystem;
+    const fs::path media = folder.File("data/Kestrow/Lorvex/Media");
+    fs::create_directories(media);
+    {
+        std::ofstream damaged(media / "cache.db", std::ios::binary);
+        damaged << std::string(4096, 'Z');
+    }
+    const auto aside = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(media))
+            if (entry.path().filename().string().rfind("cache.db.damaged-", 0) == 0)
+                found.push_back(entry.path());
+        return found;
+    };
+    PrivateXServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    XDisplayConnection x(server.Display());
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ChildProgram program(Program("LorvexApp"), {}, ProgramEnvironment(folder, server.Display()),
+                             folder.Path());
+        const auto window = x.WaitForWindow("Lorvex", 1024, 768, 60000, "_NET_WM_WINDOW_TYPE_NORMAL");
+        ASSERT_TRUE(window) << "ended with " << program.Wait(0).value_or(-1000) << "\n" << program.Errors();
+        EXPECT_FALSE(x.WaitForWindow("Lorvex", 1, 1, 1000, kDialog)) << "no box stands in the way";
+        ASSERT_EQ(aside().size(), 1u);
+        std::ifstream kept(aside().front(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), std::string(4096, 'Z'));
+        std::ifstream fresh(media / "cache.db", std::ios::binary);
+        std::string header(15, '\0');
+        fresh.read(header.data(), 15);
+        EXPECT_EQ(header, "SQLite format 3");
+        x.Close(window->id);
+        EXPECT_EQ(program.Wait(30000), 0) << program.Errors();
+    }
+}
+
+// A save killed between making its temporary file and recording it leaves a hidden file beside the
+// project that no record names. The next start removes such a file from the folders of the recent
+// projects once nobody has written it for a minute; a recent one there, and one in a folder the
+// program never saved to, stay.
+TEST_F(StartupProcessTest, AtItsStartItRemovesUnrecordedTemporariesBesideTheRecentProjects) {
+    namespace fs = std::filesystem;
+    const fs::path projects = folder.File("projects"), elsewhere = folder.File("elsewhere");
+    fs::create_directories(projects);
+    fs::create_directories(elsewhere);
+    const auto place = [](const fs::path& path, bool aged) {
+        std::ofstream(path, std::ios::binary) << "";
+        if (aged)
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(3));
+        return path;
+    };
+    place(projects / "film.lvjp", true);
+    const fs::path abandoned = place(projects / ".film.lvjp.0123456789ab", true);
+    const fs::path recent = place(projects / ".film.lvjp.aaaaaaaaaaaa", false);
+    const fs::path unknown = place(elsewhere / ".film.lvjp.0123456789ab", true);
+    fs::create_directories(folder.File("config/Kestrow"));
+    QSettings(QString::fromStdString(folder.File("config/Kestrow/Lorvex.ini")), QSettings::IniFormat)
+        .setValue("MRU/Project", QStringList{QString::fromStdString((projects / "film.lvjp").string())});
+
+    PrivateXServer server(1024, 768);
+    ASSERT_FALSE(server.Display().empty());
+    XDisplayConnection x(server.Display());
+    Environment environment = ProgramEnvironment(folder, server.Display());
+    environment["XDG_STATE_HOME"] = folder.File("state");
+    ChildProgram program(Program("LorvexApp"), {}, environment, folder.Path());
+    const auto window = x.WaitForWindow("Lorvex", 1024, 768, 60000, "_NET_WM_WINDOW_TYPE_NORMAL");
+    ASSERT_TRUE(window) << program.Errors();
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(unknown));
+    EXPECT_TRUE(fs::exists(projects / "film.lvjp"));
+    x.Close(window->id);
+    EXPECT_EQ(program.Wait(30000), 0) << program.Errors();
 }
 
 TEST_F(StartupProcessTest, TheProgramStartsWithItsGuardAndEndsWithZeroWhenItsWindowIsClosed) {

@@ -30,16 +30,21 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHashSeed>
 #include <QImageReader>
 #include <QScreen>
+#include <QStringList>
 #include <QTime>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -81,6 +86,18 @@ void CopyText(char* field, std::size_t size, const std::string& text) {
 
 void WriteUtf8Line(const std::wstring& text) {
     std::cout << QString::fromStdWString(text).toStdString() << std::endl;
+}
+
+// The folders of the recent projects: the program saved there, and a save killed between making
+// its temporary file and recording it left one there that no record names.
+std::vector<std::filesystem::path> RecentProjectFolders() {
+    std::vector<std::filesystem::path> folders;
+    for (const QString& project : SettingsStringList(QStringLiteral("MRU"), QStringLiteral("Project"))) {
+        const QFileInfo file(project);
+        if (file.isAbsolute())
+            folders.emplace_back(QFile::encodeName(file.absolutePath()).toStdString());
+    }
+    return folders;
 }
 
 } // namespace
@@ -142,6 +159,15 @@ QString NoSoundOutputNotice(const OxelDocument& document) {
     return Tr("There is no sound output: pictures play without sound.");
 }
 
+QString DamagedMediaCacheNotice(const OxelDocument& document) {
+    const std::shared_ptr<vimra::Vimra> vimra = document.GetVimra();
+    if (!vimra || vimra->DamagedDatabaseKeptAs().empty())
+        return {};
+    return Tr("The audio preview cache could not be read and was started anew; the damaged file was "
+              "kept as \"%1\".")
+        .arg(QString::fromStdWString(vimra->DamagedDatabaseKeptAs()));
+}
+
 void SetMediaLibraryMessages(bool console) {
     av_log_set_level(console ? AV_LOG_INFO : AV_LOG_QUIET);
 }
@@ -198,7 +224,7 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
     // What earlier runs that were killed left: unfinished exports and saves beside their targets,
     // and the media panel's thumbnail folders. Another running instance keeps its own.
-    fileio::RemoveAbandonedTemporaries();
+    fileio::RemoveAbandonedTemporaries(RecentProjectFolders());
     oxel::ui::media::MediaActiveObject::RemoveAbandonedCacheFolders();
     const std::shared_ptr<OxelDocument> document = app->GetDocument();
     document->SetGuardBlock(guard != nullptr ? guard->Block() : nullptr);
@@ -257,8 +283,12 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
     if (const int stopped = StartPlaybackEngine(*document, mainWindow.get(), hooks, splash.get());
         stopped != 0)
         return stopped;
-    if (const QString notice = NoSoundOutputNotice(*document); !notice.isEmpty())
-        mainWindow->GetStatusBar()->ShowStatus(StatusBar::StatusInfo, notice);
+    QStringList notices;
+    for (const QString& notice : {NoSoundOutputNotice(*document), DamagedMediaCacheNotice(*document)})
+        if (!notice.isEmpty())
+            notices.append(notice);
+    if (!notices.isEmpty())
+        mainWindow->GetStatusBar()->ShowStatus(StatusBar::StatusInfo, notices.join(QLatin1Char(' ')));
 
     auto eventFilter = std::make_unique<EventFilter>();
     app->installEventFilter(eventFilter.get());

@@ -68,6 +68,10 @@ LORVEX_APP_API int StartPlaybackEngine(OxelDocument& document, QWidget* mainWind
 // What the status bar says once at start when the playback engine has no sound device (pictures
 // then play on the clock, in silence); empty when sound can be heard or there is no engine.
 LORVEX_APP_API QString NoSoundOutputNotice(const OxelDocument& document);
+// What the status bar says once at start when the audio preview cache's database was damaged and
+// the engine moved it aside to start an empty one, naming where the damaged file now lies; empty
+// otherwise.
+LORVEX_APP_API QString DamagedMediaCacheNotice(const OxelDocument& document);
 
 // The start-up texts that several steps and tests share.
 QString VideoCardMessage();

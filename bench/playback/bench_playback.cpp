@@ -14,7 +14,8 @@
 // each over files written by our own writers ("ours") and, where Debian's ffmpeg is installed, by it
 // ("ffmpeg"), and one case per --media FILE (the file on Video 1 of a sequence of its size and rate).
 // For each case, one line:
-//   playback <case> LP<n> K=<k>: shown <a> of <b> frames, dropped <c>, late <d> ms max, decode floor <f> fps
+//   playback <case> LP<n> K=<k>: shown <a> of <b> frames (<p> %), target 98 %: met|MISSED, dropped <c>,
+//       late <d> ms max, decode floor <f> fps
 // with the viewer's own count of the frames it showed and dropped since Play and its worst lateness,
 // and as the floor the rate at which FFmpeg's libraries, used directly in the same run, decode the
 // same pictures one after another (decoder threads on, converted by our readers' converter); "not
@@ -24,7 +25,8 @@
 // K is the render lanes the pane plays on; the line before the cases gives the play-ahead queue
 // of K = 1 (pictures finished or under way) and the viewer's default K, which is one lane a pane
 // today, so that K = 1 is the default and each case runs once. Figures are medians of repetitions
-// that the benchmark library interleaves at random.
+// that the benchmark library interleaves at random. A last line names every case that missed its
+// target or was not measured, or says that every case met it.
 //
 // Run under an X server, once per rasteriser thread count:
 //   DISPLAY=:N LP_NUM_THREADS=16 build/bin/bench_playback [--clips DIR] [--media FILE]...
@@ -113,6 +115,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The share of a case's frames that the viewer must show for the case to meet its target.
+constexpr double kShownTarget = 0.98;
 
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 820;
@@ -877,27 +882,39 @@ public:
         std::printf("viewer lanes: K=1, play-ahead queue %d; default K=%d%s\n",
                     ui::viewer::PaneRenderLane::PlaybackDepth(1), lanes,
                     lanes == 1 ? ", the same: each case runs once" : "");
+        std::vector<std::string> missed;
+        std::size_t reported = 0;
         for (const Case& c : Cases()) {
             const std::string play = "playback/" + c.name;
             const std::string floor = "floor/" + c.name;
             if (const auto error = m_errors.find(play); error != m_errors.end()) {
-                std::printf("playback %s LP%d K=%d: not measured: %s\n", c.name.c_str(), lp, lanes,
-                            error->second.c_str());
+                std::printf("playback %s LP%d K=%d: not measured, target %.0f %%: MISSED: %s\n",
+                            c.name.c_str(), lp, lanes, 100.0 * kShownTarget, error->second.c_str());
+                missed.push_back(c.name + " (not measured)");
+                ++reported;
                 continue;
             }
             if (m_values.find(play) == m_values.end())
                 continue;
+            ++reported;
+            const double shown = Value(play, "shown");
+            const double share = 100.0 * shown / c.frames;
+            const bool met = shown >= kShownTarget * c.frames;
+            if (!met) {
+                char text[32];
+                std::snprintf(text, sizeof text, " (%.1f %%)", share);
+                missed.push_back(c.name + text);
+            }
             // A floor that failed, or that the filter left out, has no rate to show.
             char floorText[32] = "not run";
             if (m_errors.count(floor))
                 std::snprintf(floorText, sizeof floorText, "not measured");
             else if (m_values.count(floor))
                 std::snprintf(floorText, sizeof floorText, "%.1f fps", Value(floor, "fps"));
-            std::printf(
-                "playback %s LP%d K=%d: shown %.0f of %d frames, dropped %.0f, late %.0f ms max, decode "
-                "floor %s\n",
-                c.name.c_str(), lp, lanes, Value(play, "shown"), c.frames, Value(play, "dropped"),
-                Value(play, "late_ms"), floorText);
+            std::printf("playback %s LP%d K=%d: shown %.0f of %d frames (%.1f %%), target %.0f %%: %s, "
+                        "dropped %.0f, late %.0f ms max, decode floor %s\n",
+                        c.name.c_str(), lp, lanes, shown, c.frames, share, 100.0 * kShownTarget,
+                        met ? "met" : "MISSED", Value(play, "dropped"), Value(play, "late_ms"), floorText);
             std::printf(
                 "  seen by the bench: shown %.0f, dropped %.0f, late %.0f ms max; %zu repetitions, %.0f "
                 "ended by the engine%s\n",
@@ -917,6 +934,17 @@ public:
                             Value(play, "census_copy_Mpx"), Value(play, "census_texclears"),
                             Value(play, "census_texclear_Mpx"), Value(play, "census_flushes"),
                             Value(play, "census_finishes"), Value(play, "census_readback_Mpx"));
+        }
+        if (reported == 0)
+            return;
+        if (missed.empty()) {
+            std::printf("targets: met by every case (%zu): each showed at least %.0f %% of its frames\n",
+                        reported, 100.0 * kShownTarget);
+        } else {
+            std::string names;
+            for (const std::string& name : missed)
+                names += (names.empty() ? "" : ", ") + name;
+            std::printf("targets: MISSED by %zu of %zu cases: %s\n", missed.size(), reported, names.c_str());
         }
     }
 

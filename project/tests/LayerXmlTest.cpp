@@ -175,6 +175,22 @@ TEST_F(LayerXml, TheFactoryBuildsTheKindItsRootNamesAndNothingElse) {
                  XmlParseException);
 }
 
+// A pasted record or a damaged file may name another layer as the effect's: the effect is the
+// layer's that holds it, as the composition's model finds its row by that name.
+TEST_F(LayerXml, ThreeDEffectBelongsToTheLayerThatHoldsIt) {
+    const auto layer = Effect3DLayer::Create(std::make_shared<FakeEffect>(), L"fx");
+    QDomDocument doc;
+    QDomElement root = Root(doc, layer->Serialize(textureCache));
+    QDomElement effect =
+        root.firstChildElement(QStringLiteral("Effect")).firstChildElement(QStringLiteral("FakeEffect"));
+    ASSERT_FALSE(effect.isNull());
+    effect.setAttribute(QStringLiteral("ParentLayerID"),
+                        QString::fromStdString(KtID::Generate().ToStdString()));
+    const LayerPtr read = AbstractLayer::CreateFromXml(Text(doc), plugins, effectFactory, textureCache);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::static_pointer_cast<Effect3DLayer>(read)->Effect()->ParentLayerID(), layer->ID());
+}
+
 TEST_F(LayerXml, KindsBuiltElsewhereJoinTheFactoryThroughTheirTag) {
     const std::wstring text = L"<ProbeLayer Version=\"0\"/>";
     EXPECT_EQ(AbstractLayer::CreateFromXml(text, plugins, effectFactory, textureCache), nullptr);

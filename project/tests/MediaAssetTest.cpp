@@ -13,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -357,6 +360,56 @@ TEST_F(MediaAssetTest, ScaledFramesFitTheLimit) {
     EXPECT_EQ(height, 720);
     EXPECT_EQ(unusedSize, 0u);
     EXPECT_EQ(destination[0], 9);
+}
+
+// A frame larger than the limit is Qt's smooth scaling of the whole frame, with straight alpha, to
+// the byte: an opaque frame and one whose alpha varies.
+TEST_F(MediaAssetTest, ScaledFramesAreTheSmoothScalingOfTheFrameWithStraightAlpha) {
+    constexpr int kW = 2400;
+    constexpr int kH = 1500;
+    struct Case {
+        const char* name;
+        bool alpha;
+    };
+    int i = 0;
+    for (const Case& c : {Case{"opaque", false}, Case{"with alpha", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto paint = [alpha = c.alpha](int frame, std::uint8_t* pixels) {
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    std::uint8_t* p = pixels + (std::size_t(y) * kW + x) * 4;
+                    p[0] = std::uint8_t(x * 7 + frame);
+                    p[1] = std::uint8_t(y * 5 + (x >> 3));
+                    p[2] = std::uint8_t((x ^ y) * 3);
+                    p[3] = alpha ? std::uint8_t(((x >> 4) + (y >> 4)) * 37) : 255;
+                }
+        };
+        const MediaVideoStreamPtr big =
+            Clip(VideoOnly({.width = kW, .height = kH, .frames = 3, .paint = paint}),
+                 L"/media/large" + std::to_wstring(i++) + L".avi")
+                ->VideoStream();
+        std::vector<std::uint8_t> frame(std::size_t(kW) * kH * 4);
+        paint(1, frame.data());
+        const QImage expected = QImage(frame.data(), kW, kH, kW * 4, QImage::Format_ARGB32)
+                                    .scaled(1920, 1088, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_ARGB32);
+
+        boost::shared_array<std::uint8_t> scratch;
+        unsigned scratchSize = 0;
+        const unsigned limit = 1920 * 1088 * 4;
+        boost::shared_array<std::uint8_t> destination(new std::uint8_t[limit]);
+        int width = 0, height = 0;
+        ASSERT_EQ(
+            big->GetFrame(25.0, 1, 1920, 1088, scratch, scratchSize, destination, limit, &width, &height, 0),
+            kMediaOk);
+        ASSERT_EQ(width, expected.width());
+        ASSERT_EQ(height, expected.height());
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            differing += std::memcmp(destination.get() + std::size_t(y) * width * 4,
+                                     expected.constScanLine(y), std::size_t(width) * 4) != 0;
+        EXPECT_EQ(differing, 0) << "rows differ";
+    }
 }
 
 TEST_F(MediaAssetTest, OnlyTheLowestBitOfTheSingleFrameFlagIsPassedOn) {

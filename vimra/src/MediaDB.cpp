@@ -2,6 +2,10 @@
 
 #include "Sql.h"
 
+#include <QString>
+
+#include <sqlite3.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -182,6 +186,22 @@ MediaDB::AudioFileList MediaDB::FindUnusedAudioFiles(std::int32_t days) const {
         files.Append(std::move(file));
     }
     return files;
+}
+
+std::vector<std::wstring> MediaDB::ConformedFilenames() const {
+    SqlCommand command(*impl_->connection, u"SELECT ConformedFilename FROM AudioCache;");
+    SqlDataReader reader(command);
+    std::vector<std::wstring> names;
+    while (reader.Read())
+        names.push_back(reader.GetText(0));
+    return names;
+}
+
+void MediaDB::CheckIntegrity() const {
+    SqlCommand command(*impl_->connection, u"PRAGMA quick_check(1);");
+    const std::wstring verdict = command.ExecuteScalarText(nullptr);
+    if (verdict != L"ok")
+        throw sql::SqliteException(SQLITE_CORRUPT, QString::fromStdWString(verdict).toStdString());
 }
 
 } // namespace oxel::vimra

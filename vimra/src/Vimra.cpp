@@ -8,11 +8,18 @@
 
 #include <QString>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace oxel::vimra {
 
@@ -22,6 +29,7 @@ struct Vimra::Vimra_Impl {
     std::wstring databasePath;
     std::wstring cacheFolder;
     MediaCacheDatabaseStatus status = DatabaseOpened;
+    std::wstring damagedKeptAs;
     project::ProjectPtr project;
     ProgressCallback progress;
     // AddAsset runs on the media panel's thread as well: it copies the pointer under this lock, so
@@ -56,6 +64,91 @@ void RemovePartialFilesOlderThanADay(const std::wstring& folder) {
     }
 }
 
+// What makes SQLite refuse the file itself. A locked, busy, full or unwritable database is sound
+// and stays where it is, as does a path whose folder is missing (there is nothing to move).
+bool IsDamage(const sql::SqliteException& e, const fs::path& path) {
+    switch (e.Code() & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return true;
+    case SQLITE_CANTOPEN: {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(path, error);
+        return !error && status.type() != fs::file_type::not_found;
+    }
+    default:
+        return false;
+    }
+}
+
+bool RenameKeepingExisting(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: the name is looked at first, which only another copy of the
+    // program moving the same file in the same second could outrun.
+    std::error_code error;
+    if (fs::symlink_status(to, error).type() != fs::file_type::not_found) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Renames the damaged file (or folder, or link: never what a link names) beside itself,
+// "<name>.damaged-<UTC time>", and its journals with it: a hot journal left at the old name would
+// be played into the new, empty database. Empty when it could not be moved.
+fs::path MoveAside(const fs::path& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        fs::path aside = path;
+        aside += ".damaged-" + std::string(stamp) + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        if (!RenameKeepingExisting(path, aside)) {
+            if (errno == EEXIST || errno == ENOTEMPTY)
+                continue;
+            return {};
+        }
+        for (const char* journal : {"-journal", "-wal", "-shm"}) {
+            fs::path from = path, to = aside;
+            from += journal;
+            to += journal;
+            RenameKeepingExisting(from, to);
+        }
+        return aside;
+    }
+    return {};
+}
+
+// Conformed files that no row names: the database that named them was moved aside or lost. Only
+// regular files of our own naming in the folder itself go; a link is never followed. A file that
+// another copy of the program has just renamed into place gets its row a moment later, so the
+// files of the last hour stay.
+void RemoveUnnamedConformedFiles(const std::wstring& folder, const MediaDB& database) {
+    std::unordered_set<std::wstring> named;
+    try {
+        for (std::wstring& name : database.ConformedFilenames())
+            named.insert(std::move(name));
+    } catch (const sql::SqliteException&) {
+        return;
+    }
+    std::error_code error;
+    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (fs::directory_iterator it(fs::path(folder), error), end; !error && it != end; it.increment(error)) {
+        const std::wstring name = it->path().filename().wstring();
+        if (!IsConformedFileName(name) || named.count(name) != 0)
+            continue;
+        std::error_code entryError;
+        if (it->symlink_status(entryError).type() == fs::file_type::regular && !entryError &&
+            fs::last_write_time(it->path(), entryError) < cutoff && !entryError)
+            fs::remove(it->path(), entryError);
+    }
+}
+
 } // namespace
 
 Vimra::Vimra(const std::wstring& databasePath, const std::wstring& cacheFolder) : impl_(new Vimra_Impl) {
@@ -70,8 +163,23 @@ Vimra::Vimra(const std::wstring& databasePath, const std::wstring& cacheFolder) 
             if (error || !fs::is_directory(folder, error))
                 throw std::runtime_error("Cannot create cache folder path");
         }
-        MediaDB database(databasePath, cacheFolder, true);
-        impl_->status = database.Status();
+        std::unique_ptr<MediaDB> database;
+        try {
+            database.reset(new MediaDB(databasePath, cacheFolder, true));
+            database->CheckIntegrity();
+        } catch (const sql::SqliteException& e) {
+            database.reset();
+            const fs::path path(databasePath);
+            if (!IsDamage(e, path))
+                throw;
+            const fs::path aside = MoveAside(path);
+            if (aside.empty())
+                throw;
+            impl_->damagedKeptAs = aside.wstring();
+            database.reset(new MediaDB(databasePath, cacheFolder, true));
+        }
+        impl_->status = database->Status();
+        RemoveUnnamedConformedFiles(cacheFolder, *database);
     } catch (...) {
         delete impl_;
         throw;
@@ -104,6 +212,10 @@ Vimra::~Vimra() {
 
 MediaCacheDatabaseStatus Vimra::MediaDatabaseStatus() const {
     return impl_->status;
+}
+
+const std::wstring& Vimra::DamagedDatabaseKeptAs() const {
+    return impl_->damagedKeptAs;
 }
 
 MediaDBPtr Vimra::OpenMediaDatabaseConnection() const {

@@ -20,10 +20,17 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cwchar>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
+#include <random>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace oxel::vimra {
 
@@ -48,6 +55,40 @@ std::vector<fs::path> FolderFiles(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
         files.push_back(entry.path());
     return files;
+}
+
+// The bytes of a file, or nothing when it cannot be read.
+std::vector<char> Bytes(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::uint8_t> RandomBytes(std::size_t count) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> bytes(count);
+    for (std::uint8_t& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+std::wstring ConformedName(int n) {
+    wchar_t text[48];
+    std::swprintf(text, 48, L"%08x-4b5a-6978-8796-a5b4c3d2e1f0.lvtx", n);
+    return text;
+}
+
+// A cache database of several pages, as weeks of sessions leave it, and no other connection.
+void FillDatabase(const VimraPtr& vimra) {
+    const MediaDBPtr db = vimra->OpenMediaDatabaseConnection();
+    sqlite3* raw = MediaDBTestAccess::Handle(*db);
+    sqlite3_exec(raw, "BEGIN;", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 300; ++i)
+        db->AddAudioFile(L"/media/footage/day two/clip " + std::to_wstring(i) + L".wav", L"0123456789abcdef",
+                         48000, ConformedName(i));
+    sqlite3_exec(raw, "COMMIT;", nullptr, nullptr, nullptr);
 }
 
 class VimraTest : public testing::Test {
@@ -330,6 +371,137 @@ TEST_F(VimraTest, AfterShutdownNoWorkerRunsAgain) {
     vimra->RefreshProject();
     EXPECT_EQ(vimra->OpenMediaDatabaseConnection()->FileCount(), 0);
     EXPECT_TRUE(FolderFiles(cache).empty());
+}
+
+// A database SQLite cannot read is a cache to rebuild: it is renamed aside (a folder or a link
+// too, never what a link names), its journal with it, and the cache starts empty, once; the next
+// creation finds a sound database. A sound one (empty, or locked by another copy of the program)
+// is never moved.
+TEST_F(VimraTest, ADamagedDatabaseIsMovedAsideAndTheCacheStartsEmpty) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        bool damaged;
+    } const cases[] = {
+        {"cut short", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }, true},
+        {"random bytes", [](const fs::path& file) { mediatest::WriteBytes(file, RandomBytes(8192)); }, true},
+        {"random bytes past its schema",
+         [](const fs::path& file) {
+             std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+             out.seekp(4096);
+             const std::vector<std::uint8_t> bytes = RandomBytes(fs::file_size(file) - 4096);
+             out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+         },
+         true},
+        {"a folder, with a journal beside",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_directory(file);
+             mediatest::WriteBytes(file / "inside", {1, 2, 3});
+             mediatest::WriteBytes(fs::path(file) += "-journal", RandomBytes(512));
+         },
+         true},
+        {"a link that loops, which no one can read",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_symlink(file.filename(), file);
+         },
+         true},
+        {"a file its owner may not read",
+         [](const fs::path& file) { fs::permissions(file, fs::perms::none); }, ::geteuid() != 0},
+        {"zero bytes long, as a first start leaves it",
+         [](const fs::path& file) { fs::resize_file(file, 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "case");
+        database = dir / "case" / "cache.db";
+        fs::create_directories(database.parent_path());
+        FillDatabase(Make());
+        c.damage(database);
+        const fs::file_type type = fs::symlink_status(database).type();
+        const std::vector<char> before = Bytes(database);
+        const bool journal = fs::exists(fs::path(database) += "-journal");
+
+        std::string error;
+        const VimraPtr vimra = Vimra::Create(database.wstring(), cache.wstring(), &error);
+        ASSERT_TRUE(vimra) << error;
+        const fs::path kept = vimra->DamagedDatabaseKeptAs();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(database)));
+        if (!c.damaged) {
+            EXPECT_TRUE(kept.empty()) << kept;
+            EXPECT_EQ(FolderFiles(database.parent_path()), std::vector<fs::path>{database})
+                << "nothing moved aside";
+            fs::permissions(database, fs::perms::owner_all);
+            continue;
+        }
+        EXPECT_EQ(kept.parent_path(), database.parent_path());
+        EXPECT_EQ(kept.filename().string().rfind("cache.db.damaged-", 0), 0u) << kept;
+        EXPECT_EQ(fs::symlink_status(kept).type(), type);
+        if (type == fs::file_type::regular) {
+            EXPECT_EQ(Bytes(kept), before) << "kept as it was";
+        } else if (type == fs::file_type::directory) {
+            EXPECT_TRUE(fs::exists(kept / "inside"));
+        }
+        EXPECT_EQ(fs::exists(fs::path(kept) += "-journal"), journal);
+        EXPECT_FALSE(fs::exists(fs::path(database) += "-journal")) << "no old journal meets the new database";
+        EXPECT_EQ(vimra->MediaDatabaseStatus(), DatabaseCreated);
+        EXPECT_EQ(vimra->OpenMediaDatabaseConnection()->FileCount(), 0);
+
+        const VimraPtr again = Make();
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->DamagedDatabaseKeptAs().empty()) << "said once";
+        EXPECT_EQ(again->MediaDatabaseStatus(), DatabaseOpened);
+        if (type == fs::file_type::regular)
+            fs::permissions(kept, fs::perms::owner_all);
+    }
+}
+
+TEST_F(VimraTest, ALockedDatabaseIsSoundAndStaysWhereItIs) {
+    FillDatabase(Make());
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string error;
+    EXPECT_EQ(Vimra::Create(database.wstring(), cache.wstring(), &error), nullptr);
+    EXPECT_EQ(error, "database is locked");
+    sqlite3_exec(raw, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    EXPECT_EQ(FolderFiles(dir.Path()).size(), 2u) << "the database and the cache folder, nothing aside";
+    EXPECT_EQ(Make()->OpenMediaDatabaseConnection()->FileCount(), 300);
+}
+
+// Opening the cache removes the conformed files no row names once they are an hour old, and only
+// regular files of its own naming in its own folder: a named file, a recent one, another name, a
+// folder and a link of its naming (and what the link names, outside) all stay.
+TEST_F(VimraTest, ConformedFilesNoRowNamesAreSweptWhenTheCacheOpens) {
+    Make()->OpenMediaDatabaseConnection()->AddAudioFile(L"/a.wav", L"h", 48000, ConformedName(1));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    const auto place = [&](const fs::path& path, bool aged) {
+        mediatest::WriteBytes(path, {1, 2});
+        if (aged)
+            fs::last_write_time(path, old);
+        return path;
+    };
+    const fs::path named = place(cache / ConformedName(1), true);
+    const fs::path orphan = place(cache / ConformedName(2), true);
+    const fs::path recent = place(cache / ConformedName(3), false);
+    const fs::path other = place(cache / "notes.lvtx", true);
+    const fs::path outside = place(dir.Path() / ConformedName(4), true);
+    fs::create_symlink(outside, cache / ConformedName(4));
+    fs::create_directory(cache / ConformedName(5));
+
+    const VimraPtr vimra = Make();
+    EXPECT_TRUE(fs::exists(named));
+    EXPECT_FALSE(fs::exists(orphan));
+    for (const fs::path& kept : {recent, other, outside, cache / ConformedName(4), cache / ConformedName(5)})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
+
+    // A moved-aside database names nothing any more: its files go with it.
+    mediatest::WriteBytes(database, RandomBytes(4096));
+    ASSERT_TRUE(Make());
+    EXPECT_FALSE(fs::exists(named));
+    EXPECT_TRUE(fs::exists(recent));
 }
 
 // A project change stops the engine before it lets go of what the engine reads.

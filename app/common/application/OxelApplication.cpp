@@ -87,17 +87,20 @@ OxelApplication::OxelApplication(int& argc, char** argv) : QApplication(argc, ar
     setStyleSheet(LoadStyleSheet(QStringLiteral(":/Style/CommonStyles.css")));
 }
 
-void OxelApplication::TellStoppedExpression(const QString& text) {
+void OxelApplication::TellStoppedExpression(const QString& text, bool memory) {
     // The window may have gone since the text was stopped.
     QWidget* parent = m_d->mainWindow;
     if (parent == nullptr)
         return;
     const QString shown = text.size() > 300 ? text.left(300) + QChar(0x2026) : text;
-    ShowWarning(parent,
-                tr("An expression ran longer than %1 seconds and was stopped. Until it is changed, its "
-                   "property keeps its keyframed value.\n\nLine 1\nError: Interrupted\n\n%2")
-                    .arg(ExpressionEngine::TimeLimit.count() / 1000)
-                    .arg(shown));
+    const QString message =
+        memory ? tr("An expression took more than %1 MB of memory and was stopped. Until it is changed, its "
+                    "property keeps its keyframed value.\n\nLine 1\nError: Interrupted\n\n%2")
+                     .arg(ExpressionEngine::MemoryLimit >> 20)
+               : tr("An expression ran longer than %1 seconds and was stopped. Until it is changed, its "
+                    "property keeps its keyframed value.\n\nLine 1\nError: Interrupted\n\n%2")
+                     .arg(ExpressionEngine::TimeLimit.count() / 1000);
+    ShowWarning(parent, message.arg(shown));
 }
 
 OxelApplication::~OxelApplication() {
@@ -143,14 +146,16 @@ void OxelApplication::SetMainWindow(QWidget* mainWindow) {
         ExpressionEngine::SetStopNotice(nullptr);
         return;
     }
-    // The person hears once of each expression the time limit stopped, on the program's thread,
+    // The person hears once of each expression a limit stopped, on the program's thread,
     // whichever thread (the program's, a viewer's or an export's lane) met it.
-    ExpressionEngine::SetStopNotice([application = QPointer<OxelApplication>(this)](const std::string& text) {
+    ExpressionEngine::SetStopNotice([application = QPointer<OxelApplication>(this)](
+                                        const std::string& text, ExpressionEngine::StopReason reason) {
         QMetaObject::invokeMethod(
             application,
-            [application, text = QString::fromStdString(text)] {
+            [application, text = QString::fromStdString(text),
+             memory = reason == ExpressionEngine::StopReason::MemoryLimit] {
                 if (application)
-                    application->TellStoppedExpression(text);
+                    application->TellStoppedExpression(text, memory);
             },
             Qt::QueuedConnection);
     });

@@ -56,8 +56,9 @@ public:
 
 private:
     bool FilterInput(QObject* receiver, QEvent* event);
-    // The warning that an expression was stopped at the time limit, once for each text.
-    void TellStoppedExpression(const QString& text);
+    // The warning that an expression was stopped at the time or the memory limit, once for each
+    // text.
+    void TellStoppedExpression(const QString& text, bool memory);
 
     struct Private;
     std::unique_ptr<Private> m_d;

@@ -750,15 +750,22 @@ struct ScriptState {
         return QJSValue();
     }
 
-    void NoteStopped(const std::string& expression);
+    // Remembers a text a limit stopped, once for every engine, and counts the stop.
+    void NoteStopped(const std::string& expression, ScriptWatchdog::Stop stop);
+    // Makes the script engine and what the host gives every script (again, after Restart).
+    void Start();
+    // Drops the engine with everything a script made in it, and starts a fresh one: compiled texts
+    // and layer functions are made again as they are asked for.
+    void Restart();
 
     std::weak_ptr<project::Project> project;
-    std::mutex mutex; // one evaluation at a time
+    project::BPC colorBitDepth = project::BPC_8BitInteger; // as the engine was made
+    std::mutex mutex;                                      // one evaluation at a time
     std::mutex pendingMutex;
     std::unordered_map<std::thread::id, Pending> pending;
-    ScriptWatchdog watchdog{ExpressionEngine::TimeLimit};
+    ScriptWatchdog watchdog{ExpressionEngine::TimeLimit, ExpressionEngine::MemoryLimit};
     // Declared before the script values, which must go first.
-    std::unique_ptr<QJSEngine> engine = std::make_unique<QJSEngine>();
+    std::unique_ptr<QJSEngine> engine;
     std::unique_ptr<ExpressionHost> host;
     QJSValue makeLayer;
     QJSValue makeProperty;
@@ -793,8 +800,8 @@ public:
         return texts;
     }
     // Tells the notice of a text met for the first time, on the calling thread.
-    void Add(const std::string& expression) {
-        std::function<void(const std::string&)> notice;
+    void Add(const std::string& expression, ExpressionEngine::StopReason reason) {
+        std::function<void(const std::string&, ExpressionEngine::StopReason)> notice;
         {
             const std::lock_guard lock(m_mutex);
             if (!m_texts.insert(expression).second)
@@ -802,9 +809,9 @@ public:
             notice = m_notice;
         }
         if (notice)
-            notice(expression);
+            notice(expression, reason);
     }
-    void SetNotice(std::function<void(const std::string&)> notice) {
+    void SetNotice(std::function<void(const std::string&, ExpressionEngine::StopReason)> notice) {
         const std::lock_guard lock(m_mutex);
         m_notice = std::move(notice);
     }
@@ -816,11 +823,13 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::unordered_set<std::string> m_texts;
-    std::function<void(const std::string&)> m_notice;
+    std::function<void(const std::string&, ExpressionEngine::StopReason)> m_notice;
 };
 
-void ScriptState::NoteStopped(const std::string& expression) {
-    StoppedTexts::Instance().Add(expression);
+void ScriptState::NoteStopped(const std::string& expression, ScriptWatchdog::Stop stop) {
+    StoppedTexts::Instance().Add(expression, stop == ScriptWatchdog::Stop::Memory
+                                                 ? ExpressionEngine::StopReason::MemoryLimit
+                                                 : ExpressionEngine::StopReason::TimeLimit);
     ++stops;
 }
 
@@ -894,6 +903,36 @@ QJSValue ExpressionHost::property(int binding, QJSValue self, int argc, QJSValue
         return m_d.Raise(QJSValue::TypeError, "property() value is not a number");
     m_d.DefineReadOnly(self, QStringLiteral("value"), QJSValue(double(static_cast<float>(*number))));
     return self;
+}
+
+void ScriptState::Start() {
+    engine = std::make_unique<QJSEngine>();
+    host = std::make_unique<ExpressionHost>(*this);
+    QJSEngine::setObjectOwnership(host.get(), QJSEngine::CppOwnership);
+    const QJSValue helpers = engine->evaluate(kHostScript, kHostFile).call({engine->newQObject(host.get())});
+    makeLayer = helpers.property(QStringLiteral("layer"));
+    makeProperty = helpers.property(QStringLiteral("property"));
+    readOnly = helpers.property(QStringLiteral("readOnly"));
+    publish = helpers.property(QStringLiteral("publish"));
+    runner = helpers.property(QStringLiteral("runner"));
+
+    QJSValue projectObject = engine->newObject();
+    DefineReadOnly(projectObject, QStringLiteral("colorBitDepth"), QJSValue(static_cast<int>(colorBitDepth)));
+    DefineReadOnly(engine->globalObject(), QStringLiteral("project"), projectObject);
+    throwSite = engine->newObject();
+}
+
+void ScriptState::Restart() {
+    // Every value of the old engine goes before the engine does.
+    callArguments.clear();
+    bindings.clear();
+    bindingOf.clear();
+    compiled.clear();
+    uses.clear();
+    makeLayer = makeProperty = readOnly = publish = runner = throwSite = QJSValue();
+    engine.reset();
+    host.reset();
+    Start();
 }
 
 void ScriptState::TakeContext(QJSValueList& arguments) {
@@ -995,21 +1034,8 @@ struct ExpressionEngine::Private : expressiondetail::ScriptState {};
 ExpressionEngine::ExpressionEngine(const std::shared_ptr<project::Project>& project)
     : m_d(std::make_unique<Private>()) {
     m_d->project = project;
-    m_d->host = std::make_unique<expressiondetail::ExpressionHost>(*m_d);
-    QJSEngine::setObjectOwnership(m_d->host.get(), QJSEngine::CppOwnership);
-    const QJSValue helpers =
-        m_d->engine->evaluate(kHostScript, kHostFile).call({m_d->engine->newQObject(m_d->host.get())});
-    m_d->makeLayer = helpers.property(QStringLiteral("layer"));
-    m_d->makeProperty = helpers.property(QStringLiteral("property"));
-    m_d->readOnly = helpers.property(QStringLiteral("readOnly"));
-    m_d->publish = helpers.property(QStringLiteral("publish"));
-    m_d->runner = helpers.property(QStringLiteral("runner"));
-
-    const project::BPC depth = project ? project->Settings().ColorBitDepth() : project::BPC_8BitInteger;
-    QJSValue projectObject = m_d->engine->newObject();
-    m_d->DefineReadOnly(projectObject, QStringLiteral("colorBitDepth"), QJSValue(static_cast<int>(depth)));
-    m_d->DefineReadOnly(m_d->engine->globalObject(), QStringLiteral("project"), projectObject);
-    m_d->throwSite = m_d->engine->newObject();
+    m_d->colorBitDepth = project ? project->Settings().ColorBitDepth() : project::BPC_8BitInteger;
+    m_d->Start();
 }
 
 ExpressionEngine::~ExpressionEngine() = default;
@@ -1038,7 +1064,7 @@ bool ExpressionEngine::CheckSyntax(const std::string& expression, std::wstring* 
     {
         ScriptWatchdog::Scope scope(m_d->watchdog, scratch);
         result = scratch.evaluate(program, kExpressionFile, 1, &stack);
-        stopped = scope.Fired();
+        stopped = scope.Fired() != ScriptWatchdog::Stop::None;
     }
     if (!stopped && stack.isEmpty() && result.isCallable())
         return true;
@@ -1068,29 +1094,27 @@ bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& va
     const expressiondetail::ScriptState::Compiled& compiled = m_d->CompiledFor(expression);
     QJSEngine& engine = *m_d->engine;
     QJSValue result;
+    ScriptWatchdog::Stop stopped = ScriptWatchdog::Stop::None;
     if (compiled.run) {
-        bool stopped = false;
         {
             ScriptWatchdog::Scope scope(m_d->watchdog, engine);
             result = compiled.run->call(arguments);
             stopped = scope.Fired();
         }
-        if (stopped)
-            m_d->NoteStopped(expression);
-        if (stopped || engine.hasError()) {
-            const QJSValue thrown = stopped ? QJSValue() : engine.catchError();
+        if (stopped != ScriptWatchdog::Stop::None) {
             if (error != nullptr)
-                *error = stopped ? ErrorText(1, QStringLiteral("Error: Interrupted")).toStdWString()
-                                 : ErrorText(expressiondetail::ThrownLine(thrown, m_d->throwSite),
-                                             thrown.toString())
-                                       .toStdWString();
+                *error = ErrorText(1, QStringLiteral("Error: Interrupted")).toStdWString();
+        } else if (engine.hasError()) {
+            const QJSValue thrown = engine.catchError();
+            if (error != nullptr)
+                *error = ErrorText(expressiondetail::ThrownLine(thrown, m_d->throwSite), thrown.toString())
+                             .toStdWString();
             return false;
         }
     } else {
         if (arguments[0].toBool())
             m_d->publish.call(arguments.mid(1));
         QStringList stack;
-        bool stopped = false;
         {
             ScriptWatchdog::Scope scope(m_d->watchdog, engine);
             result = engine.evaluate(QString::fromStdString(expression), kExpressionFile, 1, &stack);
@@ -1098,14 +1122,22 @@ bool ExpressionEngine::Evaluate(const std::string& expression, PropertyValue& va
         }
         // An exception leaves its stack trace (a thrown value need not be an Error object); an
         // interruption leaves none.
-        if (stopped)
-            m_d->NoteStopped(expression);
-        if (stopped || !stack.isEmpty()) {
+        if (stopped != ScriptWatchdog::Stop::None || !stack.isEmpty()) {
             if (error != nullptr)
                 *error = ErrorText(ErrorLine(stack, result), result.toString()).toStdWString();
-            return false;
+            if (stopped == ScriptWatchdog::Stop::None)
+                return false;
+        } else {
+            result = engine.globalObject().property(QStringLiteral("thisValue"));
         }
-        result = engine.globalObject().property(QStringLiteral("thisValue"));
+    }
+    if (stopped != ScriptWatchdog::Stop::None) {
+        m_d->NoteStopped(expression, stopped);
+        // What the script made stays reachable from the globals it set (a runaway's gigabytes):
+        // only a fresh engine gives it back.
+        result = QJSValue();
+        m_d->Restart();
+        return false;
     }
     try {
         value = boost::apply_visitor(FromScript(result), value);
@@ -1126,7 +1158,8 @@ std::size_t ExpressionEngine::CompiledTextCount() const {
     return m_d->compiled.size();
 }
 
-void ExpressionEngine::SetStopNotice(std::function<void(const std::string& expression)> notice) {
+void ExpressionEngine::SetStopNotice(
+    std::function<void(const std::string& expression, StopReason reason)> notice) {
     expressiondetail::StoppedTexts::Instance().SetNotice(std::move(notice));
 }
 

@@ -9,10 +9,12 @@
 // Threads: the engine is made and destroyed on the GUI thread; the GUI thread and the export
 // worker may both evaluate, one at a time. PrepareContext keeps its composition and value for the
 // calling thread, and Evaluate publishes and runs them under the engine's lock, so that one
-// thread's pair never mixes with another's. A script that runs longer than TimeLimit is stopped
-// and fails; the program remembers the text and every engine fails it at once from then on,
-// without running it again, so that no text holds a thread past the limit twice (an edited text is
-// another text).
+// thread's pair never mixes with another's. A script that runs longer than TimeLimit, or during
+// which the program grows by more than MemoryLimit, is stopped and fails; the program remembers the
+// text and every engine fails it at once from then on, without running it again, so that no text
+// holds a thread past the limit or takes the memory twice (an edited text is another text). The
+// engine that stopped it starts afresh, so that whatever the script made is given back: the globals
+// that expressions set before it are gone with it.
 //
 // Each text is compiled once into a function that means what the text means as a whole script
 // (its top-level `var` names stay globals, its errors keep their texts and lines), and later
@@ -38,6 +40,11 @@ namespace oxel::ui::common {
 class LORVEX_APP_API ExpressionEngine final : public project::AbstractExpressionEngine {
 public:
     static constexpr std::chrono::milliseconds TimeLimit{2000};
+    // How much the program's resident memory may grow during one evaluation: far more than any
+    // expression needs, far less than a runaway would take in the time limit (gigabytes).
+    static constexpr std::size_t MemoryLimit = std::size_t{256} << 20;
+    // Why a text was stopped.
+    enum class StopReason { TimeLimit, MemoryLimit };
     // How many texts stay compiled at once: more than a project's expressions, few enough that a
     // long editing session, whose every edit is a new text, does not grow the engine without end.
     static constexpr std::size_t CompiledTextLimit = 256;
@@ -61,11 +68,11 @@ public:
     // are held (compiled or known to run as whole scripts): for tests and diagnostics.
     bool IsCompiled(const std::string& expression) const;
     std::size_t CompiledTextCount() const;
-    // Called once for each text the time limit stops, when an engine first stops it, on the thread
-    // that ran it (under that engine's lock: it must not evaluate); none when empty.
-    static void SetStopNotice(std::function<void(const std::string& expression)> notice);
-    // Whether the text was stopped at the time limit in any engine (and is failed at once since),
-    // and how many runs the limit stopped in this engine.
+    // Called once for each text a limit stops, when an engine first stops it, on the thread that
+    // ran it (under that engine's lock: it must not evaluate); none when empty.
+    static void SetStopNotice(std::function<void(const std::string& expression, StopReason reason)> notice);
+    // Whether the text was stopped at a limit in any engine (and is failed at once since), and how
+    // many runs the limits stopped in this engine.
     bool IsStopped(const std::string& expression) const;
     std::size_t StopCount() const;
 

@@ -17,16 +17,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace oxel;
 using oxel::project::PropertyValue;
@@ -342,7 +347,8 @@ TEST_F(ExpressionEngineTest, ATextGivesTheSameValuesAndErrorsCompiledAsAsAWholeS
         {"thisValue = 1;\nreturn", false, 5, 5, "Line 2\nSyntaxError: "},
         {"thisValue = arguments.length", false, 5, 5, "Line 1\nReferenceError: arguments is not defined"},
         {"}); thisValue = 9; (function(){", false, 5, 5, "Line 1\nSyntaxError: "},
-        {"thisValue = 6;\nwhile (true) {}", true, 5, 5, "Line 1\nError: Interrupted"},
+        // Stopped, it never runs again, and the engine that stopped it started afresh, compiling nothing.
+        {"thisValue = 6;\nwhile (true) {}", false, 5, 5, "Line 1\nError: Interrupted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -400,6 +406,70 @@ TEST_F(ExpressionEngineTest, AnEndlessScriptIsStoppedAndTheEngineGoesOn) {
     // Nor does a check hang on text that loops outside the function body.
     EXPECT_FALSE(engine->CheckSyntax("}); while (true) {}; (function(){", nullptr));
     EXPECT_TRUE(engine->CheckSyntax("thisValue = 1", nullptr));
+}
+
+// The process's resident memory, as the system counts it.
+std::size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A runaway that takes memory (a string doubled without end, as a project file may hold it) is
+// stopped at the memory limit, long before the time limit would stop it, and a script stopped at
+// the time limit while it holds a large array in a global gives it back as well: the engine that
+// ran them starts afresh, with the globals of earlier expressions gone, and the process holds
+// about what it held before. Expressions evaluate afterwards; the error and the notice are as ever.
+TEST_F(ExpressionEngineTest, AStoppedScriptGivesItsMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory grows with every byte the script takes: the resident "
+                    "size measures the sanitizer";
+#endif
+    using Reason = ExpressionEngine::StopReason;
+    std::vector<std::pair<std::string, Reason>> notices;
+    ExpressionEngine::SetStopNotice(
+        [&](const std::string& text, Reason reason) { notices.emplace_back(text, reason); });
+    struct Case {
+        std::string text;
+        Reason reason;
+    } const cases[] = {
+        {"var s='x'; for(;;) s+=s; 1", Reason::MemoryLimit},
+        {"var kept = new Array(5000000).fill(0.5);\nwhile (true) {}", Reason::TimeLimit},
+    };
+    EXPECT_EQ(IntOf("var before = 3; thisValue = before"), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::size_t start = ResidentBytes();
+        std::atomic<bool> done{false};
+        std::size_t peak = start;
+        std::thread sampler([&] {
+            while (!done) {
+                peak = std::max(peak, ResidentBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        PropertyValue value = 5;
+        std::wstring error;
+        EXPECT_FALSE(Run(c.text, value, &error));
+        done = true;
+        sampler.join();
+        EXPECT_EQ(Narrow(error), "Line 1\nError: Interrupted");
+        EXPECT_EQ(boost::get<int>(value), 5);
+        // The limit is looked at between the script's steps, and one step of a doubled string takes
+        // as much as all the steps before it.
+        EXPECT_LT(peak, start + 2 * ExpressionEngine::MemoryLimit) << "peak MB " << (peak >> 20);
+        constexpr std::size_t kSlack = std::size_t{64} << 20;
+        EXPECT_LT(ResidentBytes(), start + kSlack)
+            << "MB before " << (start >> 20) << ", after " << (ResidentBytes() >> 20);
+        EXPECT_EQ(IntOf("thisValue = 7"), 7);
+    }
+    ExpressionEngine::SetStopNotice(nullptr);
+    EXPECT_EQ(notices, (std::vector<std::pair<std::string, Reason>>{{cases[0].text, cases[0].reason},
+                                                                    {cases[1].text, cases[1].reason}}));
+    EXPECT_EQ(IntOf("thisValue = typeof before === 'undefined' ? 1 : 2"), 1) << "a fresh engine";
+    EXPECT_EQ(IntOf("thisValue = project.colorBitDepth"), int(project::BPC_16BitFloat));
+    EXPECT_EQ(IntOf("thisValue = thisComp.layer(1).visible ? 4 : 0"), 4);
 }
 
 // The GUI thread and an export worker evaluate through ValueAtTime at once, each with its own

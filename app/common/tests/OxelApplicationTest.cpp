@@ -4,8 +4,11 @@
 #include <common/application/OxelApplication.h>
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/WorkspacesWidget.h>
+#include <common/document/ExpressionEngine.h>
 #include <common/document/OxelDocument.h>
 #include <common/web/OxelWebControl.h>
+
+#include "ScriptedPrompts.h"
 
 #include <appmessages/AppMessages.h>
 
@@ -250,4 +253,36 @@ TEST_F(OxelApplicationTest, SettingTheMainWindowTwiceMakesOnePairOfHiddenPopUps)
     EXPECT_EQ(QCoreApplication::organizationName(), "Kestrow");
     EXPECT_EQ(QCoreApplication::applicationName(), "Lorvex");
     EXPECT_FALSE(app->styleSheet().isEmpty());
+}
+
+// Each text a limit stopped is told once, on the program's thread, in the words of its limit.
+TEST_F(OxelApplicationTest, AStoppedExpressionIsToldOnceWithTheLimitThatStoppedIt) {
+    using oxel::ui::common::ExpressionEngine;
+    apptest::ScriptedPrompts prompts;
+    app->SetMainWindow(probe.get());
+    ExpressionEngine engine(nullptr);
+    struct Case {
+        std::string text;
+        const char* said;
+    } const cases[] = {
+        {"var told = 'x'; for (;;) told += told; 1",
+         "warning|Lorvex|An expression took more than 256 MB of memory and was stopped."},
+        {"while (true) {} // told",
+         "warning|Lorvex|An expression ran longer than 2 seconds and was stopped."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        prompts.Clear();
+        for (int run = 0; run < 2; ++run) {
+            oxel::project::PropertyValue value = 1;
+            EXPECT_FALSE(engine.Evaluate(c.text, value, nullptr));
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(prompts.Lines().size(), 1u);
+        EXPECT_EQ(prompts.Lines()[0],
+                  std::string(c.said) +
+                      " Until it is changed, its property keeps its keyframed value.\n\nLine 1\nError: "
+                      "Interrupted\n\n" +
+                      c.text);
+    }
 }

@@ -6,6 +6,7 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/model/ApplicationMessage.h>
+#include <common/settings/ApplicationSettings.h>
 #include <window/Startup.h>
 
 #include <media/KtAbstractMediaFile.h>
@@ -14,6 +15,9 @@
 
 #include <TestMedia.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -185,4 +189,37 @@ TEST(Startup, WithoutSoundTheEngineStartsAndTheNoticeSaysSo) {
         document.GetVimra()->ShutdownCache();
     }
     SetApplicationMessageHandler({});
+}
+
+// A damaged audio preview cache does not stop the start: the engine comes up on an empty one, the
+// damaged file lies beside it under another name, and the notice names it at that start only.
+TEST(Startup, ADamagedMediaCacheIsStartedAnewAndTheNoticeSaysSoOnce) {
+    apptest::SettingsSandbox sandbox;
+    const QString database = GetMediaCacheDB();
+    {
+        QFile damaged(database);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, '\x5a'));
+    }
+    std::vector<std::string> messages;
+    SetApplicationMessageHandler(
+        [&](QMessageBox::Icon, QWidget*, const QString& text) { messages.push_back(text.toStdString()); });
+    QWidget mainWindow;
+    std::vector<QString> notices;
+    for (int start = 0; start < 2; ++start) {
+        OxelDocument document(nullptr);
+        EXPECT_EQ(StartPlaybackEngine(document, &mainWindow, {}), 0);
+        ASSERT_NE(document.GetVimra(), nullptr);
+        notices.push_back(DamagedMediaCacheNotice(document));
+        document.GetVimra()->ShutdownCache();
+    }
+    SetApplicationMessageHandler({});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const QStringList aside = QDir(QFileInfo(database).path()).entryList({"cache.db.damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
+    const QString kept = QFileInfo(database).dir().filePath(aside.front());
+    EXPECT_EQ(notices[0].toStdString(), "The audio preview cache could not be read and was started anew; the "
+                                        "damaged file was kept as \"" +
+                                            kept.toStdString() + "\".");
+    EXPECT_EQ(notices[1], QString()) << "the second start finds a sound cache";
 }

@@ -1,12 +1,15 @@
 // One picture for one document: a composite shot exported as a PNG sequence on the program's own
 // engine twice in one run, on two lanes and on four, gives the same pixels each time; and the
 // viewer's picture of each frame is the same drawn on the program's thread as on the pane's lane,
-// also when the pane draws a scene it built again.
+// also when the pane draws a scene it built again. An editor sequence whose clip carries modules
+// that read its other frames exports the same on one, two and four lanes.
 // Each row of the table is one small shot made by one fixture function; one more kind of document
 // is one more function and one more row.
 
 #include "ExportTestSupport.h"
+#include "PlacedClip.h"
 #include "RenderEngine.h"
+#include "ToolMedia.h"
 
 #include <viewer/PaneRenderLane.h>
 
@@ -21,7 +24,10 @@
 #include <project/KeyFrame.h>
 #include <project/KeyFrameList.h>
 #include <project/Mask.h>
+#include <project/MediaManager.h>
+#include <project/SequenceTracks.h>
 #include <project/TextLayer.h>
+#include <project/VisualObject.h>
 #include <tovik/PluginManager.h>
 
 #include <QDir>
@@ -146,12 +152,13 @@ Shot BlurredPlaneShot(const PluginsPtr& plugins) {
     return shot;
 }
 
-project::TextLayerPtr AddText(const Shot& shot, const std::string& words) {
-    auto text = project::TextLayer::Create(L"Words", kWidth, kHeight);
+project::TextLayerPtr AddText(const Shot& shot, const std::string& words, int size = 14) {
+    auto text = project::TextLayer::Create(L"Words", shot.composition->Settings().Width(),
+                                           shot.composition->Settings().Height());
     auto format = std::make_shared<project::TextLayer::Format>();
     format->Family = L"DejaVu Sans";
     format->Style = L"DejaVu Sans";
-    format->Size = 14;
+    format->Size = size;
     format->FillColor = kcore::KtColorRGBA_32f{1, 1, 1, 1};
     const project::TextLayer::FormatPtr& shared = text->GetOrAddFormat(format);
     text->AppendToken(
@@ -319,7 +326,9 @@ protected:
         apptest::UseEngine(Document(), shot.project);
     }
 
-    std::vector<Picture> Export(const Shot& shot, int lanes, const QString& name) {
+    template <typename TimelinePtr>
+    std::vector<Picture> Export(const TimelinePtr& timeline, int lanes, const QString& name,
+                                std::size_t frames = kFrames) {
         ui::exportscreen::ImageSequenceData images;
         images.width = kWidth;
         images.height = kHeight;
@@ -333,23 +342,28 @@ protected:
             ExportActiveObject worker(Document(), nullptr, nullptr, reports.Callback(), nullptr,
                                       ExportActiveObject::kPipelineDepth, lanes);
             EXPECT_EQ(worker.LaneCount(), lanes > 1 ? lanes : 0);
-            worker.ExportImageSequence(shot.composition, into, ui::exportscreen::EntireTimeline, images);
+            worker.ExportImageSequence(timeline, into, ui::exportscreen::EntireTimeline, images);
             EXPECT_TRUE(reports.WaitForEnd(60000));
         }
         std::vector<Picture> pictures;
         for (const QString& file : QDir(into).entryList(QDir::Files, QDir::Name))
             pictures.push_back(Pixels(QImage(QDir(into).filePath(file))));
-        EXPECT_EQ(pictures.size(), std::size_t(kFrames)) << name.toStdString();
+        EXPECT_EQ(pictures.size(), frames) << name.toStdString();
         return pictures;
+    }
+    std::vector<Picture> Export(const Shot& shot, int lanes, const QString& name) {
+        return Export(shot.composition, lanes, name);
     }
 
     // The viewer's pictures as the pane draws them on the program's thread: the scene of each frame
     // drawn `draws` times, as the pane draws it again without building it anew when only the view
     // changed (its size or quality).
-    std::vector<Picture> ViewInline(const Shot& shot, int draws = 1) {
+    std::vector<Picture> ViewInline(const Shot& shot, int draws = 1,
+                                    glaro::Downsample downsample = kViewDownsample) {
         Document()->GetRenderContext()->MakeCurrent();
         const auto engine = Document()->GetGlaro();
-        const auto view = glaro::GlaroView::Create(kWidth, kHeight, kViewDownsample, 1000);
+        const auto view = glaro::GlaroView::Create(shot.composition->Settings().Width(),
+                                                   shot.composition->Settings().Height(), downsample, 1000);
         std::vector<Picture> pictures;
         for (int frame = 0; frame < kFrames; ++frame) {
             engine->SetComposition(shot.composition, frame, view);
@@ -362,15 +376,15 @@ protected:
     }
 
     // The same pictures from the pane's render lane.
-    std::vector<Picture> ViewOnLane(const Shot& shot) {
+    std::vector<Picture> ViewOnLane(const Shot& shot, glaro::Downsample downsample = kViewDownsample) {
         ui::viewer::PaneRenderLane lane(Document());
         EXPECT_TRUE(lane.IsAvailable());
         ui::viewer::PaneRenderLane::Target target;
         target.sequence = false;
         target.composition = shot.composition->ID();
-        target.width = kWidth;
-        target.height = kHeight;
-        target.downsample = kViewDownsample;
+        target.width = std::uint32_t(shot.composition->Settings().Width());
+        target.height = std::uint32_t(shot.composition->Settings().Height());
+        target.downsample = downsample;
         std::vector<Picture> pictures;
         for (int frame = 0; frame < kFrames; ++frame) {
             std::shared_ptr<glaro::GlaroView> shown;
@@ -433,6 +447,154 @@ TEST_F(OnePicture, ADisplacedLayerDrawnAgainInlineShowsWhatTheLaneShows) {
         ASSERT_EQ(views.front().second.size(), std::size_t(kFrames));
         EXPECT_NE(views.front().second.front(), views.front().second.back());
         EXPECT_EQ(Differences(views), "");
+    }
+}
+
+// A text of the shot's size under a feathered mask, with a Drop Shadow or without: width x height
+// in a project of its own, or in the one given.
+Shot MaskedText(const PluginsPtr& plugins, int width, int height, bool shadowed,
+                project::ProjectPtr project = nullptr) {
+    Shot shot{project ? project : project::Project::Create(plugins), nullptr};
+    shot.composition = AddComposition(shot.project, width, height, kFrames);
+    AddLayer(shot, {0.1f, 0.2f, 0.3f, 1.0f}, width, height);
+    const auto text = AddText(shot, "Lorem ipsum dolor", height / 4);
+    const auto mask = project::Mask::Create(L"Mask");
+    mask->EditPath([&](auto& path) { path.SetParentID(mask->ID()); });
+    const float w = width * 0.5f, h = height * 0.5f;
+    for (const auto& [x, y] : {std::pair{-0.8f * w, -0.7f * h},
+                               {0.5f * w, -0.6f * h},
+                               {0.7f * w, 0.8f * h},
+                               {-0.6f * w, 0.5f * h}})
+        mask->EditPath(
+            [&](auto& path) { path.Points().Append(project::PathPoint::Create(x, y, mask->Path().ID())); });
+    mask->EditPath([&](auto& path) { path.SetClosed(true); });
+    mask->Animation().SetStaticValue(project::keys::kFeather, 6.0f);
+    text->AddMask(mask);
+    if (shadowed) {
+        const auto shadow = AddEffect(plugins, text, L"Drop Shadow");
+        shadow->Animation().SetStaticValue("distance", 5);
+        shadow->Animation().SetStaticValue("opacity", 1.0f);
+        shadow->Animation().SetStaticValue("radius", 3);
+    }
+    Slide(text, KtPoint3_32f(-0.02f * width, 0.0f, 0.0f), KtPoint3_32f(0.02f * width, 0.02f * height, 0.0f));
+    return shot;
+}
+
+// Displacement of a plate by a smaller layer that carries a Drop Shadow and moves under it, at
+// width x height.
+Shot DisplacedOverShadow(const PluginsPtr& plugins, int width, int height, project::ProjectPtr project) {
+    Shot shot{project ? project : project::Project::Create(plugins), nullptr};
+    shot.composition = AddComposition(shot.project, width, height, kFrames);
+    const auto map = AddLayer(shot, {0.9f, 0.1f, 0.6f, 1.0f}, width / 2, height / 2);
+    const auto shadow = AddEffect(plugins, map, L"Drop Shadow");
+    shadow->Animation().SetStaticValue("distance", 9);
+    shadow->Animation().SetStaticValue("radius", 4);
+    shadow->Animation().SetStaticValue("opacity", 1.0f);
+    shadow->Animation().SetStaticValue("shadowColor", kcore::KtColorRGBA_32f{1.0f, 1.0f, 1.0f, 1.0f});
+    Slide(map, KtPoint3_32f(width * 0.3f, height * 0.5f, 0.0f),
+          KtPoint3_32f(width * 0.7f, height * 0.5f, 0.0f));
+    const auto plate = AddLayer(shot, {0.2f, 0.7f, 0.9f, 1.0f}, width * 2 / 3, height * 2 / 3);
+    const auto displaced = AddEffect(plugins, plate, L"Displacement");
+    displaced->Animation().SetStaticValue("sourceLayer", map->ID());
+    displaced->Animation().SetStaticValue("maxHorizontalDisplacement", 12.0f);
+    displaced->Animation().SetStaticValue("maxVerticalDisplacement", 8.0f);
+    return shot;
+}
+
+struct SizedCase {
+    const char* name;
+    Shot (*make)(const PluginsPtr&, int width, int height, project::ProjectPtr project);
+};
+
+const SizedCase kAfterLargerCases[] = {
+    {"a masked text", [](const PluginsPtr& p, int w, int h,
+                         project::ProjectPtr in) { return MaskedText(p, w, h, false, in); }},
+    {"a masked text with Drop Shadow",
+     [](const PluginsPtr& p, int w, int h, project::ProjectPtr in) { return MaskedText(p, w, h, true, in); }},
+    {"Displacement over a layer with Drop Shadow", &DisplacedOverShadow},
+};
+
+// The program's engine draws every pane inline, and its mask renderer and caches keep what larger
+// pictures left: a shot drawn after a larger one of its kind must be drawn in canvases of its own
+// size, as on a lane whose engine drew nothing before.
+TEST_F(OnePicture, AShotDrawnInlineAfterALargerOneShowsWhatTheLaneShows) {
+    for (const SizedCase& c : kAfterLargerCases) {
+        SCOPED_TRACE(c.name);
+        const Shot shot = c.make(plugins, 640, 360, nullptr);
+        Open(shot);
+        ViewInline(c.make(plugins, 1920, 1080, shot.project), 1, 1);
+        const std::vector<std::pair<std::string, std::vector<Picture>>> views = {
+            {"the viewer's lane", ViewOnLane(shot, 1)}, {"the viewer inline", ViewInline(shot, 1, 1)}};
+        ASSERT_EQ(views.front().second.size(), std::size_t(kFrames));
+        EXPECT_NE(views.front().second.front(), views.front().second.back());
+        EXPECT_EQ(Differences(views), "");
+    }
+}
+
+// A clip of a file that ffmpeg wrote, alone on an editor sequence of its length, with the modules
+// of the row (a value of each set): each reads other frames of the clip through the host. The
+// file's neighbouring frames differ by odd amounts in many pixels, so that a blend of two at one
+// half lands on exact halves, where the least difference in how the two are sampled (coordinates
+// scaled by the textures' sizes) rounds the other way.
+struct EditCase {
+    const char* name;
+    int frames;
+    std::vector<std::pair<std::wstring, std::pair<const char*, float>>> effects;
+};
+
+const EditCase kEditCases[] = {
+    {"a clip at half speed through the Speed module", 50, {{L"Speed", {"speed", 0.5f}}}},
+    {"Time Reverse, Motion Trails and Pond Ripple on one clip",
+     16,
+     {{L"Time Reverse", {nullptr, 0.0f}},
+      {L"Motion Trails", {"frameRadius", 2.0f}},
+      {L"Pond Ripple", {nullptr, 0.0f}}}},
+};
+
+TEST_F(OnePicture, ASequenceClipWhoseModulesReadOtherFramesExportsTheSameOnOneTwoAndFourLanes) {
+    ASSERT_TRUE(mediatest::FfmpegToolAvailable());
+    int index = 0;
+    for (const EditCase& c : kEditCases) {
+        SCOPED_TRACE(c.name);
+        const QString tag = QStringLiteral("edit%1").arg(index++);
+        const QString file = folder.filePath(tag + QStringLiteral(".mp4"));
+        std::string errors;
+        ASSERT_TRUE(mediatest::RunFfmpegTool(
+            {"-f", "lavfi", "-i",
+             "testsrc2=s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":r=25", "-frames:v",
+             std::to_string(c.frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", file.toStdString()},
+            &errors))
+            << errors;
+        auto project = project::Project::Create(plugins);
+        auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, c.frames);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25);
+        project->SetSequence(sequence);
+        const auto asset = project->Media().CreateMediaAsset(file.toStdWString());
+        project->Assets().AddAsset(asset);
+        const auto clip = apptest::PlaceClip<project::VisualObject>(
+            sequence, *sequence->VideoTracks().Front(), asset, 0, c.frames);
+        for (const auto& [name, value] : c.effects) {
+            const auto plugin = FindPlugin(*plugins, name);
+            ASSERT_TRUE(plugin);
+            auto effect = project::EffectInstance::Create(plugin);
+            effect->SetParent(clip->ID(), clip->ParentSequenceID());
+            if (value.first != nullptr)
+                effect->Animation().SetStaticValue(value.first, value.second);
+            clip->AddEffect(effect);
+        }
+        Document()->SetProject(project);
+        apptest::UseEngine(Document(), project);
+
+        const std::size_t frames = std::size_t(c.frames);
+        std::vector<std::pair<std::string, std::vector<Picture>>> exports;
+        exports.emplace_back("one lane", Export(sequence, 1, tag + QStringLiteral("-one"), frames));
+        exports.emplace_back("two lanes", Export(sequence, 2, tag + QStringLiteral("-two"), frames));
+        exports.emplace_back("four lanes", Export(sequence, 4, tag + QStringLiteral("-four"), frames));
+        ASSERT_EQ(exports.front().second.size(), frames);
+        EXPECT_NE(exports.front().second.front(), exports.front().second.back());
+        EXPECT_EQ(Differences(exports), "");
     }
 }
 

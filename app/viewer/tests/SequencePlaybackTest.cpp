@@ -1,7 +1,8 @@
 // The editor sequence played in a real viewer panel, with the program's engine, its sound on SDL's
 // dummy device and a clip that Debian's ffmpeg wrote (H.264 and AAC, one key frame in the clip):
 // the pane shows nearly every frame and says so, a stop leaves the clock's frame on screen, and
-// the pictures decoded ahead go when playback stops or their clip is deleted while it plays.
+// the pictures decoded ahead go when playback stops or their clip is deleted while it plays. A
+// composite shot over the same clip plays with the clip decoded once.
 
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
@@ -11,6 +12,8 @@
 #include <viewer/ViewerPanelWidget.h>
 
 #include "ClipInViewer.h"
+
+#include <composition/CompositionModel.h>
 
 #include <sequence/ObjectCommands.h>
 #include <sequence/SequenceModel.h>
@@ -23,8 +26,11 @@
 #include <common/kit/TrimmerWidget.h>
 #include <common/model/CommandProcessor.h>
 
+#include <codec/PictureReader.h>
 #include <glaro/Glaro.h>
+#include <project/AssetLayer.h>
 #include <project/AudioObject.h>
+#include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>
@@ -332,6 +338,72 @@ TEST_F(SequencePlayback, DeletingTheClipWhilePlayingReleasesItsPicturesAtOnce) {
         << ReadAheadClips() << " clips still read ahead";
     EXPECT_EQ(ReadAheadPictures(), 0);
     EXPECT_TRUE(viewer->IsPlaying()) << "the sound plays on";
+}
+
+// The clip as the one layer of a composite shot of its size, shown in the viewer.
+class ShotPlayback : public SequencePlayback {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(PutClip(clipFolder->filePath(QStringLiteral("clip.mp4")), kFrames, true));
+        shot = project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, kFrames);
+        shot->Settings().SetWidth(kWidth);
+        shot->Settings().SetHeight(kHeight);
+        shot->Settings().SetFrameRate(25.0);
+        shot->Settings().SetPixelAspectRatio(project::PAR_Square);
+        const project::AssetLayerPtr layer = project::AssetLayer::Create(media);
+        layer->SetParentComposition(shot);
+        layer->SetEndFrame(kFrames);
+        shot->AddLayer(layer);
+        project->Assets().AddAsset(shot);
+        vimra->SetProject(project, {}, true);
+        shotModel = std::make_shared<composition::CompositionModel>(document, shot);
+        shotModel->Initialize();
+
+        window = std::make_unique<QWidget>();
+        window->resize(400, 300);
+        auto* layout = new QGridLayout(window.get());
+        viewer = new ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
+        layout->addWidget(viewer);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        viewer->SetComposition(shotModel);
+        ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
+        pane = viewer->Controller()->Panes().front();
+        ASSERT_TRUE(kittest::WaitFor(
+            [&] {
+                const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+                return !pane->Scene()->IsResizing() && !pictures.empty() && pictures.back().drawn;
+            },
+            8000))
+            << "the shot's first picture is on screen";
+        QTest::qWait(600);
+    }
+    void TearDown() override {
+        SequencePlayback::TearDown();
+        shotModel.reset();
+    }
+
+    project::CompositionAssetPtr shot;
+    composition::CompositionModelPtr shotModel;
+};
+
+// Every frame played moves the shot's playhead, a change of the shot that the lane's copy follows
+// with a copy of the shot anew: the clip's layer keeps its decoder and what was decoded ahead through
+// those copies, so the clip (one key frame) is decoded once from its start, not again from its key
+// frame at every frame.
+TEST_F(ShotPlayback, TheClipUnderTheShotIsDecodedOnceWhilePlaying) {
+    ASSERT_TRUE(pane->Scene()->RenderLane()) << "the pane plays on its lane";
+    const codec::PictureReaderStatistics before = codec::PictureReaderTotals();
+    ClickPlay();
+    ASSERT_TRUE(viewer->IsPlaying());
+    ASSERT_TRUE(WaitWhilePlaying([&] { return !viewer->IsPlaying(); }, 20000)) << "the sound ends";
+    const PlaybackStatistics played = pane->Scene()->PlaybackStatisticsSincePlay();
+    ASSERT_GE(played.framesShown, 10) << "too few frames rendered to tell";
+    EXPECT_GE(shot->CurrentTimeIndicator(), kFrames - 2) << "the playhead moved at every frame";
+    // Each picture once, and the few a decoder gives past the last one asked for.
+    const codec::PictureReaderStatistics after = codec::PictureReaderTotals();
+    EXPECT_LE(after.decoded - before.decoded, kFrames + kFrames / 10)
+        << played.framesShown << " frames shown, " << after.seeks - before.seeks << " seeks";
 }
 
 } // namespace

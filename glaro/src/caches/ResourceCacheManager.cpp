@@ -167,8 +167,9 @@ std::vector<std::uint32_t> ResourceCacheManager::RegisteredTextureNames() const 
 }
 
 KtRenderBufferPtr ResourceCacheManager::CreateRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
-                                                           std::int32_t width, std::int32_t height) {
-    return renderBufferCache_->Get(RenderBufferRequest{samples, internalFormat, width, height}, 0);
+                                                           std::int32_t width, std::int32_t height,
+                                                           std::int32_t exactSize) {
+    return renderBufferCache_->Get(RenderBufferRequest{samples, internalFormat, width, height}, exactSize);
 }
 
 void PreallocateRenderBuffers(std::vector<KtRenderBufferPtr>& target, RenderBufferCache& cache,

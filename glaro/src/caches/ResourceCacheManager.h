@@ -73,9 +73,11 @@ public:
     // The names in the table, in no particular order.
     std::vector<std::uint32_t> RegisteredTextureNames() const;
 
-    // A render buffer from the render-buffer cache, at least as large as asked.
+    // A render buffer from the render-buffer cache, at least as large as asked (exactSize 0) or
+    // exactly as large (1).
     kcore::gl::KtRenderBufferPtr CreateRenderBuffer(std::int32_t samples, std::int32_t internalFormat,
-                                                    std::int32_t width, std::int32_t height);
+                                                    std::int32_t width, std::int32_t height,
+                                                    std::int32_t exactSize = 0);
 
     // The light map of a lit draw: the kept one when it fits the request as a pool entry would (its
     // slot is empty until it is given back, so a second user at the same time makes its own), else a

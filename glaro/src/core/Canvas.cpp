@@ -112,7 +112,10 @@ void CreateCanvasPair(std::int32_t width, std::int32_t height, std::int32_t inte
                       ResourceCacheManager& caches, kcore::gl::KtRenderBufferPtr& renderBuffer,
                       CanvasPtr& canvasA, CanvasPtr& canvasB) {
     renderBuffer.reset();
-    renderBuffer = caches.CreateRenderBuffer(0, GL_DEPTH24_STENCIL8_EXT, width, height);
+    // Exactly as large, and the canvases with it: a pair sized by whichever larger buffer the cache
+    // held free would be sampled at other coordinates, and a mask drawn through it would depend on
+    // what the engine drew before.
+    renderBuffer = caches.CreateRenderBuffer(0, GL_DEPTH24_STENCIL8_EXT, width, height, 1);
     const std::int32_t w = renderBuffer->Width();
     const std::int32_t h = renderBuffer->Height();
     canvasA = std::make_shared<Canvas>(

@@ -85,8 +85,8 @@ private:
 };
 
 // Two colour canvases that share one depth-stencil buffer: a GL_DEPTH24_STENCIL8_EXT render buffer
-// of at least width x height from the render-buffer cache, and two textures of exactly the render
-// buffer's size (keep-unregistered) wrapped in new canvases.
+// of exactly width x height from the render-buffer cache, and two textures of that size
+// (keep-unregistered) wrapped in new canvases.
 void CreateCanvasPair(std::int32_t width, std::int32_t height, std::int32_t internalFormat,
                       ResourceCacheManager& caches, kcore::gl::KtRenderBufferPtr& renderBuffer,
                       CanvasPtr& canvasA, CanvasPtr& canvasB);

@@ -477,9 +477,12 @@ using namespace kcore::gl;
 
 namespace {
 
+// Exactly as large: the finished picture is handed to a module, which may sample it beside
+// another picture at coordinates scaled by the two textures' sizes; a larger texture that the cache
+// happened to hold free would make the frame depend on what the engine drew before it.
 CanvasPtr NewCanvas(Renderer& renderer, std::int32_t width, std::int32_t height) {
     return std::make_shared<Canvas>(renderer.resourceCaches->CreateTexture(
-        width, height, GlInternalFormatForBPC(renderer.pingPong->BitsPerChannel()), 0, GL_RGBA,
+        width, height, GlInternalFormatForBPC(renderer.pingPong->BitsPerChannel()), 1, GL_RGBA,
         GL_UNSIGNED_BYTE, nullptr, 1));
 }
 

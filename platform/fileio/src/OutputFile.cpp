@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fileio {
 
@@ -346,15 +347,61 @@ std::string ReadSmall(int fd) {
     }
 }
 
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// The form TemporaryName gives: ".", the target's name (or "export"), ".", 12 hexadecimal digits.
+bool IsTemporaryName(const std::string& name) {
+    constexpr std::size_t kDigits = 12;
+    if (name.size() < 2 + 1 + kDigits || name[0] != '.' || name[name.size() - kDigits - 1] != '.')
+        return false;
+    return std::all_of(name.end() - kDigits, name.end(), IsHexDigit);
+}
+
+bool SameFile(const struct ::stat& a, const Record& b) {
+    return a.st_dev == b.device && a.st_ino == b.inode;
+}
+
+// Removes the unrecorded temporary files of one folder (see RemoveAbandonedTemporaries).
+std::size_t RemoveUnrecordedTemporaries(const std::filesystem::path& folder,
+                                        const std::vector<Record>& running) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return 0;
+    const auto now = std::chrono::system_clock::now();
+    std::size_t removed = 0;
+    for (const auto& entry : entries) {
+        const std::filesystem::path path = entry.path();
+        if (!IsTemporaryName(path.filename().string()))
+            continue;
+        struct ::stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        if (now - std::chrono::system_clock::from_time_t(info.st_mtime) <= kRecordGrace)
+            continue;
+        if (std::any_of(running.begin(), running.end(), [&](const Record& r) { return SameFile(info, r); }))
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 } // namespace
 
-std::size_t RemoveAbandonedTemporaries() {
+std::size_t RemoveAbandonedTemporaries(const std::vector<std::filesystem::path>& folders) {
     const std::filesystem::path folder = TemporaryRecordFolder();
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
-    if (folder.empty() || error)
+    // Without the records nothing tells a running writer's file from an abandoned one; a folder
+    // never made holds none.
+    if (folder.empty() || (error && error != std::errc::no_such_file_or_directory))
         return 0;
     std::size_t removed = 0;
+    std::vector<Record> running;
+    std::vector<std::filesystem::path> swept = folders;
     for (const auto& entry : entries) {
         const std::filesystem::path path = entry.path();
         if (path.extension() != kRecordSuffix)
@@ -363,13 +410,23 @@ std::size_t RemoveAbandonedTemporaries() {
         if (fd < 0)
             continue;
         struct ::stat info {};
-        // A record whose writer still runs is locked.
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            continue;
+        }
+        // A record whose writer still runs is locked: its file stays, wherever it lies.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            Record record;
+            if (ParseRecord(ReadSmall(fd), record)) {
+                swept.push_back(record.temporary.parent_path());
+                running.push_back(std::move(record));
+            }
             ::close(fd);
             continue;
         }
         Record record;
         if (ParseRecord(ReadSmall(fd), record)) {
+            swept.push_back(record.temporary.parent_path());
             struct ::stat temporary {};
             if (::lstat(record.temporary.c_str(), &temporary) == 0 && S_ISREG(temporary.st_mode) &&
                 temporary.st_dev == record.device && temporary.st_ino == record.inode &&
@@ -382,6 +439,18 @@ std::size_t RemoveAbandonedTemporaries() {
             ::unlink(path.c_str());
         }
         ::close(fd);
+    }
+    // Each folder once, however many records and names lead to it.
+    std::vector<std::pair<::dev_t, ::ino_t>> seen;
+    for (const std::filesystem::path& path : swept) {
+        struct ::stat info {};
+        if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        const std::pair<::dev_t, ::ino_t> identity{info.st_dev, info.st_ino};
+        if (std::find(seen.begin(), seen.end(), identity) != seen.end())
+            continue;
+        seen.push_back(identity);
+        removed += RemoveUnrecordedTemporaries(path, running);
     }
     return removed;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -298,4 +299,49 @@ TEST_F(OutputFileTest, TemporariesOfKilledWritersGoAtTheNextStartAndNoOthers) {
     EXPECT_EQ(Entries(records), 0u);
     EXPECT_EQ(Names(), (std::vector<std::string>{".lookalike.mp4.0123456789ab",
                                                  fs::path(replaced.temporary).filename().string()}));
+}
+
+// A writer killed after it made its temporary file and before its record leaves a file that no
+// record names. In the folders the program is given and in those its records name (a running
+// writer's here), such a file goes once nobody has written it for longer than a record's grace;
+// a running writer's file, a recent one, other names, a link, a folder and what lies below the
+// folder stay, and so does such a file in a folder nothing leads to.
+TEST_F(OutputFileTest, UnrecordedTemporariesGoFromTheFoldersTheProgramKnows) {
+    namespace fs = std::filesystem;
+    const fs::path given = dir_ / "projects", recorded = dir_ / "exports", unknown = dir_ / "elsewhere";
+    for (const fs::path& folder : {given, recorded, unknown, given / "below"})
+        fs::create_directories(folder);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(3);
+    const auto place = [&](const fs::path& path, bool aged) {
+        std::ofstream(path, std::ios::binary) << "";
+        if (aged)
+            fs::last_write_time(path, old);
+        return path;
+    };
+    const fs::path unrecorded = place(given / ".film.lvjp.0123456789ab", true);
+    const fs::path inRecordsFolder = place(recorded / ".clip.mp4.00000000beef", true);
+    const std::vector<fs::path> kept = {
+        place(given / ".film.lvjp.aaaaaaaaaaaa", false),
+        place(given / ".film.lvjp.0123456789AB", true),
+        place(given / ".film.lvjp.0123456789a", true),
+        place(given / "film.lvjp.0123456789ab", true),
+        place(given / "below" / ".film.lvjp.cccccccccccc", true),
+        place(unknown / ".film.lvjp.dddddddddddd", true),
+        place(dir_ / "outside", true),
+    };
+    fs::create_symlink(dir_ / "outside", given / ".link.lvjp.bbbbbbbbbbbb");
+    fs::create_directory(given / ".folder.lvjp.eeeeeeeeeeee");
+    const Writer live = StartWriter(recorded / "live.mp4");
+    ASSERT_TRUE(live.pid > 0 && fs::exists(live.temporary));
+    fs::last_write_time(live.temporary, old);
+
+    EXPECT_EQ(fileio::RemoveAbandonedTemporaries({given, given}), 2u);
+    EXPECT_FALSE(fs::exists(unrecorded));
+    EXPECT_FALSE(fs::exists(inRecordsFolder));
+    EXPECT_TRUE(fs::exists(live.temporary));
+    for (const fs::path& path : kept)
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_symlink(given / ".link.lvjp.bbbbbbbbbbbb"));
+    EXPECT_TRUE(fs::is_directory(given / ".folder.lvjp.eeeeeeeeeeee"));
+    Kill(live);
 }

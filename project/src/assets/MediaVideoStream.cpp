@@ -31,6 +31,18 @@ int TruncatedInt(double value) {
         return std::numeric_limits<int>::max();
     return static_cast<int>(std::trunc(value));
 }
+
+// Whether every pixel of count B, G, R, A pixels has alpha 255: its premultiplied form is then
+// the same bytes.
+bool Opaque(const std::uint8_t* pixels, std::size_t count) {
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, pixels + 4 * i, 4);
+        all &= pixel;
+    }
+    return (all >> 24) == 0xFFu;
+}
 } // namespace
 
 MediaVideoStream::MediaVideoStream(std::shared_ptr<MediaAssetShared> asset,
@@ -229,12 +241,18 @@ int MediaVideoStream::GetFrame(double rate, int frame, int maxWidth, int maxHeig
     if (result != kMediaOk)
         return result;
 
-    // Four-channel frames are B, G, R, A: in memory the layout of Qt's 32-bit ARGB.
-    const QImage full(scratch.get(), w, h, w * 4, QImage::Format_ARGB32);
+    // Four-channel frames are B, G, R, A: in memory the layout of Qt's 32-bit ARGB. Smooth scaling
+    // works on premultiplied pixels, which an opaque frame (every frame of a video without alpha)
+    // is already: scaled from the decoded frame itself, it spares a premultiplied copy of the whole
+    // frame at each picture (33 MB at 2160 lines), whose pages the allocator may hand out fresh each
+    // time; faulting them in cost a 2160-line clip's read-ahead as much as the scaling.
+    const bool opaque = Opaque(scratch.get(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    const QImage full(scratch.get(), w, h, w * 4,
+                      opaque ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
     QImage scaled = full.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    // Smooth scaling works on premultiplied pixels; callers get straight alpha like an unscaled frame.
+    // Callers get straight alpha like an unscaled frame, converted in the scaled picture's own rows.
     if (scaled.format() != QImage::Format_ARGB32)
-        scaled = scaled.convertToFormat(QImage::Format_ARGB32);
+        scaled.convertTo(QImage::Format_ARGB32);
     const std::size_t row = static_cast<std::size_t>(scaled.width()) * 4;
     const std::size_t bytes = row * static_cast<std::size_t>(scaled.height());
     // A frame cut short would look like a whole one to the caller.

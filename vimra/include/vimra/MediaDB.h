@@ -83,6 +83,8 @@ public:
     std::int64_t CurrentTimestamp() const;
     // Rows last used before now minus days (strictly), in the database's order; none for days < 0.
     AudioFileList FindUnusedAudioFiles(std::int32_t days) const;
+    // The conformed file names of every row, as stored (empty ones included).
+    std::vector<std::wstring> ConformedFilenames() const;
 
 private:
     friend class Vimra;
@@ -94,6 +96,9 @@ private:
     MediaDB(const std::wstring& databasePath, const std::wstring& cacheFolder, bool createIfMissing);
     // The sqlite3* of the connection, for tests that look at its statements.
     void* NativeHandle() const;
+    // Reads every page of the file: damage past the schema would otherwise fail each later lookup.
+    // Throws SqliteException (SQLITE_CORRUPT and the first problem found) when it is not whole.
+    void CheckIntegrity() const;
 
     struct MediaDB_Impl;
     std::unique_ptr<MediaDB_Impl> impl_;

@@ -36,8 +36,13 @@ public:
     using ProgressCallback = std::function<void(CacheStatus, int)>;
 
     // Creates the cache folder (with its parents) when missing and the database's table when
-    // missing. On failure: empty, and the reason in *errorText when given ("Cannot create cache
-    // folder path", or the database's error).
+    // missing. A database file SQLite cannot read as one (not a database, malformed anywhere, or
+    // something at its path it cannot open: a folder, a file it may not read) is a cache to
+    // rebuild, not a reason to fail: it is renamed aside in its folder, with its journal, and the
+    // cache starts empty. Conformed files that no row names are then removed from the cache folder
+    // (those of the last hour stay: another copy of the program may be about to name them). On
+    // failure: empty, and the reason in *errorText when given ("Cannot create cache folder path",
+    // or the database's error).
     static std::shared_ptr<Vimra> Create(const std::wstring& databasePath, const std::wstring& cacheFolder,
                                          std::string* errorText);
     ~Vimra();
@@ -45,6 +50,8 @@ public:
     Vimra& operator=(const Vimra&) = delete;
 
     MediaCacheDatabaseStatus MediaDatabaseStatus() const;
+    // Where Create moved a damaged database file; empty when the file was sound or new.
+    const std::wstring& DamagedDatabaseKeptAs() const;
     // A further connection to the cache database, owned by the caller.
     MediaDBPtr OpenMediaDatabaseConnection() const;
 

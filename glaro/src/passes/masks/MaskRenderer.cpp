@@ -218,8 +218,8 @@ void MaskRenderer::RenderMask(const MaskData& mask, const KtVertexBufferObjectPt
     const GlApi& gl = Gl();
     const KtTexturePtr target = pingPong.Target()->Texture();
     const bool keep = interiorCanvas_ && distanceCanvas_ && depthStencilTarget_ &&
-                      interiorCanvas_->Texture()->Width() >= target->Width() &&
-                      interiorCanvas_->Texture()->Height() >= target->Height() &&
+                      interiorCanvas_->Texture()->Width() == target->Width() &&
+                      interiorCanvas_->Texture()->Height() == target->Height() &&
                       interiorCanvas_->Texture()->InternalFormat() == target->InternalFormat() &&
                       interiorCanvas_->Texture()->Type() == target->Type();
     if (!keep)

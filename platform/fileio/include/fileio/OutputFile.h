@@ -112,7 +112,12 @@ std::filesystem::path TemporaryRecordFolder();
 // Removes the temporary files whose writers no longer run (a killed export or save) and their
 // records; a running writer's, of this process or another, stay. A file is removed only when it is
 // still the one its record names (the same file system and inode, owned by this user, a regular
-// file). Returns how many were removed. The program calls it once when it starts.
-std::size_t RemoveAbandonedTemporaries();
+// file). Then, in the given folders and in the folder of every temporary file a record names, it
+// removes the files of a temporary file's naming (".<target name>.<12 hex digits>", regular, this
+// user's) that no running writer's record names and that nobody has written for longer than a
+// record's grace period: a writer killed between making its file and writing its record left one
+// that nothing records. No other folder is looked into, and none below those. Returns how many
+// were removed. The program calls it once when it starts.
+std::size_t RemoveAbandonedTemporaries(const std::vector<std::filesystem::path>& folders = {});
 
 } // namespace fileio

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ struct VideoSpec {
     double pixelAspect = 1.0;
     KtVideoFields fields = FieldsProgressive;
     KtVideoCodec codec = VideoUncompressed;
+    // Paints a four-channel frame (B, G, R, A rows, top first) over the flat one.
+    std::function<void(int frame, std::uint8_t* pixels)> paint;
 };
 
 struct AudioSpec {
@@ -79,7 +82,7 @@ public:
     int FrameBufferSize(KtImageChannels channels) const override {
         return (channels == FourChannels ? 4 : 3) * spec_.width * spec_.height;
     }
-    // Every byte of frame n is n % 251 (alpha 255 in four-channel frames).
+    // Every byte of frame n is n % 251 (alpha 255 in four-channel frames, which the spec may paint).
     int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes,
                  int* bytesWritten, int alpha) override {
         Inside inside(*log_);
@@ -98,6 +101,8 @@ public:
         if (channels == FourChannels)
             for (int i = 3; i < size; i += 4)
                 buffer[i] = 255;
+        if (channels == FourChannels && spec_.paint)
+            spec_.paint(frame, buffer);
         if (bytesWritten)
             *bytesWritten = size;
         return kMediaOk;
