@@ -517,6 +517,41 @@ TEST_F(EngineTest, AChangeWhilePlayingIsHeardFromTheFirstBlockMixedAfterItIsHand
     }
 }
 
+// The copy is kept from run to run and follows what was written while stopped from the first block
+// of the next run; each run's thread is given it as the thread's project, and null as it ends.
+TEST_F(EngineTest, ACopyKeptFromTheRunBeforeFollowsTheWritesMadeWhileStopped) {
+    vimratest::WriteWav(dir / "loud.wav", 48000, 2, 16, 48000, vimratest::Constant(8000, 8000));
+    const auto shot = Composition(30);
+    auto layer = AssetLayer::Create(vimratest::AddMedia(project, dir / "loud.wav"));
+    layer->SetEndFrame(30);
+    shot->AddLayer(layer);
+    std::mutex entered;
+    std::vector<ProjectPtr> given;
+    engine->SetThreadProject([&](const ProjectPtr& copy) {
+        const std::lock_guard lock(entered);
+        given.push_back(copy);
+    });
+    ASSERT_EQ(engine->Initialize(project, shot), PlaybackEngine::Ok);
+    for (const float level : {0.0f, -6.0f}) {
+        SCOPED_TRACE(level);
+        layer->Animation().SetStaticValue("audioLevel", level);
+        finished = false;
+        ASSERT_EQ(Play(0), PlaybackEngine::Ok);
+        const auto bytes = PlayOut(1600);
+        ASSERT_TRUE(WaitNotPlaying());
+        ASSERT_EQ(bytes.size(), 30u * 1600 * 4);
+        EXPECT_EQ(Left(bytes, 0), level == 0.0f ? 8000 : 4009) << "the first block of the run";
+        EXPECT_EQ(engine->MixedRevision(), project->Revision());
+    }
+    const std::lock_guard lock(entered);
+    ASSERT_EQ(given.size(), 4u) << "the copy as it is made, then null; the kept copy, then null";
+    EXPECT_NE(given[0], nullptr);
+    EXPECT_NE(given[0], project) << "a copy, not the document";
+    EXPECT_EQ(given[1], nullptr);
+    EXPECT_EQ(given[2], given[0]) << "the same copy, followed";
+    EXPECT_EQ(given[3], nullptr);
+}
+
 // Ten minutes at 29.97 fps / 48 kHz and at 23.976 fps / 44.1 kHz: at every block start the frame
 // published is the one whose first sample has just been reached; the end is ten minutes of frames.
 TEST_F(EngineTest, NoDriftOverTenMinutes) {
