@@ -20,6 +20,7 @@
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>
 #include <guardipc/GuardClient.h>
+#include <project/CompositionAsset.h>
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
 #include <vimra/PlaybackEngine.h>
@@ -43,6 +44,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string>
@@ -347,7 +349,7 @@ void GraphicsScene::RenderAgain(bool editEnded) {
     // the scene for picking at that repaint.
     const bool onLane = d.lane && !d.playing && !d.resizing && d.renderingEnabled && !d.assetsAsleep &&
                         viewport && viewport->isVisible() && !model.RenderFlags().viewDirty && model.View() &&
-                        !d.lanePictures.empty() && d.lanePictures.back().drawn;
+                        !d.lanePictures.empty() && d.lanePictures.back().drawn && LaneFrame() >= 0;
     // A repaint of the controls due (a selection the same step changed) paints first and asks for
     // the picture after it: asked for now, that paint would wait behind the lane's render.
     if (!onLane || (d.controlsRepaintDue && !editEnded)) {
@@ -362,9 +364,9 @@ void GraphicsScene::RenderAgain(bool editEnded) {
     // then a whole render of the last value would come between the release and its picture. Asked
     // for now, the older still is given up at its next layer or effect; a still under way of the
     // document as it is answers the ask itself (PaneRenderLane::Ask), and nothing is given up.
-    if (!editEnded && d.stillAsked != d.stillTaken && d.stillAskedFrame == model.CurrentTimeIndicator())
+    if (!editEnded && d.stillAsked != d.stillTaken && d.stillAskedFrame == LaneFrame())
         return;
-    StartLanePlayback(model.CurrentTimeIndicator());
+    StartLanePlayback(LaneFrame());
     model.RenderFlags().frameDirty = false;
 }
 
@@ -739,7 +741,7 @@ PaneRenderLane* GraphicsScene::Lane() {
     Private& d = *m_d;
     if (!d.laneTried) {
         d.laneTried = true;
-        if (d.viewModel->Type() != ViewModelType::Layer && LanesWanted()) {
+        if (LanesWanted()) {
             auto lane = std::make_unique<PaneRenderLane>(d.viewModel->Document());
             if (lane->IsAvailable()) {
                 connect(lane.get(), &PaneRenderLane::SignalStillReady, this,
@@ -781,6 +783,11 @@ void GraphicsScene::StartLanePlayback(int frame) {
     target.sequence = model.Type() == ViewModelType::Sequence;
     if (!target.sequence && model.Composition())
         target.composition = model.Composition()->ID();
+    if (model.Type() == ViewModelType::Layer && model.Composition()) {
+        const project::LayerList& layers = std::as_const(*model.Composition()).Layers();
+        const project::LayerPtr& shown = static_cast<const LayerViewModel&>(model).ShownLayer();
+        target.layer = int(std::distance(layers.begin(), std::find(layers.begin(), layers.end(), shown)));
+    }
     target.width = std::uint32_t(d.viewModel->ViewportSize()[2]);
     target.height = std::uint32_t(d.viewModel->ViewportSize()[3]);
     target.downsample = view.DownsampleValue();
@@ -811,12 +818,17 @@ bool GraphicsScene::AskLane() {
     }
     if (!model.View())
         return false;
+    if (LaneFrame() < 0) {
+        // A layer pane outside its layer's frames shows its grey: nothing of the lane comes over it.
+        lane->Flush();
+        return false;
+    }
     if (!d.playing) {
         // The program's engine keeps the scene of the frame on screen for picking and the text tool;
         // it renders nothing.
         if (model.RenderFlags().documentDirty)
             model.HandOverToGlaro();
-        StartLanePlayback(model.CurrentTimeIndicator());
+        StartLanePlayback(LaneFrame());
     } else if (!lane->IsPlaying() || d.lanePlayRevision != model.DocumentRevision()) {
         // Play, or an edit while playing: the frames rendered ahead go, the playhead's comes next
         // (at Play the first not shown yet: the one after the playhead's when its still is up).
@@ -825,6 +837,14 @@ bool GraphicsScene::AskLane() {
     }
     model.RenderFlags().frameDirty = false;
     return true;
+}
+
+int GraphicsScene::LaneFrame() const {
+    const AbstractViewModel& model = *m_d->viewModel;
+    if (model.Type() != ViewModelType::Layer)
+        return model.CurrentTimeIndicator();
+    const auto& layerModel = static_cast<const LayerViewModel&>(model);
+    return layerModel.ShownLayer() && layerModel.Composition() ? layerModel.LayerFrame() : -1;
 }
 
 bool GraphicsScene::StillIsPlayheadsFrame() {
@@ -968,7 +988,8 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     // this paint is on screen: asked for first, the lane's render would keep the rasteriser busy
     // and this paint's swap would wait for it.
     const bool stillAfterPaint = model.RenderFlags().frameDirty && !d.assetsAsleep && d.lane && !d.playing &&
-                                 !model.RenderFlags().viewDirty && model.View() && !d.lanePictures.empty();
+                                 !model.RenderFlags().viewDirty && model.View() && !d.lanePictures.empty() &&
+                                 LaneFrame() >= 0;
     if (stillAfterPaint && !std::exchange(d.askAfterPaintQueued, true))
         QMetaObject::invokeMethod(this, &GraphicsScene::AskLaneAfterPaint, Qt::QueuedConnection);
     if (d.assetsAsleep) {

@@ -94,12 +94,12 @@ public:
     ViewCoordinateLabel* CoordinateLabel() const;
     QGraphicsWidget* ButtonColumn() const;
     ViewNavigationButton* NavigationButton(int kind) const;
-    // The lane the pane renders on (null before its first render, for a layer pane, or when no
-    // lane could be made: the pane then renders on the program's thread), and the pictures it took
+    // The lane the pane renders on (null before its first render, or when no lane could be made:
+    // the pane then renders on the program's thread), and the pictures it took
     // from it (stills and playback), oldest first (the last 256).
     const PaneRenderLane* RenderLane() const;
-    // Whether panes other than a layer's render on a lane of their own: unless LORVEX_VIEWER_LANE=0,
-    // which keeps them on the program's thread. A pane makes its lane at its first render.
+    // Whether panes render on a lane of their own: unless LORVEX_VIEWER_LANE=0, which keeps them on
+    // the program's thread. A pane makes its lane at its first render.
     static bool LanesWanted();
     std::vector<LanePicture> LanePictures() const;
 
@@ -159,6 +159,9 @@ private:
     PaneRenderLane* Lane();
     void StartLanePlayback(int frame);
     void TakeLanePlaybackPicture();
+    // The frame the lane renders of the playhead's: a layer pane's counts from its layer's start, -1
+    // outside it or without one.
+    int LaneFrame() const;
     // Whether the picture on screen is the lane's still of the playhead's frame as the document
     // stands now.
     bool StillIsPlayheadsFrame();

@@ -9,6 +9,7 @@
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtTexture.h>
+#include <project/AbstractLayer.h>
 #include <project/AbstractPluginManager.h>
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
@@ -32,6 +33,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace oxel::ui::viewer {
 
@@ -105,9 +107,9 @@ struct CameraLook {
 };
 
 bool SameTarget(const PaneRenderLane::Target& a, const CameraLook& aCamera, const PaneRenderLane::Target& b) {
-    return a.sequence == b.sequence && (a.sequence || a.composition == b.composition) && a.width == b.width &&
-           a.height == b.height && a.downsample == b.downsample && a.options == b.options &&
-           aCamera == CameraLook::Of(b.camera);
+    return a.sequence == b.sequence && (a.sequence || a.composition == b.composition) && a.layer == b.layer &&
+           a.width == b.width && a.height == b.height && a.downsample == b.downsample &&
+           a.options == b.options && aCamera == CameraLook::Of(b.camera);
 }
 
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
@@ -388,6 +390,18 @@ struct PaneRenderLane::Private {
                 copy->Assets().GetByID(work.target.composition));
             if (!composition)
                 return nullptr;
+            if (work.target.layer >= 0) {
+                // One layer by itself, as the layer pane shows it; such a render is not given up.
+                const project::LayerList& layers = std::as_const(*composition).Layers();
+                if (std::size_t(work.target.layer) >= layers.size())
+                    return nullptr;
+                engine->SetComposition(composition, 0, view);
+                engine->RenderLayer(layers[std::size_t(work.target.layer)], work.frame, view, 3);
+                NoteReadAhead(*engine);
+                if (QOpenGLContext* context = QOpenGLContext::currentContext())
+                    context->functions()->glFinish();
+                return view;
+            }
             engine->SetComposition(composition, work.frame, view);
         }
         if (superseded() || !engine->Render(view, superseded)) {

@@ -52,10 +52,13 @@ public:
     // depth for benchmarks.
     static int PlaybackDepth(int lanes = kLanes);
 
-    // What is shown: the editor sequence, or the composite shot of that ID.
+    // What is shown: the editor sequence, or the composite shot of that ID, or one layer of that
+    // shot by itself (a layer pane's: the layer's place in the shot, its frames counted from its
+    // start).
     struct Target {
         bool sequence = true;
         kcore::KtID composition;
+        int layer = -1;
         // The view the pane renders into today, whose size, downsample, options and camera the
         // lane's pictures take.
         std::uint32_t width = 0;
