@@ -543,6 +543,8 @@ TEST_F(EngineTest, ACopyKeptFromTheRunBeforeFollowsTheWritesMadeWhileStopped) {
         EXPECT_EQ(Left(bytes, 0), level == 0.0f ? 8000 : 4009) << "the first block of the run";
         EXPECT_EQ(engine->MixedRevision(), project->Revision());
     }
+    // The run's thread says it stopped playing before it leaves its project: joined, it has left.
+    ASSERT_EQ(engine->Stop(), PlaybackEngine::Ok);
     const std::lock_guard lock(entered);
     ASSERT_EQ(given.size(), 4u) << "the copy as it is made, then null; the kept copy, then null";
     EXPECT_NE(given[0], nullptr);
