@@ -13,6 +13,8 @@
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/gl/KtTexture.h>
 
+#include <algorithm>
+
 namespace oxel::ui::viewer {
 
 using kcore::gl::KtShaderProgramTable;
@@ -278,7 +280,12 @@ unsigned ViewBuffers::NewMultisampleBuffer(int width, int height) {
     GLuint name = 0;
     glGenRenderbuffers(1, &name);
     glBindRenderbuffer(GL_RENDERBUFFER, name);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_RGBA, width, height);
+    // A driver that has fewer samples (Mesa's softpipe among them) refuses the storage, and the pane
+    // would draw nothing; with what it has the controls are drawn, only less smooth.
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, std::min<GLint>(kSamples, most), GL_RGBA, width,
+                                     height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     return name;
 }
