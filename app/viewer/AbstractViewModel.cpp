@@ -20,6 +20,7 @@
 #include <pyrel/Force.h>
 #include <pyrel/ParticleSystem.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace oxel::ui::viewer {
@@ -72,6 +73,13 @@ void AbstractViewModel::MakeActive() {
     project::PanelRenderState& panel = PanelState();
     panel.SetActivePositionInLayout(panel.Layout(), m_position);
     NotifyDataChanged(kActivePaneType, Document()->GetProject()->ID(), kActivePaneField, 1);
+}
+
+void AbstractViewModel::NoteDocumentChanged() {
+    const std::shared_ptr<common::OxelDocument> document = Document();
+    const project::ProjectPtr project = document ? document->GetProject() : nullptr;
+    if (project)
+        m_documentRevision = std::max(m_documentRevision, project->Revision());
 }
 
 void AbstractViewModel::SetToolModeID(int id) {

@@ -149,10 +149,10 @@ public:
     // any (or with no lane), the view the pane renders into.
     const glaro::GlaroViewPtr& ShownView() const { return m_shownView ? m_shownView : m_view; }
     void SetShownView(const glaro::GlaroViewPtr& view) { m_shownView = view; }
-    // Counts the changes of the document seen by the pane (not the playhead's moves): a render lane
-    // takes a new copy of the project when it has grown.
-    std::uint64_t DocumentGeneration() const { return m_documentGeneration; }
-    void NoteDocumentChanged() { ++m_documentGeneration; }
+    // The project's revision as the pane last heard of a change (a notice, or the document's
+    // wake-up for a write no notice told of); revisions only rise.
+    std::uint64_t DocumentRevision() const { return m_documentRevision; }
+    void NoteDocumentChanged();
     glaro::GlaroCameraPtr& Camera() { return m_camera; }
     const glaro::GlaroCameraPtr& Camera() const { return m_camera; }
     int Position() const { return m_position; }
@@ -193,7 +193,7 @@ protected:
 private:
     glaro::GlaroViewPtr m_view;
     glaro::GlaroViewPtr m_shownView;
-    std::uint64_t m_documentGeneration = 1;
+    std::uint64_t m_documentRevision = 0;
     glaro::GlaroCameraPtr m_camera;
     int m_position;
     int m_toolModeId = ToolSelection;

@@ -21,6 +21,7 @@
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>
 #include <guardipc/GuardClient.h>
+#include <project/CompositionAsset.h>
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
 #include <vimra/PlaybackEngine.h>
@@ -44,6 +45,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string>
@@ -117,8 +119,8 @@ struct GraphicsScene::Private {
     // The pane's render lane, made at its first render.
     std::unique_ptr<PaneRenderLane> lane;
     bool laneTried = false;
-    // The document generation the lane's playback renders from.
-    std::uint64_t lanePlayGeneration = 0;
+    // The document's revision as the pane knew it when the lane's playback began.
+    std::uint64_t lanePlayRevision = 0;
     std::deque<LanePicture> lanePictures;
     // When (seconds on playbackClock) the clock reached each frame not yet shown or dropped, for
     // the lateness of a picture of the lane shown after the clock moved on.
@@ -332,6 +334,14 @@ void GraphicsScene::SlotUpdate() {
 void GraphicsScene::RenderAgain(bool editEnded) {
     Private& d = *m_d;
     AbstractViewModel& model = *d.viewModel;
+    if (d.playing && d.lane && d.lane->IsPlaying() && d.lanePlayRevision != model.DocumentRevision()) {
+        // An edit while playing, pressed or not: the frames rendered ahead show the document as it
+        // was, and the lane goes on from the clock's frame at once, before a poll can take one of
+        // them.
+        StartLanePlayback(std::max(d.polledFrame, model.CurrentTimeIndicator()));
+        model.RenderFlags().frameDirty = false;
+        return;
+    }
     const QWidget* viewport = views().isEmpty() ? nullptr : views().front()->viewport();
     // On the lane, with its picture on screen, the pane asks for the new picture now and repaints
     // once it comes, with the controls as they are then: a repaint over the picture on screen
@@ -340,7 +350,7 @@ void GraphicsScene::RenderAgain(bool editEnded) {
     // the scene for picking at that repaint.
     const bool onLane = d.lane && !d.playing && !d.resizing && d.renderingEnabled && !d.assetsAsleep &&
                         viewport && viewport->isVisible() && !model.RenderFlags().viewDirty && model.View() &&
-                        !d.lanePictures.empty() && d.lanePictures.back().drawn;
+                        !d.lanePictures.empty() && d.lanePictures.back().drawn && LaneFrame() >= 0;
     // A repaint of the controls due (a selection the same step changed) paints first and asks for
     // the picture after it: asked for now, that paint would wait behind the lane's render.
     if (!onLane || (d.controlsRepaintDue && !editEnded)) {
@@ -355,9 +365,9 @@ void GraphicsScene::RenderAgain(bool editEnded) {
     // then a whole render of the last value would come between the release and its picture. Asked
     // for now, the older still is given up at its next layer or effect; a still under way of the
     // document as it is answers the ask itself (PaneRenderLane::Ask), and nothing is given up.
-    if (!editEnded && d.stillAsked != d.stillTaken && d.stillAskedFrame == model.CurrentTimeIndicator())
+    if (!editEnded && d.stillAsked != d.stillTaken && d.stillAskedFrame == LaneFrame())
         return;
-    StartLanePlayback(model.CurrentTimeIndicator());
+    StartLanePlayback(LaneFrame());
     model.RenderFlags().frameDirty = false;
 }
 
@@ -732,7 +742,7 @@ PaneRenderLane* GraphicsScene::Lane() {
     Private& d = *m_d;
     if (!d.laneTried) {
         d.laneTried = true;
-        if (d.viewModel->Type() != ViewModelType::Layer && LanesWanted()) {
+        if (LanesWanted()) {
             auto lane = std::make_unique<PaneRenderLane>(d.viewModel->Document());
             if (lane->IsAvailable()) {
                 connect(lane.get(), &PaneRenderLane::SignalStillReady, this,
@@ -750,7 +760,7 @@ PaneRenderLane* GraphicsScene::Lane() {
                             }
                             p.viewModel->SetShownView(picture.view);
                             p.stillTaken = picture.request;
-                            p.lanePictures.push_back({picture.frame, picture.generation});
+                            p.lanePictures.push_back({picture.frame, picture.revision});
                             if (p.lanePictures.size() > kLanePictureLog)
                                 p.lanePictures.pop_front();
                             p.controlsLayerCurrent = false;
@@ -774,18 +784,22 @@ void GraphicsScene::StartLanePlayback(int frame) {
     target.sequence = model.Type() == ViewModelType::Sequence;
     if (!target.sequence && model.Composition())
         target.composition = model.Composition()->ID();
+    if (model.Type() == ViewModelType::Layer && model.Composition()) {
+        const project::LayerList& layers = std::as_const(*model.Composition()).Layers();
+        const project::LayerPtr& shown = static_cast<const LayerViewModel&>(model).ShownLayer();
+        target.layer = int(std::distance(layers.begin(), std::find(layers.begin(), layers.end(), shown)));
+    }
     target.width = std::uint32_t(d.viewModel->ViewportSize()[2]);
     target.height = std::uint32_t(d.viewModel->ViewportSize()[3]);
     target.downsample = view.DownsampleValue();
     target.options = view.Options();
     if (view.ViewCamera())
         target.camera = std::make_shared<glaro::GlaroCamera>(*view.ViewCamera());
-    d.lanePlayGeneration = model.DocumentGeneration();
+    d.lanePlayRevision = model.DocumentRevision();
     if (d.playing)
-        d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, d.lanePlayGeneration,
-                     PaneRenderLane::PlaybackDepth());
+        d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, PaneRenderLane::PlaybackDepth());
     else {
-        d.stillAsked = d.lane->Ask(target, frame, d.lanePlayGeneration);
+        d.stillAsked = d.lane->Ask(target, frame);
         d.stillAskedFrame = frame;
     }
 }
@@ -805,13 +819,18 @@ bool GraphicsScene::AskLane() {
     }
     if (!model.View())
         return false;
+    if (LaneFrame() < 0) {
+        // A layer pane outside its layer's frames shows its grey: nothing of the lane comes over it.
+        lane->Flush();
+        return false;
+    }
     if (!d.playing) {
         // The program's engine keeps the scene of the frame on screen for picking and the text tool;
         // it renders nothing.
         if (model.RenderFlags().documentDirty)
             model.HandOverToGlaro();
-        StartLanePlayback(model.CurrentTimeIndicator());
-    } else if (!lane->IsPlaying() || d.lanePlayGeneration != model.DocumentGeneration()) {
+        StartLanePlayback(LaneFrame());
+    } else if (!lane->IsPlaying() || d.lanePlayRevision != model.DocumentRevision()) {
         // Play, or an edit while playing: the frames rendered ahead go, the playhead's comes next
         // (at Play the first not shown yet: the one after the playhead's when its still is up).
         const int from = std::max(d.polledFrame, model.CurrentTimeIndicator());
@@ -821,6 +840,14 @@ bool GraphicsScene::AskLane() {
     return true;
 }
 
+int GraphicsScene::LaneFrame() const {
+    const AbstractViewModel& model = *m_d->viewModel;
+    if (model.Type() != ViewModelType::Layer)
+        return model.CurrentTimeIndicator();
+    const auto& layerModel = static_cast<const LayerViewModel&>(model);
+    return layerModel.ShownLayer() && layerModel.Composition() ? layerModel.LayerFrame() : -1;
+}
+
 bool GraphicsScene::StillIsPlayheadsFrame() {
     const Private& d = *m_d;
     if (!d.lane || d.lanePictures.empty())
@@ -828,7 +855,7 @@ bool GraphicsScene::StillIsPlayheadsFrame() {
     AbstractViewModel& model = *d.viewModel;
     const LanePicture& shown = d.lanePictures.back();
     return d.stillTaken == d.stillAsked && shown.drawn && shown.frame == model.CurrentTimeIndicator() &&
-           shown.generation == model.DocumentGeneration() && !model.RenderFlags().frameDirty &&
+           shown.revision >= model.DocumentRevision() && !model.RenderFlags().frameDirty &&
            !model.RenderFlags().viewDirty;
 }
 
@@ -856,7 +883,9 @@ void GraphicsScene::TakeLanePlaybackPicture() {
     if (picture.frame != d.viewModel->CurrentTimeIndicator())
         d.viewModel->SetCurrentTimeIndicator(picture.frame);
     d.shownPlaybackFrame = picture.frame;
-    d.lanePictures.push_back({picture.frame, picture.generation});
+    if (picture.revision < d.viewModel->DocumentRevision())
+        ++d.statistics.staleFrames;
+    d.lanePictures.push_back({picture.frame, picture.revision});
     if (d.lanePictures.size() > kLanePictureLog)
         d.lanePictures.pop_front();
     d.playbackFrameRendered = true;
@@ -960,7 +989,8 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     // this paint is on screen: asked for first, the lane's render would keep the rasteriser busy
     // and this paint's swap would wait for it.
     const bool stillAfterPaint = model.RenderFlags().frameDirty && !d.assetsAsleep && d.lane && !d.playing &&
-                                 !model.RenderFlags().viewDirty && model.View() && !d.lanePictures.empty();
+                                 !model.RenderFlags().viewDirty && model.View() && !d.lanePictures.empty() &&
+                                 LaneFrame() >= 0;
     if (stillAfterPaint && !std::exchange(d.askAfterPaintQueued, true))
         QMetaObject::invokeMethod(this, &GraphicsScene::AskLaneAfterPaint, Qt::QueuedConnection);
     if (d.assetsAsleep) {

@@ -37,20 +37,22 @@ class ViewNavigationButton;
 class ViewScaleButton;
 
 // How the pane has played since the last Play: the frames it put on screen, the frames the clock
-// passed that it never showed, and the longest time from the clock reaching a frame to that frame
-// being on screen. Kept after Stop until the next Play.
+// passed that it never showed, the longest time from the clock reaching a frame to that frame
+// being on screen, and the pictures of a render lane it took that were rendered from the document
+// as it was before a change the pane had heard of. Kept after Stop until the next Play.
 struct PlaybackStatistics {
     std::int64_t framesShown = 0;
     std::int64_t framesDropped = 0;
     double worstLatenessMs = 0.0;
+    std::int64_t staleFrames = 0;
 };
 
-// A picture a render lane finished and the pane took: its frame, the document generation it
-// was rendered from, and whether the pane has drawn it yet (a picture taken waits for the next
-// paint).
+// A picture a render lane finished and the pane took: its frame, the revision of the snapshot of
+// the project it was rendered from, and whether the pane has drawn it yet (a picture taken waits
+// for the next paint).
 struct LanePicture {
     int frame = -1;
-    std::uint64_t generation = 0;
+    std::uint64_t revision = 0;
     bool drawn = false;
 };
 
@@ -92,12 +94,12 @@ public:
     ViewCoordinateLabel* CoordinateLabel() const;
     QGraphicsWidget* ButtonColumn() const;
     ViewNavigationButton* NavigationButton(int kind) const;
-    // The lane the pane renders on (null before its first render, for a layer pane, or when no
-    // lane could be made: the pane then renders on the program's thread), and the pictures it took
+    // The lane the pane renders on (null before its first render, or when no lane could be made:
+    // the pane then renders on the program's thread), and the pictures it took
     // from it (stills and playback), oldest first (the last 256).
     const PaneRenderLane* RenderLane() const;
-    // Whether panes other than a layer's render on a lane of their own: unless LORVEX_VIEWER_LANE=0,
-    // which keeps them on the program's thread. A pane makes its lane at its first render.
+    // Whether panes render on a lane of their own: unless LORVEX_VIEWER_LANE=0, which keeps them on
+    // the program's thread. A pane makes its lane at its first render.
     static bool LanesWanted();
     std::vector<LanePicture> LanePictures() const;
 
@@ -157,6 +159,9 @@ private:
     PaneRenderLane* Lane();
     void StartLanePlayback(int frame);
     void TakeLanePlaybackPicture();
+    // The frame the lane renders of the playhead's: a layer pane's counts from its layer's start, -1
+    // outside it or without one.
+    int LaneFrame() const;
     // Whether the picture on screen is the lane's still of the playhead's frame as the document
     // stands now.
     bool StillIsPlayheadsFrame();

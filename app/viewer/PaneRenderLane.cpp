@@ -10,6 +10,7 @@
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtTexture.h>
+#include <project/AbstractLayer.h>
 #include <project/AbstractPluginManager.h>
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
@@ -33,6 +34,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace oxel::ui::viewer {
 
@@ -106,9 +108,9 @@ struct CameraLook {
 };
 
 bool SameTarget(const PaneRenderLane::Target& a, const CameraLook& aCamera, const PaneRenderLane::Target& b) {
-    return a.sequence == b.sequence && (a.sequence || a.composition == b.composition) && a.width == b.width &&
-           a.height == b.height && a.downsample == b.downsample && a.options == b.options &&
-           aCamera == CameraLook::Of(b.camera);
+    return a.sequence == b.sequence && (a.sequence || a.composition == b.composition) && a.layer == b.layer &&
+           a.width == b.width && a.height == b.height && a.downsample == b.downsample &&
+           a.options == b.options && aCamera == CameraLook::Of(b.camera);
 }
 
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
@@ -122,7 +124,6 @@ struct PaneRenderLane::Work {
     bool still = true;
     Target target;
     int frame = 0;
-    std::uint64_t generation = 0;
     // The playback queue's depth (1 for a still).
     int depth = 1;
     // The project as its snapshot, taken on the program's thread when the work was asked for, with
@@ -162,12 +163,11 @@ struct PaneRenderLane::Private {
     // The program's thread only.
     std::uint64_t nextRequest = 1;
     std::uint64_t epoch = 0;
-    // The newest still asked for: only its picture is ever handed to the pane, as the request and
-    // generation of the ask it answers last (an ask of the document as it was rendered takes over
-    // the still under way or on screen: see Answer).
+    // The newest still asked for: only its picture is ever handed to the pane, as the request of the
+    // ask it answers last (an ask of the document as it was rendered takes over the still under way
+    // or on screen: see Answer).
     std::uint64_t stillRequest = 0;
     std::uint64_t stillAnswer = 0;
-    std::uint64_t stillAnswerGeneration = 0;
     // The still queued last, as the document was when its snapshot was taken, while it is under
     // way (no view yet) and once it arrived (the view the pane was handed, while someone holds it).
     struct LastStill {
@@ -187,7 +187,6 @@ struct PaneRenderLane::Private {
     bool stillPending = false;
     Target pendingTarget;
     int pendingFrame = 0;
-    std::uint64_t pendingGeneration = 0;
     // The project the lane's copy is made of, the snapshot it is made from, and the last snapshot
     // with the frames counted at it.
     std::weak_ptr<project::Project> copiedProject;
@@ -196,7 +195,6 @@ struct PaneRenderLane::Private {
     std::shared_ptr<const common::CountedMediaFrames> writtenFrames;
     bool playing = false;
     Target playTarget;
-    std::uint64_t playGeneration = 0;
     int nextPlayFrame = 0;
     int lastPlayFrame = 0;
     int stride = 1;
@@ -225,14 +223,13 @@ struct PaneRenderLane::Private {
         readAheadPictures = engine.PlaybackReadAheadPictures();
     }
 
-    Work Prepare(const Target& target, int frame, std::uint64_t generation, bool still) {
+    Work Prepare(const Target& target, int frame, bool still) {
         Work work;
         work.request = nextRequest++;
         work.epoch = epoch;
         work.still = still;
         work.target = target;
         work.frame = frame;
-        work.generation = generation;
         const project::ProjectPtr project = document->GetProject();
         if (!project) {
             copiedProject.reset();
@@ -394,6 +391,18 @@ struct PaneRenderLane::Private {
                 copy->Assets().GetByID(work.target.composition));
             if (!composition)
                 return nullptr;
+            if (work.target.layer >= 0) {
+                // One layer by itself, as the layer pane shows it; such a render is not given up.
+                const project::LayerList& layers = std::as_const(*composition).Layers();
+                if (std::size_t(work.target.layer) >= layers.size())
+                    return nullptr;
+                engine->SetComposition(composition, 0, view);
+                engine->RenderLayer(layers[std::size_t(work.target.layer)], work.frame, view, 3);
+                NoteReadAhead(*engine);
+                if (QOpenGLContext* context = QOpenGLContext::currentContext())
+                    context->functions()->glFinish();
+                return view;
+            }
             engine->SetComposition(composition, work.frame, view);
         }
         if (superseded() || !engine->Render(view, superseded)) {
@@ -442,15 +451,14 @@ bool PaneRenderLane::IsAvailable() const {
     return m_d->lane != nullptr;
 }
 
-std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t generation) {
-    if (const std::uint64_t answered = Answer(target, frame, generation))
+std::uint64_t PaneRenderLane::Ask(const Target& target, int frame) {
+    if (const std::uint64_t answered = Answer(target, frame))
         return answered;
     Flush();
     Private& d = *m_d;
     const std::uint64_t request = d.nextRequest++;
     d.stillRequest = request;
     d.stillAnswer = request;
-    d.stillAnswerGeneration = generation;
     bool working = false;
     {
         const std::lock_guard lock(d.mutex);
@@ -464,14 +472,13 @@ std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, std::uint64_t
         d.stillPending = true;
         d.pendingTarget = target;
         d.pendingFrame = frame;
-        d.pendingGeneration = generation;
         return request;
     }
-    QueueStill(target, frame, generation);
+    QueueStill(target, frame);
     return request;
 }
 
-std::uint64_t PaneRenderLane::Answer(const Target& target, int frame, std::uint64_t generation) {
+std::uint64_t PaneRenderLane::Answer(const Target& target, int frame) {
     Private& d = *m_d;
     const Private::LastStill& last = d.lastStill;
     if (!d.lane || d.playing || d.stillPending || !last.valid || last.epoch != d.epoch ||
@@ -491,7 +498,6 @@ std::uint64_t PaneRenderLane::Answer(const Target& target, int frame, std::uint6
     // is not given up for its own picture.
     const std::uint64_t request = d.nextRequest++;
     d.stillAnswer = request;
-    d.stillAnswerGeneration = generation;
     if (last.arrived) {
         Picture picture = last.picture;
         picture.view = std::move(view);
@@ -501,9 +507,9 @@ std::uint64_t PaneRenderLane::Answer(const Target& target, int frame, std::uint6
     return request;
 }
 
-void PaneRenderLane::QueueStill(const Target& target, int frame, std::uint64_t generation) {
+void PaneRenderLane::QueueStill(const Target& target, int frame) {
     Private& d = *m_d;
-    Work work = d.Prepare(target, frame, generation, true);
+    Work work = d.Prepare(target, frame, true);
     work.request = d.stillRequest;
     d.lastStill = {};
     if (work.snapshot) {
@@ -536,7 +542,7 @@ void PaneRenderLane::LaneIdle() {
             return;
     }
     d.stillPending = false;
-    QueueStill(d.pendingTarget, d.pendingFrame, d.pendingGeneration);
+    QueueStill(d.pendingTarget, d.pendingFrame);
 }
 
 int PaneRenderLane::PlaybackDepth(int lanes) {
@@ -550,11 +556,10 @@ int PaneRenderLane::PlaybackDepth(int lanes) {
     return 2 * rendering + rendering;
 }
 
-void PaneRenderLane::Play(const Target& target, int first, int last, std::uint64_t generation, int depth) {
+void PaneRenderLane::Play(const Target& target, int first, int last, int depth) {
     Flush();
     m_d->playing = true;
     m_d->playTarget = target;
-    m_d->playGeneration = generation;
     m_d->nextPlayFrame = first;
     m_d->lastPlayFrame = last;
     m_d->depth = std::max(1, depth);
@@ -580,7 +585,7 @@ void PaneRenderLane::Fill() {
         trail = FrameTrail{};
         trail.frame = d.nextPlayFrame;
         trail.askedAt = SteadySeconds();
-        Work work = d.Prepare(d.playTarget, d.nextPlayFrame, d.playGeneration, false);
+        Work work = d.Prepare(d.playTarget, d.nextPlayFrame, false);
         d.nextPlayFrame += d.stride;
         work.depth = d.depth;
         const std::lock_guard lock(d.mutex);
@@ -747,7 +752,7 @@ void PaneRenderLane::PostRun() {
             ++s.started;
             picture.begunAt = SteadySeconds();
             picture.frame = work.frame;
-            picture.generation = work.generation;
+            picture.revision = work.snapshot ? work.snapshot->Revision() : 0;
             picture.request = work.request;
             bool abandoned = false;
             try {
@@ -793,7 +798,6 @@ void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool s
         }
         Picture answer = picture;
         answer.request = d.stillAnswer;
-        answer.generation = d.stillAnswerGeneration;
         emit SignalStillReady(answer);
         return;
     }

@@ -52,10 +52,13 @@ public:
     // depth for benchmarks.
     static int PlaybackDepth(int lanes = kLanes);
 
-    // What is shown: the editor sequence, or the composite shot of that ID.
+    // What is shown: the editor sequence, or the composite shot of that ID, or one layer of that
+    // shot by itself (a layer pane's: the layer's place in the shot, its frames counted from its
+    // start).
     struct Target {
         bool sequence = true;
         kcore::KtID composition;
+        int layer = -1;
         // The view the pane renders into today, whose size, downsample, options and camera the
         // lane's pictures take.
         std::uint32_t width = 0;
@@ -69,8 +72,8 @@ public:
     struct Picture {
         std::shared_ptr<glaro::GlaroView> view;
         int frame = -1;
-        // The document generation the copy it was rendered from was written at.
-        std::uint64_t generation = 0;
+        // The revision of the snapshot of the project it was rendered from.
+        std::uint64_t revision = 0;
         // The request it answers.
         std::uint64_t request = 0;
         // When its render began and ended on the lane (seconds on the steady clock).
@@ -107,18 +110,17 @@ public:
 
     bool IsAvailable() const;
 
-    // A still picture of the frame, of the document as it is then; generation is handed back with
-    // the picture. Supersedes every still picture asked for before, begun or not: only the newest
-    // request's picture comes as SignalStillReady; a still under way is given up at its next layer
-    // or effect, so that the lane is soon free for this one. Asked for while the lane works, the
-    // document is read once the lane is idle (never waiting for it). Asked for again of the same
-    // target, frame and document (its project's revision and media unchanged), the still under way
-    // or handed over last answers, with this generation. Gives the request.
-    std::uint64_t Ask(const Target& target, int frame, std::uint64_t generation);
+    // A still picture of the frame, of the document as it is then. Supersedes every still picture
+    // asked for before, begun or not: only the newest request's picture comes as SignalStillReady; a
+    // still under way is given up at its next layer or effect, so that the lane is soon free for this
+    // one. Asked for while the lane works, the document is read once the lane is idle (never waiting
+    // for it). Asked for again of the same target, frame and document (its project's revision and
+    // media unchanged), the still under way or handed over last answers. Gives the request.
+    std::uint64_t Ask(const Target& target, int frame);
 
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
     // under way at once. Pictures come in as PictureReady; Take hands the one of a frame over.
-    void Play(const Target& target, int first, int last, std::uint64_t generation, int depth);
+    void Play(const Target& target, int first, int last, int depth);
     // The frames asked for from now on while playing are every stride-th (at least 1): a pane
     // whose paints are slower than the frames shows only some of them, and a render of a frame
     // it would pass over takes the rasteriser from the paints and renders it does show.
@@ -164,10 +166,10 @@ private:
     struct Work;
     struct Private;
     void Fill();
-    void QueueStill(const Target& target, int frame, std::uint64_t generation);
+    void QueueStill(const Target& target, int frame);
     // The request, when the still queued last is of this target and frame and of the document as
     // it is now: it answers this ask too, nothing is rendered or given up. 0 otherwise.
-    std::uint64_t Answer(const Target& target, int frame, std::uint64_t generation);
+    std::uint64_t Answer(const Target& target, int frame);
     // On the program's thread, after the lane's run found nothing more to do.
     void LaneIdle();
     void PostRun();

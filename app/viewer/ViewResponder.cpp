@@ -7,6 +7,8 @@
 #include <viewer/ShotViewModel.h>
 #include <viewer/ViewerData.h>
 
+#include <common/document/DocumentWatch.h>
+#include <common/document/OxelDocument.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/LayerMetaTypes.h>
@@ -173,6 +175,9 @@ ViewResponder::ViewResponder(GraphicsScene* scene) : m_d(std::make_unique<Privat
             effect->DataChanged();
     connect(&common::CommandProcessor::Instance(), &common::CommandProcessor::SignalTransactionEnd, this,
             &ViewResponder::SlotTransactionEnd);
+    if (const std::shared_ptr<common::OxelDocument> document = scene->ViewModel()->Document())
+        connect(&document->GetDocumentWatch(), &common::DocumentWatch::SignalChanged, this,
+                &ViewResponder::SlotDocumentChanged);
 }
 
 ViewResponder::~ViewResponder() = default;
@@ -336,6 +341,28 @@ void ViewResponder::Refresh() {
 }
 
 void ViewResponder::SlotTransactionEnd() {
+    Flush();
+}
+
+void ViewResponder::SlotDocumentChanged(quint64 revision) {
+    AbstractViewModel& model = m_d->Model();
+    // A notice told of it first.
+    if (revision <= model.DocumentRevision())
+        return;
+    m_d->editUnderWay = true;
+    m_d->scene->ControlManager().Refresh();
+    // Which 3D effect it touched is not told: on the program's thread each starts from fresh data, as
+    // the pane's first render does. A lane's copy takes every changed asset afresh.
+    if (!m_d->scene->RenderLane())
+        for (const project::LayerPtr& layer : LayersOf(model, common::DataType3DEffectLayer))
+            if (const EffectPtr effect = EffectOf(layer))
+                if (std::find(m_d->pendingEffects.begin(), m_d->pendingEffects.end(), effect) ==
+                    m_d->pendingEffects.end())
+                    m_d->pendingEffects.push_back(effect);
+    if (InTransaction()) {
+        model.NoteDocumentChanged();
+        return;
+    }
     Flush();
 }
 

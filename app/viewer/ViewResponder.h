@@ -1,5 +1,6 @@
 #pragma once
-// What one viewer pane does with the document models' notifications: it keeps the pane's controls
+// What one viewer pane does with the document models' notifications and the document's wake-ups
+// (common::DocumentWatch): it keeps the pane's controls
 // in step (creating and removing the controls of clips and layers), tells the 3D effects whose data
 // an event touches that they must rebuild before the next render, and asks for a repaint, once per
 // undo transaction while one is open (removals at once). It also carries a few display settings: the
@@ -93,6 +94,9 @@ public:
 
 public slots:
     void SlotTransactionEnd();
+    // The document's wake-up: a write no notice told of (a preview's step, a timer's, a worker's)
+    // is rendered and the controls follow it, as a change still moving that the final notice ends.
+    void SlotDocumentChanged(quint64 revision);
 
 private:
     bool IsRepeat(const ViewEvent& event) const;

@@ -1,24 +1,30 @@
-// A value drag as a person makes it: the Blur radius of a 1920 x 1080 solid layer dragged over 20
-// steps on the real property row (the composite shot's timeline tree), one pointer move every
-// 16.7 ms, beside the real viewer pane in the same window, with the effect plug-ins built beside
-// the program. Each mode drags once per iteration:
+// A value drag as a person makes it: the Blur radius dragged over 20 steps on the real property row
+// (the composite shot's timeline tree), one pointer move every 16.7 ms, beside the real viewer pane
+// in the same window, with the effect plug-ins built beside the program. Two shots:
+//   one      a 1920 x 1080 solid layer with the Blur, one clip of it on the project's sequence;
+//   heavy    420 layers of real media (four files Debian's ffmpeg writes at the start), the Blur
+//            on layer 1, and 1,000 clips of that media on the project's sequence;
+// (LORVEX_DRAG_SHOT=one or heavy runs that shot alone). Each mode drags once per iteration:
 //   lane     the pane renders on its render lane (the program's default);
 //   inline   LORVEX_VIEWER_LANE=0: the pane renders on the program's thread, as before lanes;
-// and the bare baseline renders the same 20 values with the engine alone, back to back, on the
+// and the bare baseline renders the same values with the engine alone, back to back, on the
 // program's thread. Per mode, one line:
-//   drag <mode> LP<n>: lag <max> ms max (<median> median), renders started <s>, finished <f> per step,
-//       last picture radius <r> (dragged to <d>), settled <t> ms after the release (median <t'>;
-//       <a> renders begun after it a drag, one under way at it in <b> drags, <g> given up after it a
-//       drag; the last picture's render begun <q> ms after the release and lasting <l> ms, medians),
-//       <c> clips,
-//       decodes <n>, lane uploads <u>, lane copies <k> and follows <w> per step, resident <m> MiB
-//       after the first of <r> drags of <s> steps and <m'> MiB after the last
-// Each mode runs with 1, 1,000 and 10,000 one-frame clips of the solid on the project's sequence
-// (the benchmark's argument), so that the document the lane's copy follows is that large;
-// LORVEX_DRAG_CLIPS=<c> runs that count alone. The lane's uploads are the texture uploads made on
-// its thread (source pictures): an effect value changed needs none.
-// The lag of a step runs from the moment its pointer move was due to the first paint of the
-// number control after that move was handled. Needs an X server.
+//   drag <mode> <shot> LP<n>: control lag <max> ms max (<median> median); picture lag <max> ms max
+//       (<median> median), <x> and <y> bare renders; <p> pictures shown during the drag of <d> ms
+//       (one every <b> bare renders); renders started <s>, finished <f> per step; last picture
+//       radius <r> (dragged to <t>); settled <u> ms after the release (median <u'>; ...); decodes,
+//       lane uploads, copies and follows per step; resident memory
+// The control's lag of a step runs from the moment its pointer move was due to the first paint of
+// the number control after that move was handled; the picture's lag to the end of the first paint
+// of the pane that shows a picture of that value or a later one (a lane's picture of a snapshot at
+// or after the step's revision; on the program's thread, a paint that renders after the step).
+//
+// Playback with writes that come without a press: the shot plays in the viewer through its real
+// transport and the real playback engine (SDL's dummy device) for 5 s while a timer writes the Blur
+// radius 10 times a second with no notice; one line per shot:
+//   playback-writes <shot> LP<n>: <w> writes, frames shown <s>, dropped <d>, stale <z>; a write's
+//       picture shown <max> ms max (<median> median) after it, <x> bare renders median
+// against the frames the clock passed and the bare render. Needs an X server.
 
 #include "AppStart.h"
 #include "InterleavedRuns.h"
@@ -29,6 +35,7 @@
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
 #include <viewer/PaneRenderLane.h>
+#include <viewer/PlaybackWidget.h>
 #include <viewer/View.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerData.h>
@@ -43,6 +50,7 @@
 #include <common/kit/LabelScrubber.h>
 #include <common/kit/ShortcutsController.h>
 #include <common/kit/SliderControl.h>
+#include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
 #include <common/propertytree/PropertyTreeWidget.h>
 
@@ -52,11 +60,18 @@
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/EffectInstance.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
 #include <project/SolidAsset.h>
 #include <project/VisualObject.h>
+#include <vimra/Vimra.h>
+
+#include <PlaybackClock.h>
+#include <ToolMedia.h>
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +80,9 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QUndoStack>
 
@@ -74,6 +91,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,6 +117,37 @@ int Offset(int step) {
 }
 constexpr double kStepMs = 1000.0 / 60.0;
 constexpr int kStartRadius = 40;
+constexpr int kShotFrames = 250;
+constexpr int kHeavyLayers = 420;
+constexpr int kHeavyClips = 1000;
+constexpr int kPlayMs = 5000;
+constexpr int kWriteEveryMs = 100;
+
+enum class Shot { One, Heavy };
+
+const char* Name(Shot shot) {
+    return shot == Shot::One ? "one" : "heavy";
+}
+
+std::vector<Shot> Shots() {
+    const char* value = std::getenv("LORVEX_DRAG_SHOT");
+    if (value && std::string(value) == "one")
+        return {Shot::One};
+    if (value && std::string(value) == "heavy")
+        return {Shot::Heavy};
+    return {Shot::One, Shot::Heavy};
+}
+
+double Now(const QElapsedTimer& clock) {
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return -1.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 // Counts the paints of a widget and keeps their times.
 class PaintLog : public QObject {
@@ -107,13 +157,77 @@ public:
     }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint)
-            times.push_back(double(m_clock.nsecsElapsed()) / 1e6);
+            times.push_back(Now(m_clock));
         return false;
     }
     std::vector<double> times;
 
 private:
     const QElapsedTimer& m_clock;
+};
+
+// The pictures a pane put on screen: when each paint of its GL viewport ended, and the revision of
+// the document the picture it drew shows.
+class PictureLog : public QObject {
+public:
+    struct Shown {
+        double at;
+        std::uint64_t revision;
+    };
+    PictureLog(const viewer::ViewPtr& pane, const project::ProjectPtr& project, const QElapsedTimer& clock)
+        : m_scene(pane->Scene()), m_project(project), m_clock(clock) {
+        auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
+        viewport->installEventFilter(this);
+        m_swapped = QObject::connect(viewport, &QOpenGLWidget::frameSwapped, [this] {
+            shown.push_back({Now(m_clock), m_drawing});
+        });
+        m_drawing = Drawn();
+    }
+    ~PictureLog() override { QObject::disconnect(m_swapped); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            m_drawing = Drawn();
+        return false;
+    }
+    // The first picture on screen at or after `from` showing `revision` or a later one: when its
+    // paint ended, or -1.
+    double FirstShowing(std::uint64_t revision, double from) const {
+        for (const Shown& s : shown)
+            if (s.at >= from && s.revision >= revision)
+                return s.at;
+        return -1.0;
+    }
+    // Pictures of another document than the one before them, put on screen in [from, to).
+    int NewPictures(double from, double to) const {
+        int count = 0;
+        std::uint64_t last = 0;
+        for (const Shown& s : shown) {
+            if (s.at >= from && s.at < to && s.revision != last)
+                ++count;
+            last = s.revision;
+        }
+        return count;
+    }
+    std::vector<Shown> shown;
+
+private:
+    // On a lane, the picture taken last; on the program's thread, the document as this paint renders
+    // it (or, without a render, the picture painted before).
+    std::uint64_t Drawn() const {
+        if (m_scene->RenderLane()) {
+            const std::vector<viewer::LanePicture> pictures = m_scene->LanePictures();
+            return pictures.empty() ? 0 : pictures.back().revision;
+        }
+        if (m_scene->ViewModel()->RenderFlags().frameDirty)
+            return m_project->Revision();
+        return m_drawing;
+    }
+
+    viewer::GraphicsScene* m_scene;
+    project::ProjectPtr m_project;
+    const QElapsedTimer& m_clock;
+    QMetaObject::Connection m_swapped;
+    std::uint64_t m_drawing = 0;
 };
 
 // With LORVEX_DRAG_STALLS=<ms>, every stretch of the program's thread longer than that between two
@@ -123,11 +237,11 @@ public:
     explicit StallLog(const QElapsedTimer& clock) : m_clock(clock) { qApp->installEventFilter(this); }
     ~StallLog() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        m_entries.push_back({double(m_clock.nsecsElapsed()) / 1e6, receiver, event->type()});
+        m_entries.push_back({Now(m_clock), receiver, event->type()});
         return false;
     }
     // The drag's own loop marks each return from the event loop: an idle stretch is no stall.
-    void Tick() { m_entries.push_back({double(m_clock.nsecsElapsed()) / 1e6, nullptr, QEvent::None}); }
+    void Tick() { m_entries.push_back({Now(m_clock), nullptr, QEvent::None}); }
     void Print(double thresholdMs) const {
         for (std::size_t i = 0; i + 1 < m_entries.size(); ++i) {
             const double gap = m_entries[i + 1].at - m_entries[i].at;
@@ -163,6 +277,10 @@ private:
 struct DragResult {
     double maxLag = 0.0;
     double medianLag = 0.0;
+    double maxPictureLag = 0.0;
+    double medianPictureLag = 0.0;
+    double picturesShown = 0.0;
+    double dragMs = 0.0;
     double started = 0.0;
     double finished = 0.0;
     double lastPictureRadius = -1.0;
@@ -184,13 +302,6 @@ struct DragResult {
     double residentMiB = 0.0;
 };
 
-std::vector<int> ClipCounts() {
-    const char* value = std::getenv("LORVEX_DRAG_CLIPS");
-    if (value)
-        return {std::max(0, std::atoi(value))};
-    return {1, 1000, 10000};
-}
-
 double ResidentMiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -200,34 +311,88 @@ double ResidentMiB() {
     return 0.0;
 }
 
+// The real media of the heavy shot, written once: four files of another picture each.
+const std::vector<QString>& HeavyMedia() {
+    static QTemporaryDir folder;
+    static std::vector<QString> files;
+    if (!files.empty() || !folder.isValid())
+        return files;
+    const char* sources[] = {"testsrc2=s=640x360:r=25:d=10", "smptebars=s=640x360:r=25:d=10",
+                             "rgbtestsrc=s=640x360:r=25:d=10", "testsrc=s=640x360:r=25:d=10"};
+    for (int i = 0; i < 4; ++i) {
+        const QString file = folder.filePath(QStringLiteral("media%1.mp4").arg(i));
+        std::string errors;
+        if (!mediatest::RunFfmpegTool({"-f", "lavfi", "-i", sources[i], "-f", "lavfi", "-i",
+                                       "sine=frequency=440:sample_rate=48000:duration=10", "-c:v", "libx264",
+                                       "-g", "50", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
+                                       file.toStdString()},
+                                      &errors)) {
+            std::fprintf(stderr, "ffmpeg did not write the heavy shot's media: %s\n", errors.c_str());
+            files.clear();
+            return files;
+        }
+        files.push_back(file);
+    }
+    return files;
+}
+
 struct Fixture {
-    explicit Fixture(int clipCount) : clips(clipCount) {
+    explicit Fixture(Shot kind) : shotKind(kind) {
         document = common::OxelApplication::Instance()->GetDocument();
         document->SetProject(project);
-        apptest::UseEngine(document, project);
         shot->Settings().SetWidth(1920);
         shot->Settings().SetHeight(1080);
         shot->Settings().SetPixelAspectRatio(project::PAR_Square);
         project->Assets().AddAsset(shot);
-        const auto solid =
-            project::SolidAsset::Create(L"Solid", {0.9f, 0.4f, 0.1f, 1.0f}, 1920, 1080, project::PAR_Square);
-        project->Assets().AddAsset(solid);
-        if (clips > 0) {
-            const auto sequence =
-                project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, clips);
-            project->SetSequence(sequence);
-            project::VideoTrack& track = *sequence->VideoTracks()[0];
-            for (int c = 0; c < clips; ++c) {
-                const auto clip = project::VisualObject::Create(solid, sequence);
+        const auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None,
+                                                              kind == Shot::One ? 1 : kHeavyClips);
+        project->SetSequence(sequence);
+        project::VideoTrack& track = *sequence->VideoTracks()[0];
+        if (kind == Shot::One) {
+            const auto solid = project::SolidAsset::Create(L"Solid", {0.9f, 0.4f, 0.1f, 1.0f}, 1920, 1080,
+                                                           project::PAR_Square);
+            project->Assets().AddAsset(solid);
+            const auto clip = project::VisualObject::Create(solid, sequence);
+            clip->SetEndFrame(1);
+            track.Objects().Insert(clip, 0);
+            clip->SetParentTrackID(track.ID());
+            layer = project::AssetLayer::Create(solid);
+            layer->SetParentComposition(shot);
+            layer->SetEndFrame(kShotFrames);
+            shot->AddLayer(layer);
+        } else {
+            std::vector<project::MediaAssetPtr> media;
+            for (const QString& file : HeavyMedia()) {
+                media.push_back(project->Media().CreateMediaAsset(file.toStdWString()));
+                project->Assets().AddAsset(media.back());
+            }
+            if (media.empty())
+                return;
+            for (int c = 0; c < kHeavyClips; ++c) {
+                const auto clip =
+                    project::VisualObject::Create(media[std::size_t(c) % media.size()], sequence);
                 clip->SetEndFrame(c + 1);
                 track.Objects().Insert(clip, c);
                 clip->SetParentTrackID(track.ID());
             }
+            // Spread over the frame in rows, so that every layer covers some of it.
+            for (int l = 0; l < kHeavyLayers; ++l) {
+                const auto heavy = project::AssetLayer::Create(media[std::size_t(l) % media.size()]);
+                heavy->SetParentComposition(shot);
+                heavy->SetEndFrame(kShotFrames);
+                heavy->Animation().SetStaticValue(
+                    project::keys::kPosition,
+                    kcore::matl::KtPoint3_32f(float((l % 21) * 90 - 900), float((l / 21) * 50 - 500), 0.0f));
+                shot->AddLayer(heavy);
+                if (!layer)
+                    layer = heavy;
+            }
         }
-        layer = project::AssetLayer::Create(solid);
-        layer->SetParentComposition(shot);
-        layer->SetEndFrame(shot->Settings().FrameCount());
-        shot->AddLayer(layer);
+        apptest::UseEngine(document, project);
+        std::string error;
+        vimra = apptest::UsePlaybackEngine(document, project, cache.path(), error);
+        if (!vimra)
+            std::fprintf(stderr, "no playback engine: %s\n", error.c_str());
         if (const auto plugins = document->GetPluginManager())
             for (const project::AbstractPluginPtr& plugin : plugins->Plugins())
                 if (plugin->Name() == L"Blur") {
@@ -246,15 +411,20 @@ struct Fixture {
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             std::fprintf(stderr, "the window was not shown: nothing is painted\n");
-        for (int rounds = 0; rounds < 20; ++rounds) {
-            bool folded = false;
-            for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
-                if (!(*it)->isExpanded()) {
-                    (*it)->setExpanded(true);
-                    folded = true;
-                }
+        // Layer 1's rows opened down to the Blur's radius: the other layers' stay shut, as a person
+        // leaves them.
+        QTreeWidgetItem* first = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+        const std::function<bool(QTreeWidgetItem*)> open = [&](QTreeWidgetItem* item) {
+            bool opened = !item->isExpanded();
+            item->setExpanded(true);
+            for (int c = 0; c < item->childCount(); ++c)
+                opened = open(item->child(c)) || opened;
+            return opened;
+        };
+        for (int rounds = 0; first && rounds < 20; ++rounds) {
+            const bool opened = open(first);
             QCoreApplication::processEvents();
-            if (!folded)
+            if (!opened)
                 break;
         }
         if (blur)
@@ -269,18 +439,48 @@ struct Fixture {
         bareModel =
             std::make_shared<viewer::CompositionViewModel>(model, 0, std::make_shared<viewer::ViewerData>());
         bareModel->CreateView(960, 540, 1);
+        if (blur)
+            bareRenderMs = BareRenderMs();
     }
     ~Fixture() {
+        if (viewer)
+            viewer->StopPlayback();
         viewer = nullptr;
         document->GetRenderContext()->MakeCurrent();
         bareModel.reset();
         common::CommandProcessor::Instance().GetUndoStack()->clear();
+        if (vimra) {
+            vimra->ShutdownCache();
+            document->SetVimra(nullptr);
+        }
         document->SetProject(nullptr);
+    }
+
+    // One render of the shot by the engine alone, of the values the drag writes (the median of
+    // five): the unit the picture's lags are counted in.
+    double BareRenderMs() {
+        const std::shared_ptr<glaro::Glaro> engine = document->GetGlaro();
+        std::vector<double> times;
+        for (int i = 0; i < 6; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            blur->Animation().SetStaticValue("radius", project::PropertyValue(kStartRadius + i));
+            bareModel->HandOverToGlaro();
+            engine->Render(bareModel->View());
+            document->GetRenderContext()->MakeCurrent();
+            glFinish();
+            // The first decodes and uploads what the others take from the engine's caches.
+            if (i > 0)
+                times.push_back(Now(clock));
+        }
+        blur->Animation().SetStaticValue("radius", project::PropertyValue(kStartRadius));
+        return Median(times);
     }
 
     // A new viewer pane, made with the lane switched on or off.
     void ShowViewer(bool lane) {
         if (viewer) {
+            viewer->StopPlayback();
             window.layout()->removeWidget(viewer);
             delete viewer;
             viewer = nullptr;
@@ -294,8 +494,7 @@ struct Fixture {
         pane = viewer->Controller()->Panes().front();
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 3000 &&
-               (pane->Scene()->IsResizing() || pane->Scene()->ViewModel()->RenderFlags().frameDirty))
+        while (settle.elapsed() < 60000 && !Settled())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QTest::qWait(500);
     }
@@ -304,14 +503,13 @@ struct Fixture {
 
     bool Settled() const {
         const viewer::GraphicsScene& scene = *pane->Scene();
-        if (scene.ViewModel()->RenderFlags().frameDirty)
+        if (scene.IsResizing() || scene.ViewModel()->RenderFlags().frameDirty)
             return false;
         if (!scene.RenderLane())
             return true;
         const std::vector<viewer::LanePicture> pictures = scene.LanePictures();
-        // Settled once the pane has drawn the picture of the last value, not only taken it.
-        return !pictures.empty() && pictures.back().drawn &&
-               pictures.back().generation == scene.ViewModel()->DocumentGeneration();
+        // Settled once the pane has drawn the picture of the document as it is, not only taken it.
+        return !pictures.empty() && pictures.back().drawn && pictures.back().revision == project->Revision();
     }
 
     DragResult Drag() {
@@ -330,10 +528,11 @@ struct Fixture {
         QElapsedTimer clock;
         clock.start();
         PaintLog control(scrubber, clock);
+        PictureLog pictures(pane, project, clock);
         PaintLog panePaints(pane->Widget()->viewport(), clock);
         const int stallMs = EnvOr("LORVEX_DRAG_STALLS", 0);
         std::unique_ptr<StallLog> stalls = stallMs > 0 ? std::make_unique<StallLog>(clock) : nullptr;
-        std::map<std::uint64_t, int> radiusOfGeneration;
+        std::map<std::uint64_t, int> radiusOfRevision;
         viewer::PaneRenderLane::Picture lastStill;
         QMetaObject::Connection stills;
         if (lane)
@@ -343,10 +542,12 @@ struct Fixture {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(scrubber->mapToGlobal(at)),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(scrubber, &press);
+        const double pressed = Now(clock);
         std::vector<double> due(kSteps), handled(kSteps);
+        std::vector<std::uint64_t> written(kSteps);
         for (int step = 0; step < kSteps; ++step) {
             due[std::size_t(step)] = (step + 1) * kStepMs;
-            while (double(clock.nsecsElapsed()) / 1e6 < due[std::size_t(step)]) {
+            while (Now(clock) < due[std::size_t(step)]) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                 if (stalls)
                     stalls->Tick();
@@ -355,27 +556,28 @@ struct Fixture {
             QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(scrubber, &move);
-            handled[std::size_t(step)] = double(clock.nsecsElapsed()) / 1e6;
-            radiusOfGeneration[scene.ViewModel()->DocumentGeneration()] = Radius();
+            handled[std::size_t(step)] = Now(clock);
+            written[std::size_t(step)] = project->Revision();
+            radiusOfRevision[project->Revision()] = Radius();
         }
         result.draggedTo = Radius();
         const QPoint end = at + QPoint(Offset(kSteps - 1), 0);
         QMouseEvent up(QEvent::MouseButtonRelease, QPointF(end), QPointF(scrubber->mapToGlobal(end)),
                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(scrubber, &up);
-        radiusOfGeneration[scene.ViewModel()->DocumentGeneration()] = Radius();
-        const double released = double(clock.nsecsElapsed()) / 1e6;
+        radiusOfRevision[project->Revision()] = Radius();
+        const double released = Now(clock);
         const double releasedAt =
             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         const std::uint64_t startedAtRelease = lane ? lane->RendersStarted() : 0;
         const std::uint64_t givenUpAtRelease = lane ? lane->RendersGivenUp() : 0;
         result.busyAtRelease = lane && lane->RendersStarted() > lane->RendersFinished() ? 1.0 : 0.0;
-        while (!Settled() && clock.elapsed() < 60000) {
+        while (!Settled() && clock.elapsed() < 120000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             if (stalls)
                 stalls->Tick();
         }
-        result.settledMs = double(clock.nsecsElapsed()) / 1e6 - released;
+        result.settledMs = Now(clock) - released;
         if (lane) {
             result.rendersAfterRelease = double(lane->RendersStarted() - startedAtRelease);
             result.givenUpAfterRelease = double(lane->RendersGivenUp() - givenUpAtRelease);
@@ -398,23 +600,28 @@ struct Fixture {
             stalls->Print(stallMs);
             stalls.reset();
         }
-        std::vector<double> lags;
+        std::vector<double> lags, pictureLags;
         for (int step = 0; step < kSteps; ++step) {
-            const auto paint =
-                std::lower_bound(control.times.begin(), control.times.end(), handled[std::size_t(step)]);
-            const double shown = paint != control.times.end() ? *paint : double(clock.nsecsElapsed()) / 1e6;
-            lags.push_back(shown - due[std::size_t(step)]);
+            const std::size_t s = std::size_t(step);
+            const auto paint = std::lower_bound(control.times.begin(), control.times.end(), handled[s]);
+            lags.push_back((paint != control.times.end() ? *paint : Now(clock)) - due[s]);
+            const double shown = pictures.FirstShowing(written[s], handled[s]);
+            pictureLags.push_back((shown >= 0.0 ? shown : Now(clock)) - due[s]);
         }
         result.maxLag = *std::max_element(lags.begin(), lags.end());
-        std::sort(lags.begin(), lags.end());
-        result.medianLag = lags[lags.size() / 2];
+        result.medianLag = Median(lags);
+        result.maxPictureLag = *std::max_element(pictureLags.begin(), pictureLags.end());
+        result.medianPictureLag = Median(pictureLags);
+        result.dragMs = released - pressed;
+        result.picturesShown = pictures.NewPictures(pressed, released);
         if (lane) {
             result.started = double(lane->RendersStarted() - started) / kSteps;
             result.finished = double(lane->RendersFinished() - finished) / kSteps;
-            const std::vector<viewer::LanePicture> pictures = scene.LanePictures();
-            const auto found = pictures.empty() ? radiusOfGeneration.end()
-                                                : radiusOfGeneration.find(pictures.back().generation);
-            result.lastPictureRadius = found != radiusOfGeneration.end() ? found->second : -1.0;
+            const std::vector<viewer::LanePicture> taken = scene.LanePictures();
+            const auto found =
+                taken.empty() ? radiusOfRevision.end() : radiusOfRevision.upper_bound(taken.back().revision);
+            result.lastPictureRadius =
+                found != radiusOfRevision.begin() && !taken.empty() ? std::prev(found)->second : -1.0;
         } else {
             // On the program's thread every paint of the pane after a change is one render begun
             // and ended; the last one reads the document as it is.
@@ -422,35 +629,91 @@ struct Fixture {
             result.lastPictureRadius = Radius();
         }
         common::CommandProcessor::Instance().GetUndoStack()->undo();
-        while (!Settled() && clock.elapsed() < 120000)
+        while (!Settled() && clock.elapsed() < 240000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         result.residentMiB = ResidentMiB();
         return result;
     }
 
-    int clips = 0;
+    struct PlaybackResult {
+        int writes = 0;
+        viewer::PlaybackStatistics statistics;
+        double framesPassed = 0.0;
+        double maxShownMs = -1.0;
+        double medianShownMs = -1.0;
+    };
+
+    // Plays the shot from its start through the transport while a timer writes the Blur radius
+    // with no notice, as a worker's result or a script would.
+    PlaybackResult PlayWithWrites() {
+        PlaybackResult result;
+        viewer::PlaybackWidget* strip = viewer->Playback();
+        shot->SetCurrentTimeIndicator(0);
+        QTest::qWait(600);
+        QElapsedTimer clock;
+        clock.start();
+        PictureLog pictures(pane, project, clock);
+        std::vector<std::pair<double, std::uint64_t>> writes;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            blur->Animation().SetStaticValue("radius",
+                                             project::PropertyValue(kStartRadius + 1 + int(writes.size())));
+            writes.emplace_back(Now(clock), project->Revision());
+        });
+        QTest::mouseClick(static_cast<QWidget*>(strip->PlayButton()), Qt::LeftButton);
+        const double playing = Now(clock);
+        timer.start(kWriteEveryMs);
+        while (Now(clock) - playing < kPlayMs && viewer->IsPlaying())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        timer.stop();
+        const double stopped = Now(clock);
+        viewer->StopPlayback();
+        QCoreApplication::processEvents();
+        result.writes = int(writes.size());
+        result.statistics = pane->Scene()->PlaybackStatisticsSincePlay();
+        result.framesPassed = (stopped - playing) / 1000.0 * shot->Settings().FrameRate();
+        std::vector<double> shownAfter;
+        for (const auto& [at, revision] : writes) {
+            const double shown = pictures.FirstShowing(revision, at);
+            if (shown >= 0.0 && shown <= stopped)
+                shownAfter.push_back(shown - at);
+        }
+        if (!shownAfter.empty()) {
+            result.maxShownMs = *std::max_element(shownAfter.begin(), shownAfter.end());
+            result.medianShownMs = Median(shownAfter);
+        }
+        blur->Animation().SetStaticValue("radius", project::PropertyValue(kStartRadius));
+        while (!Settled() && clock.elapsed() < 240000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return result;
+    }
+
+    Shot shotKind;
     std::shared_ptr<common::OxelDocument> document;
     project::ProjectPtr project = project::Project::Create(nullptr);
     project::CompositionAssetPtr shot =
-        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, 100);
+        project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_PAL, kShotFrames);
     project::AssetLayerPtr layer;
     project::EffectInstancePtr blur;
     composition::CompositionModelPtr model;
+    QTemporaryDir cache;
+    std::shared_ptr<vimra::Vimra> vimra;
     QWidget window;
     composition::LayerTimelinePropertyTree* tree = nullptr;
     QWidget* scrubber = nullptr;
     viewer::ViewerPanelWidget* viewer = nullptr;
     viewer::ViewPtr pane;
     std::shared_ptr<viewer::CompositionViewModel> bareModel;
+    double bareRenderMs = -1.0;
 };
 
 std::unique_ptr<Fixture> fixture;
 
-// The fixture of that many clips: the document holds one project at a time.
-Fixture& FixtureOf(int clips) {
-    if (!fixture || fixture->clips != clips) {
+// The fixture of that shot: the document holds one project at a time.
+Fixture& FixtureOf(Shot shot) {
+    if (!fixture || fixture->shotKind != shot) {
         fixture.reset();
-        fixture = std::make_unique<Fixture>(clips);
+        fixture = std::make_unique<Fixture>(shot);
     }
     return *fixture;
 }
@@ -460,19 +723,22 @@ const char* LpThreads() {
     return lp ? lp : "?";
 }
 
-void Report(benchmark::State& state, const char* mode, int clips, const std::vector<DragResult>& runs) {
+void Report(benchmark::State& state, const char* mode, const Fixture& f,
+            const std::vector<DragResult>& runs) {
     if (runs.empty())
         return;
     DragResult worst = runs.front();
     for (const DragResult& r : runs)
-        if (r.maxLag > worst.maxLag)
+        if (r.maxPictureLag > worst.maxPictureLag)
             worst = r;
+    const double bare = f.bareRenderMs > 0.0 ? f.bareRenderMs : 1.0;
     state.counters["lag_max_ms"] = worst.maxLag;
     state.counters["lag_median_ms"] = worst.medianLag;
-    state.counters["started_per_step"] = worst.started;
-    state.counters["finished_per_step"] = worst.finished;
+    state.counters["picture_lag_max_ms"] = worst.maxPictureLag;
+    state.counters["picture_lag_median_ms"] = worst.medianPictureLag;
+    state.counters["pictures_shown"] = worst.picturesShown;
+    state.counters["bare_render_ms"] = f.bareRenderMs;
     state.counters["settled_ms"] = worst.settledMs;
-    state.counters["uploads_per_step"] = worst.uploads;
     std::vector<double> settles, begun, lasted;
     double after = 0.0, busy = 0.0, givenUp = 0.0;
     for (const DragResult& r : runs) {
@@ -483,26 +749,31 @@ void Report(benchmark::State& state, const char* mode, int clips, const std::vec
         busy += r.busyAtRelease;
         givenUp += r.givenUpAfterRelease;
     }
-    std::sort(settles.begin(), settles.end());
-    std::sort(begun.begin(), begun.end());
-    std::sort(lasted.begin(), lasted.end());
+    const double everyBare = worst.picturesShown > 0 ? worst.dragMs / worst.picturesShown / bare : -1.0;
     std::printf(
-        "drag %s LP%s: lag %.1f ms max (%.1f median), renders started %.2f, finished %.2f per step, last "
-        "picture radius %.0f (dragged to %.0f), settled %.0f ms after the release (median %.0f; %.2f renders "
-        "begun after it, one under way at it in %.0f drags, %.2f given up after it; the last picture's "
-        "render begun %.0f ms after the release and lasting %.0f ms), %d clips, decodes %.2f, "
-        "lane uploads %.2f, lane copies %.2f and follows %.2f per step, resident %.0f MiB after the first of "
-        "%zu drags of %d steps and %.0f MiB after the last\n",
-        mode, LpThreads(), worst.maxLag, worst.medianLag, worst.started, worst.finished,
-        worst.lastPictureRadius, worst.draggedTo, worst.settledMs, settles[settles.size() / 2],
-        after / double(runs.size()), busy, givenUp / double(runs.size()), begun[begun.size() / 2],
-        lasted[lasted.size() / 2], clips, worst.decodes, worst.uploads, worst.copies, worst.follows,
-        runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
+        "drag %s %s LP%s: control lag %.1f ms max (%.1f median); picture lag %.0f ms max (%.0f median), %.2f "
+        "and "
+        "%.2f bare renders of %.0f ms; %.0f pictures shown during the drag of %.0f ms (one every %.2f bare "
+        "renders); renders started %.2f, finished %.2f per step; last picture radius %.0f (dragged to %.0f); "
+        "settled %.0f ms after the release (median %.0f; %.2f renders begun after it, one under way at it in "
+        "%.0f drags, %.2f given up after it; the last picture's render begun %.0f ms after the release and "
+        "lasting %.0f ms); decodes %.2f, lane uploads %.2f, lane copies %.2f and follows %.2f per step; "
+        "resident %.0f MiB after the first of %zu drags of %d steps and %.0f MiB after the last\n",
+        mode, Name(f.shotKind), LpThreads(), worst.maxLag, worst.medianLag, worst.maxPictureLag,
+        worst.medianPictureLag, worst.maxPictureLag / bare, worst.medianPictureLag / bare, f.bareRenderMs,
+        worst.picturesShown, worst.dragMs, everyBare, worst.started, worst.finished, worst.lastPictureRadius,
+        worst.draggedTo, worst.settledMs, Median(settles), after / double(runs.size()), busy,
+        givenUp / double(runs.size()), Median(begun), Median(lasted), worst.decodes, worst.uploads,
+        worst.copies, worst.follows, runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
     std::fflush(stdout);
 }
 
+Shot ShotOf(const benchmark::State& state) {
+    return state.range(0) == 0 ? Shot::One : Shot::Heavy;
+}
+
 void DragMode(benchmark::State& state, bool lane) {
-    Fixture& f = FixtureOf(int(state.range(0)));
+    Fixture& f = FixtureOf(ShotOf(state));
     if (!f.scrubber) {
         state.SkipWithError("no Blur radius row");
         return;
@@ -511,11 +782,45 @@ void DragMode(benchmark::State& state, bool lane) {
     std::vector<DragResult> runs;
     for (auto _ : state)
         runs.push_back(f.Drag());
-    Report(state, lane ? "lane" : "inline", f.clips, runs);
+    Report(state, lane ? "lane" : "inline", f, runs);
+}
+
+void LaneDrag(benchmark::State& state) {
+    DragMode(state, true);
+}
+void InlineDrag(benchmark::State& state) {
+    DragMode(state, false);
+}
+
+void PlaybackWrites(benchmark::State& state) {
+    Fixture& f = FixtureOf(ShotOf(state));
+    if (!f.blur || !f.vimra) {
+        state.SkipWithError("no Blur plug-in or no playback engine");
+        return;
+    }
+    f.ShowViewer(true);
+    Fixture::PlaybackResult result;
+    for (auto _ : state)
+        result = f.PlayWithWrites();
+    const viewer::PlaybackStatistics& s = result.statistics;
+    state.counters["writes"] = result.writes;
+    state.counters["frames_shown"] = double(s.framesShown);
+    state.counters["frames_dropped"] = double(s.framesDropped);
+    state.counters["stale"] = double(s.staleFrames);
+    state.counters["shown_after_write_median_ms"] = result.medianShownMs;
+    std::printf(
+        "playback-writes %s LP%s: %d writes, frames shown %lld, dropped %lld, stale %lld of %.0f the clock "
+        "passed; a write's picture shown %.0f ms max (%.0f median) after it, %.2f bare renders of %.0f "
+        "ms median\n",
+        Name(f.shotKind), LpThreads(), result.writes, static_cast<long long>(s.framesShown),
+        static_cast<long long>(s.framesDropped), static_cast<long long>(s.staleFrames), result.framesPassed,
+        result.maxShownMs, result.medianShownMs,
+        f.bareRenderMs > 0.0 ? result.medianShownMs / f.bareRenderMs : -1.0, f.bareRenderMs);
+    std::fflush(stdout);
 }
 
 void BareEngineRenders(benchmark::State& state) {
-    Fixture& f = FixtureOf(fixture ? fixture->clips : ClipCounts().front());
+    Fixture& f = FixtureOf(ShotOf(state));
     if (!f.blur) {
         state.SkipWithError("no Blur plug-in");
         return;
@@ -535,37 +840,40 @@ void BareEngineRenders(benchmark::State& state) {
         double(state.iterations()) * kSteps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void LaneDrag(benchmark::State& state) {
-    DragMode(state, true);
-}
-void InlineDrag(benchmark::State& state) {
-    DragMode(state, false);
-}
-
 void RegisterDrags() {
-    for (const int clips : ClipCounts()) {
-        benchmark::RegisterBenchmark("LaneDrag", LaneDrag)
-            ->Arg(clips)
+    for (const Shot shot : Shots()) {
+        const int arg = shot == Shot::One ? 0 : 1;
+        for (const auto& [name, run] :
+             {std::pair{"LaneDrag", &LaneDrag}, std::pair{"InlineDrag", &InlineDrag}})
+            benchmark::RegisterBenchmark(name, run)
+                ->Arg(arg)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(kRuns);
+        benchmark::RegisterBenchmark("PlaybackWrites", PlaybackWrites)
+            ->Arg(arg)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(kRuns);
-        benchmark::RegisterBenchmark("InlineDrag", InlineDrag)
-            ->Arg(clips)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("BareEngineRenders", BareEngineRenders)
+            ->Arg(arg)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(kRuns);
+            ->Iterations(1);
     }
-    benchmark::RegisterBenchmark("BareEngineRenders", BareEngineRenders)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchsupport::PrepareApplicationEnvironment();
-    if (!benchsupport::InitializeInterleaved(argc, argv))
+    // The shots' fixtures are costly to make: each shot's benchmarks run one after another.
+    std::vector<char*> args(argv, argv + argc);
+    std::string inOrder = "--benchmark_enable_random_interleaving=false";
+    args.push_back(inOrder.data());
+    int count = int(args.size());
+    args.push_back(nullptr);
+    if (!benchsupport::InitializeInterleaved(count, args.data()))
         return 1;
     const auto app = benchsupport::StartApplication(argc, argv, "app_viewer_drag_bench");
     if (!app)

@@ -1,11 +1,13 @@
 #include <vimra/PlaybackEngine.h>
 
 #include <vimra/CompositionAudioMixer.h>
+#include <vimra/ConformedSounds.h>
 #include <vimra/SequenceAudioMixer.h>
 
 #include "SampleClock.h"
 
 #include <audioout/AudioOutput.h>
+#include <project/AssetList.h>
 #include <project/MediaAudioStream.h>
 #include <project/MediaVideoStream.h>
 #include <sync/Event.h>
@@ -18,7 +20,11 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace oxel::vimra {
@@ -155,7 +161,22 @@ private:
     std::array<std::atomic<std::uint64_t>, kStartsKept> starts_;
 };
 
+// A copy's media asset reads the reader its source reads (which locks for them) once it is woken;
+// only the sound matters here.
+void WakeSound(const project::AssetPtr& asset) {
+    const auto media = std::dynamic_pointer_cast<project::MediaAsset>(asset);
+    if (media && media->MediaFileStatus() == project::MediaAsset::Ok && media->HasAudio())
+        media->Wake();
+}
+
 } // namespace
+
+// What a block is mixed from: a project and the shot or the sequence of it that plays.
+struct PlaybackEngine::Mix {
+    project::ProjectPtr project;
+    project::CompositionAssetPtr composition;
+    project::EditorSequencePtr sequence;
+};
 
 struct PlaybackEngine::Impl {
     std::shared_ptr<audioout::AudioSystem> system;
@@ -173,11 +194,35 @@ struct PlaybackEngine::Impl {
     std::int64_t position = 0;
     bool reportedReadFailure = false;
 
+    // The program's thread: the document and what of it plays.
     project::ProjectPtr project;
     project::MediaAssetPtr media;
     project::EditorSequencePtr sequence;
     project::CompositionAssetPtr composition;
     InitializationType type = None;
+    // The shot played, as the copy knows it; set while stopped.
+    kcore::KtID shotId;
+    // The revision handed over last, and the conformed sound of each asset handed with it or before.
+    std::uint64_t handedRevision = 0;
+    std::unordered_map<kcore::KtID, std::pair<std::int64_t, std::wstring>> soundsHanded;
+    ThreadProject enter;
+
+    // Between the threads, under handMutex: the newest snapshot handed over, the conformed sounds
+    // handed with the ones before it and not taken yet, and how many hand-overs there were.
+    std::mutex handMutex;
+    project::ProjectSnapshotPtr handed;
+    ConformedSounds handedSounds;
+    std::atomic<std::uint64_t> handedCount{0};
+    std::atomic<std::uint64_t> mixedRevision{0};
+
+    // The playback thread's while a run plays, the program's between runs: the engine's copy of the
+    // project, the snapshot it stands at, every conformed sound given to it, and the hand-overs seen.
+    project::ProjectPtr copy;
+    project::ProjectSnapshotPtr followed;
+    ConformedSounds sounds;
+    std::uint64_t takenCount = 0;
+    Mix mix;
+    bool reportedCopyFailure = false;
     bool direct = false;
     int channels = 2;
     int sampleRate = 48000;
@@ -200,6 +245,11 @@ struct PlaybackEngine::Impl {
             voice->Flush(); // what the thread queued after the first flush
         callback.Freeze();
         playing = false;
+    }
+
+    void Stop() {
+        if (playing || thread.joinable())
+            Halt();
     }
 
     Err SetUp(int channelCount, int rate, const SampleClock& frameClock, std::int64_t length) {
@@ -242,6 +292,117 @@ struct PlaybackEngine::Impl {
         media.reset();
         sequence.reset();
         composition.reset();
+    }
+
+    // The copy belongs to one project: another's is made anew. The thread is not running.
+    void DropCopy() {
+        copy.reset();
+        followed.reset();
+        sounds.clear();
+        mix = {};
+        soundsHanded.clear();
+        handedRevision = 0;
+        mixedRevision = 0;
+        const std::lock_guard lock(handMutex);
+        handed.reset();
+        handedSounds.clear();
+    }
+
+    bool PlaysFromCopy() const { return type == Composition || type == Sequence; }
+
+    // On the program's thread: a snapshot of the document, when it changed since the last one
+    // handed over (or always), with the conformed sounds made or replaced since.
+    void HandOver(bool always) {
+        if (!project || !PlaysFromCopy())
+            return;
+        if (!always && handed && project->Revision() == handedRevision)
+            return;
+        const project::ProjectSnapshotPtr snapshot = project->Snapshot();
+        ConformedSounds more;
+        for (const project::AssetPtr& asset : std::as_const(*project).Assets().All()) {
+            const auto mediaAsset = std::dynamic_pointer_cast<project::MediaAsset>(asset);
+            const project::MediaAudioStreamPtr stream = mediaAsset ? mediaAsset->AudioStream() : nullptr;
+            if (!stream)
+                continue;
+            const std::int64_t length = stream->ConformedLength();
+            if (length == 0)
+                continue;
+            std::pair<std::int64_t, std::wstring> seen{length, stream->ConformedSourceKey()};
+            const auto known = soundsHanded.find(mediaAsset->ID());
+            if (known != soundsHanded.end() && known->second == seen)
+                continue;
+            std::FILE* again = stream->OpenConformedFileAgain();
+            if (!again)
+                continue;
+            more.push_back(
+                {mediaAsset->ID(), std::shared_ptr<std::FILE>(again, &std::fclose), seen.first, seen.second});
+            soundsHanded[mediaAsset->ID()] = std::move(seen);
+        }
+        handedRevision = snapshot->Revision();
+        const std::lock_guard lock(handMutex);
+        handed = snapshot;
+        for (ConformedSound& sound : more)
+            handedSounds.push_back(std::move(sound));
+        handedCount.fetch_add(1, std::memory_order_release);
+    }
+
+    // On the playback thread: the copy brought to the snapshot handed over last (made anew when
+    // there is none yet or it cannot follow), and the shot or sequence played found in it.
+    void CatchUp() {
+        project::ProjectSnapshotPtr snapshot;
+        ConformedSounds more;
+        {
+            const std::lock_guard lock(handMutex);
+            snapshot = handed;
+            more.swap(handedSounds);
+            takenCount = handedCount.load(std::memory_order_relaxed);
+        }
+        for (ConformedSound& sound : more) {
+            const auto same = std::find_if(sounds.begin(), sounds.end(), [&](const ConformedSound& held) {
+                return held.asset == sound.asset;
+            });
+            if (same != sounds.end())
+                *same = std::move(sound);
+            else
+                sounds.push_back(std::move(sound));
+        }
+        if (!snapshot)
+            return;
+        if (snapshot != followed || !copy) {
+            try {
+                if (!copy || !followed ||
+                    !project::ProjectSnapshot::Follow(*copy, *followed, *snapshot, WakeSound)) {
+                    copy.reset();
+                    followed.reset();
+                    project::ProjectPtr made = project::Project::CreateFromSnapshot(*snapshot, L"", nullptr);
+                    for (const project::AssetPtr& asset : made->Assets().All())
+                        WakeSound(asset);
+                    copy = std::move(made);
+                    if (enter)
+                        enter(copy);
+                }
+                followed = snapshot;
+            } catch (const std::exception& error) {
+                // The run goes on in silence rather than ending the program; once per engine.
+                if (!reportedCopyFailure)
+                    qWarning("Playback: the project could not be copied for mixing (%s); it plays as silence",
+                             error.what());
+                reportedCopyFailure = true;
+                copy.reset();
+                followed.reset();
+            }
+        }
+        mix = {};
+        if (copy) {
+            GiveConformedSounds(*copy, sounds);
+            mix.project = copy;
+            if (type == Sequence)
+                mix.sequence = copy->Sequence();
+            else
+                mix.composition =
+                    std::dynamic_pointer_cast<project::CompositionAsset>(copy->Assets().GetByID(shotId));
+        }
+        mixedRevision.store(followed ? followed->Revision() : 0, std::memory_order_release);
     }
 };
 
@@ -293,9 +454,14 @@ PlaybackEngine::Err PlaybackEngine::Initialize(const project::ProjectPtr& projec
     if (!composition)
         return NotInitialized;
     Impl& s = *impl_;
+    // Stopped first: the playback thread mixes from the copy, which goes with another project.
+    s.Stop();
+    if (project != s.project)
+        s.DropCopy();
     s.ReleaseOwners();
     s.project = project;
     s.composition = composition;
+    s.shotId = composition->ID();
     s.type = Composition;
     const project::AudioVideoSettings& settings = composition->Settings();
     const int rate = project::AudioVideoSettings::AudioSampleRateValue(settings.AudioSampleRate());
@@ -311,9 +477,13 @@ PlaybackEngine::Err PlaybackEngine::Initialize(const project::ProjectPtr& projec
     if (!sequence)
         return NotInitialized;
     Impl& s = *impl_;
+    s.Stop();
+    if (project != s.project)
+        s.DropCopy();
     s.ReleaseOwners();
     s.project = project;
     s.sequence = sequence;
+    s.shotId = {};
     s.type = Sequence;
     const project::AudioVideoSettings& settings = sequence->Settings();
     const int rate = project::AudioVideoSettings::AudioSampleRateValue(settings.AudioSampleRate());
@@ -333,9 +503,13 @@ PlaybackEngine::Err PlaybackEngine::Initialize(const project::ProjectPtr& projec
     Impl& s = *impl_;
     const int projectRate =
         project::AudioVideoSettings::AudioSampleRateValue(project->Sequence()->Settings().AudioSampleRate());
+    s.Stop();
+    if (project != s.project)
+        s.DropCopy();
     s.ReleaseOwners();
     s.project = project;
     s.media = asset;
+    s.shotId = {};
     s.type = Media;
 
     const project::MediaAudioStreamPtr audio = asset->HasAudio() ? asset->AudioStream() : nullptr;
@@ -420,6 +594,7 @@ PlaybackEngine::Err PlaybackEngine::PlayFromSample(std::int64_t start, FinishedC
     s.callback.Restart(s.sampleRate);
     s.position = start;
     s.reportedReadFailure = false;
+    s.HandOver(true);
     s.stop.Reset();
     s.playing = true; // before the voice starts: a short stream may end (and clear it) at once
     s.thread = std::thread([this] { UpdatePlayback(); });
@@ -450,7 +625,8 @@ PlaybackEngine::Err PlaybackEngine::PlayFrame(int frame) {
     s.position = p;
     FrameAudioBuffer& buffer = *s.ring.front();
     const int frames = static_cast<int>(std::min(s.clock.FirstSample(frame + 1), s.total) - p);
-    PullSamples(buffer.bytes.data(), frames);
+    // On this thread, the program's: from the document as it is now.
+    PullSamples(Mix{s.project, s.composition, s.sequence}, buffer.bytes.data(), frames);
     buffer.size = frames * 2 * s.channels;
     // No context: a scrubbed frame publishes no frame number and runs no callback.
     if (!s.voice->Submit(buffer.bytes.data(), static_cast<std::uint32_t>(buffer.size), nullptr, true))
@@ -501,11 +677,26 @@ bool PlaybackEngine::HasSoundOutput() const {
     return impl_->soundOutput;
 }
 
+void PlaybackEngine::DocumentChanged() {
+    if (impl_->playing)
+        impl_->HandOver(false);
+}
+
+std::uint64_t PlaybackEngine::MixedRevision() const {
+    return impl_->mixedRevision.load(std::memory_order_acquire);
+}
+
+void PlaybackEngine::SetThreadProject(ThreadProject enter) {
+    impl_->enter = std::move(enter);
+}
+
 void PlaybackEngine::SetSoundingClock(std::function<std::int64_t()> clock) {
     impl_->callback.clock = std::move(clock);
 }
 
 void PlaybackEngine::Uninitialize() {
+    impl_->Stop();
+    impl_->DropCopy();
     impl_->ReleaseOwners();
     impl_->type = None;
 }
@@ -533,7 +724,7 @@ int PlaybackEngine::ReadMediaBlock(unsigned char* buffer, int frames) {
     return frames;
 }
 
-int PlaybackEngine::PullSamples(unsigned char* buffer, int frames) {
+int PlaybackEngine::PullSamples(const Mix& mix, unsigned char* buffer, int frames) {
     Impl& s = *impl_;
     const std::size_t bytes = static_cast<std::size_t>(frames) * 2 * s.channels;
     int got = 0;
@@ -543,12 +734,16 @@ int PlaybackEngine::PullSamples(unsigned char* buffer, int frames) {
             got = ReadMediaBlock(buffer, frames);
             break;
         case Composition:
-            got = CompositionAudioMixer::GetSamples(s.project, s.composition, s.position, frames, buffer,
-                                                    static_cast<int>(bytes), 0, 0);
+            // A shot the copy does not hold (taken out since) is silence, its frames advancing.
+            got = mix.composition
+                      ? CompositionAudioMixer::GetSamples(mix.project, mix.composition, s.position, frames,
+                                                          buffer, static_cast<int>(bytes), 0, 0)
+                      : frames;
             break;
         case Sequence:
-            got = SequenceAudioMixer::GetSamples(s.project, s.sequence, s.position, frames, buffer,
-                                                 static_cast<int>(bytes), 0, 0);
+            got = mix.sequence ? SequenceAudioMixer::GetSamples(mix.project, mix.sequence, s.position, frames,
+                                                                buffer, static_cast<int>(bytes), 0, 0)
+                               : frames;
             break;
         case None:
             break;
@@ -570,11 +765,29 @@ int PlaybackEngine::PullSamples(unsigned char* buffer, int frames) {
 
 void PlaybackEngine::UpdatePlayback() {
     Impl& s = *impl_;
+    const bool fromCopy = s.PlaysFromCopy();
+    if (fromCopy) {
+        // Every run has a thread of its own: a copy kept from the run before enters this one too.
+        if (s.enter && s.copy)
+            s.enter(s.copy);
+        s.CatchUp();
+    }
+    const Mix media;
+    struct Leave {
+        Impl& s;
+        ~Leave() {
+            if (s.enter && s.PlaysFromCopy())
+                s.enter(nullptr);
+        }
+    } leave{s};
     int index = 0;
     while (s.position < s.total) {
         // The stop event is looked at, without waiting, before every fill, wait and submission.
         if (s.stop.TryWait())
             return;
+        // A snapshot handed over since the last block: the copy follows it before this one.
+        if (fromCopy && s.handedCount.load(std::memory_order_acquire) != s.takenCount)
+            s.CatchUp();
         FrameAudioBuffer& buffer = *s.ring[static_cast<std::size_t>(index)];
         // Exactly the sound of one video frame: [S(f), S(f + 1)), the first of a run from inside it.
         const std::int64_t frame = s.clock.FrameOfSample(s.position);
@@ -582,7 +795,7 @@ void PlaybackEngine::UpdatePlayback() {
         const int frames = static_cast<int>(std::max<std::int64_t>(end - s.position, 1));
         buffer.videoFrame = static_cast<int>(frame);
         buffer.size = frames * 2 * s.channels;
-        s.position += PullSamples(buffer.bytes.data(), frames);
+        s.position += PullSamples(fromCopy ? s.mix : media, buffer.bytes.data(), frames);
         while (s.voice->QueuedBuffers() >= kMaxQueued) {
             if (s.stop.TryWait())
                 return;

@@ -69,8 +69,8 @@ int CompositionAudioMixer::GetSamples(const project::ProjectPtr& project,
                                       int frames, unsigned char* buffer, int size, int flags, int rate) {
     if (!composition)
         return -1;
-    // The mixers run on the sound device's thread while the program's thread edits: they read the
-    // document through const views only, which write nothing of it.
+    // A mixer on another thread than the program's mixes a copy of its own (the playback engine's,
+    // an export's): it is the only reader and writer of what it is given.
     const project::CompositionAsset& shot = *composition;
     const project::AssetList& assets = std::as_const(*project).Assets();
     return MixBlock(
@@ -138,7 +138,7 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project,
                 const project::TransitionPtr& incoming = clip->IncomingTransition();
                 const project::TransitionPtr& outgoing = clip->OutgoingTransition();
                 const int f = times.frame;
-                const project::Transition* transition = nullptr;
+                project::Transition* transition = nullptr;
                 int side = 0;
                 int positionMs = 0;
                 if (incoming && f < clipStart + incoming->Length()) {
@@ -158,12 +158,11 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project,
                         clock.FirstSample(length), 0, std::numeric_limits<int>::max()));
                     const std::shared_ptr<project::AbstractPlugin> plugin = transition->Plugin();
                     if (auto* audio = dynamic_cast<project::AbstractPluginAudioTransition*>(plugin.get())) {
-                        auto* self = const_cast<project::Transition*>(transition);
                         if (side == 1)
-                            audio->Render(self, 1, 2, rateHz, 16, nullptr, 0, scratch, n, scratch, n,
+                            audio->Render(transition, 1, 2, rateHz, 16, nullptr, 0, scratch, n, scratch, n,
                                           positionMs, lengthMs, lengthFrames);
                         else
-                            audio->Render(self, 2, 2, rateHz, 16, scratch, n, nullptr, 0, scratch, n,
+                            audio->Render(transition, 2, 2, rateHz, 16, scratch, n, nullptr, 0, scratch, n,
                                           positionMs, lengthMs, lengthFrames);
                     }
                 }

@@ -37,6 +37,7 @@ struct Vimra::Vimra_Impl {
     mutable std::mutex workerLock;
     std::shared_ptr<CacheActiveObject> worker;
     PlaybackEnginePtr engine;
+    std::function<void(const project::ProjectPtr&)> threadProject;
     std::atomic<bool> shutdown{false};
     Converter converter;
 };
@@ -223,12 +224,24 @@ MediaDBPtr Vimra::OpenMediaDatabaseConnection() const {
 
 std::int32_t Vimra::InitializePlaybackEngine(void* window) {
     impl_->engine.reset();
-    return PlaybackEngine::Create(this, window, impl_->engine);
+    const std::int32_t code = PlaybackEngine::Create(this, window, impl_->engine);
+    if (impl_->engine)
+        impl_->engine->SetThreadProject(impl_->threadProject);
+    return code;
 }
 
 std::int32_t Vimra::InitializePlaybackEngine(const std::shared_ptr<audioout::AudioSystem>& system) {
     impl_->engine.reset();
-    return PlaybackEngine::Create(system, impl_->engine);
+    const std::int32_t code = PlaybackEngine::Create(system, impl_->engine);
+    if (impl_->engine)
+        impl_->engine->SetThreadProject(impl_->threadProject);
+    return code;
+}
+
+void Vimra::SetPlaybackThreadProject(std::function<void(const project::ProjectPtr&)> enter) {
+    impl_->threadProject = std::move(enter);
+    if (impl_->engine)
+        impl_->engine->SetThreadProject(impl_->threadProject);
 }
 
 const PlaybackEnginePtr& Vimra::Playback() const {

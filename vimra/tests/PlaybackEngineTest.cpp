@@ -3,9 +3,12 @@
 #include "VimraTestSupport.h"
 
 #include <project/AssetLayer.h>
+#include <project/AudioObject.h>
 #include <project/CompositionAsset.h>
 #include <project/MediaAudioStream.h>
 #include <project/PropertyManager.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
 
 #include "TestMedia.h"
 
@@ -19,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -413,6 +417,141 @@ TEST_F(EngineTest, AFailingSourcePlaysSilenceAndEndsNormally) {
     EXPECT_EQ(finishedCalls.load(), 1);
     ASSERT_EQ(starts.size(), 20u);
     EXPECT_EQ(starts.back().second, 19);
+}
+
+// Values written while a shot or the sequence plays, with no press to stop it (a timer, a worker's
+// result): the playback thread mixes a copy of its own, so a write reaches the sound only once the
+// change is handed over, from the first block mixed after that on, and the thread never reads what
+// the program writes (which ThreadSanitizer would see). A change of the tracks has the copy made
+// anew; a layer taken out goes silent.
+TEST_F(EngineTest, AChangeWhilePlayingIsHeardFromTheFirstBlockMixedAfterItIsHandedOver) {
+    constexpr int kFrames = 120;
+    constexpr int kSamples = 1600; // a frame at 30 fps and 48 kHz
+    struct Case {
+        const char* what;
+        // Builds the time line in the project and answers the write made while it plays.
+        std::function<std::function<void()>(const ProjectPtr&, const MediaAssetPtr&, PlaybackEngine&)> build;
+        int heard;
+    };
+    const Case cases[] = {
+        {"a shot's layer level",
+         [](const ProjectPtr& p, const MediaAssetPtr& loud, PlaybackEngine& e) -> std::function<void()> {
+             auto shot = CompositionAsset::Create(L"comp", AudioVideoSettings::Preset_None, kFrames);
+             shot->Settings().SetFrameRate(30.0);
+             shot->Settings().SetAudioSampleRate(SampleRate_48000);
+             p->Assets().AddAsset(shot);
+             auto layer = AssetLayer::Create(loud);
+             layer->SetEndFrame(kFrames);
+             shot->AddLayer(layer);
+             EXPECT_EQ(e.Initialize(p, shot), PlaybackEngine::Ok);
+             return [layer] { layer->Animation().SetStaticValue("audioLevel", -6.0f); };
+         },
+         4009},
+        {"a shot's layer taken out",
+         [](const ProjectPtr& p, const MediaAssetPtr& loud, PlaybackEngine& e) -> std::function<void()> {
+             auto shot = CompositionAsset::Create(L"comp", AudioVideoSettings::Preset_None, kFrames);
+             shot->Settings().SetFrameRate(30.0);
+             shot->Settings().SetAudioSampleRate(SampleRate_48000);
+             p->Assets().AddAsset(shot);
+             auto layer = AssetLayer::Create(loud);
+             layer->SetEndFrame(kFrames);
+             shot->AddLayer(layer);
+             EXPECT_EQ(e.Initialize(p, shot), PlaybackEngine::Ok);
+             return [shot, layer] { shot->RemoveLayer(layer); };
+         },
+         0},
+        {"a clip's level, with a track added",
+         [](const ProjectPtr& p, const MediaAssetPtr& loud, PlaybackEngine& e) -> std::function<void()> {
+             const EditorSequencePtr sequence = p->Sequence();
+             auto clip = AudioObject::Create(loud, sequence);
+             clip->SetEndFrame(kFrames);
+             sequence->AudioTracks()[0]->Objects().Insert(clip, 0);
+             EXPECT_EQ(e.Initialize(p, sequence), PlaybackEngine::Ok);
+             return [sequence, clip] {
+                 clip->SetLevels(-6.0f);
+                 sequence->AddAudioTrack(AudioTrack::Create(sequence, L"Audio 2"));
+             };
+         },
+         4009},
+    };
+    vimratest::WriteWav(dir / "loud.wav", 48000, 2, 16, 48000 * 5, vimratest::Constant(8000, 8000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project = vimratest::MakeProject(SampleRate_48000, 30.0, kFrames);
+        const MediaAssetPtr loud = vimratest::AddMedia(project, dir / "loud.wav");
+        const std::function<void()> write = c.build(project, loud, *engine);
+        finished = false;
+        ASSERT_EQ(Play(0), PlaybackEngine::Ok);
+        // The left sample in the middle of each frame pulled.
+        std::vector<int> heard;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto waitQueued = [&](std::int64_t frames) {
+            while (system->QueuedFrames() < frames && !finished &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        };
+        const auto pull = [&](int count) {
+            for (int i = 0; i < count && !finished; ++i) {
+                waitQueued(kSamples);
+                const auto bytes = system->Pump(kSamples);
+                heard.push_back(Left(bytes, kSamples / 2));
+            }
+        };
+        pull(10);
+        write();
+        pull(20);
+        // A full queue: 49 blocks queued, and the thread has mixed the next, waiting to queue it.
+        waitQueued(std::int64_t{49} * kSamples);
+        const int mixedBefore = static_cast<int>(heard.size() + system->QueuedFrames() / kSamples) + 1;
+        engine->DocumentChanged();
+        pull(kFrames);
+        ASSERT_TRUE(finished);
+        ASSERT_EQ(heard.size(), static_cast<std::size_t>(kFrames));
+        const auto first = std::find(heard.begin(), heard.end(), c.heard);
+        ASSERT_NE(first, heard.end()) << "the change is heard";
+        EXPECT_EQ(first - heard.begin(), mixedBefore) << "from the first block mixed after the hand-over";
+        EXPECT_TRUE(std::all_of(heard.begin(), first, [](int v) { return v == 8000; }));
+        EXPECT_TRUE(std::all_of(first, heard.end(), [&](int v) { return v == c.heard; }));
+        EXPECT_EQ(engine->MixedRevision(), project->Revision());
+        EXPECT_TRUE(WaitNotPlaying());
+    }
+}
+
+// The copy is kept from run to run and follows what was written while stopped from the first block
+// of the next run; each run's thread is given it as the thread's project, and null as it ends.
+TEST_F(EngineTest, ACopyKeptFromTheRunBeforeFollowsTheWritesMadeWhileStopped) {
+    vimratest::WriteWav(dir / "loud.wav", 48000, 2, 16, 48000, vimratest::Constant(8000, 8000));
+    const auto shot = Composition(30);
+    auto layer = AssetLayer::Create(vimratest::AddMedia(project, dir / "loud.wav"));
+    layer->SetEndFrame(30);
+    shot->AddLayer(layer);
+    std::mutex entered;
+    std::vector<ProjectPtr> given;
+    engine->SetThreadProject([&](const ProjectPtr& copy) {
+        const std::lock_guard lock(entered);
+        given.push_back(copy);
+    });
+    ASSERT_EQ(engine->Initialize(project, shot), PlaybackEngine::Ok);
+    for (const float level : {0.0f, -6.0f}) {
+        SCOPED_TRACE(level);
+        layer->Animation().SetStaticValue("audioLevel", level);
+        finished = false;
+        ASSERT_EQ(Play(0), PlaybackEngine::Ok);
+        const auto bytes = PlayOut(1600);
+        ASSERT_TRUE(WaitNotPlaying());
+        ASSERT_EQ(bytes.size(), 30u * 1600 * 4);
+        EXPECT_EQ(Left(bytes, 0), level == 0.0f ? 8000 : 4009) << "the first block of the run";
+        EXPECT_EQ(engine->MixedRevision(), project->Revision());
+    }
+    // The run's thread says it stopped playing before it leaves its project: joined, it has left.
+    ASSERT_EQ(engine->Stop(), PlaybackEngine::Ok);
+    const std::lock_guard lock(entered);
+    ASSERT_EQ(given.size(), 4u) << "the copy as it is made, then null; the kept copy, then null";
+    EXPECT_NE(given[0], nullptr);
+    EXPECT_NE(given[0], project) << "a copy, not the document";
+    EXPECT_EQ(given[1], nullptr);
+    EXPECT_EQ(given[2], given[0]) << "the same copy, followed";
+    EXPECT_EQ(given[3], nullptr);
 }
 
 // Ten minutes at 29.97 fps / 48 kHz and at 23.976 fps / 44.1 kHz: at every block start the frame

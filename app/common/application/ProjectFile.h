@@ -8,6 +8,7 @@
 #include <common/settings/LorvexAppApi.h>
 
 #include <project/XmlHelpers.h>
+#include <vimra/ConformedSounds.h>
 
 #include <kcore/KtID.h>
 
@@ -146,19 +147,11 @@ LORVEX_APP_API bool FollowProjectCopy(project::Project& copy, const project::Pro
 // that owns the project.
 LORVEX_APP_API CountedMediaFrames CountMediaFrames(const project::Project& project);
 
-// The conformed sound files the playback library made for the media of a project, each opened
-// once more: a copy read from the project's text has none of them, and the mixer of a media file
-// that is not stereo 16-bit at the rate mixed reads only these. Taken on the thread that owns the
-// project, given to a copy on the thread that uses it.
-struct ConformedSound {
-    kcore::KtID asset;
-    std::shared_ptr<std::FILE> file;
-    std::int64_t length = 0;
-    std::wstring sourceKey;
-};
-using ConformedSounds = std::vector<ConformedSound>;
-LORVEX_APP_API ConformedSounds TakeConformedSounds(const project::Project& project);
-LORVEX_APP_API void GiveConformedSounds(project::Project& copy, const ConformedSounds& sounds);
+// The conformed sound files of the playback library, for the copies that mix on other threads.
+using vimra::ConformedSound;
+using vimra::ConformedSounds;
+using vimra::GiveConformedSounds;
+using vimra::TakeConformedSounds;
 
 // A file's text: UTF-8 when the bytes are valid UTF-8, else Windows-1252, as the old program
 // wrote it.

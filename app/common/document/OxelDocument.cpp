@@ -1,5 +1,6 @@
 #include <common/document/OxelDocument.h>
 
+#include <common/document/DocumentWatch.h>
 #include <common/document/OxelRenderContext.h>
 #include <common/kit/ShortcutsController.h>
 #include <common/model/ApplicationMessage.h>
@@ -12,6 +13,8 @@
 #include <project/AbstractPluginManager.h>
 #include <project/FontCache.h>
 #include <project/Project.h>
+#include <tovik/PluginManager.h>
+#include <vimra/PlaybackEngine.h>
 #include <vimra/Vimra.h>
 
 #include <QCoreApplication>
@@ -36,6 +39,7 @@ struct OxelDocument::Private {
     std::shared_ptr<vimra::Vimra> vimra;
     std::shared_ptr<project::Project> project;
     std::shared_ptr<project::AbstractPluginManager> pluginManager;
+    std::unique_ptr<DocumentWatch> watch;
 };
 
 OxelDocument::OxelDocument(const std::shared_ptr<OxelRenderContext>& renderContext) : m_d(new Private) {
@@ -43,6 +47,12 @@ OxelDocument::OxelDocument(const std::shared_ptr<OxelRenderContext>& renderConte
     m_d->shortcuts = std::make_shared<ShortcutsController>();
     m_d->fontCache = std::make_shared<project::FontCache>(project::FontCache::CharsetAnsi);
     m_d->renderContext = renderContext;
+    m_d->watch = std::make_unique<DocumentWatch>();
+    // The playback engine plays a copy of its own: it follows the document's changes as they come.
+    QObject::connect(m_d->watch.get(), &DocumentWatch::SignalChanged, m_d->watch.get(), [d = m_d.get()] {
+        if (const vimra::PlaybackEnginePtr engine = d->vimra ? d->vimra->Playback() : nullptr)
+            engine->DocumentChanged();
+    });
     CommandProcessor::Instance().GetUndoStack()->setUndoLimit(GetMaxUndo());
 }
 
@@ -51,6 +61,7 @@ OxelDocument::~OxelDocument() {
     if (m_d->renderContext && (m_d->pluginManager || m_d->glaro))
         m_d->renderContext->MakeCurrent();
     m_d->pluginManager.reset();
+    m_d->watch.reset();
     m_d->project.reset();
     m_d->vimra.reset();
     m_d->glaro.reset();
@@ -84,15 +95,24 @@ const std::shared_ptr<project::AbstractPluginManager>& OxelDocument::GetPluginMa
 const std::shared_ptr<vimra::Vimra>& OxelDocument::GetVimra() const {
     return m_d->vimra;
 }
+DocumentWatch& OxelDocument::GetDocumentWatch() const {
+    return *m_d->watch;
+}
 
 void OxelDocument::SetGlaro(const std::shared_ptr<glaro::Glaro>& glaro) {
     m_d->glaro = glaro;
 }
 void OxelDocument::SetProject(const std::shared_ptr<project::Project>& project) {
     m_d->project = project;
+    m_d->watch->Watch(project);
 }
 void OxelDocument::SetVimra(const std::shared_ptr<vimra::Vimra>& vimra) {
     m_d->vimra = vimra;
+    // The modules an engine's playback thread calls back read the copy it mixes, never the program's
+    // document.
+    if (vimra)
+        vimra->SetPlaybackThreadProject(
+            [](const project::ProjectPtr& copy) { tovik::PluginManager::SetThreadProject(copy); });
 }
 void OxelDocument::SetPluginManager(const std::shared_ptr<project::AbstractPluginManager>& manager) {
     m_d->pluginManager = manager;

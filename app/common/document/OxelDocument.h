@@ -33,6 +33,7 @@ class Vimra;
 namespace oxel::ui::common {
 
 class CommandProcessor;
+class DocumentWatch;
 class OxelRenderContext;
 class ShortcutsController;
 class SignalSlotController;
@@ -56,6 +57,8 @@ public:
     std::shared_ptr<project::Project> GetProject() const;
     const std::shared_ptr<project::AbstractPluginManager>& GetPluginManager() const;
     const std::shared_ptr<vimra::Vimra>& GetVimra() const;
+    // The one wake-up for every change of the open project.
+    DocumentWatch& GetDocumentWatch() const;
 
     void SetGlaro(const std::shared_ptr<glaro::Glaro>& glaro);
     void SetProject(const std::shared_ptr<project::Project>& project);

@@ -84,6 +84,8 @@ struct CommandCase {
     QString textAfter;
     QStringList notified;                    // each must be among the lines logged by the push
     std::function<void(ShotFixture&)> check; // the change is in the document
+    // The playhead's moves raise no revision: no picture or sound depends on them.
+    bool movesThePlayheadOnly = false;
 };
 
 // Data, static properties and parenting of the layers and of the shot.
@@ -108,7 +110,8 @@ std::vector<CommandCase> LayerDataCases() {
          "SetData(12)",
          "",
          {"data 1404 f2609"},
-         [](ShotFixture& f) { EXPECT_EQ(f.shot->CurrentTimeIndicator(), 12); }},
+         [](ShotFixture& f) { EXPECT_EQ(f.shot->CurrentTimeIndicator(), 12); },
+         true},
         {"set static property",
          nullptr,
          [](ShotFixture& f) {
@@ -310,7 +313,8 @@ void RunUndoRedoCase(const CommandCase& c, QUndoStack* stack) {
     // Each step writes the document through its setters, so each is a change of the project.
     std::uint64_t revision = g.project->Revision();
     const auto raised = [&](const char* step) {
-        EXPECT_GT(g.project->Revision(), revision) << step;
+        if (!c.movesThePlayheadOnly)
+            EXPECT_GT(g.project->Revision(), revision) << step;
         revision = g.project->Revision();
     };
     CommandProcessor::Instance().Push(command);

@@ -391,7 +391,7 @@ protected:
             const auto connection = QObject::connect(
                 &lane, &ui::viewer::PaneRenderLane::SignalStillReady,
                 [&](const ui::viewer::PaneRenderLane::Picture& picture) { shown = picture.view; });
-            lane.Ask(target, frame, 1);
+            lane.Ask(target, frame);
             EXPECT_TRUE(ProcessUntil([&] { return shown != nullptr; })) << "frame " << frame;
             QObject::disconnect(connection);
             Document()->GetRenderContext()->MakeCurrent();

@@ -89,13 +89,12 @@ void SaveOnFailure(QWidget* window) {
     std::cerr << "screenshot: " << file.toStdString() << "\n";
 }
 
-// Pictures the pane took: each generation at least the one before.
+// Pictures the pane took: each of a revision at least the one before's.
 ::testing::AssertionResult InOrder(const std::vector<LanePicture>& pictures) {
     for (std::size_t i = 1; i < pictures.size(); ++i)
-        if (pictures[i].generation < pictures[i - 1].generation)
-            return ::testing::AssertionFailure()
-                   << "picture " << i << " of generation " << pictures[i].generation << " came after one of "
-                   << pictures[i - 1].generation;
+        if (pictures[i].revision < pictures[i - 1].revision)
+            return ::testing::AssertionFailure() << "picture " << i << " of revision " << pictures[i].revision
+                                                 << " came after one of " << pictures[i - 1].revision;
     return ::testing::AssertionSuccess();
 }
 
@@ -136,14 +135,14 @@ protected:
     static bool Near(QColor colour, int red) {
         return std::abs(colour.red() - red) <= 4 && colour.green() <= 4 && colour.blue() <= 4;
     }
-    // Waits until the pane took the picture of the model's last document generation and drew it:
+    // Waits until the pane took the picture of the document's revision the model knows and drew it:
     // a grab before that paint holds the picture taken before it.
     bool Settled() {
         return kittest::WaitFor(
             [&] {
                 const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
                 return !pictures.empty() && pictures.back().drawn &&
-                       pictures.back().generation == pane->Scene()->ViewModel()->DocumentGeneration();
+                       pictures.back().revision == pane->Scene()->ViewModel()->DocumentRevision();
             },
             8000);
     }
@@ -268,7 +267,7 @@ TEST_F(LaneShot, AValueChangedRepaintsThePaneOnlyWithItsNewPicture) {
     for (int step = 1; step <= 4; ++step) {
         ASSERT_TRUE(drawn());
         const std::size_t before = pane->Scene()->LanePictures().size();
-        const std::uint64_t generation = pane->Scene()->ViewModel()->DocumentGeneration();
+        const std::uint64_t revision = pane->Scene()->ViewModel()->DocumentRevision();
         watch.taken.clear();
         pane->Widget()->viewport()->installEventFilter(&watch);
         const QPoint to = at - QPoint(10 * step, 0);
@@ -277,8 +276,8 @@ TEST_F(LaneShot, AValueChangedRepaintsThePaneOnlyWithItsNewPicture) {
         QApplication::sendEvent(scrubber, &move);
         // The change reaches the pane as a notice of its own: until it has, the old picture is the
         // document's as the pane knows it, and would pass for settled.
-        EXPECT_TRUE(kittest::WaitFor(
-            [&] { return pane->Scene()->ViewModel()->DocumentGeneration() > generation; }, 8000))
+        EXPECT_TRUE(
+            kittest::WaitFor([&] { return pane->Scene()->ViewModel()->DocumentRevision() > revision; }, 8000))
             << "step " << step << ": the change reaches the pane";
         EXPECT_TRUE(Settled()) << "step " << step << ": the new picture comes";
         pane->Widget()->viewport()->removeEventFilter(&watch);
@@ -308,7 +307,7 @@ TEST_F(LaneShot, AStillAskedForWhilePicturesAreHeldIsRenderedIntoAViewOfItsOwn) 
     constexpr std::size_t kAsked = 6;
     for (std::size_t i = 0; i < kAsked; ++i) {
         // Each of another frame: the picture held of the same frame and document would answer.
-        const std::uint64_t request = lane.Ask(target, int(i), 1);
+        const std::uint64_t request = lane.Ask(target, int(i));
         ASSERT_TRUE(kittest::WaitFor([&] { return held.size() == i + 1; }, 8000))
             << "request " << request << " brought no picture";
         EXPECT_EQ(held.back().request, request);
@@ -321,12 +320,12 @@ TEST_F(LaneShot, AStillAskedForWhilePicturesAreHeldIsRenderedIntoAViewOfItsOwn) 
 
     // Let go, the pool shrinks back and goes on rendering.
     held.clear();
-    lane.Ask(target, 0, 1);
+    lane.Ask(target, 0);
     EXPECT_TRUE(kittest::WaitFor([&] { return held.size() == 1 && held.back().view; }, 8000));
 }
 
 // Asked for again of the same frame, target and document, the still under way or handed over
-// answers, with the new request and generation: nothing is rendered or given up. Anything else the
+// answers, with the new request: nothing is rendered or given up. Anything else the
 // picture depends on renders anew.
 TEST_F(LaneShot, AStillAskedForAgainOfTheSameDocumentIsAnsweredByTheOneRenderedUnlessAnythingDiffers) {
     PaneRenderLane lane(document);
@@ -347,17 +346,17 @@ TEST_F(LaneShot, AStillAskedForAgainOfTheSameDocumentIsAnsweredByTheOneRenderedU
         handed.clear();
         const std::uint64_t started = lane.RendersStarted();
         const std::uint64_t givenUp = lane.RendersGivenUp();
-        const std::uint64_t first = lane.Ask(target, frame, 10);
+        const std::uint64_t first = lane.Ask(target, frame);
         // Under way: asked again before the event loop runs, so before the first could arrive.
         if (!underWay)
             ASSERT_TRUE(answered(first));
-        const std::uint64_t again = lane.Ask(target, frame, 11);
+        const std::uint64_t again = lane.Ask(target, frame);
         ASSERT_NE(again, first);
         ASSERT_TRUE(answered(again));
         QTest::qWait(50);
         ASSERT_EQ(handed.size(), underWay ? 1u : 2u);
         EXPECT_EQ(handed.back().request, again);
-        EXPECT_EQ(handed.back().generation, 11u);
+        EXPECT_EQ(handed.back().revision, project->Revision());
         EXPECT_EQ(handed.back().frame, frame);
         ASSERT_NE(handed.back().view, nullptr);
         EXPECT_EQ(handed.back().view.get(), handed.front().view.get());
@@ -387,7 +386,7 @@ TEST_F(LaneShot, AStillAskedForAgainOfTheSameDocumentIsAnsweredByTheOneRenderedU
     for (const auto& c : changes) {
         SCOPED_TRACE(c.name);
         blueLayer->SetVisible(false);
-        const std::uint64_t base = lane.Ask(target, 0, 20);
+        const std::uint64_t base = lane.Ask(target, 0);
         ASSERT_TRUE(answered(base));
         // Held, as the pane holds the picture on screen.
         const PaneRenderLane::Picture held = handed.back();
@@ -396,7 +395,7 @@ TEST_F(LaneShot, AStillAskedForAgainOfTheSameDocumentIsAnsweredByTheOneRenderedU
         PaneRenderLane::Target changed = target;
         int frame = 0;
         c.change(changed, frame);
-        const std::uint64_t asked = lane.Ask(changed, frame, 21);
+        const std::uint64_t asked = lane.Ask(changed, frame);
         ASSERT_TRUE(answered(asked));
         EXPECT_EQ(lane.RendersStarted(), started + 1);
         EXPECT_NE(handed.back().view.get(), held.view.get());
@@ -434,9 +433,9 @@ TEST_F(LaneShot, AStillUnderWayWhenANewerPictureIsAskedForIsNeverHandedOver) {
         return done;
     };
 
-    lane.Ask(target, 0, 1);
+    lane.Ask(target, 0);
     ASSERT_TRUE(begun(0));
-    const std::uint64_t newer = lane.Ask(target, 5, 1);
+    const std::uint64_t newer = lane.Ask(target, 5);
     ASSERT_TRUE(allDone(1));
     ASSERT_EQ(handed.size(), 1u) << "the still asked for before the newer one was handed over too";
     EXPECT_EQ(handed.front().request, newer);
@@ -444,7 +443,7 @@ TEST_F(LaneShot, AStillUnderWayWhenANewerPictureIsAskedForIsNeverHandedOver) {
 
     handed.clear();
     const std::uint64_t renders = lane.RendersStarted();
-    lane.Ask(target, 10, 1);
+    lane.Ask(target, 10);
     ASSERT_TRUE(begun(renders));
     // As the pane does before it renders a picture itself.
     lane.Flush();
@@ -561,9 +560,10 @@ TEST_F(LaneShot, AJumpOfThePlayheadShowsTheNewTimesPicture) {
 }
 
 TEST_F(LaneShot, AShotOfHundredsOfLayersRendersOnTheLaneWhoseCopyFollowsWithoutTheText) {
-    // The lane's copy is read from the text once; every picture after it brings the copy to the
-    // document's snapshot, whatever the document's size, and the pane never renders on the
-    // program's thread.
+    // The lane's copy is read from the text once; every picture after it renders from the copy as
+    // it stands at the document's snapshot, whatever the document's size: a move of the playhead
+    // changes nothing the copy holds, an edit brings it to the new snapshot, and the pane never
+    // renders on the program's thread.
     blueLayer->SetVisible(true);
     redLayer->SetEndFrame(30);
     std::vector<project::AssetLayerPtr> extra;
@@ -581,7 +581,15 @@ TEST_F(LaneShot, AShotOfHundredsOfLayersRendersOnTheLaneWhoseCopyFollowsWithoutT
                                  common::DataFieldCompositionCti, 1, QVariant());
     };
     const PaneRenderLane& lane = *pane->Scene()->RenderLane();
-    ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() == lane.RendersFinished(); }, 8000));
+    // The layers came in without a notice: the document's wake-up has the pane show them.
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] {
+            const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+            return !pictures.empty() && pictures.back().drawn &&
+                   pictures.back().revision == project->Revision() &&
+                   lane.RendersStarted() == lane.RendersFinished();
+        },
+        8000));
     const std::uint64_t renders = lane.RendersStarted();
     const std::uint64_t copies = lane.Copies();
     const std::uint64_t follows = lane.Follows();
@@ -602,13 +610,14 @@ TEST_F(LaneShot, AShotOfHundredsOfLayersRendersOnTheLaneWhoseCopyFollowsWithoutT
     }
     EXPECT_GE(lane.RendersStarted(), renders + 3);
     EXPECT_EQ(lane.Copies(), copies) << "no text was read again";
-    EXPECT_GE(lane.Follows(), follows + 3);
+    EXPECT_EQ(lane.Follows(), follows) << "the playhead's moves changed nothing the copy holds";
 
     for (const project::AssetLayerPtr& layer : extra)
         shot->RemoveLayer(layer);
     jump(10);
     EXPECT_TRUE(shows(10, false)) << "the pane shows " << Centre(PaneImage(pane)).name().toStdString();
     EXPECT_EQ(lane.Copies(), copies);
+    EXPECT_GE(lane.Follows(), follows + 1) << "the copy follows the layers taken out";
 }
 
 constexpr int kFrames = 125;
@@ -674,11 +683,11 @@ TEST_F(LanePlayback, ASequenceOfTenThousandClipsRendersOnTheLaneAndItsCopyFollow
     }
     model->Refresh();
     const PaneRenderLane& lane = *pane->Scene()->RenderLane();
-    const auto shownAfter = [&](std::uint64_t generation) {
+    const auto shownAfter = [&](std::uint64_t revision) {
         return kittest::WaitFor(
             [&] {
                 const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
-                return !pictures.empty() && pictures.back().drawn && pictures.back().generation >= generation;
+                return !pictures.empty() && pictures.back().drawn && pictures.back().revision >= revision;
             },
             20000);
     };
@@ -689,7 +698,7 @@ TEST_F(LanePlayback, ASequenceOfTenThousandClipsRendersOnTheLaneAndItsCopyFollow
     // The clip under them goes: what shows is the upper track's.
     common::CommandProcessor::Instance().Push(new sequence::RemoveObjectCmd(model, picture->ID()));
     const std::uint64_t started = lane.RendersStarted();
-    ASSERT_TRUE(shownAfter(pane->Scene()->ViewModel()->DocumentGeneration()));
+    ASSERT_TRUE(shownAfter(pane->Scene()->ViewModel()->DocumentRevision()));
     EXPECT_GT(lane.RendersStarted(), started) << "rendered on the lane";
     EXPECT_TRUE(lit()) << "the upper track's clip is shown, not "
                        << Centre(PaneImage(pane)).name().toStdString();
@@ -701,7 +710,7 @@ TEST_F(LanePlayback, ASequenceOfTenThousandClipsRendersOnTheLaneAndItsCopyFollow
     ASSERT_GE(frame, 0);
     ASSERT_LT(frame, kClips);
     common::CommandProcessor::Instance().Push(new sequence::RemoveObjectCmd(model, clips[frame]->ID()));
-    ASSERT_TRUE(shownAfter(pane->Scene()->ViewModel()->DocumentGeneration()));
+    ASSERT_TRUE(shownAfter(pane->Scene()->ViewModel()->DocumentRevision()));
     EXPECT_TRUE(kittest::WaitFor([&] { return !lit(); }, 5000))
         << "nothing is left at the playhead, yet " << Centre(PaneImage(pane)).name().toStdString()
         << " shows";
@@ -718,14 +727,14 @@ TEST_F(LanePlayback, AnEditWhilePlayingShowsTheEditedPictureAndNothingOlderAfter
     const QColor playing = Centre(PaneImage(pane));
 
     // The clip goes: the pictures after the edit are the empty sequence's.
-    const std::uint64_t unedited = pane->Scene()->ViewModel()->DocumentGeneration();
+    const std::uint64_t unedited = pane->Scene()->ViewModel()->DocumentRevision();
     common::CommandProcessor::Instance().Push(new sequence::RemoveObjectCmd(model, picture->ID()));
-    const std::uint64_t edited = pane->Scene()->ViewModel()->DocumentGeneration();
+    const std::uint64_t edited = pane->Scene()->ViewModel()->DocumentRevision();
     ASSERT_GT(edited, unedited) << "the pane heard of the edit";
     ASSERT_TRUE(WaitWhilePlaying(
         [&] {
             const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
-            return pictures.back().generation >= edited;
+            return pictures.back().revision >= edited;
         },
         3000))
         << "the edited sequence's picture comes while it plays";
@@ -734,7 +743,7 @@ TEST_F(LanePlayback, AnEditWhilePlayingShowsTheEditedPictureAndNothingOlderAfter
     int olderShown = 0;
     bool editedSeen = false;
     for (std::size_t i = before; i < after.size(); ++i) {
-        if (after[i].generation >= edited)
+        if (after[i].revision >= edited)
             editedSeen = true;
         else if (editedSeen)
             ADD_FAILURE() << "frame " << after[i].frame << " from before the edit came after the edited one";
@@ -767,7 +776,7 @@ TEST_F(LanePlayback, PlayShowsTheStillOnScreenAsItsFirstFrameAndTheLaneBeginsWit
         [&] {
             const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
             return pictures.back().frame == kStart && pictures.back().drawn &&
-                   pictures.back().generation == pane->Scene()->ViewModel()->DocumentGeneration();
+                   pictures.back().revision == pane->Scene()->ViewModel()->DocumentRevision();
         },
         5000))
         << "the still of frame " << kStart << " is on screen";
@@ -925,7 +934,7 @@ TEST_F(LanePlayback, TakesShowAPictureOneFrameLateBeforeTheNextAndGoOnAfterTheCl
         SCOPED_TRACE(row.name);
         PaneRenderLane lane(document);
         ASSERT_TRUE(lane.IsAvailable());
-        lane.Play(target, 0, kFrames - 1, 1, 3);
+        lane.Play(target, 0, kFrames - 1, 3);
         const auto filled = [&](int frame) {
             return kittest::WaitFor(
                 [&] {

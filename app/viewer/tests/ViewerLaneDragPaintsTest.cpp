@@ -186,7 +186,7 @@ protected:
             return false;
         const std::vector<LanePicture> pictures = scene.LanePictures();
         return !pictures.empty() && pictures.back().drawn &&
-               pictures.back().generation == scene.ViewModel()->DocumentGeneration();
+               pictures.back().revision == scene.ViewModel()->DocumentRevision();
     }
 
     void Mouse(QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -241,7 +241,7 @@ TEST_F(LaneDragPaints, ThePanePaintsOnlyWhileTheLaneIsIdleAndEndsOnTheValueDragg
     EXPECT_EQ(panePaints.besideRender, 0) << "of " << panePaints.paints << " paints of the pane";
     const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
     ASSERT_FALSE(pictures.empty());
-    EXPECT_EQ(pictures.back().generation, pane->Scene()->ViewModel()->DocumentGeneration())
+    EXPECT_EQ(pictures.back().revision, pane->Scene()->ViewModel()->DocumentRevision())
         << "the picture on screen is of the value dragged to";
     EXPECT_EQ(Radius(), kStartRadius + 3 * kSteps);
 }
@@ -276,12 +276,18 @@ TEST_F(LaneDragPaints, TheReleaseIsAnsweredByTheLastValuesPictureUnlessTheDocume
         ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() == before + 1; }, 30000));
         if (c.pictureOnScreen)
             ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 30000)) << "the last value's picture";
-        const std::uint64_t generation = pane->Scene()->ViewModel()->DocumentGeneration();
+        const std::uint64_t revision = pane->Scene()->ViewModel()->DocumentRevision();
         Mouse(QEvent::MouseButtonRelease, at + QPoint(9, 0), Qt::LeftButton, Qt::NoButton);
         if (c.undoAtRelease)
             common::CommandProcessor::Instance().GetUndoStack()->undo();
-        ASSERT_GT(pane->Scene()->ViewModel()->DocumentGeneration(), generation)
-            << "the release reaches the pane";
+        // The release writes nothing; an undo at once reaches the pane before it can pass for
+        // settled on the last value's picture.
+        if (c.undoAtRelease)
+            ASSERT_GT(pane->Scene()->ViewModel()->DocumentRevision(), revision)
+                << "the undo reaches the pane";
+        else
+            EXPECT_EQ(pane->Scene()->ViewModel()->DocumentRevision(), revision)
+                << "the release writes nothing";
         ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 30000)) << "the pane settles";
         // Nothing more may come: a render asked for late would show here.
         QTest::qWait(50);
@@ -289,7 +295,7 @@ TEST_F(LaneDragPaints, TheReleaseIsAnsweredByTheLastValuesPictureUnlessTheDocume
 
         const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
         ASSERT_FALSE(pictures.empty());
-        EXPECT_EQ(pictures.back().generation, pane->Scene()->ViewModel()->DocumentGeneration());
+        EXPECT_EQ(pictures.back().revision, pane->Scene()->ViewModel()->DocumentRevision());
         if (c.undoAtRelease) {
             EXPECT_EQ(Radius(), first);
             EXPECT_GE(lane.RendersStarted(), before + 2) << "the value undone is rendered";
@@ -380,7 +386,7 @@ TEST_F(LaneDragPaints, TheReleaseGivesUpAnOlderValuesStillAndRendersOnlyTheLastV
         EXPECT_EQ(Radius(), last);
         const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
         ASSERT_FALSE(pictures.empty());
-        EXPECT_EQ(pictures.back().generation, pane->Scene()->ViewModel()->DocumentGeneration());
+        EXPECT_EQ(pictures.back().revision, pane->Scene()->ViewModel()->DocumentRevision());
         EXPECT_EQ(lane.RendersGivenUp(), givenUp + c.givenUp);
         EXPECT_EQ(lane.RendersStarted(), started + c.renders);
         EXPECT_EQ(pictures.size(), shownAtEnd + c.shown);

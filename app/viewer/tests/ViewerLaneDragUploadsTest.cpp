@@ -259,14 +259,14 @@ TEST_F(LaneDragOverVideo, AStillUnderWayIsGivenUpForANewerOneWhosePictureIsThatO
     QObject::connect(&lane, &PaneRenderLane::SignalStillReady,
                      [&](const PaneRenderLane::Picture& shown) { handed.push_back(shown); });
     // The first still makes the lane's copy and engine: the supersession is timed on a warm lane.
-    lane.Ask(target, 0, 1);
+    lane.Ask(target, 0);
     ASSERT_TRUE(settle(lane, 1, handed));
     handed.clear();
     const std::uint64_t started = lane.RendersStarted();
     ASSERT_EQ(lane.RendersGivenUp(), 0u);
 
     blur->Properties().SetStaticValue("radius", project::PropertyValue(3));
-    lane.Ask(target, 0, 2);
+    lane.Ask(target, 0);
     // Without running the event loop, so that the older still cannot end before the newer is asked.
     QElapsedTimer waited;
     waited.start();
@@ -274,13 +274,13 @@ TEST_F(LaneDragOverVideo, AStillUnderWayIsGivenUpForANewerOneWhosePictureIsThatO
         QThread::usleep(100);
     ASSERT_EQ(lane.RendersStarted(), started + 1);
     blur->Properties().SetStaticValue("radius", project::PropertyValue(30));
-    const std::uint64_t newer = lane.Ask(target, 0, 3);
+    const std::uint64_t newer = lane.Ask(target, 0);
     ASSERT_TRUE(settle(lane, 1, handed));
     EXPECT_EQ(lane.RendersGivenUp(), 1u) << "the older still ran to its end";
     EXPECT_EQ(lane.RendersStarted(), started + 2) << "one render of each still";
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed.front().request, newer);
-    EXPECT_EQ(handed.front().generation, 3u);
+    EXPECT_EQ(handed.front().revision, project->Revision());
     const std::vector<std::uint8_t> shown = PictureBytes(document, handed.front());
     ASSERT_FALSE(shown.empty());
 
@@ -288,14 +288,14 @@ TEST_F(LaneDragOverVideo, AStillUnderWayIsGivenUpForANewerOneWhosePictureIsThatO
     std::vector<PaneRenderLane::Picture> freshPictures;
     QObject::connect(&fresh, &PaneRenderLane::SignalStillReady,
                      [&](const PaneRenderLane::Picture& one) { freshPictures.push_back(one); });
-    fresh.Ask(target, 0, 3);
+    fresh.Ask(target, 0);
     ASSERT_TRUE(settle(fresh, 1, freshPictures));
     ASSERT_EQ(freshPictures.size(), 1u);
     EXPECT_TRUE(shown == PictureBytes(document, freshPictures.front()))
         << "the newer still differs from the same still on a fresh lane";
     // The older value's picture is another: the comparison tells the two stills apart.
     blur->Properties().SetStaticValue("radius", project::PropertyValue(3));
-    fresh.Ask(target, 0, 4);
+    fresh.Ask(target, 0);
     ASSERT_TRUE(settle(fresh, 2, freshPictures));
     ASSERT_EQ(freshPictures.size(), 2u);
     EXPECT_FALSE(shown == PictureBytes(document, freshPictures.back()));

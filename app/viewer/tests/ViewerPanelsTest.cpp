@@ -5,6 +5,7 @@
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
 #include <viewer/LayerPanelWidget.h>
+#include <viewer/PaneRenderLane.h>
 #include <viewer/PlaybackWidget.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelWidget.h>
@@ -477,6 +478,42 @@ TEST_F(LayerPanels, TheSelectedLayerIsShownByItselfUnderItsName) {
     EXPECT_EQ(panel->ShownLayer(), nullptr);
     EXPECT_EQ(panel->HeadingCrumbs(), (QStringList{"Shot", "Multi selection"}));
     EXPECT_FALSE(panel->ToolBar()->isEnabled());
+}
+
+// The layer pane renders on a render lane of its own, from the lane's copy of the project, as the
+// viewer's panes do: a write of the layer shown is seen though no notice tells of it, and outside
+// the layer's frames the pane keeps its grey, with nothing of the lane drawn over it.
+TEST_F(LayerPanels, TheLayerShownRendersOnALaneAndFollowsAWriteNoNoticeTellsOf) {
+    qputenv("LORVEX_VIEWER_LANE", "1");
+    LayerPanelWidget* panel = ShowLayerPanel();
+    panel->SetComposition(model);
+    Select({blueLayer});
+    const ViewPtr pane = panel->Pane();
+    ASSERT_TRUE(pane);
+    const auto centre = [&] {
+        const QImage picture = PaneImage(pane);
+        return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    ASSERT_TRUE(kittest::WaitFor([&] { return Near(centre(), QColor(0, 0, 255)); }, 5000))
+        << centre().name().toStdString();
+    const PaneRenderLane* lane = pane->Scene()->RenderLane();
+    ASSERT_NE(lane, nullptr) << "the layer pane renders on a lane";
+    const std::uint64_t renders = lane->RendersStarted();
+
+    blue->SetColor({0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_TRUE(kittest::WaitFor([&] { return Near(centre(), QColor(0, 255, 0)); }, 5000))
+        << "the write is seen: " << centre().name().toStdString();
+    EXPECT_GT(lane->RendersStarted(), renders) << "rendered on the lane";
+
+    blueLayer->SetEndFrame(20);
+    pane->Scene()->ViewModel()->SetCurrentTimeIndicator(30);
+    EXPECT_TRUE(kittest::WaitFor([&] { return Near(centre(), QColor(77, 77, 77)); }, 5000))
+        << "past the layer's end: " << centre().name().toStdString();
+    QTest::qWait(300);
+    EXPECT_TRUE(Near(centre(), QColor(77, 77, 77))) << "and nothing of the lane comes over it";
+    pane->Scene()->ViewModel()->SetCurrentTimeIndicator(10);
+    EXPECT_TRUE(kittest::WaitFor([&] { return Near(centre(), QColor(0, 255, 0)); }, 5000))
+        << "back inside: " << centre().name().toStdString();
 }
 
 } // namespace

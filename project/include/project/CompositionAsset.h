@@ -106,7 +106,8 @@ public:
     // Redirects the parent links and layer references of every layer, in list order.
     void ChangeLayerReferences(const LayerRedirectionMap& newIdentifiers);
 
-    // The setters store what they are given, except that a negative in point is stored as 0.
+    // The setters store what they are given, except that a negative in point is stored as 0. The
+    // playhead's raises no revision: a snapshot keeps the one it was taken with.
     int CurrentTimeIndicator() const;
     void SetCurrentTimeIndicator(int frame);
     int InPoint() const;

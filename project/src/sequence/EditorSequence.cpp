@@ -244,8 +244,10 @@ int EditorSequence::CurrentTimeIndicator() const {
     return impl_->currentTimeIndicator;
 }
 void EditorSequence::SetCurrentTimeIndicator(int frame) {
+    // The playhead is where the person looks, as the viewer's zoom is: no picture or sound of any
+    // frame depends on it, and while playing it moves every frame, which would copy the whole
+    // timeline into each snapshot taken and wake everyone who shows or plays it.
     impl_->currentTimeIndicator = frame;
-    RaiseRevision();
 }
 int EditorSequence::InPoint() const {
     return impl_->inPoint;

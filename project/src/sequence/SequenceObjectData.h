@@ -8,7 +8,6 @@
 
 #include <kcore/KtID.h>
 
-#include <mutex>
 #include <string>
 
 namespace oxel::project {
@@ -16,13 +15,12 @@ namespace oxel::project {
 class AssetList;
 
 // The asset a clip shows: its ID, the asset itself once found (held weakly) and its kind as last
-// seen. The prefetch thread, the audio mixer and the GUI ask at once, so every access locks.
+// seen. Asked on the thread that owns the clip's project only: the renderers and the mixers on
+// other threads read copies of their own.
 class ClipAssetLink {
 public:
     ClipAssetLink() = default;
     explicit ClipAssetLink(const AssetPtr& asset);
-    ClipAssetLink(const ClipAssetLink& other);
-    ClipAssetLink& operator=(const ClipAssetLink& other);
 
     const kcore::KtID& ID() const { return id_; }
     // The live asset, else the asset list's answer, remembered (also when there is none).
@@ -34,7 +32,6 @@ public:
 
 private:
     kcore::KtID id_;
-    mutable std::mutex mutex_;
     mutable std::weak_ptr<AbstractAsset> cache_;
     mutable AssetType type_ = AssetType::MediaAsset;
 };

@@ -7,12 +7,20 @@
 // the steady clock's pace, so the pictures keep time; HasSoundOutput tells the two apart. Besides playing it
 // scrubs single frames. Every public operation is called on one thread (the GUI thread); the finished
 // callback runs on the audio thread and must not call the engine.
+//
+// A shot or the sequence plays from a copy of the project of the engine's own, so that the playback
+// thread never reads the document the program goes on editing: a snapshot taken on the program's
+// thread when a run starts, the copy made from it on the playback thread (and kept from run to run),
+// and every later snapshot handed over by DocumentChanged followed by the copy between two blocks, as
+// a render lane's copy follows. A media asset plays from its own streams, which lock for their readers.
+// Scrubbing mixes on the program's thread, from the document itself.
 
 #include <kcore/KtID.h>
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>
 #include <project/MediaAsset.h>
 #include <project/Project.h>
+#include <project/ProjectSnapshot.h>
 #include <vimra/VimraApi.h>
 
 #include <cstdint>
@@ -79,6 +87,20 @@ public:
     // the last Initialize, or of Create before any).
     bool HasSoundOutput() const;
 
+    // The document changed: while a shot or the sequence plays, a snapshot of the project is handed
+    // to the playback thread when its revision differs from the one handed last, and the engine's
+    // copy follows it before the next block is mixed. Blocks already queued keep their sound.
+    void DocumentChanged();
+    // The revision of the snapshot the copy stood at when the last block was mixed; 0 before any.
+    std::uint64_t MixedRevision() const;
+
+    // Called on the playback thread with the copy it mixes from: whenever the copy is made, at the
+    // start of every run (each runs on a thread of its own) and with null at its end. The program
+    // makes the copy the thread's project there, which the modules' calls back to the host read.
+    using ThreadProject = std::function<void(const project::ProjectPtr&)>;
+    // While stopped.
+    void SetThreadProject(ThreadProject enter);
+
 private:
     friend class Vimra;
     friend struct PlaybackEngineTestAccess;
@@ -95,9 +117,12 @@ private:
 
     // The playback thread.
     void UpdatePlayback();
+    struct Mix;
     // Reads frames from position into buffer (the rest silent); frames delivered.
     int ReadMediaBlock(unsigned char* buffer, int frames);
-    int PullSamples(unsigned char* buffer, int frames);
+    // The block from position of what mix holds (the copy on the playback thread, the document
+    // when scrubbing).
+    int PullSamples(const Mix& mix, unsigned char* buffer, int frames);
     // Drops the project and the owner (the caller stops the engine first).
     void Uninitialize();
     // The steady clock, in microseconds, that times when each started block sounds; null publishes

@@ -59,6 +59,10 @@ public:
     // audio device the engine still comes up, and each of its Initialize calls answers 4.
     std::int32_t InitializePlaybackEngine(void* window);
     const PlaybackEnginePtr& Playback() const;
+    // How the engine's playback thread makes its copy of the project the project of the modules'
+    // calls back to the host (PlaybackEngine::SetThreadProject): kept for every engine made from now
+    // on, and given to the one there is. While the engine is stopped.
+    void SetPlaybackThreadProject(std::function<void(const project::ProjectPtr&)> enter);
 
     // Stops the worker of the previous project (letting a running conversion finish and dropping
     // its queue), stops the engine and drops what it was initialised with, then starts a worker for
