@@ -442,8 +442,9 @@ struct MixedSound {
 // has stopped before the last report is sent, so the writer's owner may abort it at once.
 template <typename TimelinePtr> class ExportPipeline {
 public:
-    // On the writer thread: frame, its number in the job (from 0) and its pixels.
-    using WritePicture = std::function<Detail(int, int, std::uint8_t*)>;
+    // On the writer thread: frame, its number in the job (from 0), its pixels and whether they came
+    // as the writer's planes (PictureShape::planes) rather than packed.
+    using WritePicture = std::function<Detail(int, int, std::uint8_t*, bool)>;
     // On the mixer thread: fills the block of the frame.
     using Mix = std::function<void(int, MixedSound&)>;
     // On the writer thread, after the frame's picture.
@@ -532,29 +533,30 @@ public:
             }
             reading.pop_front();
             std::vector<std::uint8_t> pixels;
+            bool planes = false;
             if (m_lanes) {
                 try {
-                    pixels = m_lanes->TakeOldest();
+                    pixels = m_lanes->TakeOldest(&planes);
                 } catch (...) {
                     fail(oldest, DetailOfCurrentException());
                     reading.clear();
                     return;
                 }
-                m_pictures.Put(Picture{oldest, std::move(pixels)});
+                m_pictures.Put(Picture{oldest, std::move(pixels), planes});
                 ++handed;
                 return;
             }
             if (!m_spare.Take(pixels))
                 return;
             try {
-                m_job.engines->FinishFrame(m_shape.values, pixels.data());
+                planes = m_job.engines->FinishFrame(m_shape.values, pixels.data());
             } catch (...) {
                 fail(oldest, DetailOfCurrentException());
                 reading.clear();
                 m_spare.Put(std::move(pixels));
                 return;
             }
-            m_pictures.Put(Picture{oldest, std::move(pixels)});
+            m_pictures.Put(Picture{oldest, std::move(pixels), planes});
         };
 
         while (reported < m_range.end) {
@@ -635,6 +637,7 @@ private:
     struct Picture {
         int frame = 0;
         std::vector<std::uint8_t> pixels;
+        bool planes = false;
     };
 
     // Frames written, in order, each with its outcome; a failed frame is the last one written.
@@ -679,7 +682,7 @@ private:
                     Picture picture;
                     if (!m_pictures.Take(picture))
                         return;
-                    detail = m_writePicture(picture.frame, number, picture.pixels.data());
+                    detail = m_writePicture(picture.frame, number, picture.pixels.data(), picture.planes);
                     m_spare.Put(std::move(picture.pixels));
                 }
                 if (detail == ExportActiveObject::Ok && m_writeSound) {
@@ -709,7 +712,7 @@ private:
                 return [&engines, own, shape](int frame, std::vector<std::uint8_t>& pixels) {
                     engines.StartFrame(own, frame, shape.bpc, shape.order, shape.scaleMode, shape.aspectMode,
                                        shape.width, shape.height);
-                    engines.FinishFrame(shape.values, pixels.data());
+                    return engines.FinishFrame(shape.values, pixels.data());
                 };
             });
     }
@@ -791,43 +794,47 @@ public:
                 }
                 // An encoder of 8-bit 4:2:0 takes the frame as planes made by the engine's last pass,
                 // so that the read-back moves 1.5 bytes a pixel and nothing converts it on the CPU;
-                // frames with alpha or placed into a bigger frame keep to packed pixels.
+                // frames with alpha or placed into a bigger frame keep to packed pixels. Where only
+                // the frames mixed into their planes come as planes, the others come packed: the
+                // buffer keeps room for those.
                 kstw::media::KtPlanarInput planar;
                 const std::uint32_t planeBytes = glaro::Glaro::PlanesBufferSize(shape.width, shape.height);
                 if (glaro::Glaro::PlaneFramesWanted() && order == kstw::media::BGR && !reshaped &&
                     planeBytes != 0 && m_video->PlanarInput(planar)) {
-                    shape.planes = glaro::YuvPlanes{
-                        planar.bt709 ? glaro::YuvPlanes::BT709 : glaro::YuvPlanes::BT601, planar.fullRange};
-                    shape.values = planeBytes;
+                    const bool onlyWhereMixed = glaro::Glaro::PlaneFramesOnlyWhereMixed();
+                    shape.planes =
+                        glaro::YuvPlanes{planar.bt709 ? glaro::YuvPlanes::BT709 : glaro::YuvPlanes::BT601,
+                                         planar.fullRange, onlyWhereMixed};
+                    if (!onlyWhereMixed)
+                        shape.values = planeBytes;
                 }
                 shape.bytes = shape.values;
-                const bool planes = shape.planes.has_value();
-                pipeline.SetPicture(shape,
-                                    [this, frameBuffer, reshaped, placed, output, channels, stride, order,
-                                     planes, width = videoData.width, height = videoData.height,
-                                     placedBytes = shape.bytes](int, int, std::uint8_t* pixels) -> Detail {
-                                        if (planes) {
-                                            const int chromaWidth = (width + 1) / 2;
-                                            const std::size_t luma = std::size_t(width) * std::size_t(height);
-                                            const std::size_t chroma =
-                                                std::size_t(chromaWidth) * std::size_t((height + 1) / 2);
-                                            const unsigned char* const plane[3] = {pixels, pixels + luma,
-                                                                                   pixels + luma + chroma};
-                                            const int strides[3] = {width, chromaWidth, chromaWidth};
-                                            return m_video->PushPlanes(plane, strides, width, height) == 0
-                                                       ? ExportActiveObject::Ok
-                                                       : ExportActiveObject::PushFrameFailed;
-                                        }
-                                        std::uint8_t* picture = pixels;
-                                        if (reshaped) {
-                                            CopyPlaced(pixels, placedBytes, placed, *frameBuffer, output,
-                                                       channels);
-                                            picture = frameBuffer->data();
-                                        }
-                                        return m_video->PushFrame(picture, stride, width, height, order) == 0
-                                                   ? ExportActiveObject::Ok
-                                                   : ExportActiveObject::PushFrameFailed;
-                                    });
+                pipeline.SetPicture(
+                    shape,
+                    [this, frameBuffer, reshaped, placed, output, channels, stride, order,
+                     width = videoData.width, height = videoData.height,
+                     placedBytes = shape.bytes](int, int, std::uint8_t* pixels, bool planes) -> Detail {
+                        if (planes) {
+                            const int chromaWidth = (width + 1) / 2;
+                            const std::size_t luma = std::size_t(width) * std::size_t(height);
+                            const std::size_t chroma =
+                                std::size_t(chromaWidth) * std::size_t((height + 1) / 2);
+                            const unsigned char* const plane[3] = {pixels, pixels + luma,
+                                                                   pixels + luma + chroma};
+                            const int strides[3] = {width, chromaWidth, chromaWidth};
+                            return m_video->PushPlanes(plane, strides, width, height) == 0
+                                       ? ExportActiveObject::Ok
+                                       : ExportActiveObject::PushFrameFailed;
+                        }
+                        std::uint8_t* picture = pixels;
+                        if (reshaped) {
+                            CopyPlaced(pixels, placedBytes, placed, *frameBuffer, output, channels);
+                            picture = frameBuffer->data();
+                        }
+                        return m_video->PushFrame(picture, stride, width, height, order) == 0
+                                   ? ExportActiveObject::Ok
+                                   : ExportActiveObject::PushFrameFailed;
+                    });
             }
             if (m_audio) {
                 ExportEngines& engines = *m_job.engines;
@@ -918,7 +925,7 @@ public:
             pipeline.SetPicture(
                 shape,
                 [images, extension, destination, total,
-                 engines = m_job.engines](int frame, int number, std::uint8_t* pixels) -> Detail {
+                 engines = m_job.engines](int frame, int number, std::uint8_t* pixels, bool) -> Detail {
                     const QString path =
                         destination.absoluteFilePath(ImageFileName(images.prefix, extension, number, total));
                     int error = 0;
@@ -1021,8 +1028,8 @@ void ExportEngines::ShareFailureNotesOf(const ExportEngines& job) {
     m_notes = job.m_notes;
 }
 
-void ExportEngines::FinishFrame(std::uint32_t size, void* buffer) {
-    m_glaro->FinishRenderFrame(Ring(), size, buffer);
+bool ExportEngines::FinishFrame(std::uint32_t size, void* buffer) {
+    return m_glaro->FinishRenderFrame(Ring(), size, buffer);
 }
 
 void ExportEngines::SetReadBackDepth(int depth) {

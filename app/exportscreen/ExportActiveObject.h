@@ -64,12 +64,15 @@ public:
     virtual void StartFrame(const project::CompositionAssetPtr& timeline, int frame, std::int32_t bpc,
                             kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
                             glaro::AspectMode aspectMode, int width, int height);
-    virtual void FinishFrame(std::uint32_t size, void* buffer);
+    // True when the frame came as the read-back planes (SetReadBackPlanes), false when packed.
+    virtual bool FinishFrame(std::uint32_t size, void* buffer);
     // The frames the ring of the next export holds at most.
     void SetReadBackDepth(int depth);
     // With planes, the frames StartFrame starts from now on are read back as the writer's Y, U and V
-    // planes (Glaro::PlanesBufferSize bytes) instead of packed pixels in the order given.
+    // planes (Glaro::PlanesBufferSize bytes) instead of packed pixels in the order given; with
+    // planes.onlyWhereMixed only the frames the engine mixes into their planes are, the others packed.
     void SetReadBackPlanes(const std::optional<glaro::YuvPlanes>& planes);
+    const std::optional<glaro::YuvPlanes>& ReadBackPlanes() const { return m_planes; }
     // A job on render lanes: the context of lane `index`, made on the GUI thread when the worker is
     // built (throws when it cannot be made), and the engines of a lane over the lane's own render
     // engine, made on the lane's thread when a job starts. A test derives to refuse a context or

@@ -60,6 +60,7 @@ int ExportLaneCount() {
 struct ExportLanes::Shared {
     struct Done {
         std::vector<std::uint8_t> pixels;
+        bool planes = false;
         std::exception_ptr failure;
     };
 
@@ -133,7 +134,7 @@ struct ExportLanes::Shared {
                 lock.unlock();
                 try {
                     const common::ExpressionSequence::Frame turn(expressions, frame);
-                    render(frame, pixels);
+                    result.planes = render(frame, pixels);
                 } catch (...) {
                     result.failure = std::current_exception();
                 }
@@ -211,7 +212,7 @@ void ExportLanes::Start(int frame, std::vector<std::uint8_t> pixels) {
     m_shared->changed.notify_all();
 }
 
-std::vector<std::uint8_t> ExportLanes::TakeOldest() {
+std::vector<std::uint8_t> ExportLanes::TakeOldest(bool* planes) {
     Shared::Done result;
     {
         std::unique_lock lock(m_shared->mutex);
@@ -228,6 +229,8 @@ std::vector<std::uint8_t> ExportLanes::TakeOldest() {
     }
     if (result.failure)
         std::rethrow_exception(result.failure);
+    if (planes)
+        *planes = result.planes;
     return std::move(result.pixels);
 }
 

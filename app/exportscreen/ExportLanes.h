@@ -45,8 +45,8 @@ std::mutex& ExportSetUpMutex();
 class ExportLanes {
 public:
     // On a lane's thread, once its copy, its engine and its engines exist (the engines in their
-    // export mode): renders a frame of the copy into the pixels.
-    using RenderFrame = std::function<void(int frame, std::vector<std::uint8_t>& pixels)>;
+    // export mode): renders a frame of the copy into the pixels; true when they came as planes.
+    using RenderFrame = std::function<bool(int frame, std::vector<std::uint8_t>& pixels)>;
     using Prepare =
         std::function<RenderFrame(ExportEngines& engines, const std::shared_ptr<project::Project>& copy)>;
 
@@ -83,9 +83,9 @@ public:
     int LaneCount() const;
     // Queues the frame with the buffer its pixels go into.
     void Start(int frame, std::vector<std::uint8_t> pixels);
-    // Waits for the frame started earliest and not taken yet and hands its buffer back; rethrows the
-    // failure of its render.
-    std::vector<std::uint8_t> TakeOldest();
+    // Waits for the frame started earliest and not taken yet and hands its buffer back (and, into
+    // `planes` when given, whether it came as planes); rethrows the failure of its render.
+    std::vector<std::uint8_t> TakeOldest(bool* planes = nullptr);
     // Frames after `after` that no lane has begun are dropped from the queue and from the frames to
     // take; the first of them, or -1 when there was none.
     int Withdraw(int after);

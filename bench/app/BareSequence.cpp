@@ -1,5 +1,6 @@
 #include "BareSequence.h"
 
+#include "BareColourPass.h"
 #include "BareMix.h"
 #include "DirectDecode.h"
 #include "FramePipe.h"
@@ -149,8 +150,8 @@ BareSequence::BareSequence(BareSequenceJob job) : impl_(std::make_unique<Impl>()
 BareSequence::~BareSequence() = default;
 
 bool BareSequence::Prepare() {
-    if (impl_->job.width % 4 != 0 || impl_->job.height % 2 != 0) {
-        std::fprintf(stderr, "bare sequence: the planes' rows need a width of fours and an even height\n");
+    if (impl_->job.width % 8 != 0 || impl_->job.height % 2 != 0) {
+        std::fprintf(stderr, "bare sequence: the planes' rows need a width of eights and an even height\n");
         return false;
     }
     if (impl_->sound.empty() && !DecodeSound(impl_->job.clip, impl_->job.sampleRate, impl_->sound)) {
@@ -161,7 +162,7 @@ bool BareSequence::Prepare() {
 }
 
 bool BareSequence::Export(kstw::media::KtAbstractVideoEncoder& video,
-                          kstw::media::KtAbstractAudioEncoder& audio) {
+                          kstw::media::KtAbstractAudioEncoder& audio, const BareColour& colour) {
     Impl& d = *impl_;
     const BareSequenceJob& job = d.job;
     const int texels = job.width / 4, rows = d.Rows();
@@ -175,6 +176,9 @@ bool BareSequence::Export(kstw::media::KtAbstractVideoEncoder& video,
                                                              benchsupport::BareMix::Texture(texels, rows)};
     const kcore::gl::KtTexturePtr target = benchsupport::BareMix::Texture(texels, rows);
     const benchsupport::BareMix pass;
+    std::unique_ptr<BareColourPass> colourPass;
+    if (colour.on)
+        colourPass = std::make_unique<BareColourPass>(job.width, job.height);
     std::vector<std::uint8_t> staging;
 
     int pushed = 0;
@@ -208,7 +212,11 @@ bool BareSequence::Export(kstw::media::KtAbstractVideoEncoder& video,
             break;
         }
         const std::size_t i = pipe.Free();
-        if (mixing)
+        if (colourPass)
+            colourPass->DrawAndRead(*pictures[std::size_t((mixing ? clip - 1 : clip) % 2)],
+                                    mixing ? pictures[std::size_t(clip % 2)].get() : nullptr,
+                                    float(into) / float(job.dissolve), colour, pipe.Pixels(i));
+        else if (mixing)
             pass.MixAndRead(*pictures[std::size_t((clip - 1) % 2)], *pictures[std::size_t(clip % 2)], *target,
                             float(into) / float(job.dissolve), GL_RGBA, pipe.Pixels(i));
         else

@@ -1,25 +1,34 @@
-// The program's longest job: one export of a 1920 x 1080, 25 fps editor sequence of ten clips of
-// one file, each joined to the next by a 1 s cross dissolve and carrying brightness and contrast and
-// hue/saturation/lightness, with a stereo 48 kHz sound track, to MP4 (H.264 High 4.0 at 10 Mb/s,
-// AAC 192 kb/s) through the pane's creation functions, the exporter, the worker and the real
-// encoders, on 1, 2, 4 and 8 render lanes. When /usr/bin/melt is installed (it is never a
-// dependency of the project) the same timeline is exported by `melt` (luma mixes, the brightness
-// and hue filters) at its default and with real_time=-<hardware threads>, and, when it is there,
-// by the `ffmpeg` command (xfade and acrossfade, eq and hue), with our writer's libx264 settings, and
-// libx264 alone (the ffmpeg command) on our one-lane output decoded to raw 4:2:0 frames, in
-// alternated rounds (--rounds=N, 1 by default), and the floor of the GL work (BareSequence.h): the
-// clips decoded as 4:2:0 planes, one pass a frame on them, read back as the encoder's planes, into
-// the same writer and encoders. Every job shows the same source frames at every
-// one of the 1000 frames: the peers mix a clip's last second with the next clip's first, and so
-// does our sequence. Ends with one line of the medians: ours at its best lane count and at each,
-// melt's two modes, the ffmpeg command, libx264 alone, ours over melt's best, and the PSNR of our
-// output against the ffmpeg command's; then wall time, CPU seconds and peak memory of each. With --census,
-// one more export of ours (one lane) runs with each pass of the render engine logged and timed
-// (PlaybackCensus.h) and prints the census of its passes per frame; the effect modules' own passes are not in
-// it (each module calls GL through a table of its own). With --blur the job is one 4-second clip with a Blur
-// of radius 20, ours alone. With --lanes=N ours alone on N lanes, once, in a process that has run
-// nothing before it, so that its peak memory is that job's alone (and a heap profiler sees one job).
-// Needs an X server.
+// The program's longest job: one export of an editor sequence of ten clips of one file (1920 x 1080
+// at 25 fps unless --size=WxH and --rate=N say otherwise), each joined to the next by a 1 s cross
+// dissolve and carrying brightness and contrast and hue/saturation/lightness, with a stereo 48 kHz
+// sound track, to MP4 (H.264 High 4.0, 5.1 above 1088 lines, at 10 Mb/s with a ceiling and a buffer of
+// 12 Mb as the peers are given, AAC 192 kb/s) through the pane's creation functions, the exporter, the worker
+// and the real encoders, on 1, 2, 4 and 8 render lanes (--lane-counts=1,2 for others). Two jobs run in
+// alternated rounds (--rounds=N, 1 by default;
+// --jobs=visible or --jobs=neutral for one): "visible", whose colour work changes the picture the same
+// way on every side where the definitions allow (ColourWork below), and "neutral", both effects at
+// their defaults, which change no pixel, beside melt's brightness at level 1, which its filter skips.
+// When /usr/bin/melt is installed (it is never a dependency of the project) each job is exported by
+// `melt` (luma mixes, its brightness and tcolor filters, or for the neutral job brightness and
+// libavfilter's hue) at its default and with real_time=-<hardware threads>, and, when it is there, by
+// the `ffmpeg` command (xfade and acrossfade, lutyuv and hue, or eq and hue), with our writer's libx264
+// settings, and libx264 alone (the ffmpeg command) on our one-lane output decoded to raw 4:2:0 frames,
+// on melt's output so decoded, and, on a processor with AVX-512, on ours held to AVX2 as our encoder
+// holds it; and the floor of the GL work (BareSequence.h): the clips decoded as 4:2:0 planes, one pass a
+// frame on them doing the job's colour work and mix, written as the encoder's planes and read back, into the
+// same writer and encoders. Every job shows the same source frames at every one of the 1000 frames: the peers
+// mix a clip's last second with the next clip's first, and so does our sequence. Each job ends with one line
+// of the medians: ours at its best lane count and at each, melt's two modes, the ffmpeg command, libx264
+// alone, ours over melt's best, and the PSNR of our output against the ffmpeg command's; then wall time, CPU
+// seconds and peak memory of each, CPU-ms a frame of ours, the floor's and melt's, libx264 alone on each
+// side's frames, the PSNR of ours and the floor's against melt's and each other, and the libx264 settings on
+// which the streams differ; the kernel's share of each job (system CPU, page faults, switches) is in its
+// line. With --census, one more export of ours (one lane) a job runs with each pass of the render engine
+// logged and timed (PlaybackCensus.h) and prints the census of its passes per frame, the modules'
+// calls (which draw through a GL table of their own) measured beside them; the floor's census
+// follows. With --blur the job is one 4-second clip with a Blur of radius 20, ours alone. With
+// --lanes=N ours alone on N lanes, once, in a process that has run nothing before it, so that its
+// peak memory is that job's alone (and a heap profiler sees one job). Needs an X server.
 
 #include "AppStart.h"
 #include "BareSequence.h"
@@ -42,6 +51,7 @@
 #include <common/document/OxelRenderContext.h>
 #include <common/document/PluginHostServices.h>
 #include <common/kit/ComboBox.h>
+#include <common/kit/SliderControl.h>
 #include <common/model/ApplicationMessage.h>
 
 #include <codec/PictureReader.h>
@@ -58,12 +68,17 @@
 #include <tovik/PluginManager.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 #include <malloc.h>
 
@@ -84,6 +99,36 @@ constexpr int kClips = 10;
 constexpr int kClipFrames = 100;
 constexpr int kDissolve = 25;
 
+// The frame every job makes: --size=WxH and --rate=N.
+struct FrameFormat {
+    int width = 1920, height = 1080, rate = 25;
+    // H.264 level 4.0 holds 1080p at 30 frames a second and 720p at 60; 5.1 holds 2160p at 30.
+    bool Large() const { return height > 1088; }
+    int LevelCode() const { return Large() ? 14 : 10; }
+    std::string LevelText() const { return Large() ? "5.1" : "4.0"; }
+    std::string MeltLevel() const { return Large() ? "51" : "40"; }
+};
+FrameFormat g_format;
+
+// The colour work of a job. The visible values change every pixel, and each side gets the nearest its
+// own filters allow. melt's brightness scales the video-range code values (luma from 0, chroma about
+// 128) by its level: in RGB that is the colour times the level plus (level - 1) * 16 / 219, which
+// Brightness & Contrast gives exactly (contrast +20 scales by 1.2, brightness 19.1 adds the offset);
+// both clamp, melt in 4:2:2 code values and ours in RGB, so they part only at the brightest colours.
+// melt's tcolor scales the chroma about the pixel's luma (what the ffmpeg command's hue=s does), which
+// keeps the luma; the HSL master saturation (+20: 1.2 times) scales the HSL saturation, which keeps
+// the mean of the brightest and darkest channel. The two agree on greys and differ on colours, more
+// the more saturated: the pictures' PSNR against each other says by how much.
+struct ColourWork {
+    const char* name;
+    bool visible;
+    float brightness, contrast, saturation; // ours: the sliders
+};
+constexpr ColourWork kVisible{"visible", true, 19.102f, 20.0f, 20.0f};
+constexpr ColourWork kNeutral{"neutral", false, 0.0f, 0.0f, 0.0f};
+constexpr double kMeltLevel = 1.2;
+constexpr int kMeltSaturation = 120;
+
 project::AbstractPluginPtr FindPlugin(const project::AbstractPluginManager& plugins,
                                       const std::wstring& name) {
     for (const project::AbstractPluginPtr& plugin : plugins.Plugins())
@@ -99,13 +144,14 @@ void WriteClip(const QString& path, int frames) {
     movie.container = "mp4";
     mediatest::VideoFixture video;
     video.codec = "libx264";
-    video.width = 1920;
-    video.height = 1080;
+    video.width = g_format.width;
+    video.height = g_format.height;
+    video.rateNum = g_format.rate;
     video.frames = frames;
     movie.video = video;
     mediatest::AudioFixture audio;
     audio.codec = "aac";
-    audio.samples = 48000 * frames / 25;
+    audio.samples = 48000 * frames / g_format.rate;
     movie.audio = audio;
     mediatest::WriteMovie(path.toStdString(), movie);
 }
@@ -118,46 +164,67 @@ int PeerClipLength(int i) {
     return kClipFrames + kPeerExtra / kClips + (i == kClips - 1 ? kPeerExtra % kClips : 0);
 }
 
+std::string g_meltProfile = "atsc_1080p_25";
+
 // realTime 0: melt's default consumer; below 0: its parallel mode on that many threads.
-std::vector<std::string> MeltCommand(const QString& clip, const QString& target, int realTime = 0) {
-    std::vector<std::string> command = {"/usr/bin/melt", "-quiet", "-profile", "atsc_1080p_25"};
+std::vector<std::string> MeltCommand(const QString& clip, const QString& target, const ColourWork& work,
+                                     int realTime = 0) {
+    std::vector<std::string> command = {"/usr/bin/melt", "-quiet", "-profile", g_meltProfile};
+    char level[16];
+    std::snprintf(level, sizeof level, "level=%.2f", kMeltLevel);
+    const std::string saturation = std::to_string(kMeltSaturation);
     for (int i = 0; i < kClips; ++i) {
         command.insert(command.end(),
-                       {clip.toStdString(), "in=0", "out=" + std::to_string(PeerClipLength(i) - 1), "-attach",
-                        "brightness", "level=1.0", "-attach", "avfilter.hue", "av.h=0", "av.s=1"});
+                       {clip.toStdString(), "in=0", "out=" + std::to_string(PeerClipLength(i) - 1)});
+        if (work.visible)
+            command.insert(command.end(), {"-attach", "brightness", level, "-attach", "tcolor",
+                                           "oversaturate_cr=" + saturation, "oversaturate_cb=" + saturation});
+        else
+            command.insert(command.end(), {"-attach", "brightness", "level=1.0", "-attach", "avfilter.hue",
+                                           "av.h=0", "av.s=1"});
         if (i > 0)
             command.insert(command.end(),
                            {"-mix", std::to_string(kDissolve), "-mixer", "luma", "-mixer", "mix:-1"});
     }
-    command.insert(command.end(), {"-consumer", "avformat:" + target.toStdString(), "vcodec=libx264",
-                                   "preset=medium", "profile=high", "level=40", "b=10M", "maxrate=12M",
-                                   "bufsize=12M", "acodec=aac", "ab=192k", "ar=48000", "channels=2"});
+    command.insert(command.end(),
+                   {"-consumer", "avformat:" + target.toStdString(), "vcodec=libx264", "preset=medium",
+                    "profile=high", "level=" + g_format.MeltLevel(), "b=10M", "maxrate=12M", "bufsize=12M",
+                    "acodec=aac", "ab=192k", "ar=48000", "channels=2"});
     if (realTime != 0)
         command.push_back("real_time=" + std::to_string(realTime));
     return command;
 }
 
-std::vector<std::string> FfmpegCommand(const QString& clip, const QString& target) {
+std::vector<std::string> FfmpegCommand(const QString& clip, const QString& target, const ColourWork& work) {
     std::vector<std::string> command = {"/usr/bin/ffmpeg", "-nostdin", "-y"};
+    // The visible job as melt works it: its brightness's scale of the code values, its tcolor's
+    // scale of the chroma about the luma.
+    char colour[160];
+    std::snprintf(colour, sizeof colour,
+                  "lutyuv=y=val*%.3f:u=(val-128)*%.3f+128:v=(val-128)*%.3f+128,hue=s=%.3f", kMeltLevel,
+                  kMeltLevel, kMeltLevel, kMeltSaturation / 100.0);
+    const std::string effects = work.visible ? colour : "eq=brightness=0:contrast=1,hue=h=0:s=1";
     std::string graph;
     for (int i = 0; i < kClips; ++i) {
         command.insert(command.end(), {"-i", clip.toStdString()});
         const std::string n = std::to_string(i);
         const std::string frames = std::to_string(PeerClipLength(i));
-        const std::string samples = std::to_string(PeerClipLength(i) * 48000 / 25);
-        graph += "[" + n + ":v]trim=end_frame=" + frames +
-                 ",setpts=PTS-STARTPTS,eq=brightness=0:contrast=1,hue=h=0:s=1[v" + n + "];[" + n +
-                 ":a]atrim=end_sample=" + samples + ",asetpts=PTS-STARTPTS[a" + n + "];";
+        const std::string samples = std::to_string(std::int64_t(PeerClipLength(i)) * 48000 / g_format.rate);
+        graph += "[" + n + ":v]trim=end_frame=" + frames + ",setpts=PTS-STARTPTS," + effects + "[v" + n +
+                 "];[" + n + ":a]atrim=end_sample=" + samples + ",asetpts=PTS-STARTPTS[a" + n + "];";
     }
     double offset = 0.0;
     std::string video = "[v0]", audio = "[a0]";
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.4f", double(kDissolve) / g_format.rate);
     for (int i = 1; i < kClips; ++i) {
-        offset += double(PeerClipLength(i - 1) - kDissolve) / 25.0;
+        offset += double(PeerClipLength(i - 1) - kDissolve) / g_format.rate;
         const std::string n = std::to_string(i);
         char at[32];
-        std::snprintf(at, sizeof at, "%.2f", offset);
-        graph += video + "[v" + n + "]xfade=transition=fade:duration=1:offset=" + at + "[x" + n + "];";
-        graph += audio + "[a" + n + "]acrossfade=d=1[y" + n + "];";
+        std::snprintf(at, sizeof at, "%.4f", offset);
+        graph += video + "[v" + n + "]xfade=transition=fade:duration=" + duration + ":offset=" + at + "[x" +
+                 n + "];";
+        graph += audio + "[a" + n + "]acrossfade=d=" + duration + "[y" + n + "];";
         video = "[x" + n + "]";
         audio = "[y" + n + "]";
     }
@@ -177,7 +244,7 @@ std::vector<std::string> FfmpegCommand(const QString& clip, const QString& targe
                                    "-profile:v",
                                    "high",
                                    "-level",
-                                   "4.0",
+                                   g_format.LevelText(),
                                    "-b:v",
                                    "10M",
                                    "-maxrate",
@@ -200,9 +267,18 @@ std::vector<std::string> FfmpegCommand(const QString& clip, const QString& targe
     return command;
 }
 
+// The export form's video settings as the peers' command lines give them to libx264: High, the level
+// of the frame, 10 Mb/s with a ceiling and a decoder buffer of 12 Mb (the form's default ceiling is
+// 15 Mb/s, which libx264 would otherwise be given as its buffer too).
+void SetLikeThePeers(ui::exportscreen::MP4VideoProperty& form) {
+    form.ProfileList()->setCurrentIndex(form.ProfileList()->FindData(2));
+    form.LevelList()->setCurrentIndex(form.LevelList()->FindData(g_format.LevelCode()));
+    form.BitrateControl(2)->SetValue(12.0);
+}
+
 // Builds the timeline and runs one export; returns the wall time in seconds, or a negative value.
 // `blurJob`: one clip alone with a Blur of radius 20 (2 iterations, both directions) instead.
-double ExportOnce(const QString& folder, bool blurJob = false) {
+double ExportOnce(const QString& folder, const ColourWork& work, bool blurJob = false) {
     const auto document = ui::common::OxelApplication::Instance()->GetDocument();
     const auto plugins = document->GetPluginManager();
     const auto brightness = blurJob ? nullptr : FindPlugin(*plugins, L"Brightness & Contrast");
@@ -219,9 +295,9 @@ double ExportOnce(const QString& folder, bool blurJob = false) {
     const int frames = clips * kClipFrames;
     auto project = project::Project::Create(plugins);
     auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, frames);
-    sequence->Settings().SetWidth(1920);
-    sequence->Settings().SetHeight(1080);
-    sequence->Settings().SetFrameRate(25);
+    sequence->Settings().SetWidth(g_format.width);
+    sequence->Settings().SetHeight(g_format.height);
+    sequence->Settings().SetFrameRate(g_format.rate);
     sequence->Settings().SetAudioSampleRate(project::SampleRate_48000);
     project->SetSequence(sequence);
     document->SetProject(project);
@@ -249,6 +325,12 @@ double ExportOnce(const QString& folder, bool blurJob = false) {
             effect->SetParent(picture->ID(), picture->ParentSequenceID());
             if (plugin == blur)
                 effect->Properties().SetStaticValue("radius", 20);
+            if (plugin == brightness && work.visible) {
+                effect->Properties().SetStaticValue("brightness", work.brightness);
+                effect->Properties().SetStaticValue("contrast", work.contrast);
+            }
+            if (plugin == hsl && work.visible)
+                effect->Properties().SetStaticValue("saturation", work.saturation);
             picture->AddEffect(effect);
         }
         auto sound = project::AudioObject::Create(asset, sequence);
@@ -272,7 +354,7 @@ double ExportOnce(const QString& folder, bool blurJob = false) {
 
     QWidget parent;
     ui::exportscreen::MP4VideoProperty videoForm(1200, {}, project, &parent);
-    videoForm.ProfileList()->setCurrentIndex(videoForm.ProfileList()->FindData(2));
+    SetLikeThePeers(videoForm);
     ui::exportscreen::MP4AudioProperty audioForm(project, &parent);
     const QString target = folder + QStringLiteral("/export.mp4");
     int result = 0;
@@ -283,8 +365,8 @@ double ExportOnce(const QString& folder, bool blurJob = false) {
         std::fprintf(stderr, "app_export_bench: the writer or an encoder failed (%d)\n", result);
         return -1.0;
     }
-    std::printf("settings: profile %d level %d bitrate %d, AAC %d b/s\n", videoForm.Profile(),
-                videoForm.Level(), videoForm.Bitrate(),
+    std::printf("settings: profile %d level %d bitrate %d, ceiling %d, AAC %d b/s\n", videoForm.Profile(),
+                videoForm.Level(), videoForm.Bitrate(), videoForm.MaxBitrate(),
                 ui::exportscreen::AacBitrateFromCode(audioForm.BitrateCode()));
 
     const auto model = std::make_shared<ui::exportscreen::ExportScreenModel>(document);
@@ -314,22 +396,33 @@ double ExportOnce(const QString& folder, bool blurJob = false) {
     return complete ? seconds : -1.0;
 }
 
+// The floor's arithmetic of the job's effects, as the modules turn their sliders into uniforms.
+benchapp::BareColour BareColourOf(const ColourWork& work) {
+    benchapp::BareColour colour;
+    colour.on = work.visible;
+    const float b = std::clamp(work.brightness * 0.005f, -0.5f, 0.5f);
+    colour.contrast = std::clamp(work.contrast * 0.01f + 1.0f, 0.0f, 2.0f);
+    colour.value = (b - 0.5f) * colour.contrast + 0.5f;
+    colour.saturation = std::clamp(work.saturation * 0.01f + 1.0f, 0.0f, 2.0f);
+    return colour;
+}
+
 // The floor's export of the same timeline into the same writer and encoders as ours (their settings
 // from the same forms, over a project of the same settings), on the program's render context;
 // returns the wall seconds, or a negative value.
-double BareExportOnce(const QString& folder, benchapp::BareSequence& bare) {
+double BareExportOnce(const QString& folder, benchapp::BareSequence& bare, const ColourWork& work) {
     const auto document = ui::common::OxelApplication::Instance()->GetDocument();
     auto project = project::Project::Create(document->GetPluginManager());
     auto sequence =
         project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, kClips * kClipFrames);
-    sequence->Settings().SetWidth(1920);
-    sequence->Settings().SetHeight(1080);
-    sequence->Settings().SetFrameRate(25);
+    sequence->Settings().SetWidth(g_format.width);
+    sequence->Settings().SetHeight(g_format.height);
+    sequence->Settings().SetFrameRate(g_format.rate);
     sequence->Settings().SetAudioSampleRate(project::SampleRate_48000);
     project->SetSequence(sequence);
     QWidget parent;
     ui::exportscreen::MP4VideoProperty videoForm(1200, {}, project, &parent);
-    videoForm.ProfileList()->setCurrentIndex(videoForm.ProfileList()->FindData(2));
+    SetLikeThePeers(videoForm);
     ui::exportscreen::MP4AudioProperty audioForm(project, &parent);
     int result = 0;
     const auto writer =
@@ -344,12 +437,80 @@ double BareExportOnce(const QString& folder, benchapp::BareSequence& bare) {
     document->GetRenderContext()->MakeCurrent();
     QElapsedTimer clock;
     clock.start();
-    const bool ok =
-        bare.Export(*video, *audio) && video->Stop() == 0 && audio->Stop() == 0 && writer->Stop() == 0;
+    const bool ok = bare.Export(*video, *audio, BareColourOf(work)) && video->Stop() == 0 &&
+                    audio->Stop() == 0 && writer->Stop() == 0;
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     std::printf("floor: %d frames in %.2f s, %.2f frames/s, %d pictures decoded%s\n", kClips * kClipFrames,
                 seconds, kClips * kClipFrames / seconds, bare.Decoded(), ok ? "" : " (failed)");
     return ok ? seconds : -1.0;
+}
+
+// What one job's runs cost, per kind of run, over the rounds.
+struct Runs {
+    std::vector<benchsupport::JobCost> costs;
+    void Add(const benchsupport::JobCost& cost) {
+        if (cost.wall >= 0)
+            costs.push_back(cost);
+    }
+    benchsupport::JobCost Median() const {
+        benchsupport::JobCost m;
+        if (costs.empty())
+            return m;
+        const auto median = [&](double benchsupport::JobCost::*field) {
+            std::vector<double> values;
+            for (const benchsupport::JobCost& c : costs)
+                values.push_back(c.*field);
+            return benchsupport::Median(values);
+        };
+        m.wall = median(&benchsupport::JobCost::wall);
+        m.cpu = median(&benchsupport::JobCost::cpu);
+        m.systemCpu = median(&benchsupport::JobCost::systemCpu);
+        m.minorFaults = median(&benchsupport::JobCost::minorFaults);
+        m.voluntarySwitches = median(&benchsupport::JobCost::voluntarySwitches);
+        m.involuntarySwitches = median(&benchsupport::JobCost::involuntarySwitches);
+        for (const benchsupport::JobCost& c : costs)
+            m.peakMB = std::max(m.peakMB, c.peakMB);
+        return m;
+    }
+};
+
+// Whether our H.264 encoder holds libx264 to its AVX2 routines here, as it does on a processor
+// with AVX-512.
+bool OursAvoidsAvx512() {
+    constexpr int kAvx2Family = AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_FMA3 | AV_CPU_FLAG_BMI2;
+    const int cpu = av_get_cpu_flags();
+    return (cpu & AV_CPU_FLAG_AVX512) != 0 && (cpu & kAvx2Family) == kAvx2Family;
+}
+
+// This process's cost from `before` (wall seconds given), the kernel's share with it.
+benchsupport::JobCost OwnCost(double seconds, const rusage& before) {
+    const rusage after = benchsupport::ProcessUsage();
+    benchsupport::JobCost cost{seconds,
+                               benchsupport::CpuSecondsOf(after) - benchsupport::CpuSecondsOf(before),
+                               benchsupport::PeakSinceResetMB()};
+    benchsupport::KernelShare(before, after, cost);
+    return cost;
+}
+
+// One job of the run: its colour work, its files and its runs.
+struct JobRuns {
+    const ColourWork* work;
+    QString folder; // a folder of the job's own, so that each job's files stay to be compared
+    std::vector<Runs> ours;
+    Runs meltDefault, meltParallel, ffmpeg, x264, x264Avx2, x264OnMelt, bare;
+    // libx264 alone on our pictures, and on melt's (whether the pictures cost the encoder alike).
+    std::unique_ptr<benchsupport::X264Alone> x264Alone, x264OnMeltFrames;
+    QString File(const char* name) const { return folder + QLatin1Char('/') + QLatin1String(name); }
+};
+
+// Parses "WxH"; false for anything else or a size the planes' rows cannot hold.
+bool ParseSize(const char* text, FrameFormat& format) {
+    int w = 0, h = 0;
+    if (std::sscanf(text, "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w % 8 != 0 || h % 2 != 0)
+        return false;
+    format.width = w;
+    format.height = h;
+    return true;
 }
 
 } // namespace
@@ -357,6 +518,8 @@ double BareExportOnce(const QString& folder, benchapp::BareSequence& bare) {
 int main(int argc, char** argv) {
     int rounds = 1, onlyLanes = 0;
     bool census = false, blurJob = false;
+    std::vector<int> lanes = {1, 2, 4, 8};
+    std::vector<const ColourWork*> works = {&kVisible, &kNeutral};
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--lanes=", 8) == 0)
             onlyLanes = std::max(1, std::atoi(argv[i] + 8));
@@ -364,6 +527,31 @@ int main(int argc, char** argv) {
         census = census || std::strcmp(argv[i], "--census") == 0;
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
+        if (std::strncmp(argv[i], "--size=", 7) == 0 && !ParseSize(argv[i] + 7, g_format)) {
+            std::fprintf(stderr,
+                         "app_export_bench: --size takes WxH, the width a multiple of 8, the height even\n");
+            return 1;
+        }
+        if (std::strncmp(argv[i], "--rate=", 7) == 0) {
+            g_format.rate = std::atoi(argv[i] + 7);
+            if (g_format.rate < 1 || g_format.rate > 120) {
+                std::fprintf(stderr, "app_export_bench: --rate takes 1 to 120 frames a second\n");
+                return 1;
+            }
+        }
+        if (std::strncmp(argv[i], "--lane-counts=", 14) == 0) {
+            lanes.clear();
+            for (const char* at = argv[i] + 14; *at;) {
+                lanes.push_back(std::clamp(std::atoi(at), 1, 8));
+                at = std::strchr(at, ',') ? std::strchr(at, ',') + 1 : at + std::strlen(at);
+            }
+            if (lanes.empty())
+                lanes = {1};
+        }
+        if (std::strcmp(argv[i], "--jobs=visible") == 0)
+            works = {&kVisible};
+        if (std::strcmp(argv[i], "--jobs=neutral") == 0)
+            works = {&kNeutral};
     }
     benchsupport::PrepareApplicationEnvironment();
     const auto app = benchsupport::StartApplication(argc, argv, "app_export_bench");
@@ -372,34 +560,40 @@ int main(int argc, char** argv) {
     ui::exportscreen::SetExportDialogAnimationLengths(0, 0);
     benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
 
-    std::printf("machine: %u hardware threads; LP_NUM_THREADS=%s; renderer: %s\n",
+    const double frames = kClips * kClipFrames;
+    std::printf("machine: %u hardware threads; LP_NUM_THREADS=%s; renderer: %s; frames %dx%d at %d/s\n",
                 std::thread::hardware_concurrency(), qgetenv("LP_NUM_THREADS").constData(),
                 qgetenv("GALLIUM_DRIVER").isEmpty() ? "the X server's OpenGL (llvmpipe under Xvfb)"
-                                                    : qgetenv("GALLIUM_DRIVER").constData());
+                                                    : qgetenv("GALLIUM_DRIVER").constData(),
+                g_format.width, g_format.height, g_format.rate);
     QTemporaryDir folder;
     const bool melt = benchsupport::IsExecutable("/usr/bin/melt");
     const bool ffmpeg = melt && benchsupport::IsExecutable("/usr/bin/ffmpeg");
     const QString peerClip = folder.path() + QStringLiteral("/peer-clip.mp4");
     WriteClip(peerClip, kPeerClipFrames);
-    benchapp::BareSequenceJob bareJob{peerClip.toStdString(), {}, kDissolve, 1920, 1080, 25, 48000};
+    g_meltProfile = benchsupport::WriteMeltProfile(folder.path().toStdString(), g_format.width,
+                                                   g_format.height, g_format.rate);
+    benchapp::BareSequenceJob bareJob{
+        peerClip.toStdString(), {}, kDissolve, g_format.width, g_format.height, g_format.rate, 48000};
     for (int i = 0; i < kClips; ++i)
         bareJob.lengths.push_back(PeerClipLength(i));
     benchapp::BareSequence bare(bareJob);
+    const std::string threads = qgetenv("LP_NUM_THREADS").toStdString();
     if (blurJob) {
         // Ours alone: no peer runs the module's picture.
         const double cpu = benchsupport::ProcessCpuSeconds();
-        const double seconds = ExportOnce(folder.path(), true);
+        const double seconds = ExportOnce(folder.path(), kNeutral, true);
         if (seconds < 0)
             return 1;
         std::printf("export blur r=20 LP%s: ours %.2f s, %.1f CPU-s, %.2f frames/s, %.1f CPU-ms a frame\n",
-                    qgetenv("LP_NUM_THREADS").constData(), seconds, benchsupport::ProcessCpuSeconds() - cpu,
-                    kClipFrames / seconds, (benchsupport::ProcessCpuSeconds() - cpu) * 1e3 / kClipFrames);
+                    threads.c_str(), seconds, benchsupport::ProcessCpuSeconds() - cpu, kClipFrames / seconds,
+                    (benchsupport::ProcessCpuSeconds() - cpu) * 1e3 / kClipFrames);
         if (census) {
             qputenv("LORVEX_EXPORT_LANES", "1");
             benchsupport::StartPassCensus();
-            const double again = ExportOnce(folder.path(), true);
+            const double again = ExportOnce(folder.path(), kNeutral, true);
             benchsupport::StopPassCensus("blur r=20 on one clip, the render engine's passes (each timed)",
-                                         kClipFrames);
+                                         kClipFrames, g_format.width, g_format.height);
             if (again < 0)
                 return 1;
         }
@@ -408,139 +602,201 @@ int main(int argc, char** argv) {
     if (onlyLanes > 0) {
         qputenv("LORVEX_EXPORT_LANES", QByteArray::number(onlyLanes));
         benchsupport::ResetPeakMemory();
-        const double cpu = benchsupport::ProcessCpuSeconds();
+        const rusage before = benchsupport::ProcessUsage();
         std::printf("K=%d ", onlyLanes);
-        const double seconds = ExportOnce(folder.path());
+        const double seconds = ExportOnce(folder.path(), *works.front());
         if (seconds < 0)
             return 1;
-        std::printf("export sequence 10 clips LP%s K=%d: ours %.2f s, %.1f CPU-s, peak %.0f MB\n",
-                    qgetenv("LP_NUM_THREADS").constData(), onlyLanes, seconds,
-                    benchsupport::ProcessCpuSeconds() - cpu, benchsupport::PeakSinceResetMB());
+        const benchsupport::JobCost cost = OwnCost(seconds, before);
+        std::printf(
+            "export sequence 10 clips, %s colour values, LP%s K=%d: ours %.2f s, %.1f CPU-s, peak %.0f MB; "
+            "kernel %.1f CPU-s, %.0f minor faults, %.0f voluntary and %.0f involuntary switches\n",
+            works.front()->name, threads.c_str(), onlyLanes, seconds, cost.cpu, cost.peakMB, cost.systemCpu,
+            cost.minorFaults, cost.voluntarySwitches, cost.involuntarySwitches);
         return 0;
     }
     if (!melt)
         std::printf("melt: not installed, the comparison is skipped\n");
-    // Ours at each lane count, melt at its default and in its parallel mode on every hardware
-    // thread, and the ffmpeg command, in alternated rounds.
-    const int lanes[] = {1, 2, 4, 8};
-    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
-    struct Runs {
-        std::vector<double> wall, cpu;
-        double peak = 0;
-        benchsupport::JobCost Median() const {
-            benchsupport::JobCost c;
-            if (!wall.empty())
-                c = {benchsupport::Median(wall), benchsupport::Median(cpu), peak};
-            return c;
-        }
-    };
-    std::vector<Runs> ours(std::size(lanes));
-    Runs meltDefault, meltParallel, ffmpegRuns, x264Runs, bareRuns;
     if (!bare.Prepare())
         return 1;
-    // libx264 alone on our pictures: the one-lane output of the first round, decoded once.
-    benchsupport::X264Alone x264("/usr/bin/ffmpeg",
-                                 (folder.path() + QStringLiteral("/ours.yuv")).toStdString());
-    const auto peer = [&](const char* name, const std::vector<std::string>& command, Runs& runs) {
+    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    std::vector<JobRuns> jobs;
+    for (const ColourWork* work : works) {
+        JobRuns job;
+        job.work = work;
+        job.folder = folder.path() + QLatin1Char('/') + QLatin1String(work->name);
+        QDir().mkpath(job.folder);
+        job.ours.resize(lanes.size());
+        // libx264 alone on our pictures: the one-lane output of the first round, decoded once.
+        job.x264OnMeltFrames =
+            std::make_unique<benchsupport::X264Alone>("/usr/bin/ffmpeg", job.File("melt.yuv").toStdString());
+        job.x264Alone =
+            std::make_unique<benchsupport::X264Alone>("/usr/bin/ffmpeg", job.File("ours.yuv").toStdString());
+        jobs.push_back(std::move(job));
+    }
+    const auto peer = [&](const std::string& name, const std::vector<std::string>& command, Runs& runs) {
         const auto cost = benchsupport::RunPeer(command);
-        std::printf("%s: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", name, cost.wall, cost.cpu, cost.peakMB,
-                    cost.wall < 0 ? " (failed)" : "");
-        if (cost.wall >= 0) {
-            runs.wall.push_back(cost.wall);
-            runs.cpu.push_back(cost.cpu);
-            runs.peak = std::max(runs.peak, cost.peakMB);
-        }
+        std::printf("%s: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", name.c_str(), cost.wall, cost.cpu,
+                    cost.peakMB, cost.wall < 0 ? " (failed)" : "");
+        runs.Add(cost);
     };
+    // The job's export writes here whatever the job; each run's file is kept in the job's folder.
     const QString oursFile = folder.path() + QStringLiteral("/export.mp4");
-    const QString bestFile = folder.path() + QStringLiteral("/export-best-lanes.mp4");
     for (int round = 0; round < rounds; ++round) {
-        for (std::size_t k = 0; k < std::size(lanes); ++k) {
-            qputenv("LORVEX_EXPORT_LANES", QByteArray::number(lanes[k]));
-            // What the jobs before this one freed would otherwise still be resident in the heaps of
-            // their threads and be counted as this job's.
-            malloc_trim(0);
-            benchsupport::ResetPeakMemory();
-            const double cpu = benchsupport::ProcessCpuSeconds();
-            std::printf("K=%d ", lanes[k]);
-            const double lorvex = ExportOnce(folder.path());
-            if (lorvex < 0)
-                return 1;
-            ours[k].wall.push_back(lorvex);
-            ours[k].cpu.push_back(benchsupport::ProcessCpuSeconds() - cpu);
-            ours[k].peak = std::max(ours[k].peak, benchsupport::PeakSinceResetMB());
-            // Every lane count writes the same file: the one-lane export is the one compared.
-            if (lanes[k] == 1)
-                QFile::copy(oursFile, bestFile);
-        }
-        {
-            malloc_trim(0);
-            benchsupport::ResetPeakMemory();
-            const double cpu = benchsupport::ProcessCpuSeconds();
-            const double seconds = BareExportOnce(folder.path(), bare);
-            if (seconds < 0)
-                return 1;
-            bareRuns.wall.push_back(seconds);
-            bareRuns.cpu.push_back(benchsupport::ProcessCpuSeconds() - cpu);
-            bareRuns.peak = std::max(bareRuns.peak, benchsupport::PeakSinceResetMB());
-        }
-        if (melt) {
-            peer("melt", MeltCommand(peerClip, folder.path() + QStringLiteral("/melt.mp4")), meltDefault);
-            peer(("melt real_time=-" + std::to_string(hardware)).c_str(),
-                 MeltCommand(peerClip, folder.path() + QStringLiteral("/melt-parallel.mp4"), -hardware),
-                 meltParallel);
-        }
-        if (ffmpeg)
-            peer("ffmpeg", FfmpegCommand(peerClip, folder.path() + QStringLiteral("/ffmpeg.mp4")),
-                 ffmpegRuns);
-        if (ffmpeg && (x264.Prepared() || x264.Prepare({"-i", bestFile.toStdString()}, 1920, 1080, 25))) {
-            const auto cost = x264.Run((folder.path() + QStringLiteral("/x264.mp4")).toStdString());
-            std::printf("libx264 alone: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", cost.wall, cost.cpu,
-                        cost.peakMB, cost.wall < 0 ? " (failed)" : "");
-            if (cost.wall >= 0) {
-                x264Runs.wall.push_back(cost.wall);
-                x264Runs.cpu.push_back(cost.cpu);
-                x264Runs.peak = std::max(x264Runs.peak, cost.peakMB);
+        for (JobRuns& job : jobs) {
+            const ColourWork& work = *job.work;
+            const std::string name = std::string(" (") + work.name + ")";
+            for (std::size_t k = 0; k < lanes.size(); ++k) {
+                qputenv("LORVEX_EXPORT_LANES", QByteArray::number(lanes[k]));
+                // What the jobs before this one freed would otherwise still be resident in the heaps of
+                // their threads and be counted as this job's.
+                malloc_trim(0);
+                benchsupport::ResetPeakMemory();
+                const rusage before = benchsupport::ProcessUsage();
+                std::printf("%s K=%d ", work.name, lanes[k]);
+                const double lorvex = ExportOnce(folder.path(), work);
+                if (lorvex < 0)
+                    return 1;
+                job.ours[k].Add(OwnCost(lorvex, before));
+                // Every lane count writes the same file: the first lane count's is the one compared.
+                if (k == 0) {
+                    QFile::remove(job.File("ours.mp4"));
+                    QFile::copy(oursFile, job.File("ours.mp4"));
+                }
+            }
+            {
+                malloc_trim(0);
+                benchsupport::ResetPeakMemory();
+                const rusage before = benchsupport::ProcessUsage();
+                std::printf("%s ", work.name);
+                const double seconds = BareExportOnce(job.folder, bare, work);
+                if (seconds < 0)
+                    return 1;
+                job.bare.Add(OwnCost(seconds, before));
+            }
+            if (melt) {
+                peer("melt" + name, MeltCommand(peerClip, job.File("melt.mp4"), work), job.meltDefault);
+                peer("melt real_time=-" + std::to_string(hardware) + name,
+                     MeltCommand(peerClip, job.File("melt-parallel.mp4"), work, -hardware), job.meltParallel);
+            }
+            if (ffmpeg)
+                peer("ffmpeg" + name, FfmpegCommand(peerClip, job.File("ffmpeg.mp4"), work), job.ffmpeg);
+            if (ffmpeg && (job.x264Alone->Prepared() ||
+                           job.x264Alone->Prepare({"-i", job.File("ours.mp4").toStdString()}, g_format.width,
+                                                  g_format.height, g_format.rate))) {
+                const auto cost = job.x264Alone->Run(job.File("x264.mp4").toStdString());
+                std::printf("libx264 alone%s: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", name.c_str(), cost.wall,
+                            cost.cpu, cost.peakMB, cost.wall < 0 ? " (failed)" : "");
+                job.x264.Add(cost);
+                // Our encoder keeps libx264 off its AVX-512 routines where the processor has them (they
+                // read bytes nothing wrote, and an export would depend on the heap): the same frames
+                // so coded say what that costs.
+                if (melt && (job.x264OnMeltFrames->Prepared() ||
+                             job.x264OnMeltFrames->Prepare({"-i", job.File("melt.mp4").toStdString()},
+                                                           g_format.width, g_format.height, g_format.rate))) {
+                    const auto onMelt = job.x264OnMeltFrames->Run(job.File("x264-melt.mp4").toStdString());
+                    std::printf("libx264 alone on melt's frames%s: %.2f s, %.1f CPU-s%s\n", name.c_str(),
+                                onMelt.wall, onMelt.cpu, onMelt.wall < 0 ? " (failed)" : "");
+                    job.x264OnMelt.Add(onMelt);
+                }
+                if (OursAvoidsAvx512()) {
+                    const auto avx2 =
+                        job.x264Alone->Run(job.File("x264-avx2.mp4").toStdString(), "asm=AVX2,SSE2Fast");
+                    std::printf("libx264 alone, AVX2 as ours%s: %.2f s, %.1f CPU-s%s\n", name.c_str(),
+                                avx2.wall, avx2.cpu, avx2.wall < 0 ? " (failed)" : "");
+                    job.x264Avx2.Add(avx2);
+                }
             }
         }
     }
     qunsetenv("LORVEX_EXPORT_LANES");
-    benchsupport::ExportFigures figures;
-    for (std::size_t k = 0; k < std::size(lanes); ++k)
-        figures.ours.emplace_back(lanes[k], ours[k].Median());
-    figures.melt = meltDefault.Median();
-    figures.meltRealTime = meltParallel.Median();
-    figures.realTimeThreads = hardware;
-    figures.ffmpeg = ffmpegRuns.Median();
-    figures.x264Alone = x264Runs.Median();
-    figures.bare = bareRuns.Median();
-    figures.psnr = benchsupport::VideoPsnr("/usr/bin/ffmpeg", bestFile.toStdString(),
-                                           (folder.path() + QStringLiteral("/ffmpeg.mp4")).toStdString());
-    benchsupport::PrintExportFigures("sequence 10 clips", qgetenv("LP_NUM_THREADS").constData(), figures,
-                                     " (this process, from the export's start)");
-    {
-        const double frames = kClips * kClipFrames;
-        const benchsupport::JobCost floor = bareRuns.Median(), one = ours[0].Median();
-        const std::string bareFile = (folder.path() + QStringLiteral("/bare.mp4")).toStdString();
-        // Each file is coded lossily at 10 Mb/s, which sets the PSNR of any two apart; the floor's
-        // against the ffmpeg command's is the measure ours is given beside it.
-        std::printf(
-            "sequence 10 clips, CPU-ms a frame (export, encoders included): ours K=1 %.1f, floor %.1f "
-            "(%.2f); PSNR vs ffmpeg: ours %.2f dB, the floor %.2f dB\n",
-            one.cpu * 1e3 / frames, floor.cpu * 1e3 / frames, floor.cpu > 0 ? one.cpu / floor.cpu : 0.0,
-            figures.psnr,
-            benchsupport::VideoPsnr("/usr/bin/ffmpeg", bareFile,
-                                    (folder.path() + QStringLiteral("/ffmpeg.mp4")).toStdString()));
+    for (const JobRuns& job : jobs) {
+        benchsupport::ExportFigures figures;
+        for (std::size_t k = 0; k < lanes.size(); ++k)
+            figures.ours.emplace_back(lanes[k], job.ours[k].Median());
+        figures.melt = job.meltDefault.Median();
+        figures.meltRealTime = job.meltParallel.Median();
+        figures.realTimeThreads = hardware;
+        figures.ffmpeg = job.ffmpeg.Median();
+        figures.x264Alone = job.x264.Median();
+        figures.bare = job.bare.Median();
+        const auto psnr = [&](const char* a, const char* b) {
+            return benchsupport::VideoPsnr("/usr/bin/ffmpeg", job.File(a).toStdString(),
+                                           job.File(b).toStdString());
+        };
+        figures.psnr = psnr("ours.mp4", "ffmpeg.mp4");
+        const auto plane = [&](const char* field) {
+            return benchsupport::VideoPsnr("/usr/bin/ffmpeg", job.File("ours.mp4").toStdString(),
+                                           job.File("bare.mp4").toStdString(), field);
+        };
+        const std::string title = std::string("sequence 10 clips, ") + job.work->name + " colour values, " +
+                                  std::to_string(g_format.width) + "x" + std::to_string(g_format.height) +
+                                  "p" + std::to_string(g_format.rate);
+        benchsupport::PrintExportFigures(title.c_str(), threads.c_str(), figures,
+                                         " (this process, from the export's start)");
+        const benchsupport::JobCost floor = job.bare.Median(), first = job.ours[0].Median();
+        const benchsupport::JobCost best = figures.OursBest().second;
+        const benchsupport::JobCost meltBest = figures.MeltBest();
+        const auto ms = [&](const benchsupport::JobCost& c) {
+            return c.wall >= 0 ? c.cpu * 1e3 / frames : 0.0;
+        };
+        const auto over = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf("%s, CPU-ms a frame (export, encoders included): ours K=%d %.1f, ours best K=%d %.1f, "
+                    "floor %.1f, melt's best %.1f; ours K=%d over the floor %.2f, over melt's best %.2f\n",
+                    title.c_str(), lanes[0], ms(first), figures.OursBest().first, ms(best), ms(floor),
+                    ms(meltBest), lanes[0], over(first.cpu, floor.cpu), over(first.cpu, meltBest.cpu));
+        if (!job.x264OnMelt.costs.empty())
+            std::printf("%s, libx264 alone, CPU-ms a frame: on our frames %.1f, on melt's %.1f\n",
+                        title.c_str(), ms(job.x264.Median()), ms(job.x264OnMelt.Median()));
+        if (!job.x264Avx2.costs.empty()) {
+            const benchsupport::JobCost avx512 = job.x264.Median(), avx2 = job.x264Avx2.Median();
+            std::printf("%s, libx264 alone on our frames, CPU-ms a frame: with its AVX-512 routines %.1f, "
+                        "held to AVX2 "
+                        "as our encoder holds it %.1f (%+.1f)\n",
+                        title.c_str(), ms(avx512), ms(avx2), ms(avx2) - ms(avx512));
+        }
+        // Each file is coded lossily at 10 Mb/s, which sets the PSNR of any two apart: the floor's
+        // against the peers' is the measure ours is given beside it.
+        std::printf("%s, PSNR: ours vs melt %.2f dB, vs ffmpeg %.2f dB, vs the floor %.2f dB (Y %.2f, U "
+                    "%.2f, V %.2f); "
+                    "the floor vs melt %.2f dB, vs ffmpeg %.2f dB; melt vs ffmpeg %.2f dB\n",
+                    title.c_str(), psnr("ours.mp4", "melt.mp4"), figures.psnr, psnr("ours.mp4", "bare.mp4"),
+                    plane("y:"), plane("u:"), plane("v:"), psnr("bare.mp4", "melt.mp4"),
+                    psnr("bare.mp4", "ffmpeg.mp4"), psnr("melt.mp4", "ffmpeg.mp4"));
+        benchsupport::PrintX264Differences(title.c_str(),
+                                           {{"ours", job.File("ours.mp4").toStdString()},
+                                            {"floor", job.File("bare.mp4").toStdString()},
+                                            {"melt", job.File("melt.mp4").toStdString()},
+                                            {"ffmpeg", job.File("ffmpeg.mp4").toStdString()},
+                                            {"libx264 alone", job.File("x264.mp4").toStdString()}});
+        std::fflush(stdout);
     }
     if (census) {
-        // The census records the GL calls of the program's own context: one lane.
-        qputenv("LORVEX_EXPORT_LANES", "1");
-        benchsupport::StartPassCensus();
-        const double seconds = ExportOnce(folder.path());
-        benchsupport::StopPassCensus("sequence 10 clips, the render engine's passes (each timed)",
-                                     kClips * kClipFrames);
-        qunsetenv("LORVEX_EXPORT_LANES");
-        if (seconds < 0)
-            return 1;
+        for (const JobRuns& job : jobs) {
+            // The census records the GL calls of the program's own context: one lane.
+            qputenv("LORVEX_EXPORT_LANES", "1");
+            benchsupport::StartPassCensus();
+            const double seconds = ExportOnce(folder.path(), *job.work);
+            const std::string title = std::string("sequence 10 clips, ") + job.work->name +
+                                      " colour values, ours: the render engine's passes (each timed)";
+            benchsupport::StopPassCensus(title.c_str(), kClips * kClipFrames, g_format.width,
+                                         g_format.height);
+            qunsetenv("LORVEX_EXPORT_LANES");
+            if (seconds < 0)
+                return 1;
+            // The floor of the neutral job draws through GL's own entries (BareMix.h): one copy or mix
+            // pass a frame, nothing else, which no census of the table sees.
+            if (!job.work->visible)
+                continue;
+            const std::string floorTitle =
+                std::string("sequence 10 clips, ") + job.work->name + " colour values, the floor's passes";
+            benchsupport::StartPassCensus();
+            const double floorSeconds = BareExportOnce(job.folder, bare, *job.work);
+            benchsupport::StopPassCensus(floorTitle.c_str(), kClips * kClipFrames, g_format.width,
+                                         g_format.height);
+            if (floorSeconds < 0)
+                return 1;
+        }
     }
     return 0;
 }

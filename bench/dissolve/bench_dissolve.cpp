@@ -1,5 +1,5 @@
-// A 10 s, 25 fps, 1920 x 1080 dissolve of two full-frame picture layers (the upper one's opacity keyed
-// from 0 to 100 %) exported to MP4, H.264 High 4.0, in one run:
+// A 10 s, 25 fps, 1920 x 1080 dissolve (or of the --size and --rate given) of two full-frame picture layers
+// (the upper one's opacity keyed from 0 to 100 %) exported to MP4, H.264 High 4.0, in one run:
 //   DissolveExport: every frame through the engine's pipelined frame render as the export worker
 //     asks for it on one lane (Glaro::StartRenderFrame, and FinishRenderFrame of the frame before
 //     while the next renders, export quality, packed BGR), pushed to KtEncoderH264 (PushFrame)
@@ -38,6 +38,9 @@
 // command's (the ffmpeg command's psnr filter, Y, U and V averaged over the frames).
 // Run under a display, once per rasteriser thread count (printed in the header):
 //   DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_dissolve [--frames=N] [--census] [--lane-threads=N]
+//     [--size=WxH] [--rate=N]
+// --size and --rate give another frame (1920 x 1080 at 25 a second by default; the dissolve lasts ten
+// seconds at any rate, H.264 level 5.1 above 1088 lines, 4.0 below).
 // --census prints each render job's passes (fetches and linear-filtered textures a pixel, time).
 // --lane-threads=N makes each lane's context on a display connection of its own, with a software
 // rasteriser of N threads (Mesa keeps one per connection, shared by its contexts), and measures one
@@ -93,19 +96,33 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kRate = 25;
-constexpr int kFullLength = 10 * kRate;
+// The frame: 1920 x 1080 at 25 a second unless --size=WxH and --rate=N say otherwise; the dissolve
+// lasts ten seconds at any rate.
+int g_width = 1920;
+int g_height = 1080;
+int g_rate = 25;
+int FullLength() {
+    return 10 * g_rate;
+}
 constexpr int kVideoBitRate = 10000000;
 constexpr int kVideoMaxBitRate = 12000000;
-constexpr std::size_t kFrameBytes = std::size_t(kWidth) * kHeight * 3;
-constexpr std::size_t kLumaBytes = std::size_t(kWidth) * kHeight;
-constexpr std::size_t kChromaBytes = kLumaBytes / 4;
+std::size_t FrameBytes() {
+    return std::size_t(g_width) * std::size_t(g_height) * 3;
+}
+std::size_t LumaBytes() {
+    return std::size_t(g_width) * std::size_t(g_height);
+}
+std::size_t ChromaBytes() {
+    return LumaBytes() / 4;
+}
+// H.264 level 4.0 holds 1080p at 30 frames a second and 720p at 60; 5.1 holds 2160p at 30.
+bool LargeFrame() {
+    return g_height > 1088;
+}
 // Both paths blend in 8 bits, rounding at different steps.
 constexpr double kRounding = 1.0;
 
-int g_frames = kFullLength;
+int g_frames = 0; // 0 until the command line is read: the whole dissolve
 // --census: each render job's passes over its frames, once more after its first timed run.
 bool g_census = false;
 // --lane-threads=N: each lane's context on a display connection of its own, whose software
@@ -179,7 +196,7 @@ void PrintRenderFloor() {
 
 // The dissolve's keys run over the whole ten seconds, whatever part of it is exported.
 float MixAt(int frame) {
-    return float(frame) / float(kFullLength - 1);
+    return float(frame) / float(FullLength() - 1);
 }
 
 struct NoContext : oxel::glaro::AbstractGlaroContext {
@@ -189,10 +206,10 @@ struct NoContext : oxel::glaro::AbstractGlaroContext {
 // The moving ramp of the media tests, at a quarter of its frequency so that the encoder sees
 // gradients and detail rather than noise; the two layers take different phases of it.
 QImage Picture(int phase) {
-    QImage image(kWidth, kHeight, QImage::Format_RGBA8888);
-    for (int y = 0; y < kHeight; ++y) {
+    QImage image(g_width, g_height, QImage::Format_RGBA8888);
+    for (int y = 0; y < g_height; ++y) {
         auto* row = image.scanLine(y);
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < g_width; ++x) {
             const mediatest::Rgb c = mediatest::PatternPixel(x / 4 + phase, y / 4, phase);
             row[4 * x] = c.r;
             row[4 * x + 1] = c.g;
@@ -204,12 +221,16 @@ QImage Picture(int phase) {
 }
 
 kcore::gl::KtTexturePtr Upload(const QImage& image) {
-    return benchsupport::BareMix::Texture(kWidth, kHeight, image.constBits());
+    return benchsupport::BareMix::Texture(g_width, g_height, image.constBits());
 }
 
 // The encoder's planes of a frame, four bytes to a texel of a frame-wide row of texels.
-constexpr int kPlaneTexels = kWidth / 4;
-const int kPlaneRows = benchsupport::BareMix::PlaneRows(kLumaBytes + 2 * kChromaBytes, 4 * kPlaneTexels);
+int PlaneTexels() {
+    return g_width / 4;
+}
+int PlaneRows() {
+    return benchsupport::BareMix::PlaneRows(LumaBytes() + 2 * ChromaBytes(), 4 * PlaneTexels());
+}
 
 // One MP4 file of the export's video settings, finished by Finish.
 class Mp4Output {
@@ -217,20 +238,21 @@ public:
     explicit Mp4Output(const std::filesystem::path& path) {
         ok_ = writer_.Initialize(path.wstring(), kstw::media::KtMediaFileWriterMP4::CompatibilityDefault,
                                  0) == 0 &&
-              video_.Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
-                                kstw::media::KtEncoderH264::VariableBitrate, kVideoBitRate, kVideoMaxBitRate,
-                                kWidth, kHeight, kRate, kstw::media::FieldsProgressive,
-                                kstw::media::PixelAspectSquare) == 0 &&
+              video_.Initialize(
+                  kstw::media::KtEncoderH264::High,
+                  LargeFrame() ? kstw::media::KtEncoderH264::Level51 : kstw::media::KtEncoderH264::Level4,
+                  kstw::media::KtEncoderH264::VariableBitrate, kVideoBitRate, kVideoMaxBitRate, g_width,
+                  g_height, g_rate, kstw::media::FieldsProgressive, kstw::media::PixelAspectSquare) == 0 &&
               writer_.SetVideoEncoder(&video_) == 0;
     }
     bool Ok() const { return ok_; }
     bool Push(std::uint8_t* pixels, bool planes) {
         if (!planes)
-            return video_.PushFrame(pixels, kWidth * 3, kWidth, kHeight, kstw::media::BGR) == 0;
-        const unsigned char* const plane[3] = {pixels, pixels + kLumaBytes,
-                                               pixels + kLumaBytes + kChromaBytes};
-        const int strides[3] = {kWidth, kWidth / 2, kWidth / 2};
-        return video_.PushPlanes(plane, strides, kWidth, kHeight) == 0;
+            return video_.PushFrame(pixels, g_width * 3, g_width, g_height, kstw::media::BGR) == 0;
+        const unsigned char* const plane[3] = {pixels, pixels + LumaBytes(),
+                                               pixels + LumaBytes() + ChromaBytes()};
+        const int strides[3] = {g_width, g_width / 2, g_width / 2};
+        return video_.PushPlanes(plane, strides, g_width, g_height) == 0;
     }
     oxel::glaro::YuvPlanes Planes() const {
         kstw::media::KtPlanarInput input;
@@ -251,10 +273,10 @@ oxel::project::CompositionAssetPtr MakeDissolve(oxel::project::Project& project,
                                                 const std::filesystem::path& first,
                                                 const std::filesystem::path& second) {
     auto composition = oxel::project::CompositionAsset::Create(
-        L"Dissolve", oxel::project::AudioVideoSettings::Preset_None, kFullLength);
-    composition->Settings().SetWidth(kWidth);
-    composition->Settings().SetHeight(kHeight);
-    composition->Settings().SetFrameRate(kRate);
+        L"Dissolve", oxel::project::AudioVideoSettings::Preset_None, FullLength());
+    composition->Settings().SetWidth(g_width);
+    composition->Settings().SetHeight(g_height);
+    composition->Settings().SetFrameRate(g_rate);
     project.Assets().AddAsset(composition);
     oxel::project::AssetLayerPtr top;
     for (const auto* path : {&first, &second}) {
@@ -263,13 +285,13 @@ oxel::project::CompositionAssetPtr MakeDissolve(oxel::project::Project& project,
         const auto layer = oxel::project::AssetLayer::Create(asset);
         layer->SetParentComposition(composition);
         layer->SetStartFrame(0);
-        layer->SetEndFrame(kFullLength);
+        layer->SetEndFrame(FullLength());
         composition->InsertLayer(0, layer);
         top = layer;
     }
     top->Animation().AddKeyFrame("opacity", oxel::project::KeyFrame(0, 0.0f));
     top->Animation().AddKeyFrame("opacity",
-                                 oxel::project::KeyFrame((kFullLength - 1) * 1000 / kRate, 100.0f));
+                                 oxel::project::KeyFrame((FullLength() - 1) * 1000 / g_rate, 100.0f));
     return composition;
 }
 
@@ -284,14 +306,14 @@ struct Fixture {
     std::shared_ptr<oxel::project::Project> project = std::make_shared<oxel::project::Project>();
     oxel::project::CompositionAssetPtr composition;
     oxel::glaro::GlaroPtr engine;
-    std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(kFrameBytes);
+    std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(FrameBytes());
     kcore::gl::KtTexturePtr lower, upper;
     benchsupport::BareMix bareMix;
-    kcore::gl::KtTexturePtr target = benchsupport::BareMix::Texture(kWidth, kHeight);
+    kcore::gl::KtTexturePtr target = benchsupport::BareMix::Texture(g_width, g_height);
     // The two pictures as the encoder's planes, made by the engine's own conversion, and the target
     // of their mix.
     kcore::gl::KtTexturePtr lowerPlanes, upperPlanes;
-    kcore::gl::KtTexturePtr planesTarget = benchsupport::BareMix::Texture(kPlaneTexels, kPlaneRows);
+    kcore::gl::KtTexturePtr planesTarget = benchsupport::BareMix::Texture(PlaneTexels(), PlaneRows());
     oxel::glaro::YuvPlanes planeFormat;
     bool picturesAgree = false;
     bool planesAgree = false;
@@ -312,8 +334,10 @@ struct Fixture {
         const char* threads = std::getenv("LP_NUM_THREADS");
         benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (the rasteriser's default)");
         benchmark::AddCustomContext("renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        benchmark::AddCustomContext("frame", std::to_string(g_width) + "x" + std::to_string(g_height) +
+                                                 " at " + std::to_string(g_rate) + " a second");
         benchmark::AddCustomContext("frames",
-                                    std::to_string(g_frames) + " of " + std::to_string(kFullLength));
+                                    std::to_string(g_frames) + " of " + std::to_string(FullLength()));
     }
 
     std::filesystem::path firstPicture, secondPicture;
@@ -360,19 +384,19 @@ struct Fixture {
 
     void RenderFrame(int f) {
         engine->RenderFrame(composition, f, oxel::project::BPC_8BitInteger, kstw::media::BGR,
-                            oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth, kHeight,
+                            oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, g_width, g_height,
                             static_cast<std::uint32_t>(frame.size()), frame.data());
     }
     void StartFrame(int f) {
         engine->StartRenderFrame(composition, f, oxel::project::BPC_8BitInteger, kstw::media::BGR,
-                                 oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth, kHeight, ring);
+                                 oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, g_width, g_height, ring);
     }
     void StartPlanesFrame(int f, const oxel::glaro::YuvPlanes& planes) {
-        engine->StartRenderFrame(composition, f, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth,
-                                 kHeight, planes, ring);
+        engine->StartRenderFrame(composition, f, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, g_width,
+                                 g_height, planes, ring);
     }
     void FinishFrame(std::uint8_t* pixels) {
-        engine->FinishRenderFrame(ring, static_cast<std::uint32_t>(kFrameBytes), pixels);
+        engine->FinishRenderFrame(ring, static_cast<std::uint32_t>(FrameBytes()), pixels);
     }
 
     // The texture's first row is the picture's top one and is read back first, as the engine gives
@@ -389,16 +413,16 @@ struct Fixture {
     // of the way into the dissolve (where the two layers' order shows) the mean difference per
     // channel value.
     void CheckPictures() {
-        const int f = kFullLength / 4;
+        const int f = FullLength() / 4;
         engine->BeginExport();
         RenderFrame(f);
         engine->EndExport();
         const std::vector<std::uint8_t> rendered = frame;
         BareFrame(f);
         double sum = 0;
-        for (std::size_t i = 0; i < kFrameBytes; ++i)
+        for (std::size_t i = 0; i < FrameBytes(); ++i)
             sum += std::abs(int(rendered[i]) - int(frame[i]));
-        const double mean = sum / double(kFrameBytes);
+        const double mean = sum / double(FrameBytes());
         picturesAgree = mean <= kRounding;
         char text[112];
         std::snprintf(text, sizeof text, "frame %d: mean difference %.3f per channel value of 255%s", f, mean,
@@ -407,7 +431,7 @@ struct Fixture {
     }
 
     std::vector<std::uint8_t> EnginePlanes(int f) {
-        std::vector<std::uint8_t> planes(std::size_t(kPlaneTexels) * 4 * std::size_t(kPlaneRows));
+        std::vector<std::uint8_t> planes(std::size_t(PlaneTexels()) * 4 * std::size_t(PlaneRows()));
         engine->BeginExport();
         StartPlanesFrame(f, planeFormat);
         engine->FinishRenderFrame(ring, static_cast<std::uint32_t>(planes.size()), planes.data());
@@ -424,15 +448,15 @@ struct Fixture {
             planeFormat = probe.Planes();
             probe.Finish();
         }
-        lowerPlanes = benchsupport::BareMix::Texture(kPlaneTexels, kPlaneRows, EnginePlanes(0).data());
+        lowerPlanes = benchsupport::BareMix::Texture(PlaneTexels(), PlaneRows(), EnginePlanes(0).data());
         upperPlanes =
-            benchsupport::BareMix::Texture(kPlaneTexels, kPlaneRows, EnginePlanes(kFullLength - 1).data());
-        const int f = kFullLength / 4;
+            benchsupport::BareMix::Texture(PlaneTexels(), PlaneRows(), EnginePlanes(FullLength() - 1).data());
+        const int f = FullLength() / 4;
         const std::vector<std::uint8_t> rendered = EnginePlanes(f);
         std::vector<std::uint8_t> bare(rendered.size());
         BarePlanesFrame(f, bare.data());
         double sum = 0;
-        const std::size_t bytes = kLumaBytes + 2 * kChromaBytes;
+        const std::size_t bytes = LumaBytes() + 2 * ChromaBytes();
         for (std::size_t i = 0; i < bytes; ++i)
             sum += std::abs(int(rendered[i]) - int(bare[i]));
         const double mean = sum / double(bytes);
@@ -520,8 +544,8 @@ private:
             try {
                 engine->StartRenderFrame(composition, job.first, oxel::project::BPC_8BitInteger,
                                          kstw::media::BGR, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare,
-                                         kWidth, kHeight, *ring);
-                engine->FinishRenderFrame(*ring, static_cast<std::uint32_t>(kFrameBytes), job.second);
+                                         g_width, g_height, *ring);
+                engine->FinishRenderFrame(*ring, static_cast<std::uint32_t>(FrameBytes()), job.second);
             } catch (...) {
                 const std::lock_guard lock(mutex_);
                 failure_ = std::current_exception();
@@ -576,7 +600,7 @@ public:
     // planes: the buffers hold the encoder's planes rather than packed rows.
     Writer(Mp4Output& output, bool planes, std::size_t buffers = 3)
         : FramePipe([&output, planes](std::uint8_t* pixels) { return output.Push(pixels, planes); },
-                    kFrameBytes, buffers) {}
+                    FrameBytes(), buffers) {}
 };
 
 // One export per iteration: `start` begins frame f, `finish` writes the frame begun `lag` calls
@@ -757,7 +781,7 @@ void DissolveRender(benchmark::State& state) {
         state.SkipWithError("the engine's picture is not the floor's");
         return;
     }
-    std::vector<std::uint8_t> pixels(kFrameBytes);
+    std::vector<std::uint8_t> pixels(FrameBytes());
     const bool engine = job == OursPacked || job == OursPlanes;
     if (engine)
         f.engine->BeginExport();
@@ -799,7 +823,7 @@ void DissolveRender(benchmark::State& state) {
         renderFrames();
         const std::vector<benchsupport::PassRecord> records = benchsupport::StopPassLog();
         benchsupport::RemoveGlCensus();
-        benchsupport::PrintPassCensus(stdout, kRenderJobNames[job], records, g_frames);
+        benchsupport::PrintPassCensus(stdout, kRenderJobNames[job], records, g_frames, LumaBytes());
         // The calls that wait, rebind or move texels beside the passes (the floor's go to GL
         // directly, past the census).
         const benchsupport::GlCensus& c = benchsupport::Census();
@@ -840,33 +864,34 @@ void PeerExport(benchmark::State& state, Costs& costs, const std::vector<std::st
 // realTime 0: melt's default consumer; below 0: its parallel mode on that many threads.
 std::vector<std::string> MeltCommand(const Fixture& f, int realTime) {
     const std::string last = std::to_string(g_frames - 1);
-    std::vector<std::string> command = {kMelt,
-                                        "-quiet",
-                                        "-profile",
-                                        "atsc_1080p_25",
-                                        f.firstPicture.string(),
-                                        "in=0",
-                                        "out=" + last,
-                                        "-track",
-                                        f.secondPicture.string(),
-                                        "in=0",
-                                        "out=" + last,
-                                        "-transition",
-                                        "luma",
-                                        "in=0",
-                                        "out=" + std::to_string(kFullLength - 1),
-                                        "a_track=0",
-                                        "b_track=1",
-                                        "-consumer",
-                                        "avformat:" + (f.folder / "melt.mp4").string(),
-                                        "vcodec=libx264",
-                                        "preset=medium",
-                                        "profile=high",
-                                        "level=40",
-                                        "b=10M",
-                                        "maxrate=12M",
-                                        "bufsize=12M",
-                                        "an=1"};
+    std::vector<std::string> command = {
+        kMelt,
+        "-quiet",
+        "-profile",
+        benchsupport::WriteMeltProfile(f.folder.Path().string(), g_width, g_height, g_rate),
+        f.firstPicture.string(),
+        "in=0",
+        "out=" + last,
+        "-track",
+        f.secondPicture.string(),
+        "in=0",
+        "out=" + last,
+        "-transition",
+        "luma",
+        "in=0",
+        "out=" + std::to_string(FullLength() - 1),
+        "a_track=0",
+        "b_track=1",
+        "-consumer",
+        "avformat:" + (f.folder / "melt.mp4").string(),
+        "vcodec=libx264",
+        "preset=medium",
+        "profile=high",
+        LargeFrame() ? "level=51" : "level=40",
+        "b=10M",
+        "maxrate=12M",
+        "bufsize=12M",
+        "an=1"};
     if (realTime != 0)
         command.push_back("real_time=" + std::to_string(realTime));
     return command;
@@ -904,9 +929,9 @@ void X264Alone(benchmark::State& state) {
             std::fclose(out);
         }
         const bool ok = encoder.Prepare({"-f", "rawvideo", "-pix_fmt", "bgr24", "-s",
-                                         std::to_string(kWidth) + "x" + std::to_string(kHeight), "-r",
-                                         std::to_string(kRate), "-i", rendered.string()},
-                                        kWidth, kHeight, kRate);
+                                         std::to_string(g_width) + "x" + std::to_string(g_height), "-r",
+                                         std::to_string(g_rate), "-i", rendered.string()},
+                                        g_width, g_height, g_rate);
         std::filesystem::remove(rendered);
         if (!ok) {
             state.SkipWithError("our rendered frames could not be converted to raw 4:2:0 rows");
@@ -920,30 +945,45 @@ void X264Alone(benchmark::State& state) {
 void FfmpegDissolveExport(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     PeerExport(state, g_ffmpeg,
-               {kFfmpeg, "-nostdin", "-y", "-loop", "1", "-framerate", "25", "-t", "10", "-i",
-                f.firstPicture.string(), "-loop", "1", "-framerate", "25", "-t", "10", "-i",
-                f.secondPicture.string(), "-filter_complex",
+               {kFfmpeg, "-nostdin", "-y", "-loop", "1", "-framerate", std::to_string(g_rate), "-t", "10",
+                "-i", f.firstPicture.string(), "-loop", "1", "-framerate", std::to_string(g_rate), "-t", "10",
+                "-i", f.secondPicture.string(), "-filter_complex",
                 // Our writer converts to BT.709 video range with the bilinear scaler and tags the
                 // stream so; with the command's defaults (BT.601, bicubic) the PSNR of ours against
                 // its output is ~30 dB however alike the pictures are.
                 "[0:v][1:v]xfade=transition=fade:duration=10:offset=0,"
                 "scale=out_color_matrix=bt709:out_range=tv:flags=bilinear,format=yuv420p",
                 "-frames:v", std::to_string(g_frames), "-an", "-c:v", "libx264", "-preset", "medium",
-                "-profile:v", "high", "-level", "4.0", "-b:v", "10M", "-maxrate", "12M", "-bufsize", "12M",
-                "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range",
-                "tv", (f.folder / kFfmpegFile).string()});
+                "-profile:v", "high", "-level", LargeFrame() ? "5.1" : "4.0", "-b:v", "10M", "-maxrate",
+                "12M", "-bufsize", "12M", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                "bt709", "-color_range", "tv", (f.folder / kFfmpegFile).string()});
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // --frames=N is ours; everything else goes to the benchmark library.
+    // --frames=N, --size=WxH, --rate=N, --census and --lane-threads=N are ours; everything else goes
+    // to the benchmark library.
     std::vector<char*> args;
+    int frames = 0;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strncmp(argv[i], "--frames=", 9) == 0) {
-            g_frames = std::atoi(argv[i] + 9);
-            if (g_frames < 1 || g_frames > kFullLength) {
-                std::fprintf(stderr, "bench_dissolve: --frames takes 1 to %d\n", kFullLength);
+            frames = std::max(1, std::atoi(argv[i] + 9));
+            continue;
+        }
+        if (i > 0 && std::strncmp(argv[i], "--size=", 7) == 0) {
+            if (std::sscanf(argv[i] + 7, "%dx%d", &g_width, &g_height) != 2 || g_width < 16 ||
+                g_height < 16 || g_width % 8 != 0 || g_height % 2 != 0) {
+                std::fprintf(
+                    stderr, "bench_dissolve: --size takes WxH, the width a multiple of 8, the height even\n");
+                return 1;
+            }
+            continue;
+        }
+        if (i > 0 && std::strncmp(argv[i], "--rate=", 7) == 0) {
+            g_rate = std::atoi(argv[i] + 7);
+            if (g_rate < 1 || g_rate > 120) {
+                std::fprintf(stderr, "bench_dissolve: --rate takes 1 to 120 frames a second\n");
                 return 1;
             }
             continue;
@@ -957,6 +997,11 @@ int main(int argc, char** argv) {
             continue;
         }
         args.push_back(argv[i]);
+    }
+    g_frames = frames > 0 ? frames : FullLength();
+    if (g_frames > FullLength()) {
+        std::fprintf(stderr, "bench_dissolve: --frames takes 1 to %d\n", FullLength());
+        return 1;
     }
     for (auto* run : {benchmark::RegisterBenchmark("DissolveExport", DissolveExport),
                       benchmark::RegisterBenchmark("PlanesDissolveExport", PlanesDissolveExport),

@@ -37,10 +37,11 @@ void StartPassCensus() {
     StartPassLog(true);
 }
 
-void StopPassCensus(const char* title, int frames) {
+void StopPassCensus(const char* title, int frames, int width, int height) {
     const std::vector<PassRecord> records = StopPassLog();
     RemoveGlCensus();
-    PrintPassCensus(stdout, title, records, frames);
+    PrintPassCensus(stdout, title, records, frames,
+                    width > 0 && height > 0 ? std::uint64_t(width) * std::uint64_t(height) : 0);
     std::fflush(stdout);
 }
 

@@ -17,8 +17,9 @@ void StartPlaybackCensus();
 PlaybackCensus StopPlaybackCensus();
 
 // The same counting with each pass of the rendering thread logged and timed (GlCallCensus.h's pass
-// log); the stop prints the census of the passes under `title`, per frame over `frames`.
+// log); the stop prints the census of the passes under `title`, per frame over `frames`, and with
+// the frame's size the frame's census (passes, clears, full-frame writes, fetches a pixel).
 void StartPassCensus();
-void StopPassCensus(const char* title, int frames);
+void StopPassCensus(const char* title, int frames, int width = 0, int height = 0);
 
 } // namespace benchsupport

@@ -103,7 +103,11 @@ void BareCrossDissolvePass(benchmark::State& state) {
     Fixture& f = *FixtureSlot();
     f.target.Bind();
     for (auto _ : state) {
-        oxel::framework::RenderTransitionPair(f.bare, f.record->record, nullptr);
+        oxel::framework::RenderTransitionPair(f.bare, f.record->record,
+                                              [&](oxel::framework::EffectData& data) {
+                                                  data.SetUniform1f("STAGE_amount", 0.4f);
+                                                  data.SetUniform2f("STAGE_frameSize", float(W), float(H));
+                                              });
         glFinish();
     }
 }

@@ -25,6 +25,10 @@
 // itself from such a texture filters twice.
 // Uploads, copies and read-backs get records of their own (the bytes they move, their time). The log
 // follows the thread that draws first after it starts; calls of other threads pass through uncounted.
+// A module draws through a GL table of its own, which the census cannot replace: the engine brackets
+// each module's render (kcore::gl::ForeignGlCalls), and the census counts each such call as a record
+// of kind "module" with the fragments it wrote (an occlusion query around it: every fragment its draws
+// wrote, none of its clears) and its time; what its programs fetch is not known.
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
@@ -53,6 +57,8 @@ struct GlCensus {
                   textureAttachments = 0, flushes = 0, finishes = 0, scenes = 0, frameBufferChanges = 0,
                   drawPixels = 0, uploads = 0, uploadPixels = 0, copies = 0, copyPixels = 0;
     std::uint64_t viewportPixels = 0;
+    // The modules' renders and the fragments they wrote (counted by the pass log only).
+    std::uint64_t moduleCalls = 0, modulePixels = 0;
 };
 
 inline GlCensus& Census() {
@@ -121,6 +127,10 @@ struct PassLog {
     std::chrono::steady_clock::time_point passStart;
     double passExcluded = 0; // time of uploads made while the pass was open
     std::map<GLuint, ProgramFetches> programs;
+    // The occlusion query around a module's render, made on the followed thread's context.
+    GLuint moduleQuery = 0;
+    int moduleDepth = 0;
+    std::chrono::steady_clock::time_point moduleStart;
 };
 
 inline PassLog& Passes() {
@@ -457,6 +467,41 @@ inline void GLAPIENTRY CopyTexSubImage2D(GLenum target, GLint level, GLint dx, G
 }
 } // namespace census
 
+namespace census {
+// A module's render, bracketed by the engine: the pass open before it ends there (the module's draws
+// are no part of it), and the module's own draws are counted by an occlusion query.
+inline void ModuleCalls(bool begins) {
+    PassLog& log = Passes();
+    if (!Followed(begins))
+        return;
+    if (begins) {
+        if (log.moduleDepth++ > 0)
+            return;
+        Scenes().End();
+        if (log.moduleQuery == 0)
+            glGenQueries(1, &log.moduleQuery);
+        glBeginQuery(GL_SAMPLES_PASSED, log.moduleQuery);
+        log.moduleStart = std::chrono::steady_clock::now();
+        return;
+    }
+    if (log.moduleDepth == 0 || --log.moduleDepth > 0)
+        return;
+    glEndQuery(GL_SAMPLES_PASSED);
+    if (log.timed)
+        SavedGl().Finish();
+    GLuint samples = 0;
+    glGetQueryObjectuiv(log.moduleQuery, GL_QUERY_RESULT, &samples);
+    PassRecord r;
+    r.kind = "module";
+    r.shadedPixels = samples;
+    r.draws = 1;
+    r.seconds = SecondsSince(log.moduleStart);
+    log.records.push_back(r);
+    ++Census().moduleCalls;
+    Census().modulePixels += samples;
+}
+} // namespace census
+
 // Puts the counting entries in the engine's table, with the counts and the scene model started
 // afresh from the current bindings (read from GL when `readBindings`, which needs a current context;
 // else the window's framebuffer and no viewport); RemoveGlCensus gives the table its own entries back.
@@ -488,9 +533,11 @@ inline void InstallGlCensus(bool readBindings = true) {
     table.CopyTexSubImage2D = census::CopyTexSubImage2D;
     if (table.ClearTexSubImage)
         table.ClearTexSubImage = census::ClearTexSubImage;
+    kcore::gl::ForeignGlCalls::Watch(census::ModuleCalls);
 }
 
 inline void RemoveGlCensus() {
+    kcore::gl::ForeignGlCalls::Watch(nullptr);
     kcore::gl::Gl() = SavedGl();
 }
 
@@ -502,6 +549,8 @@ inline void StartPassLog(bool timed) {
     log.passOpen = false;
     log.timed = timed;
     log.thread.store(std::thread::id{});
+    log.moduleQuery = 0;
+    log.moduleDepth = 0;
     log.on = true;
 }
 
@@ -604,16 +653,63 @@ inline std::vector<PassGroup> GroupPasses(const std::vector<PassRecord>& records
     return result;
 }
 
+// What a frame costs the rasteriser, in the units a frame's size gives: passes (the engine's scenes and
+// the modules' renders), clears (the engine's glClear calls and texel clears; a module's own are not
+// seen), full-frame writes (the fragments shaded, the modules' counted by their query, over the
+// frame's pixels) and texture fetches a frame pixel (the engine's programs; the modules' not known).
+struct FrameCensus {
+    double passes = 0, modulePasses = 0, clears = 0, texelClears = 0, writes = 0, moduleWrites = 0,
+           fetches = 0;
+};
+
+inline FrameCensus CensusOfFrames(const std::vector<PassRecord>& records, int frames,
+                                  std::uint64_t framePixels) {
+    FrameCensus c;
+    const double n = std::max(1, frames);
+    const double pixels = double(std::max<std::uint64_t>(1, framePixels));
+    for (const PassRecord& r : records) {
+        const std::string kind = r.kind;
+        if (kind == "pass") {
+            c.passes += 1;
+            c.clears += double(r.clears);
+            c.writes += double(r.shadedPixels) / pixels;
+            c.fetches += double(r.fetchPixels) / pixels;
+        } else if (kind == "module") {
+            c.modulePasses += 1;
+            c.moduleWrites += double(r.shadedPixels) / pixels;
+        }
+    }
+    c.texelClears = double(Census().texSubClears);
+    c.passes /= n;
+    c.modulePasses /= n;
+    c.clears /= n;
+    c.texelClears /= n;
+    c.writes /= n;
+    c.moduleWrites /= n;
+    c.fetches /= n;
+    return c;
+}
+
+inline void PrintFrameCensus(std::FILE* out, const char* title, const FrameCensus& c) {
+    std::fprintf(out,
+                 "census a frame: %s: %.2f passes (engine %.2f, modules %.2f), %.2f clears (+%.2f texel "
+                 "clears), %.2f full-frame writes (engine %.2f, modules %.2f), %.2f fetches a frame pixel "
+                 "(the engine's programs)\n",
+                 title, c.passes + c.modulePasses, c.passes, c.modulePasses, c.clears, c.texelClears,
+                 c.writes + c.moduleWrites, c.writes, c.moduleWrites, c.fetches);
+}
+
 // One line per group, per frame over `frames` frames; `share` is the group's part of the time of all
-// records (timed logs only). Fetches a pixel marked `+loop` count a loop's body once.
+// records (timed logs only). Fetches a pixel marked `+loop` count a loop's body once. With the frame's
+// pixels given, a last line gives the frame's census (FrameCensus).
 inline void PrintPassCensus(std::FILE* out, const char* title, const std::vector<PassRecord>& records,
-                            int frames) {
+                            int frames, std::uint64_t framePixels = 0) {
     const std::vector<PassGroup> groups = GroupPasses(records);
     double total = 0;
     std::uint64_t shaded = 0, readBack = 0, readBackPixels = 0;
     for (const PassGroup& g : groups) {
         total += g.seconds;
-        if (g.kind == "pass")
+        if (g.kind == "pass" || g.kind == "module")
             shaded += g.shadedPixels;
         if (g.kind == "read-back") {
             readBack += g.bytes;
@@ -641,6 +737,8 @@ inline void PrintPassCensus(std::FILE* out, const char* title, const std::vector
                      double(g.shadedPixels) / 1e6 / n, fetches, linear, double(g.bytes) / 1e6 / n,
                      g.seconds * 1e3 / n, total > 0 ? 100.0 * g.seconds / total : 0.0);
     }
+    if (framePixels > 0)
+        PrintFrameCensus(out, title, CensusOfFrames(records, frames, framePixels));
 }
 
 // Runs `work` `frames` times with the table's entries counted and each pass logged and timed, and

@@ -32,7 +32,26 @@ struct JobCost {
     double wall = -1.0; // below 0: not run
     double cpu = 0.0;
     double peakMB = 0.0;
+    // What the kernel did for the job: its share of the CPU seconds, the page faults that found no
+    // page (minor: no disk read), and the switches away from its threads, asked for (a wait) or not.
+    double systemCpu = 0.0, minorFaults = 0.0, voluntarySwitches = 0.0, involuntarySwitches = 0.0;
 };
+
+// The kernel's side of a job from two readings of the usage: `after` less `before`.
+inline void KernelShare(const rusage& before, const rusage& after, JobCost& cost) {
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    cost.systemCpu = seconds(after.ru_stime) - seconds(before.ru_stime);
+    cost.minorFaults = double(after.ru_minflt - before.ru_minflt);
+    cost.voluntarySwitches = double(after.ru_nvcsw - before.ru_nvcsw);
+    cost.involuntarySwitches = double(after.ru_nivcsw - before.ru_nivcsw);
+}
+
+// This process's usage so far, all threads.
+inline rusage ProcessUsage() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage;
+}
 
 inline double CpuSecondsOf(const rusage& usage) {
     return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 +
@@ -134,14 +153,17 @@ inline JobCost RunPeer(const std::vector<std::string>& command, std::string* err
         return cost;
     cost.wall = std::chrono::duration<double>(end - start).count();
     cost.cpu = CpuSecondsOf(usage);
+    KernelShare(rusage{}, usage, cost);
     cost.peakMB = (peakKb >= 0 ? peakKb : double(usage.ru_maxrss)) / 1024.0;
     return cost;
 }
 
 // The PSNR of the video in `ours` against the one in `reference`, frame for frame up to the shorter
 // one's end, as the ffmpeg command's psnr filter gives it: the mean over all frames of Y, U and V
-// together, in dB (infinite for identical pictures). Below 0 when it could not be measured.
-inline double VideoPsnr(const char* ffmpeg, const std::string& ours, const std::string& reference) {
+// together (`field` "y:", "u:" or "v:" for one plane), in dB (infinite for identical pictures).
+// Below 0 when it could not be measured.
+inline double VideoPsnr(const char* ffmpeg, const std::string& ours, const std::string& reference,
+                        const char* field = "average:") {
     if (!IsExecutable(ffmpeg) || access(ours.c_str(), R_OK) != 0 || access(reference.c_str(), R_OK) != 0)
         return -1.0;
     std::string errors;
@@ -150,16 +172,101 @@ inline double VideoPsnr(const char* ffmpeg, const std::string& ours, const std::
                                 &errors);
     // "[Parsed_psnr_0 @ 0x...] PSNR y:48.1 u:51.2 v:50.9 average:49.0 min:46.3 max:52.8"
     const std::size_t line = errors.rfind("PSNR y:");
-    const std::size_t at = line == std::string::npos ? line : errors.find("average:", line);
+    const std::size_t at = line == std::string::npos ? line : errors.find(field, line);
     if (run.wall < 0 || at == std::string::npos)
         return -1.0;
-    const char* value = errors.c_str() + at + 8;
+    const char* value = errors.c_str() + at + std::strlen(field);
     if (std::strncmp(value, "inf", 3) == 0)
         return std::numeric_limits<double>::infinity();
     // ffmpeg prints in the C locale whatever this process's locale is.
     double db = 0;
     const auto [end, error] = std::from_chars(value, errors.c_str() + errors.size(), db);
     return error == std::errc() && end != value ? db : -1.0;
+}
+
+// The settings libx264 wrote into the stream of an H.264 file it coded (its "options:" text, which
+// it puts in every stream), as key=value pairs; empty when the file holds none.
+inline std::vector<std::pair<std::string, std::string>> X264Options(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> options;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return options;
+    // The text sits in the first coded picture, near the file's start or, with the index first,
+    // after the index: the first few megabytes hold it.
+    std::string bytes(8u << 20, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    const std::size_t at = bytes.find("options: ", bytes.find("x264 - core"));
+    if (at == std::string::npos)
+        return options;
+    const std::size_t end = bytes.find('\0', at);
+    const std::string text =
+        bytes.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t space = text.find(' ', from);
+        if (space == std::string::npos)
+            space = text.size();
+        const std::string item = text.substr(from, space - from);
+        const std::size_t equals = item.find('=');
+        if (equals != std::string::npos)
+            options.emplace_back(item.substr(0, equals), item.substr(equals + 1));
+        from = space + 1;
+    }
+    return options;
+}
+
+// One line naming every libx264 setting on which the files' streams differ, each file's value in
+// the order given ("-" where a file lacks it); "the same settings" when none does.
+inline void PrintX264Differences(const char* title,
+                                 const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<std::vector<std::pair<std::string, std::string>>> options;
+    for (const auto& [name, path] : files)
+        options.push_back(X264Options(path));
+    std::vector<std::string> keys;
+    for (const auto& set : options)
+        for (const auto& [key, value] : set)
+            if (std::find(keys.begin(), keys.end(), key) == keys.end())
+                keys.push_back(key);
+    const auto valueOf = [](const std::vector<std::pair<std::string, std::string>>& set,
+                            const std::string& key) {
+        for (const auto& [k, v] : set)
+            if (k == key)
+                return v;
+        return std::string("-");
+    };
+    std::string line;
+    for (const std::string& key : keys) {
+        bool differs = false;
+        for (const auto& set : options)
+            differs = differs || valueOf(set, key) != valueOf(options.front(), key);
+        if (!differs)
+            continue;
+        line += " " + key + "=";
+        for (std::size_t i = 0; i < options.size(); ++i)
+            line += (i ? "/" : "") + valueOf(options[i], key);
+    }
+    std::string names;
+    for (const auto& [name, path] : files)
+        names += (names.empty() ? "" : "/") + name;
+    std::printf("%s, libx264's own settings in each stream (%s):%s\n", title, names.c_str(),
+                line.empty() ? " the same settings" : line.c_str());
+}
+
+// melt's profile of a progressive frame of square pixels, BT.709, at `rate` a second, written as a
+// file in `folder` (melt takes a profile's path); the path, or the 1080p25 profile's name when the
+// file cannot be written.
+inline std::string WriteMeltProfile(const std::string& folder, int width, int height, int rate) {
+    const std::string path = folder + "/melt-profile";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return "atsc_1080p_25";
+    std::fprintf(file,
+                 "description=%dx%d at %d\nframe_rate_num=%d\nframe_rate_den=1\nwidth=%d\nheight=%d\n"
+                 "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=%d\n"
+                 "display_aspect_den=%d\ncolorspace=709\n",
+                 width, height, rate, rate, width, height, width, height);
+    std::fclose(file);
+    return path;
 }
 
 // The middle value (the mean of the two middle ones for an even count); -1 for none.
@@ -172,10 +279,10 @@ inline double Median(std::vector<double> values) {
 }
 
 // The libx264 settings every job of the export benchmarks codes with (ours through the writer, the
-// peers through their own command lines).
-inline std::vector<std::string> X264Settings() {
+// peers through their own command lines); 5.1 is the level of frames above 1088 lines.
+inline std::vector<std::string> X264Settings(const std::string& level = "4.0") {
     return {"-c:v", "libx264", "-preset", "medium",   "-profile:v", "high",     "-level",
-            "4.0",  "-b:v",    "10M",     "-maxrate", "12M",        "-bufsize", "12M"};
+            level,  "-b:v",    "10M",     "-maxrate", "12M",        "-bufsize", "12M"};
 }
 
 // libx264 alone on our rendered pictures: they are converted once to raw 4:2:0 rows in `raw` as
@@ -195,6 +302,7 @@ public:
         width_ = width;
         height_ = height;
         rate_ = rate;
+        level_ = height > 1088 ? "5.1" : "4.0";
         std::vector<std::string> command = {ffmpeg_, "-nostdin", "-y", "-hide_banner"};
         command.insert(command.end(), input.begin(), input.end());
         command.insert(command.end(),
@@ -205,7 +313,8 @@ public:
         return prepared_;
     }
     bool Prepared() const { return prepared_; }
-    JobCost Run(const std::string& target) const {
+    // `parameters`: libx264's own settings to add (-x264-params), such as those our encoder gives it.
+    JobCost Run(const std::string& target, const std::string& parameters = "") const {
         if (!prepared_)
             return {};
         std::vector<std::string> command = {
@@ -217,8 +326,10 @@ public:
             "-r",       std::to_string(rate_),
             "-i",       raw_,
             "-an"};
-        for (const std::string& setting : X264Settings())
+        for (const std::string& setting : X264Settings(level_))
             command.push_back(setting);
+        if (!parameters.empty())
+            command.insert(command.end(), {"-x264-params", parameters});
         command.insert(command.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                                        "bt709", "-color_range", "tv", target});
         return RunPeer(command);
@@ -229,6 +340,7 @@ private:
     std::string raw_;
     bool prepared_ = false;
     int width_ = 0, height_ = 0, rate_ = 25;
+    std::string level_ = "4.0";
 };
 
 // This process's peak resident memory since the last ResetPeakMemory (the kernel's high-water
@@ -316,8 +428,11 @@ inline void PrintExportFigures(const char* job, const char* threads, const Expor
         if (c.wall < 0)
             std::printf("  %-16s not run\n", name.c_str());
         else
-            std::printf("  %-16s %.2f s wall, %.1f CPU-s (%.1f cores busy), peak %.0f MB%s\n", name.c_str(),
-                        c.wall, c.cpu, c.wall > 0 ? c.cpu / c.wall : 0.0, c.peakMB, note);
+            std::printf(
+                "  %-16s %.2f s wall, %.1f CPU-s (%.1f cores busy), peak %.0f MB%s; kernel %.1f CPU-s, "
+                "%.0f minor faults, %.0f voluntary and %.0f involuntary switches\n",
+                name.c_str(), c.wall, c.cpu, c.wall > 0 ? c.cpu / c.wall : 0.0, c.peakMB, note, c.systemCpu,
+                c.minorFaults, c.voluntarySwitches, c.involuntarySwitches);
     };
     for (const auto& [lanes, cost] : f.ours)
         detail("ours K=" + std::to_string(lanes) + (lanes == bestLanes ? "*" : ""), cost, oursPeakNote);

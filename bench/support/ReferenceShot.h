@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 class RecordedEffect : public Abstract3DEffect {
 public:
     RecordedEffect() : id_(kcore::KtID::Generate()), properties_(PropertyManager::Create()) {}
-    Effect3DPtr Clone() override { return std::make_shared<RecordedEffect>(); }
+    Effect3DPtr Clone() const override { return std::make_shared<RecordedEffect>(); }
     const kcore::KtID& ID() const override { return id_; }
     const kcore::KtID& EffectID() const override { return id_; }
     const kcore::KtID& ParentLayerID() const override { return parent_; }

@@ -48,7 +48,7 @@ public:
     };
 
     FakeEffect() : id_(KtID::Generate()), properties_(PropertyManager::Create()) {}
-    Effect3DPtr Clone() override { return std::make_shared<FakeEffect>(); }
+    Effect3DPtr Clone() const override { return std::make_shared<FakeEffect>(); }
     const KtID& ID() const override { return id_; }
     const KtID& EffectID() const override { return kind; }
     const KtID& ParentLayerID() const override { return parent_; }

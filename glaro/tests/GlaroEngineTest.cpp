@@ -325,6 +325,51 @@ TEST_F(Engine, WorkingTargetsAreReusedAndRebuiltOnlyWhenTheyMustBe) {
     EXPECT_EQ(renderer.pingPong->BitsPerChannel(), 1001);
 }
 
+namespace {
+int g_finishes = 0;
+void GLAPIENTRY CountedFinish() {
+    ++g_finishes;
+}
+} // namespace
+
+// A sequence's clip that becomes the frame's picture leaves its canvas in the pair at every frame:
+// the next frame must find canvases of the pair's size without a rebuild that waits for the
+// rasteriser (glFinish) and makes the framebuffers anew.
+TEST_F(Engine, ACanvasExchangedIntoThePairIsReplacedWithoutARebuild) {
+    GlaroImpl& impl = ImplOf(engine);
+    lib::Renderer& renderer = RendererOf(engine);
+    impl.EnsurePingPong(1, 1920, 1080);
+    const lib::PingPong* pair = renderer.pingPong.get();
+    const std::uint32_t frameBuffer = pair->FrameBuffer()->Id();
+    const std::uint32_t kept = pair->Target()->Texture()->Id();
+    const std::int32_t width = pair->Width(), height = pair->Height();
+    // A picture of the sequence's own size, a few rows short of the pair's.
+    auto picture = std::make_shared<lib::Canvas>(renderer.resourceCaches->CreateTexture(
+        width, height - 8, GL_RGBA8, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+    renderer.pingPong->ExchangeSource(picture);
+    renderer.pingPong->Target()->SetDimensions(width, height - 8, 3);
+    ASSERT_EQ(renderer.pingPong->CanvasA()->Texture()->Height(), height - 8);
+
+    kcore::gl::GlApi& table = kcore::gl::Gl();
+    const auto finish = table.Finish;
+    table.Finish = CountedFinish;
+    g_finishes = 0;
+    impl.EnsurePingPong(1, 1920, 1080);
+    table.Finish = finish;
+
+    EXPECT_EQ(g_finishes, 0);
+    EXPECT_EQ(renderer.pingPong.get(), pair);
+    EXPECT_EQ(renderer.pingPong->FrameBuffer()->Id(), frameBuffer);
+    const lib::Canvas& source = *renderer.pingPong->CanvasA();
+    EXPECT_EQ(source.Texture()->Width(), width);
+    EXPECT_EQ(source.Texture()->Height(), height);
+    EXPECT_NE(source.Texture()->Id(), picture->Texture()->Id()) << "the picture's canvas is not the pair's";
+    // The canvas of the pair's own size stays, with the dimensions a new pair's canvases have.
+    EXPECT_EQ(renderer.pingPong->Target()->Texture()->Id(), kept);
+    EXPECT_EQ(renderer.pingPong->Target()->RequestedHeight(), height);
+    EXPECT_FALSE(renderer.pingPong->HasBoundSource());
+}
+
 TEST_F(Engine, AnExportBeginsWithTheMemoryFreedBeforeItGivenBack) {
     if (!glaro::testing::FreedHeapBlocks::kTrimmedByTheCLibrary)
         GTEST_SKIP() << "the sanitizer's heap is not the one the export trims";

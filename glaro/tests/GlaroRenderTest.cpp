@@ -614,9 +614,9 @@ TEST_F(Renders, TwoSolidsMatchTheirGoldensInTheExportAndTheView) {
 }
 
 // A render can leave a picture of the composition's own size (lower than the engine's buffer) in the
-// pair of canvases, which are then made again for the next render of the same kind: the textures the
-// cache holds stay there to serve it (dropping them made every viewer frame make and zero its textures
-// anew), and the picture is the first render's.
+// pair of canvases, which then gets canvases of its own size again for the next render of the same
+// kind: the textures the cache holds stay there to serve it (dropping them made every viewer frame
+// make and zero its textures anew), and the picture is the first render's.
 TEST_F(Renders, APairMadeAgainForTheSameKindOfRenderKeepsTheCachedTextures) {
     auto composition = NewComposition(1920, 1080);
     composition->InsertLayer(0, SolidLayer(composition, {0.2f, 0.6f, 1.0f, 1.0f}, 1920, 1080));
@@ -635,10 +635,12 @@ TEST_F(Renders, APairMadeAgainForTheSameKindOfRenderKeepsTheCachedTextures) {
         if (entry.resource)
             cached.push_back(entry.resource);
     ASSERT_FALSE(cached.empty());
-    const lib::PingPong* before = renderer.pingPong.get();
+    const kcore::gl::KtTexturePtr exchanged = renderer.pingPong->CanvasA()->Texture();
+    ASSERT_NE(exchanged->Height(), renderer.pingPong->Height());
 
     engine->Render(view);
-    EXPECT_NE(renderer.pingPong.get(), before) << "the pair was made again";
+    EXPECT_NE(renderer.pingPong->CanvasA()->Texture(), exchanged) << "the pair has canvases of its own again";
+    EXPECT_NE(renderer.pingPong->Target()->Texture(), exchanged);
     const auto& entries = renderer.resourceCaches->Textures().Entries();
     for (const kcore::gl::KtTexturePtr& texture : cached)
         EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),

@@ -536,6 +536,38 @@ TEST_F(YuvPlanesTest, APairFramesPlanesAreMixedFromItsPicturesAndAnythingAfterTh
     }
 }
 
+// Asked for as planes only where they are mixed, a pair frame comes back as its mixed planes and a
+// frame drawn whole (a layer over the pair) as the packed BGR frame it would have been made from.
+TEST_F(YuvPlanesTest, AFrameAskedForAsPlanesOnlyWhereMixedComesPackedWhenItIsDrawn) {
+    constexpr int kWidth = 64, kHeight = 36;
+    for (const bool top : {false, true}) {
+        SCOPED_TRACE(top ? "a layer over the pair" : "the pair alone");
+        const auto dissolve = Dissolve(kWidth, kHeight, top);
+        YuvPlanes format = FormatFor(kHeight);
+        const std::uint32_t packed = Glaro::FrameBufferSize(kWidth, kHeight, kstw::media::BGR);
+        engine->BeginExport();
+        FrameReadBack ring(1);
+        const auto read = [&](bool onlyWhereMixed, bool& planes) {
+            format.onlyWhereMixed = onlyWhereMixed;
+            std::vector<std::uint8_t> out(packed, 0xEE);
+            engine->StartRenderFrame(dissolve, 4, ScaleFit, AspectSquare, kWidth, kHeight, format, ring);
+            planes = engine->FinishRenderFrame(ring, packed, out.data());
+            return out;
+        };
+        bool planes = false, always = false;
+        const std::vector<std::uint8_t> chosen = read(true, planes);
+        const std::vector<std::uint8_t> asPlanes = read(false, always);
+        std::vector<std::uint8_t> bgr(packed);
+        engine->RenderFrame(dissolve, 4, oxel::project::BPC_8BitInteger, kstw::media::BGR, ScaleFit,
+                            AspectSquare, kWidth, kHeight, packed, bgr.data());
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        EXPECT_TRUE(always);
+        EXPECT_EQ(planes, !top);
+        EXPECT_EQ(chosen, top ? bgr : asPlanes);
+    }
+}
+
 // The pair's draw owes the frame's texture the clear of the margin around its used area (bilinear
 // reads of a scaled copy take it). A frame whose pair is mixed into planes is never drawn, and its
 // texture's margin is left as it was: nothing reads it. A frame whose pair is drawn after all (a

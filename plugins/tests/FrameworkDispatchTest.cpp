@@ -1,6 +1,7 @@
 // The module shell: the answers of Notify, the information record, checked definitions, and what
 // happens to every kind of failure inside a handler.
 
+#include "BrightnessContrast.h"
 #include "CrossDissolve.h"
 
 #include <framework/EffectData.h>
@@ -12,6 +13,8 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace oxel::plugintest;
 namespace fw = oxel::framework;
@@ -76,9 +79,56 @@ TEST_F(ModuleDispatch, AnswersEveryMessageCodeAsTheShellSays) {
     FakeHost host(oxel::modules::cross_dissolve::Definition());
     ASSERT_EQ(host.Load(), OxelNotifySuccess);
     const std::pair<int, int> answers[] = {{3, 1},  {4, 1},  {5, 2},  {6, 2}, {7, 2}, {9, 2},
-                                           {11, 2}, {12, 2}, {-1, 2}, {2, 1}, {1, 1}};
+                                           {11, 2}, {14, 2}, {-1, 2}, {2, 1}, {1, 1}};
     for (const auto& [message, answer] : answers)
         EXPECT_EQ(host.Send(message), answer) << "message " << message;
+}
+
+// What the host of message 13 keeps: the record first, then what the module set through it.
+struct SeenValues {
+    tagOxelStageValues record{};
+    std::vector<std::string> names;
+    std::vector<float> firsts;
+    std::int32_t answer = OxelCallbackOK;
+};
+
+std::int32_t KeepValue(tagOxelStageValues* values, const char* name, std::int32_t, const void* data) {
+    auto* seen = reinterpret_cast<SeenValues*>(values);
+    seen->names.push_back(name);
+    seen->firsts.push_back(*static_cast<const float*>(data));
+    return seen->answer;
+}
+
+// A module built without a stage answers 2 to messages 12 and 13, as one built before them does; one
+// with a stage offers its texts and sets its uniforms, and a host refusing a uniform fails the values.
+TEST_F(ModuleDispatch, OnlyAModuleWithAStageOffersItAndGivesItsValues) {
+    FakeHost plain(Probe::Definition());
+    ASSERT_EQ(plain.Load(), OxelNotifySuccess);
+    tagOxelPixelStage offer{};
+    SeenValues seen;
+    EXPECT_EQ(plain.Send(OxelQueryPixelStage, &offer), OxelNotifyNotHandled);
+    EXPECT_EQ(offer.variantCount, 0);
+    EXPECT_EQ(plain.Send(OxelStageValues, &seen.record), OxelNotifyNotHandled);
+
+    FakeHost host(oxel::modules::brightness_contrast::Definition());
+    ASSERT_EQ(host.Load(), OxelNotifySuccess);
+    host.Set("contrast", 50.0f);
+    ASSERT_EQ(host.Send(OxelQueryPixelStage, &offer), OxelNotifySuccess);
+    EXPECT_EQ(offer.kind, OxelStageColour);
+    ASSERT_EQ(offer.variantCount, 1);
+    EXPECT_NE(std::string(offer.variants[0]).find("vec4 STAGE_Apply(vec4 c)"), std::string::npos);
+
+    const Texture source(2, 1, {0.5f, 0.5f, 0.5f, 1.0f});
+    Target target(2, 1);
+    EffectRecord record(source.Record(), target, 2, 1);
+    seen.record.render = &record.record;
+    seen.record.setUniform = KeepValue;
+    EXPECT_EQ(host.Send(OxelStageValues, &seen.record), OxelNotifySuccess);
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"STAGE_contrast", "STAGE_value"}));
+    EXPECT_FLOAT_EQ(seen.firsts.at(0), 1.5f);
+    EXPECT_EQ(seen.record.variant, 0);
+    seen.answer = OxelErrorKeyRefused;
+    EXPECT_EQ(host.Send(OxelStageValues, &seen.record), OxelNotifyFailed);
 }
 
 TEST_F(ModuleDispatch, TheFirstRefusedDefinitionEndsMessage2With5) {

@@ -72,8 +72,13 @@ TEST_F(ModuleShells, EachModuleAnswersEveryMessageCode) {
         EXPECT_EQ(host.ChangeParameter("none"), handlesChanges ? OxelNotifySuccess : OxelNotifyNotHandled);
         for (int message : {3, 4})
             EXPECT_EQ(host.Send(message), OxelNotifySuccess) << message;
-        for (int message : {5, 6, 9, 11, 12, -1})
+        for (int message : {5, 6, 9, 11, 14, -1})
             EXPECT_EQ(host.Send(message), OxelNotifyNotHandled) << message;
+        // A module with a pixel stage offers it; one without does not handle the message.
+        tagOxelPixelStage offer{};
+        EXPECT_EQ(host.Send(OxelQueryPixelStage, &offer),
+                  host.module.stage ? OxelNotifySuccess : OxelNotifyNotHandled);
+        EXPECT_EQ(offer.variantCount, host.module.stage ? 1 : 0);
     }
 }
 

@@ -297,6 +297,47 @@ TEST_F(EffectInstanceTest, CopiesAreIndependentAndTakeTheModulesState) {
     EXPECT_EQ(glow->CountOf(PluginCall::NotifyInstanceRestored), 0);
 }
 
+// A copy made as data alone keeps the identity, parents, values and the bytes the source holds,
+// and is never set up; a copy of it set up for rendering gets those bytes without the module being
+// asked anything about the data copy. Neither copy writes its source.
+TEST_F(EffectInstanceTest, KeptCopiesAsDataAloneCallNoModuleAndSetUpCopiesTakeTheirBytes) {
+    const std::wstring saved = EditXml(EffectInstance::Create(glow)->Serialize(), [](QDomElement& e) {
+        e.firstChildElement("InstanceBytes").setAttribute("Base64", "CQgH"); // 9, 8, 7
+    });
+    EffectInstancePtr source = EffectInstance::CreateFromXml(glow, saved, {});
+    source->SetParent(KtID::Generate(), KtID::Generate());
+    source->Properties().SetStaticValue("radius", 6.0f);
+    const std::wstring before = source->Serialize();
+    glow->calls.clear();
+
+    EffectInstancePtr data = EffectInstance::Keep(*source, EffectCopy::DataOnly);
+    const EffectInstancePtr again = EffectInstance::Keep(*data, EffectCopy::DataOnly);
+    for (const EffectInstancePtr& copy : {data, again}) {
+        EXPECT_FALSE(copy->IsSetUp());
+        EXPECT_EQ(copy->InstanceData(), nullptr);
+        EXPECT_EQ(copy->ID(), source->ID());
+        EXPECT_EQ(copy->ParentID(), source->ParentID());
+        EXPECT_EQ(copy->ParentTimelineID(), source->ParentTimelineID());
+        EXPECT_EQ(copy->Serialize(), before) << "the bytes read, written without the module";
+    }
+    EXPECT_EQ(glow->CallNames(), Names{});
+
+    const EffectInstancePtr rendering = EffectInstance::Keep(*again, EffectCopy::SetUp);
+    ASSERT_TRUE(rendering);
+    EXPECT_TRUE(rendering->IsSetUp());
+    EXPECT_EQ(rendering->ID(), source->ID());
+    EXPECT_EQ(glow->CallNames(), (Names{"SetupInstance", "DeserializeInstanceData"}));
+    EXPECT_EQ(glow->calls.back().bytes, (std::vector<unsigned char>{9, 8, 7}));
+    EXPECT_EQ(boost::get<float>(EffectInstance::Copy(again)->Properties().StaticValue("radius")), 6.0f);
+
+    const AbstractPluginInstance* raw = data.get();
+    const std::size_t heard = glow->calls.size();
+    data.reset();
+    EXPECT_EQ(glow->calls.size(), heard) << "a data copy is never shut down";
+    EXPECT_EQ(glow->CallNames(raw), Names{});
+    EXPECT_EQ(source->Serialize(), before);
+}
+
 TEST_F(EffectInstanceTest, ACopyIsSetUpWithItsOwnIdentityAndParameters) {
     EffectInstancePtr source = EffectInstance::Create(glow);
     KtID seenAtSetup;

@@ -7,6 +7,7 @@
 #include <project/AssetLayer.h>
 #include <project/BinFolder.h>
 #include <project/CompositionAsset.h>
+#include <project/Effect3DLayer.h>
 #include <project/EffectInstance.h>
 #include <project/KeyFrame.h>
 #include <project/Mask.h>
@@ -39,6 +40,7 @@ using namespace sequencetest;
 namespace {
 
 using Reading = std::function<std::uint64_t()>;
+using Names = std::vector<std::string>;
 
 // A project of a composition holding a layer of the solid with a mask (a three-point outline) and a
 // tracker, a text layer, a second solid nobody uses, a media asset, and a clip of the solid with a
@@ -683,7 +685,20 @@ TEST_F(Revisions, ASnapshotCopiesOnlyWhatChangedSinceTheLast) {
     layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
     const ProjectSnapshotPtr second = project->Snapshot();
     EXPECT_EQ(second->CopiedAssets(), 1u);
+    EXPECT_EQ(second->CopiedLayers(), 1u) << "the changed layer only, not the text beside it";
     EXPECT_EQ(second->CopiedClips(), 0u);
+    const auto layersOf = [&](const ProjectSnapshot& snapshot) {
+        for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
+            if (entry.id == composition->ID())
+                return *entry.layers;
+        return std::vector<ProjectSnapshot::LayerEntry>();
+    };
+    ASSERT_EQ(layersOf(*second).size(), 2u);
+    EXPECT_NE(layersOf(*second)[0].layer, layersOf(*first)[0].layer);
+    EXPECT_EQ(layersOf(*second)[1].layer, layersOf(*first)[1].layer);
+    EXPECT_EQ(static_cast<const CompositionAsset&>(*second->Asset(composition->ID())).Layers().Back(),
+              layersOf(*first)[1].layer)
+        << "the composition's copy holds the shared copy itself";
     EXPECT_NE(second->Asset(composition->ID()), first->Asset(composition->ID()));
     EXPECT_EQ(second->Asset(solid->ID()), first->Asset(solid->ID()));
     EXPECT_EQ(second->Asset(other->ID()), first->Asset(other->ID()));
@@ -934,19 +949,46 @@ TEST_F(Revisions, AProjectOfItsOwnFollowsTheSnapshotsSwappingOnlyWhatChanged) {
     std::vector<kcore::KtID> prepared;
     const auto prepare = [&](const AssetPtr& asset) { prepared.push_back(asset->ID()); };
 
-    // A value of the shot's layer: the shot comes anew, nothing else.
+    // A value of the shot's layer: that layer comes anew, set up for the copy; the shot and its
+    // other layer stay the very objects they were.
+    const auto layersOf = [&] { return static_cast<const CompositionAsset&>(*ownShot).Layers(); };
+    const LayerPtr ownText = layersOf().Back();
+    const LayerPtr ownLayer = layersOf().Front();
     layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.25));
     const ProjectSnapshotPtr second = project->Snapshot();
+    EXPECT_EQ(second->CopiedLayers(), 1u);
     ASSERT_TRUE(ProjectSnapshot::Follow(*own, *first, *second, prepare));
-    EXPECT_EQ(prepared, std::vector<kcore::KtID>{composition->ID()});
-    EXPECT_NE(own->Assets().GetByID(composition->ID()), ownShot);
-    EXPECT_DOUBLE_EQ(LayerOpacity(*own->Assets().GetByID(composition->ID())), 0.25);
+    EXPECT_TRUE(prepared.empty());
+    EXPECT_EQ(own->Assets().GetByID(composition->ID()), ownShot);
+    EXPECT_DOUBLE_EQ(LayerOpacity(*ownShot), 0.25);
+    ASSERT_EQ(layersOf().size(), 2u);
+    EXPECT_EQ(layersOf().Back(), ownText);
+    EXPECT_NE(layersOf().Front(), ownLayer);
+    EXPECT_EQ(layersOf().Front()->ID(), layer->ID());
+    const auto& followed = static_cast<const AssetLayer&>(*layersOf().Front());
+    ASSERT_EQ(followed.Effects().size(), 1u);
+    EXPECT_TRUE(followed.Effects().Front()->IsSetUp()) << "the copy's own effect renders";
+    EXPECT_EQ(followed.Asset(own->Assets()), ownSolid) << "the copy's own solid, not the document's";
+
+    // A layer put in on top and the text moved: the new one comes in, the two others stay.
+    const LayerPtr ownFollowed = layersOf().Front();
+    const AssetLayerPtr added = AssetLayer::Create(other);
+    composition->InsertLayer(0, added);
+    composition->MoveLayer(2, 1);
+    const ProjectSnapshotPtr moved = project->Snapshot();
+    EXPECT_EQ(moved->CopiedLayers(), 1u);
+    ASSERT_TRUE(ProjectSnapshot::Follow(*own, *second, *moved, prepare));
+    EXPECT_EQ(own->Assets().GetByID(composition->ID()), ownShot);
+    ASSERT_EQ(layersOf().size(), 3u);
+    EXPECT_EQ(layersOf().Front()->ID(), added->ID());
+    EXPECT_EQ(*std::next(layersOf().begin()), ownText);
+    EXPECT_EQ(layersOf().Back(), ownFollowed);
     EXPECT_EQ(own->Assets().GetByID(solid->ID()), ownSolid);
     EXPECT_EQ(clipOf(clip), ownClip);
     EXPECT_EQ(clipOf(next), ownNext);
 
-    // The shot's playhead moved, as at every frame played: the shot comes anew, its layers under
-    // the names the reader knows them by.
+    // The shot's playhead moved, as at every frame played: its layers keep the names the reader
+    // keys what it decodes by.
     const auto layerIDs = [&] {
         std::vector<kcore::KtID> ids;
         for (const LayerPtr& each :
@@ -954,19 +996,17 @@ TEST_F(Revisions, AProjectOfItsOwnFollowsTheSnapshotsSwappingOnlyWhatChanged) {
             ids.push_back(each->ID());
         return ids;
     };
-    const AssetPtr shotBefore = own->Assets().GetByID(composition->ID());
     composition->SetCurrentTimeIndicator(12);
-    const ProjectSnapshotPtr moved = project->Snapshot();
-    ASSERT_TRUE(ProjectSnapshot::Follow(*own, *second, *moved, prepare));
-    EXPECT_NE(own->Assets().GetByID(composition->ID()), shotBefore);
-    EXPECT_EQ(layerIDs(), (std::vector<kcore::KtID>{layer->ID(), text->ID()}));
+    const ProjectSnapshotPtr played = project->Snapshot();
+    ASSERT_TRUE(ProjectSnapshot::Follow(*own, *moved, *played, prepare));
+    EXPECT_EQ(layerIDs(), (std::vector<kcore::KtID>{added->ID(), text->ID(), layer->ID()}));
 
     // A clip's value and a clip deleted: the changed clip comes anew, the other clips stay.
     prepared.clear();
     clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
     Video().Objects().Remove(next);
     const ProjectSnapshotPtr third = project->Snapshot();
-    ASSERT_TRUE(ProjectSnapshot::Follow(*own, *moved, *third, prepare));
+    ASSERT_TRUE(ProjectSnapshot::Follow(*own, *played, *third, prepare));
     EXPECT_TRUE(prepared.empty());
     ASSERT_TRUE(clipOf(clip));
     EXPECT_NE(clipOf(clip), ownClip);
@@ -987,9 +1027,7 @@ TEST_F(Revisions, AProjectOfItsOwnFollowsTheSnapshotsSwappingOnlyWhatChanged) {
 // copying what changed from the snapshot's copies, while this thread goes on writing the same layer
 // and clip and taking the snapshots: each value it reads is one this thread wrote.
 TEST_F(Revisions, AProjectFollowingTheSnapshotsOnAnotherThreadRacesNoWriteOfTheDocument) {
-    // The fake module logs every copy of an instance in a list of its own that is not made for two
-    // threads: the clip goes without its effect here.
-    clip->SetEffects({});
+    // The snapshots' effects are data alone: only the reader's copies call the module, on its thread.
     const ProjectSnapshotPtr first = project->Snapshot();
     const ProjectPtr own = Project::CreateFromXml(project->Serialize(), L"", plugins, assettest::NoEffects());
     std::mutex mutex;
@@ -1042,4 +1080,171 @@ TEST_F(Revisions, AProjectFollowingTheSnapshotsOnAnotherThreadRacesNoWriteOfTheD
     const auto& shot = static_cast<const CompositionAsset&>(*own->Assets().GetByID(composition->ID()));
     EXPECT_DOUBLE_EQ(boost::get<double>(shot.Layers().Front()->Animation().StaticValue(keys::kOpacity)), 0.3)
         << "the last snapshot is followed";
+}
+
+// Effect data, particle layers and the writes a dragged control previews: the snapshot taken before
+// each keeps what it saw.
+TEST_F(Writes, EffectDataParticleLayersAndPreviewWritesLeaveTheSnapshotBeforeAsItWas) {
+    const auto particles = std::make_shared<layertest::FakeEffect>();
+    particles->Animation().CreateProperty("rate", 1.0f, PropertyManager::Animatable);
+    const Effect3DLayerPtr emitter = Effect3DLayer::Create(particles, L"Particles");
+    composition->AddLayer(emitter);
+    const Reading emitterObject = [&] { return emitter->Revision(); };
+    const auto withBytes = [&](const char* base64) {
+        return EditXml(layerEffect->Serialize(), [&](QDomElement& e) {
+            e.removeChild(e.firstChildElement("InstanceBytes"));
+            QDomElement bytes = e.ownerDocument().createElement("InstanceBytes");
+            bytes.setAttribute("Base64", base64);
+            e.appendChild(bytes);
+        });
+    };
+    Check({
+        {"effect with other module data pasted over",
+         [&] { layer->ReplaceEffect(0, EffectInstance::CreateFromXml(glow, withBytes("CQgH"), {})); },
+         {layerObject, comp},
+         {layerValues, emitterObject, seq}},
+        {"clip effect with other module data pasted over",
+         [&] { clip->SetEffects({EffectInstance::CreateFromXml(glow, withBytes("BwcH"), {})}); },
+         {clipObject, track, seq},
+         {comp, clipValues}},
+        {"particle value",
+         [&] { particles->Animation().SetStaticValue("rate", PropertyValue(4.0f)); },
+         {emitterObject, comp},
+         {layerObject, seq}},
+        {"particle layer value",
+         [&] { emitter->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.5)); },
+         {emitterObject, comp},
+         {layerObject, seq}},
+        {"particle layer moved", [&] { emitter->MoveLayer(3); }, {emitterObject, comp}, {layerObject}},
+        // As the property rows preview a drag: the setter, then the effect told of its parameter.
+        {"layer value previewed",
+         [&] { layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.125)); }, layerValue,
+         sequenceSide},
+        {"layer key frame previewed",
+         [&] {
+             layer->Animation().SetKeyFrame(keys::kOpacity, 40, PropertyValue(0.3));
+             const kcore::KtID key = layer->Animation().KeyFrames(keys::kOpacity).At(40).ID();
+             layer->Animation().EditKeyFrame(keys::kOpacity, key, [](KeyFrame& k) { k.SetValue(0.35); });
+         },
+         layerValue, sequenceSide},
+        {"effect parameter previewed",
+         [&] {
+             clip->Effects().Front()->Properties().SetStaticValue("radius", PropertyValue(11.0f));
+             clip->Effects().Front()->NotifyPropertyChanged("radius");
+         },
+         {clipObject, track, seq},
+         {comp, clipValues}},
+    });
+}
+
+// Taking a snapshot, copying it and letting it go call no module: a lane holding the module for a
+// whole render never keeps the program's thread waiting, and the snapshot's effects hold the
+// module's data as bytes.
+TEST_F(Revisions, TakingCopyingAndDroppingASnapshotCallNoModule) {
+    const EffectInstancePtr stored = EffectInstance::CreateFromXml(
+        glow,
+        EditXml(layerEffect->Serialize(),
+                [](QDomElement& e) { e.firstChildElement("InstanceBytes").setAttribute("Base64", "CQgH"); }),
+        {});
+    layer->ReplaceEffect(0, stored);
+    const auto dissolve = AddDissolve();
+    dissolve->savedBytes = std::vector<unsigned char>{4, 5};
+    const TransitionPtr fade = Transition::Create(dissolve);
+    fade->SetFromObject(clip->ID());
+    clip->SetOutgoingTransition(fade);
+    glow->calls.clear();
+    dissolve->calls.clear();
+    {
+        const ProjectSnapshotPtr first = project->Snapshot();
+        layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+        stored->Properties().SetStaticValue("radius", PropertyValue(8.0f));
+        clip->Properties().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+        effect->SetEnabled(false);
+        const ProjectSnapshotPtr taken = project->Snapshot();
+        ASSERT_EQ(taken->CopiedLayers(), 1u);
+        ASSERT_EQ(taken->CopiedClips(), 1u);
+        const auto& shot = static_cast<const CompositionAsset&>(*taken->Asset(composition->ID()));
+        const EffectInstance& kept =
+            *static_cast<const AssetLayer&>(*shot.Layers().Front()).Effects().Front();
+        EXPECT_FALSE(kept.IsSetUp());
+        EXPECT_EQ(kept.ID(), stored->ID());
+        const std::wstring written = kept.Serialize();
+        EXPECT_NE(written.find(L"CQgH"), std::wstring::npos) << "the bytes taken when it was read";
+        EXPECT_EQ(EffectInstance::Keep(kept, EffectCopy::DataOnly)->Serialize(), written);
+        // The fade's data is asked of its module (the document's own instance, whose lock no lane
+        // holds), and the snapshot's fade writes it without the module.
+        EXPECT_EQ(dissolve->CountOf(testsupport::PluginCall::SetupInstance), 0);
+        const TransitionPtr keptFade = taken->Clip(clip->ID())->OutgoingTransition();
+        ASSERT_TRUE(keptFade);
+        EXPECT_NE(keptFade, fade);
+        EXPECT_EQ(keptFade->FromObject(), clip->ID());
+        const std::wstring fadeText = keptFade->Serialize();
+        EXPECT_EQ(fadeText, fade->Serialize());
+        dissolve->calls.clear();
+        EXPECT_EQ(Transition::Keep(*keptFade, EffectCopy::DataOnly)->Serialize(), fadeText);
+        EXPECT_EQ(dissolve->CallNames(), Names{});
+        dissolve->calls.clear();
+        project->SetSequence(nullptr);
+        project->Assets().RemoveAsset(composition);
+        EXPECT_EQ(glow->CallNames(), Names{}) << "while the snapshot lives";
+    }
+    EXPECT_EQ(glow->CallNames(), Names{}) << "once it is gone";
+    EXPECT_EQ(dissolve->CallNames(), Names{}) << "once it is gone";
+
+    // A reader's own copy sets up instances of its own with the bytes the snapshot holds.
+    const ProjectSnapshotPtr later = project->Snapshot();
+    const AssetPtr own = ProjectSnapshot::CopyAsset(*later->Asset(solid->ID()));
+    EXPECT_EQ(own->ID(), solid->ID());
+}
+
+// Taking a snapshot only reads the document: a part that is not linked below its holder stays so.
+TEST_F(Revisions, TakingASnapshotLinksNothingOfTheDocument) {
+    layer->Animation().RevisionNodeOf()->SetParent(nullptr);
+    clip->RevisionNodeOf()->SetParent(nullptr);
+    project->Snapshot();
+    EXPECT_EQ(layer->Animation().RevisionNodeOf()->Parent(), nullptr);
+    EXPECT_EQ(clip->RevisionNodeOf()->Parent(), nullptr);
+}
+
+// Readers on two threads copy one snapshot at once: a lane making copies it renders (set up with
+// the module, which serialises its calls) and a reader copying it as data, which takes no lock at
+// all. Each copy only reads what the snapshot shares (the effects' bytes, the particle layer's
+// effect), so neither thread writes what the other reads, and the snapshot stays what it was.
+TEST_F(Revisions, TwoReadersCopyingOneSnapshotAtOnceWriteNothingOfIt) {
+    const auto particles = std::make_shared<layertest::FakeEffect>();
+    const Effect3DLayerPtr emitter = Effect3DLayer::Create(particles, L"Particles");
+    composition->AddLayer(emitter);
+    const ProjectSnapshotPtr held = project->Snapshot();
+    const std::wstring seen = Contents(*held);
+    const auto& shot = static_cast<const CompositionAsset&>(*held->Asset(composition->ID()));
+    const EffectInstance* keptEffect =
+        static_cast<const AssetLayer&>(*shot.Layers().Front()).Effects().Front().get();
+    const std::shared_ptr<const Abstract3DEffect> keptParticles =
+        static_cast<const Effect3DLayer&>(*shot.Layers().Back()).Effect();
+    ASSERT_NE(keptParticles, particles);
+    std::atomic<int> wrong{0};
+    const auto read = [&](EffectCopy how) {
+        for (int i = 0; i < 400; ++i) {
+            const AssetPtr copy = ProjectSnapshot::CopyAsset(*held->Asset(composition->ID()), how);
+            const SequenceObjectPtr clipCopy = ProjectSnapshot::CopyClip(*held->Clip(clip->ID()), how);
+            const auto& own = static_cast<const CompositionAsset&>(*copy);
+            if (own.Layers().size() != 3 || clipCopy->Effects().size() != 1 ||
+                clipCopy->Effects().Front()->IsSetUp() != (how == EffectCopy::SetUp))
+                ++wrong;
+            if (std::static_pointer_cast<Effect3DLayer>(own.Layers().Back())->Effect()->ParentLayerID() !=
+                emitter->ID())
+                ++wrong;
+            if (how == EffectCopy::DataOnly)
+                held->Asset(composition->ID())->Serialize(project->TextureImageCache());
+        }
+    };
+    std::thread lane(read, EffectCopy::SetUp);
+    std::thread reader(read, EffectCopy::DataOnly);
+    lane.join();
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(Contents(*held), seen);
+    EXPECT_EQ(glow->CallNames(keptEffect), Names{}) << "the module heard nothing of the snapshot's effect";
+    EXPECT_EQ(keptParticles->ParentLayerID(), emitter->ID());
+    EXPECT_EQ(particles->ParentLayerID(), emitter->ID());
 }

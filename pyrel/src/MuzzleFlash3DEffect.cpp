@@ -405,7 +405,7 @@ project::Effect3DPtr MuzzleFlash3DEffect::CreateFromXml(const std::wstring& text
     return Read(std::shared_ptr<MuzzleFlash3DEffect>(new MuzzleFlash3DEffect()), text, cache);
 }
 
-project::Effect3DPtr MuzzleFlash3DEffect::Clone() {
+project::Effect3DPtr MuzzleFlash3DEffect::Clone() const {
     return project::Effect3DPtr(new MuzzleFlash3DEffect(*this));
 }
 

@@ -111,7 +111,7 @@ project::Effect3DPtr Particle3DEffect::Create(EmitterShape::ShapeType shape) {
     return project::Effect3DPtr(new Particle3DEffect(shape));
 }
 
-project::Effect3DPtr Particle3DEffect::Clone() {
+project::Effect3DPtr Particle3DEffect::Clone() const {
     return project::Effect3DPtr(new Particle3DEffect(*this));
 }
 

@@ -13,7 +13,9 @@
 #include <charconv>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -61,8 +63,52 @@ const char* MessageName(std::int32_t message) {
                                         "RenderSetup",
                                         "GetRenderGrowth",
                                         "Render",
-                                        "InstanceRestored"};
-    return message >= 0 && message < 12 ? names[message] : "Notify";
+                                        "InstanceRestored",
+                                        "QueryPixelStage",
+                                        "StageValues"};
+    return message >= 0 && message < 14 ? names[message] : "Notify";
+}
+
+// What the host keeps of message 13: the record the module sees, first, and where the values go.
+struct StageValuesCall {
+    tagOxelStageValues record;
+    project::StageValues* values;
+};
+static_assert(std::is_standard_layout_v<StageValuesCall>);
+
+std::int32_t SetStageUniform(tagOxelStageValues* record, const char* name, std::int32_t type,
+                             const void* data) {
+    const std::size_t prefix = std::strlen(project::StagePrefix);
+    const bool known = (type >= OxelUniformFloat && type <= OxelUniformInt) || type == OxelUniformMatrix4;
+    if (!record || !name || !data || !known || std::strncmp(name, project::StagePrefix, prefix) != 0 ||
+        name[prefix] == '\0')
+        return OxelErrorKeyRefused;
+    project::StageUniform uniform;
+    uniform.name = name;
+    uniform.type = type;
+    if (type == OxelUniformInt)
+        std::memcpy(&uniform.integer, data, sizeof uniform.integer);
+    else
+        std::memcpy(uniform.floats.data(), data, sizeof(float) * std::size_t(type));
+    reinterpret_cast<StageValuesCall*>(record)->values->uniforms.push_back(std::move(uniform));
+    return OxelCallbackOK;
+}
+
+// A stage as message 12 offered it, or none for a record the module left empty or filled past what a
+// stage may be: a text that declares a sampler would read whatever texture the host's pass has bound.
+std::optional<project::PixelStage> StageOffered(const tagOxelPixelStage& offer) {
+    if (offer.kind < OxelStageColour || offer.kind > OxelStageMix || offer.variantCount < 1 ||
+        offer.variantCount > OxelStageVariants || !offer.variants)
+        return std::nullopt;
+    project::PixelStage stage;
+    stage.kind = offer.kind;
+    for (std::int32_t i = 0; i < offer.variantCount; ++i) {
+        const char* text = offer.variants[i];
+        if (!text || std::strstr(text, "sampler") || !std::strstr(text, "STAGE_Apply"))
+            return std::nullopt;
+        stage.variants.emplace_back(text);
+    }
+    return stage;
 }
 
 } // namespace
@@ -86,6 +132,7 @@ struct PluginFile::Impl {
     AbstractPlugin::VersionInfo version;
     std::int32_t requiredFeatures = 0;
     project::PropertyManager properties;
+    std::optional<project::PixelStage> stage;
     project::PluginUITreeNodePtr root;
     project::PluginUITreeNodePtr current;
     tagOxelExtensions extensions{};
@@ -206,6 +253,7 @@ struct PluginFile::Impl {
 
     void LoadPlugin();
     void ReadPluginMetadata(OxelHost& host, tagOxelAPI& api);
+    void QueryPixelStage();
     std::int32_t SendLoadStep(OxelHost& host, tagOxelAPI& api, std::int32_t message);
     std::int32_t Send(OxelHost& host, tagOxelAPI& api, std::int32_t message);
     void Unload() noexcept;
@@ -265,7 +313,23 @@ void PluginFile::Impl::LoadPlugin() {
     if (const unsigned error = ReadGlErrorOnce(); error != 0)
         throw std::runtime_error("RenderSetup caused an OpenGL error: " + std::to_string(error));
     FlushGl();
+    QueryPixelStage();
     ready = true;
+}
+
+void PluginFile::Impl::QueryPixelStage() {
+    if (type != AbstractPlugin::TypeVideoEffect && type != AbstractPlugin::TypeVideoTransition)
+        return;
+    OxelHost host;
+    tagOxelAPI api;
+    owner->CreateAPI(host, api, nullptr);
+    tagOxelPixelStage offer;
+    std::memset(&offer, 0, sizeof offer);
+    api.messageData = &offer;
+    // Anything but a stage offered whole leaves the module drawing its own passes, as modules built
+    // before the message do.
+    if (Send(host, api, OxelQueryPixelStage) == OxelNotifySuccess)
+        stage = StageOffered(offer);
 }
 
 void PluginFile::Impl::ReadPluginMetadata(OxelHost& host, tagOxelAPI& api) {
@@ -507,6 +571,34 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
         ForgetEngineGlState();
     }
     return 0;
+}
+
+const project::PixelStage* PluginFile::Stage() const {
+    return impl_->stage ? &*impl_->stage : nullptr;
+}
+
+bool PluginFile::StageValues(AbstractPluginInstance* instance, void* record, project::StageValues& values) {
+    values = {};
+    if (!impl_->stage)
+        return false;
+    // As a render does: the module may read what its instances share.
+    auto lock = impl_->LockInstanceAndModule(instance);
+    OxelHost host;
+    tagOxelAPI api;
+    CreateAPI(host, api, instance);
+    StageValuesCall call;
+    std::memset(&call.record, 0, sizeof call.record);
+    call.record.render = record;
+    call.record.setUniform = SetStageUniform;
+    call.values = &values;
+    api.messageData = &call.record;
+    const bool given = impl_->Send(host, api, OxelStageValues) == OxelNotifySuccess &&
+                       call.record.variant >= 0 &&
+                       call.record.variant < std::int32_t(impl_->stage->variants.size());
+    values.variant = call.record.variant;
+    if (!given)
+        values = {};
+    return given;
 }
 
 void PluginFile::NotifyInstanceRestored(AbstractPluginInstance* instance,

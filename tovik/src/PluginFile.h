@@ -21,6 +21,7 @@
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginInstance.h>
 #include <project/AbstractPluginUITreeNode.h>
+#include <project/PixelStage.h>
 #include <project/PropertyManager.h>
 
 #include <cstdint>
@@ -85,6 +86,13 @@ public:
     int Render(project::AbstractPluginInstance* instance, void* record);
     void NotifyInstanceRestored(project::AbstractPluginInstance* instance,
                                 const project::AbstractPlugin::VersionInfo& version);
+    // The pixel stage the module offered in message 12 (sent once after message 8 to a video kind);
+    // null when it offered none whole.
+    const project::PixelStage* Stage() const;
+    // Message 13 with the render record of the module's kind: true with the variant and uniforms the
+    // module set, false (values empty) for any answer but success or a variant out of range, and
+    // for a module without a stage.
+    bool StageValues(project::AbstractPluginInstance* instance, void* record, project::StageValues& values);
 
     // --- for the callbacks ------------------------------------------------------------------------
     // Null once the manager is gone (see DetachManager).

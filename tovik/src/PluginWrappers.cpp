@@ -77,20 +77,29 @@ int Plugin2DEffect::GetRenderGrowth(project::EffectInstance* instance, const tag
     return 0;
 }
 
-int Plugin2DEffect::Render(project::EffectInstance* instance, project::PluginRenderHandle* engine,
-                           unsigned int frameBuffer, const tagOxelTexture& source,
-                           const tagOxelTexture& target, int width, int height, float downsample,
-                           float pixelAspect, bool isGradeOrText, float* layerMatrix, float* clipMatrix,
-                           float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix, int globalTime,
-                           int time, int frame, int layerFrame, int layerFrameCount) {
-    // The texts must live until the module returns; a failed conversion throws before any call.
-    const std::string layerText = (instance ? instance->ParentID() : kcore::KtID()).ToStdString();
-    const std::string instanceText = (instance ? instance->ID() : kcore::KtID()).ToStdString();
+namespace {
 
+// The render record of a video effect; `texts` keeps the identifier texts it points to.
+struct EffectRecord {
     tagOxelRenderContext record;
+    std::string layerText;
+    std::string instanceText;
+};
+
+// Fills the record in place: its texts must stay where they are while the module reads them.
+void FillEffectRecord(EffectRecord& out, project::EffectInstance* instance,
+                      project::PluginRenderHandle* engine, unsigned int frameBuffer,
+                      const tagOxelTexture& source, const tagOxelTexture& target, int width, int height,
+                      float downsample, float pixelAspect, bool isGradeOrText, float* layerMatrix,
+                      float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix,
+                      int globalTime, int time, int frame, int layerFrame, int layerFrameCount) {
+    // A failed conversion throws before any call.
+    out.layerText = (instance ? instance->ParentID() : kcore::KtID()).ToStdString();
+    out.instanceText = (instance ? instance->ID() : kcore::KtID()).ToStdString();
+    tagOxelRenderContext& record = out.record;
     std::memset(&record, 0, sizeof record);
     record.renderer = engine;
-    record.layerID = layerText.c_str();
+    record.layerID = out.layerText.c_str();
     record.source = const_cast<tagOxelTexture*>(&source);
     record.target = const_cast<tagOxelTexture*>(&target);
     record.frameBuffer = frameBuffer;
@@ -110,19 +119,15 @@ int Plugin2DEffect::Render(project::EffectInstance* instance, project::PluginRen
     record.frame = frame;
     record.layerFrame = layerFrame;
     record.layerFrameCount = layerFrameCount;
-    record.instanceID = instanceText.c_str();
-
-    RenderingWith(engine, &record, [&] { file_->Render(instance, &record); });
-    return 0;
+    record.instanceID = out.instanceText.c_str();
 }
 
-int PluginVideoTransition::Render(project::Transition* transition, project::PluginRenderHandle* engine,
-                                  unsigned int frameBuffer, int side, int presentClips,
-                                  const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
-                                  const tagOxelTexture& target, int width, int height, float downsample,
-                                  float pixelAspect, float* clipMatrix, float* eyeMatrix, int time,
-                                  int startTime, int cutTime, int endTime) {
-    tagOxelTransitionContext record;
+void FillTransitionRecord(tagOxelTransitionContext& record, project::PluginRenderHandle* engine,
+                          unsigned int frameBuffer, int side, int presentClips,
+                          const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
+                          const tagOxelTexture& target, int width, int height, float downsample,
+                          float pixelAspect, float* clipMatrix, float* eyeMatrix, int time, int startTime,
+                          int cutTime, int endTime) {
     std::memset(&record, 0, sizeof record);
     record.renderer = engine;
     record.side = side;
@@ -142,9 +147,80 @@ int PluginVideoTransition::Render(project::Transition* transition, project::Plug
     record.startTime = startTime;
     record.cutTime = cutTime;
     record.endTime = endTime;
+}
 
+} // namespace
+
+int Plugin2DEffect::Render(project::EffectInstance* instance, project::PluginRenderHandle* engine,
+                           unsigned int frameBuffer, const tagOxelTexture& source,
+                           const tagOxelTexture& target, int width, int height, float downsample,
+                           float pixelAspect, bool isGradeOrText, float* layerMatrix, float* clipMatrix,
+                           float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix, int globalTime,
+                           int time, int frame, int layerFrame, int layerFrameCount) {
+    EffectRecord record;
+    FillEffectRecord(record, instance, engine, frameBuffer, source, target, width, height, downsample,
+                     pixelAspect, isGradeOrText, layerMatrix, clipMatrix, eyeMatrix, cameraClipMatrix,
+                     cameraEyeMatrix, globalTime, time, frame, layerFrame, layerFrameCount);
+    RenderingWith(engine, &record.record, [&] { file_->Render(instance, &record.record); });
+    return 0;
+}
+
+const project::PixelStage* Plugin2DEffect::Stage() const {
+    return file_->Stage();
+}
+
+bool Plugin2DEffect::StageValuesFor(project::EffectInstance* instance, project::PluginRenderHandle* engine,
+                                    const tagOxelTexture& source, const tagOxelTexture& target, int width,
+                                    int height, float downsample, float pixelAspect, bool isGradeOrText,
+                                    float* layerMatrix, float* clipMatrix, float* eyeMatrix,
+                                    float* cameraClipMatrix, float* cameraEyeMatrix, int globalTime, int time,
+                                    int frame, int layerFrame, int layerFrameCount,
+                                    project::StageValues& values) {
+    if (!file_->Stage())
+        return false;
+    EffectRecord record;
+    FillEffectRecord(record, instance, engine, 0, source, target, width, height, downsample, pixelAspect,
+                     isGradeOrText, layerMatrix, clipMatrix, eyeMatrix, cameraClipMatrix, cameraEyeMatrix,
+                     globalTime, time, frame, layerFrame, layerFrameCount);
+    bool given = false;
+    RenderingWith(engine, &record.record,
+                  [&] { given = file_->StageValues(instance, &record.record, values); });
+    return given;
+}
+
+int PluginVideoTransition::Render(project::Transition* transition, project::PluginRenderHandle* engine,
+                                  unsigned int frameBuffer, int side, int presentClips,
+                                  const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
+                                  const tagOxelTexture& target, int width, int height, float downsample,
+                                  float pixelAspect, float* clipMatrix, float* eyeMatrix, int time,
+                                  int startTime, int cutTime, int endTime) {
+    tagOxelTransitionContext record;
+    FillTransitionRecord(record, engine, frameBuffer, side, presentClips, outgoing, incoming, target, width,
+                         height, downsample, pixelAspect, clipMatrix, eyeMatrix, time, startTime, cutTime,
+                         endTime);
     RenderingWith(engine, &record, [&] { file_->Render(transition, &record); });
     return 0;
+}
+
+const project::PixelStage* PluginVideoTransition::Stage() const {
+    return file_->Stage();
+}
+
+bool PluginVideoTransition::StageValuesFor(project::Transition* transition,
+                                           project::PluginRenderHandle* engine, int side, int presentClips,
+                                           const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
+                                           const tagOxelTexture& target, int width, int height,
+                                           float downsample, float pixelAspect, float* clipMatrix,
+                                           float* eyeMatrix, int time, int startTime, int cutTime,
+                                           int endTime, project::StageValues& values) {
+    if (!file_->Stage())
+        return false;
+    tagOxelTransitionContext record;
+    FillTransitionRecord(record, engine, 0, side, presentClips, outgoing, incoming, target, width, height,
+                         downsample, pixelAspect, clipMatrix, eyeMatrix, time, startTime, cutTime, endTime);
+    bool given = false;
+    RenderingWith(engine, &record, [&] { given = file_->StageValues(transition, &record, values); });
+    return given;
 }
 
 int PluginAudioEffect::Render(project::EffectInstance* instance, int channels, int sampleRate,

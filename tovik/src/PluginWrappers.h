@@ -77,6 +77,14 @@ public:
                float* layerMatrix, float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix,
                float* cameraEyeMatrix, int globalTime, int time, int frame, int layerFrame,
                int layerFrameCount) override;
+    const project::PixelStage* Stage() const override;
+    // Message 13 with the record Render would send (no framebuffer): the module's values, or false.
+    bool StageValuesFor(project::EffectInstance* instance, project::PluginRenderHandle* engine,
+                        const tagOxelTexture& source, const tagOxelTexture& target, int width, int height,
+                        float downsample, float pixelAspect, bool isGradeOrText, float* layerMatrix,
+                        float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix,
+                        int globalTime, int time, int frame, int layerFrame, int layerFrameCount,
+                        project::StageValues& values) override;
 };
 
 class PluginVideoTransition final : public PluginWrapper<project::AbstractPluginVideoTransition> {
@@ -89,6 +97,12 @@ public:
                const tagOxelTexture& target, int width, int height, float downsample, float pixelAspect,
                float* clipMatrix, float* eyeMatrix, int time, int startTime, int cutTime,
                int endTime) override;
+    const project::PixelStage* Stage() const override;
+    bool StageValuesFor(project::Transition* transition, project::PluginRenderHandle* engine, int side,
+                        int presentClips, const tagOxelTexture& outgoing, const tagOxelTexture& incoming,
+                        const tagOxelTexture& target, int width, int height, float downsample,
+                        float pixelAspect, float* clipMatrix, float* eyeMatrix, int time, int startTime,
+                        int cutTime, int endTime, project::StageValues& values) override;
 };
 
 class PluginAudioEffect final : public PluginWrapper<project::AbstractPluginAudio> {

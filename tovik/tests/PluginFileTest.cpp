@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -187,7 +188,9 @@ TEST_F(LoadProtocol, FilesTheLoaderRefusesAndPathsItWouldSearchOrFollowFailAsLoa
 TEST_F(LoadProtocol, AGoodModuleIsReadyAndReallyUnloadsWithItsLastReference) {
     const fs::path path = folder.Add(FixtureId::good);
     auto file = std::make_shared<PluginFile>(WidePath(path), nullptr);
-    EXPECT_EQ(trace.Lines(), (Lines{"PluginInfo", "0", "2", "8"}));
+    // A video kind is asked for its pixel stage once it is set up; this one offers none.
+    EXPECT_EQ(trace.Lines(), (Lines{"PluginInfo", "0", "2", "8", "12"}));
+    EXPECT_EQ(file->Stage(), nullptr);
     EXPECT_TRUE(file->IsReady());
     EXPECT_EQ(file->Path(), WidePath(path));
     EXPECT_EQ(file->ID(), FixtureID(FixtureId::good));
@@ -327,7 +330,7 @@ TEST_F(MessageRecords, EveryByteAMessageDoesNotUseIsZero) {
     std::vector<std::int32_t> order;
     for (const auto& c : calls)
         order.push_back(c.call);
-    ASSERT_EQ(order, (std::vector<std::int32_t>{-1, 0, 2, 8, 3, 5, 6, 7, 9, 10, 11, 4, 1}));
+    ASSERT_EQ(order, (std::vector<std::int32_t>{-1, 0, 2, 8, 12, 3, 5, 6, 7, 9, 10, 11, 4, 1}));
 
     const void* extensions = Field<void*>(calls[0], offsetof(tagOxelAPI, extensions));
     const void* moduleData = Field<void*>(calls[2], offsetof(tagOxelAPI, pluginData));
@@ -335,7 +338,8 @@ TEST_F(MessageRecords, EveryByteAMessageDoesNotUseIsZero) {
     EXPECT_NE(moduleData, nullptr);
     for (RecordedCall c : calls) {
         SCOPED_TRACE(c.call);
-        const bool withInstance = c.call >= OxelSetupInstance && c.call != OxelRenderSetup;
+        const bool withInstance =
+            c.call >= OxelSetupInstance && c.call != OxelRenderSetup && c.call != OxelQueryPixelStage;
         EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, extensions)), extensions);
         EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, pluginData)), c.call <= 0 ? nullptr : moduleData);
         EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, instanceData)),
@@ -356,8 +360,11 @@ TEST_F(MessageRecords, EveryByteAMessageDoesNotUseIsZero) {
                   c.call == OxelSerializeInstanceData ? static_cast<void*>(&element) : nullptr);
         EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, notifyInfo)) != nullptr,
                   c.call == OxelPropertyChanged || c.call == OxelInstanceRestored);
-        EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, messageData)),
-                  c.call == OxelGetRenderGrowth || c.call == OxelRender ? &record : nullptr);
+        if (c.call == OxelQueryPixelStage)
+            EXPECT_NE(Field<void*>(c, offsetof(tagOxelAPI, messageData)), nullptr);
+        else
+            EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, messageData)),
+                      c.call == OxelGetRenderGrowth || c.call == OxelRender ? &record : nullptr);
         if (c.call == OxelDeserializeInstanceData) {
             EXPECT_EQ(Field<const void*>(c, offsetof(tagOxelAPI, serialData)), bytes);
             EXPECT_EQ(Field<std::int32_t>(c, offsetof(tagOxelAPI, serialSize)), 3);
@@ -585,7 +592,7 @@ TEST_F(InstanceMessages, NoticesCarryTheKeyOrTheStoredVersionAndItsNumber) {
     EXPECT_EQ(notices[1].versionNumber, 1020);
     EXPECT_EQ(notices[2].versionNumber, 0) << "the digits do not fit in 32 bits";
     // Message 7 reaches modules that do not declare change notices too; they answer 2.
-    EXPECT_EQ(trace.Lines()[4], "7");
+    EXPECT_EQ(trace.Lines()[5], "7");
 }
 
 TEST_F(InstanceMessages, TheVersionNumberIsTheDigitsReadAsOneNumberOrZero) {
@@ -707,6 +714,160 @@ TEST_F(GlAroundModuleCalls, WithoutACurrentContextNoGlIsTouched) {
     reads = 0;
     std::thread([&] { file.Render(&instance, &record); }).join();
     EXPECT_EQ(reads, 0);
+}
+
+// --- pixel stages -------------------------------------------------------------------------------
+
+const char* const kColourStage =
+    "uniform float STAGE_gain;\nvec4 STAGE_Apply(vec4 c) { return c * STAGE_gain; }\n";
+
+// What a module offers in message 12, as a test's hook fills the record.
+struct StageOffer {
+    const char* name;
+    std::int32_t answer;
+    std::int32_t kind;
+    std::vector<const char*> texts;
+    std::int32_t count; // variantCount as written, -1 for the texts' number
+    bool offered;
+};
+
+TEST(PixelStages, OnlyAStageOfferedWholeIsTaken) {
+    const char* const sampler = "uniform sampler2D STAGE_map;\nvec4 STAGE_Apply(vec4 c) { return c; }\n";
+    const char* const unnamed = "vec4 Apply(vec4 c) { return c; }\n";
+    const std::vector<const char*> nine(9, kColourStage);
+    const StageOffer offers[] = {
+        {"two variants", OxelNotifySuccess, OxelStageColour, {kColourStage, kColourStage}, -1, true},
+        {"a mix", OxelNotifySuccess, OxelStageMix, {kColourStage}, -1, true},
+        {"success, record left empty", OxelNotifySuccess, 0, {}, 0, false},
+        {"not handled", OxelNotifyNotHandled, OxelStageColour, {kColourStage}, -1, false},
+        {"failed", OxelNotifyFailed, OxelStageColour, {kColourStage}, -1, false},
+        {"a sampler", OxelNotifySuccess, OxelStageColour, {kColourStage, sampler}, -1, false},
+        {"no STAGE_Apply", OxelNotifySuccess, OxelStageColour, {unnamed}, -1, false},
+        {"a null text", OxelNotifySuccess, OxelStageColour, {nullptr}, -1, false},
+        {"nine variants", OxelNotifySuccess, OxelStageColour, nine, -1, false},
+        {"an unknown kind", OxelNotifySuccess, 3, {kColourStage}, -1, false},
+        {"more texts counted than given", OxelNotifySuccess, OxelStageColour, {kColourStage}, 2, false},
+    };
+    for (const StageOffer& offer : offers) {
+        SCOPED_TRACE(offer.name);
+        // A null entry after the given texts, so that a count past them reads no further.
+        std::vector<const char*> texts = offer.texts;
+        texts.push_back(nullptr);
+        Hooks hooks(
+            [&](std::int32_t call, OxelHost*, tagOxelAPI* api, tagOxelPluginInfo*, std::int32_t* result) {
+                if (call != OxelQueryPixelStage)
+                    return false;
+                auto* record = static_cast<tagOxelPixelStage*>(api->messageData);
+                if (!offer.texts.empty() || offer.count > 0) {
+                    record->kind = offer.kind;
+                    record->variantCount = offer.count < 0 ? std::int32_t(offer.texts.size()) : offer.count;
+                    record->variants = texts.data();
+                }
+                *result = offer.answer;
+                return true;
+            });
+        PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+        const oxel::project::PixelStage* stage = file.Stage();
+        ASSERT_EQ(stage != nullptr, offer.offered);
+        if (!stage)
+            continue;
+        EXPECT_EQ(stage->kind, offer.kind);
+        ASSERT_EQ(stage->variants.size(), offer.texts.size());
+        EXPECT_EQ(stage->variants[0], kColourStage);
+    }
+}
+
+TEST(PixelStages, ATransitionIsAskedAndAnAudioModuleIsNot) {
+    const struct {
+        FixtureId id;
+        bool asked;
+    } cases[] = {{FixtureId::good, true}, {FixtureId::type1, true}, {FixtureId::type3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Spec(c.id).file);
+        Trace trace;
+        PluginFile file(WidePath(FixturePath(c.id)), nullptr);
+        const Lines lines = trace.Lines();
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "12") != lines.end(), c.asked);
+    }
+}
+
+// The values a module sets for one render, and what the host makes of its answers.
+TEST(PixelStages, AModulesValuesReachTheHostAndOnlySuccessLetsTheStageStandIn) {
+    struct Values {
+        const char* name;
+        std::int32_t answer;
+        std::int32_t variant;
+        bool given;
+    };
+    const Values cases[] = {
+        {"success", OxelNotifySuccess, 1, true},
+        {"a full pass asked for", OxelNotifyFullPass, 0, false},
+        {"failed", OxelNotifyFailed, 0, false},
+        {"a variant not offered", OxelNotifySuccess, 2, false},
+        {"a negative variant", OxelNotifySuccess, -1, false},
+    };
+    const char* texts[] = {kColourStage, kColourStage};
+    for (const Values& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int32_t> refusals;
+        void* seenRender = nullptr;
+        Hooks hooks(
+            [&](std::int32_t call, OxelHost*, tagOxelAPI* api, tagOxelPluginInfo*, std::int32_t* result) {
+                if (call == OxelQueryPixelStage) {
+                    auto* record = static_cast<tagOxelPixelStage*>(api->messageData);
+                    record->kind = OxelStageColour;
+                    record->variantCount = 2;
+                    record->variants = texts;
+                } else if (call == OxelStageValues) {
+                    auto* values = static_cast<tagOxelStageValues*>(api->messageData);
+                    seenRender = values->render;
+                    const float gain[3] = {0.5f, 0.25f, 2.0f};
+                    const std::int32_t mode = 3;
+                    values->setUniform(values, "STAGE_gain", OxelUniformVec3, gain);
+                    values->setUniform(values, "STAGE_mode", OxelUniformInt, &mode);
+                    refusals.push_back(values->setUniform(values, "gain", OxelUniformFloat, gain));
+                    refusals.push_back(values->setUniform(values, "STAGE_", OxelUniformFloat, gain));
+                    refusals.push_back(values->setUniform(values, "STAGE_gain", 6, gain));
+                    refusals.push_back(values->setUniform(values, "STAGE_gain", OxelUniformFloat, nullptr));
+                    values->variant = c.variant;
+                } else {
+                    return false;
+                }
+                *result = call == OxelStageValues ? c.answer : OxelNotifySuccess;
+                return true;
+            });
+        PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+        ASSERT_NE(file.Stage(), nullptr);
+        TestInstance instance;
+        tagOxelRenderContext record{};
+        oxel::project::StageValues values;
+        values.variant = 7;
+        EXPECT_EQ(file.StageValues(&instance, &record, values), c.given);
+        EXPECT_EQ(seenRender, &record);
+        EXPECT_EQ(refusals, std::vector<std::int32_t>(4, OxelErrorKeyRefused));
+        if (!c.given) {
+            EXPECT_TRUE(values.uniforms.empty());
+            continue;
+        }
+        EXPECT_EQ(values.variant, c.variant);
+        ASSERT_EQ(values.uniforms.size(), 2u);
+        EXPECT_EQ(values.uniforms[0].name, "STAGE_gain");
+        EXPECT_EQ(values.uniforms[0].type, OxelUniformVec3);
+        EXPECT_EQ(values.uniforms[0].floats[2], 2.0f);
+        EXPECT_EQ(values.uniforms[1].type, OxelUniformInt);
+        EXPECT_EQ(values.uniforms[1].integer, 3);
+    }
+}
+
+TEST(PixelStages, AModuleWithoutAStageIsNeverAskedForValues) {
+    Trace trace;
+    PluginFile file(WidePath(FixturePath(FixtureId::good)), nullptr);
+    TestInstance instance;
+    tagOxelRenderContext record{};
+    oxel::project::StageValues values;
+    EXPECT_FALSE(file.StageValues(&instance, &record, values));
+    const Lines lines = trace.Lines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "13"), lines.end());
 }
 
 } // namespace

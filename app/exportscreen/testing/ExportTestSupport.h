@@ -186,7 +186,7 @@ public:
         Start(frame, order, width, height);
     }
     // A frame whose first byte is its number, so that a test sees which frame was pushed.
-    void FinishFrame(std::uint32_t size, void* buffer) override {
+    bool FinishFrame(std::uint32_t size, void* buffer) override {
         if (!IsRenderContextCurrentHere())
             renderedWithOwnContext = false;
         Started oldest;
@@ -200,6 +200,8 @@ public:
         }
         if (size >= oldest.bytes && size > 0)
             static_cast<std::uint8_t*>(buffer)[0] = static_cast<std::uint8_t>(oldest.frame);
+        // A scripted engine mixes no frame into its planes: only planes asked for always are planes.
+        return ReadBackPlanes() && !ReadBackPlanes()->onlyWhereMixed;
     }
     int GetSamples(const oxel::project::ProjectPtr& project, const oxel::project::EditorSequencePtr& timeline,
                    std::int64_t start, int count, unsigned char* buffer, int size, int rate) override {

@@ -34,6 +34,7 @@
 #include <project/AudioObject.h>
 #include <project/AudioVideoSettings.h>
 #include <project/CompositionAsset.h>
+#include <project/EffectInstance.h>
 #include <project/MediaAsset.h>
 #include <project/MediaAudioStream.h>
 #include <project/MediaManager.h>
@@ -317,29 +318,59 @@ public:
     }
 };
 
-// An MP4 export reads its frames back packed, for the H.264 encoder to convert, and as the encoder's
-// planes with LORVEX_PLANE_FRAMES=export, which a run of this suite sets (or =1).
-TEST_F(ExportPipeline, AnMp4ExportReadsItsFramesBackPackedUnlessTheSwitchAsksForPlanes) {
+// An MP4 export reads back as the encoder's planes the frames the engine mixes into them (here a
+// clip whose last effect is a run of pixel stages: its frame is never drawn) and the others packed,
+// for the H.264 encoder to convert; LORVEX_PLANE_FRAMES=export (or =1, which a run of this suite
+// sets) reads every frame as planes, =packed none.
+TEST_F(ExportPipeline, AnMp4ExportReadsBackAsPlanesTheFramesTheEngineMixesIntoThem) {
     const QByteArray chosen = qgetenv("LORVEX_PLANE_FRAMES");
-    const bool planes = chosen == "export" || chosen == "1";
-    EXPECT_EQ(oxel::glaro::Glaro::PlaneFramesWanted(), planes);
-    const QString path = folder.filePath(QStringLiteral("planes.mp4"));
-    Output output = Output::Mp4(path);
-    auto video = std::make_shared<RefusingH264>();
-    ASSERT_EQ(video->Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
-                                kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth,
-                                kHeight, 25.0, kstw::media::FieldsProgressive,
-                                kstw::media::PixelAspectSquare),
-              0);
-    ASSERT_EQ(output.mp4->SetVideoEncoder(video.get()), 0);
-    output.video = video;
-    ExportInto(project, output, ExportActiveObject::kPipelineDepth);
-    EXPECT_EQ(video->pushed, kFrames);
-    EXPECT_EQ(video->asPlanes, planes ? kFrames : 0);
-    // Every frame written, and the picture moves: not one frame's planes pushed again and again.
-    const auto exported = mediatest::DecodePictures(path.toStdString());
-    ASSERT_EQ(exported.size(), std::size_t(kFrames));
-    EXPECT_NE(exported.front(), exported.back());
+    const bool always = chosen == "export" || chosen == "1";
+    const bool never = chosen == "packed";
+    EXPECT_EQ(oxel::glaro::Glaro::PlaneFramesWanted(), !never);
+    EXPECT_EQ(oxel::glaro::Glaro::PlaneFramesOnlyWhereMixed(), !always && !never);
+    const auto previousPlugins = Document()->GetPluginManager();
+    const auto plugins = oxel::tovik::PluginManager::Create(
+        Document()->GetRenderContext(), LORVEX_PLUGIN_FOLDER, L"Lorvex",
+        oxel::ui::common::PluginHostServices::CallbackTable(), oxel::tovik::PluginManager::LogErrors, false);
+    std::shared_ptr<oxel::project::AbstractPlugin> brightness;
+    for (const auto& plugin : plugins->Plugins())
+        if (plugin->Name() == L"Brightness & Contrast")
+            brightness = plugin;
+    ASSERT_TRUE(brightness);
+    Document()->SetPluginManager(plugins);
+    struct Restore {
+        std::shared_ptr<oxel::project::AbstractPluginManager> plugins;
+        ~Restore() { Document()->SetPluginManager(plugins); }
+    } restore{previousPlugins};
+    const auto clip = std::dynamic_pointer_cast<oxel::project::VisualObject>(
+        project->Sequence()->VideoTracks().Front()->Objects().FirstByTime());
+    ASSERT_TRUE(clip);
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "a clip with a run of stages" : "a clip without effects");
+        if (run) {
+            auto effect = oxel::project::EffectInstance::Create(brightness);
+            effect->SetParent(clip->ID(), clip->ParentSequenceID());
+            effect->Animation().SetStaticValue("brightness", 30.0f);
+            clip->AddEffect(effect);
+        }
+        const QString path = folder.filePath(run ? QStringLiteral("run.mp4") : QStringLiteral("plain.mp4"));
+        Output output = Output::Mp4(path);
+        auto video = std::make_shared<RefusingH264>();
+        ASSERT_EQ(video->Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
+                                    kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth,
+                                    kHeight, 25.0, kstw::media::FieldsProgressive,
+                                    kstw::media::PixelAspectSquare),
+                  0);
+        ASSERT_EQ(output.mp4->SetVideoEncoder(video.get()), 0);
+        output.video = video;
+        ExportInto(project, output, ExportActiveObject::kPipelineDepth);
+        EXPECT_EQ(video->pushed, kFrames);
+        EXPECT_EQ(video->asPlanes, always || (run && !never) ? kFrames : 0);
+        // Every frame written, and the picture moves: not one frame's planes pushed again and again.
+        const auto exported = mediatest::DecodePictures(path.toStdString());
+        ASSERT_EQ(exported.size(), std::size_t(kFrames));
+        EXPECT_NE(exported.front(), exported.back());
+    }
 }
 
 TEST_F(ExportPipeline, ACancelOrAFailureStopsEveryStageAndKeepsTheTargetItReplaces) {

@@ -48,6 +48,11 @@ struct YuvPlanes {
     enum Matrix : std::int32_t { BT601 = 0, BT709 = 1 };
     Matrix matrix = BT709;
     bool fullRange = false;
+    // Only the frames whose last draw the planes pass makes itself from the pictures it reads (two
+    // layers' pictures mixed, a clip's picture through the last run of its effects: the frame is
+    // never drawn) come back as planes; every other frame comes back packed, 8-bit B, G, R, which its
+    // writer converts. FinishRenderFrame says which a frame came as.
+    bool onlyWhereMixed = false;
 };
 
 class GLARO_API Glaro {
@@ -144,12 +149,16 @@ public:
     void StartRenderFrame(const std::shared_ptr<project::EditorSequence>& sequence, int frame,
                           std::int32_t bpc, kstw::media::KtChannelOrder order, ScaleMode scaleMode,
                           AspectMode aspectMode, int width, int height, FrameReadBack& ring);
-    void FinishRenderFrame(FrameReadBack& ring, std::uint32_t size, void* buffer);
+    // True when the frame was written as planes (the planes form of StartRenderFrame), false when
+    // packed.
+    bool FinishRenderFrame(FrameReadBack& ring, std::uint32_t size, void* buffer);
     void ReleaseReadBack(FrameReadBack& ring);
     // StartRenderFrame for a frame read back as planes: the 8-bit frame RenderFrame gives in BGR
     // (premultiplied colour) is turned into Y, U and V in one last pass, and FinishRenderFrame then
     // writes the planes into the buffer, tight and in that order (PlanesBufferSize bytes, `size`
-    // counting bytes); a buffer smaller than that is left untouched.
+    // counting bytes); a buffer smaller than that is left untouched. With planes.onlyWhereMixed a
+    // frame that is not mixed into its planes comes back as that BGR frame instead (the buffer then
+    // needs FrameBufferSize bytes).
     void StartRenderFrame(const std::shared_ptr<project::CompositionAsset>& composition, int frame,
                           ScaleMode scaleMode, AspectMode aspectMode, int width, int height,
                           const YuvPlanes& planes, FrameReadBack& ring);
@@ -212,12 +221,15 @@ public:
     // The bytes of a frame's planes: width x height of Y, and of U and V (width + 1) / 2 x
     // (height + 1) / 2 each; 0 when they would not fit 32 bits.
     static std::uint32_t PlanesBufferSize(int width, int height);
-    // Whether an export reads its frames back as the planes of an encoder that takes 8-bit 4:2:0:
-    // only with LORVEX_PLANE_FRAMES=export (video frames still enter the engine packed) or =1 (they
-    // enter as their planes too). Otherwise frames are read back packed and the encoder converts
-    // them; on the software rasteriser the full-frame conversion pass of a video frame entering as
-    // planes costs more than the packed conversion it spares.
+    // Whether an export reads its frames back as the planes of an encoder that takes 8-bit 4:2:0,
+    // and whether only the frames mixed into their planes (YuvPlanes::onlyWhereMixed). Unless
+    // LORVEX_PLANE_FRAMES says otherwise, the frames the planes pass makes from their pictures come
+    // as planes (their frame is never drawn) and the others packed, which their encoder converts: a
+    // frame drawn first costs its planes pass more than the packed conversion it spares on the
+    // software rasteriser. LORVEX_PLANE_FRAMES=export (video frames still enter the engine packed)
+    // or =1 (they enter as their planes too) reads every frame as planes; =packed none.
     static bool PlaneFramesWanted();
+    static bool PlaneFramesOnlyWhereMixed();
     // The table of basic programs, for drawing canvases.
     const kcore::gl::KtShaderProgramTablePtr& Shaders() const;
     // The renderer's buffer probe (false after any failure); the caller has a context sharing the

@@ -34,6 +34,20 @@ PingPong::PingPong(std::int32_t width, std::int32_t height, std::int32_t bpc, Re
     multisampleFrameBuffer_ = std::make_shared<KtFrameBuffer>();
 }
 
+void PingPong::RenewCanvases(ResourceCacheManager& caches) {
+    const std::int32_t internalFormat = GlInternalFormatForBPC(bitsPerChannel_);
+    for (CanvasPtr* canvas : {&canvasA_, &canvasB_}) {
+        const KtTexture& texture = *(*canvas)->Texture();
+        if (texture.Width() != width_ || texture.Height() != height_ ||
+            texture.InternalFormat() != internalFormat)
+            *canvas = NewTargetCanvas(width_, height_, internalFormat, caches);
+        else
+            (*canvas)->SetDimensions(width_, height_, 2);
+    }
+    boundSource_.reset();
+    resolveRegion_.reset();
+}
+
 void PingPong::BindTexture(const CanvasPtr& canvas) {
     boundSource_ = canvas;
     const GlApi& gl = Gl();

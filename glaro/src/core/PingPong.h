@@ -62,6 +62,11 @@ public:
     PingPong(const PingPong&) = delete;
     PingPong& operator=(const PingPong&) = delete;
 
+    // Gives the pair back canvases of its own size, as the constructor makes them: a canvas whose
+    // texture is of another size (a picture a pass exchanged in) gets a new texture from the caches,
+    // every canvas its construction dimensions, and the bound source and the resolve region are
+    // dropped. The framebuffers stay.
+    void RenewCanvases(ResourceCacheManager& caches);
     // Makes the canvas the bound source: unit 0 active, canvas A's target unbound, the canvas's
     // texture bound.
     void BindTexture(const CanvasPtr& canvas);

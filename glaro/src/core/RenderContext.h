@@ -58,6 +58,19 @@ struct WorkResources {
     bool bufferAwaitsCopy = false;
 };
 
+// What the effect loops of a renderer drew (Renderer::effectCensus).
+struct EffectCensus {
+    std::uint64_t modulePasses = 0;
+    std::uint64_t fusedPasses = 0;
+    std::uint64_t fusedStages = 0;
+    std::uint64_t targetClears = 0;
+    // Fused runs left undrawn for the planes pass to make from their input (fusedStages counts their
+    // stages too).
+    std::uint64_t runsLeftForPlanes = 0;
+    // Transition mixes left undrawn for the planes pass to make from the two sides' pictures.
+    std::uint64_t mixesLeftForPlanes = 0;
+};
+
 // A byte buffer with its size, in the form the document's decoders fill.
 struct ByteBuffer {
     std::uint32_t size = 0;
@@ -94,6 +107,7 @@ struct RenderContext {
     std::uint64_t& sidesShownWithoutCopy;
     std::uint64_t& mixesDrawnIntoFrame;
     std::uint64_t& clipsShownWithoutCopy;
+    EffectCensus& effectCensus;
     ByteBuffer& flippedFrameBuffer;
     ByteBuffer& frameWorkBuffer;
     ByteBuffer& stagingBuffer;

@@ -13,7 +13,10 @@ namespace oxel::glaro::lib {
 namespace {
 
 // LORVEX_PLANE_FRAMES as read once.
-enum class PlaneFrames : std::uint8_t { Packed, ReadBack, Planes };
+enum class PlaneFrames : std::uint8_t { Packed, WhereMixed, ReadBack, Planes };
+
+// What an export does when LORVEX_PLANE_FRAMES says nothing.
+constexpr PlaneFrames kDefaultPlaneFrames = PlaneFrames::WhereMixed;
 
 PlaneFrames PlaneFramesSwitch() {
     static const PlaneFrames value = [] {
@@ -21,7 +24,8 @@ PlaneFrames PlaneFramesSwitch() {
         const std::string chosen = text ? text : "";
         return chosen == "1"        ? PlaneFrames::Planes
                : chosen == "export" ? PlaneFrames::ReadBack
-                                    : PlaneFrames::Packed;
+               : chosen == "packed" ? PlaneFrames::Packed
+                                    : kDefaultPlaneFrames;
     }();
     return value;
 }
@@ -34,6 +38,10 @@ bool PlaneVideoFramesWanted() {
 
 bool PlaneReadBackWanted() {
     return PlaneFramesSwitch() != PlaneFrames::Packed;
+}
+
+bool PlaneReadBackOnlyWhereMixed() {
+    return PlaneFramesSwitch() == PlaneFrames::WhereMixed;
 }
 
 using kcore::gl::Gl;

@@ -27,19 +27,24 @@ enum ViewKind : std::int32_t {
 };
 
 // LORVEX_PLANE_FRAMES chooses how frames travel, in from the readers and out to the encoders:
-//   unset (or any other value)  both packed: the export reads packed rows, which its encoder
-//                               converts (the default);
-//   export                      an export to an 8-bit 4:2:0 encoder reads its frames back as the
-//                               encoder's planes; video frames enter packed;
+//   unset (or any other value)  video frames enter packed; an export to an 8-bit 4:2:0 encoder
+//                               reads back as planes the frames the planes pass makes from their
+//                               pictures (never drawn: a pair, a clip's last run of stages) and the
+//                               others packed, which their encoder converts (the default);
+//   packed                      every frame read back packed;
+//   export                      every frame of such an export read back as the encoder's planes;
 //   1                           video frames enter as their planes too.
 // Whether video frames enter as their planes: only with 1. On the software rasteriser the
 // conversion's draw costs several times the reader's packed conversion and the upload it spares,
 // and a frame bound as the source needs no draw at all.
 bool PlaneVideoFramesWanted();
-// Whether an export reads its frames back as the encoder's planes: with export or 1. Measured
-// beside the packed read-back it is cheaper for a dissolve of two pictures, and not cheaper in CPU
-// for a sequence of video clips on two lanes or a clip with a Blur, so it is not the default.
+// Whether an export reads its frames back as the encoder's planes: unless packed. Measured beside
+// the packed read-back it is cheaper for a dissolve of two pictures, whose frame the planes pass
+// mixes itself, and not cheaper in CPU for frames it converts after they are drawn (a clip with a
+// Blur): so by default only the frames mixed into their planes come as planes.
 bool PlaneReadBackWanted();
+// Whether only the frames mixed into their planes are read back as planes: the default.
+bool PlaneReadBackOnlyWhereMixed();
 
 struct RenderSettings {
     std::int32_t maxSamples = 0; // GL_MAX_SAMPLES when the renderer was made
@@ -117,6 +122,20 @@ struct RenderSettings {
     // whole-pixel offset) is blended single-sampled, without a multisample buffer and its resolve
     // (CompositionLayerMaterial). On; a test switches it off.
     bool wholePixelGrades = true;
+    // A run of a layer's effects that offer pixel stages (consecutive, none growing the picture, none
+    // asking for its own pass this frame) is drawn as one pass of the engine's own over an 8-bit
+    // ping-pong, each stage rounded to the 8-bit target the effect's own pass would have drawn into
+    // (AbstractMaterial::RenderEffects). On; a test switches it off to draw each effect's own pass.
+    bool fusePixelStages = true;
+    // An export frame read back as planes in place whose picture is one clip's picture through the
+    // last fused run of its effects, the clip alone over the empty sequence frame, is not drawn: the
+    // planes pass puts the run's input through its stages itself (LastRunMayBeLeft). On; a test
+    // switches it off to draw the run and read the frame's planes.
+    bool runsMixedIntoPlanes = true;
+    // Likewise a frame that is one transition's mix of its two sides into the empty sequence frame,
+    // the transition offering a stage: the planes pass mixes the sides through it (LastDrawMayBeLeft).
+    // On; a test switches it off to have the transition draw its mix.
+    bool mixesMixedIntoPlanes = true;
     // A lit layer pass none of whose lights has a shadow map takes the lit program that reads no maps
     // (the same lights a pass, a shadow term of 1 as the map lookups give there) (PlanarCompositor).
     // On; a test switches it off.

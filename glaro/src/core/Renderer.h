@@ -266,6 +266,10 @@ public:
     std::uint64_t framesReadInPlace = 0;
     // Export frames whose planes were mixed from a pair's two pictures, the frame itself not drawn.
     std::uint64_t framesMixedIntoPlanes = 0;
+    // The effect loop's work since the renderer was made (AbstractMaterial::RenderEffects): the
+    // passes the effect modules drew (message 10), the engine's fused passes of pixel-stage runs and
+    // the stages drawn in them, and the clears of the loop's targets.
+    EffectCensus effectCensus;
     // An opaque video frame with its rows reversed for that upload, grown on demand.
     ByteBuffer flippedFrameBuffer;
     // Where media frames are decoded into, grown on demand.
@@ -336,6 +340,7 @@ public:
                           .sidesShownWithoutCopy = sidesShownWithoutCopy,
                           .mixesDrawnIntoFrame = mixesDrawnIntoFrame,
                           .clipsShownWithoutCopy = clipsShownWithoutCopy,
+                          .effectCensus = effectCensus,
                           .flippedFrameBuffer = flippedFrameBuffer,
                           .frameWorkBuffer = frameWorkBuffer,
                           .stagingBuffer = stagingBuffer,

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace oxel::glaro::lib {
 
@@ -70,6 +72,14 @@ public:
     kcore::gl::KtShaderProgramPtr& LayerPairProgram(std::size_t index) {
         return layerPairPrograms_.at(index);
     }
+    // The fused passes of pixel-stage runs, by what they fuse (StageRunKey and the pass's kind),
+    // each built by its first draw in this context; one whose stages did not build is kept empty,
+    // so that it is not tried again.
+    struct StageProgram {
+        kcore::gl::KtShaderProgramPtr program;
+        bool refused = false;
+    };
+    StageProgram& StageRunProgram(const std::string& key) { return stagePrograms_[key]; }
 
 private:
     friend struct ShaderManagerTestAccess;
@@ -79,6 +89,7 @@ private:
     kcore::gl::KtShaderProgramTablePtr programTable_;
     AbstractShaderDataPtr currentShaderData_;
     std::array<kcore::gl::KtShaderProgramPtr, 25> layerPairPrograms_;
+    std::map<std::string, StageProgram> stagePrograms_;
 };
 
 } // namespace oxel::glaro::lib

@@ -44,7 +44,10 @@ void main() {
 // costs about the same whatever its size, and the fetches of the frame's own texture were most of the
 // pass's time; the copy is one pass over the rows in their order.
 // With PAIR_MIX the picture is two pictures' row copies, the frame's pixel each texel pair mixed as
-// the pair's pass draws it: the frame's own draw and its 8-bit rounding are left out.
+// the pair's pass draws it: the frame's own draw and its 8-bit rounding are left out. With ONE_MIX
+// it is one picture's row copy, each texel through the function that would have drawn the frame;
+// with TWO_MIX two pictures' row copies, each texel pair through the function that would have mixed
+// them into the frame.
 const char* const kPlanesSource = R"(#version 140
 uniform ivec2 pictureSize;
 uniform ivec2 rows;
@@ -54,28 +57,44 @@ uniform vec4 redRow;
 int Row(int y) {
     return rows.x + rows.y * clamp(y, 0, pictureSize.y - 1);
 }
-#if defined(PAIR_MIX)
+#if defined(TWO_MIX)
+#define PAIR_MIX
+#endif
+#if defined(PAIR_MIX) || defined(ONE_MIX)
 uniform usamplerBuffer picture;
 uniform usamplerBuffer upperPicture;
 uniform int quadsPerRow;
 uniform vec4 lowerTint;
 uniform vec4 upperTint;
+uniform vec2 positionScale;
 vec4 Unpacked(uint texel) {
     return vec4((uvec4(texel) >> uvec4(0u, 8u, 16u, 24u)) & 255u) * (1.0 / 255.0);
 }
 void Quad(int t, int y, out vec3 pixels[4]) {
-    int at = Row(y) * quadsPerRow + t;
+    int row = Row(y);
+    int at = row * quadsPerRow + t;
     uvec4 lower = texelFetch(picture, at);
+#if defined(PAIR_MIX)
     uvec4 upper = texelFetch(upperPicture, at);
+#endif
     int last = pictureSize.x - 1 - 4 * t;
     if (last < 3) {
         lower = uvec4(lower.x, lower[min(1, last)], lower[min(2, last)], lower[min(3, last)]);
+#if defined(PAIR_MIX)
         upper = uvec4(upper.x, upper[min(1, last)], upper[min(2, last)], upper[min(3, last)]);
+#endif
     }
     for (int i = 0; i < 4; ++i) {
-        vec4 over = UpperEnvironment(Unpacked(upper[i]), upperTint);
-        vec4 mixed = over + LowerEnvironment(Unpacked(lower[i]), lowerTint) * (1.0 - over.a);
+        vec2 position = (vec2(float(4 * t + min(i, last)), float(row)) + 0.5) * positionScale;
+#if defined(TWO_MIX)
+        pixels[i] = PairMix(Unpacked(lower[i]), Unpacked(upper[i]), position).rgb;
+#elif defined(PAIR_MIX)
+        vec4 over = UpperEnvironment(Unpacked(upper[i]), upperTint, position);
+        vec4 mixed = over + LowerEnvironment(Unpacked(lower[i]), lowerTint, position) * (1.0 - over.a);
         pixels[i] = clamp(mixed.rgb, 0.0, 1.0);
+#else
+        pixels[i] = LowerEnvironment(Unpacked(lower[i]), lowerTint, position).rgb;
+#endif
     }
 }
 #elif defined(ROW_QUADS)
@@ -137,12 +156,16 @@ void main() {
 }
 )";
 
-// `environments` (a mix's) makes the mixing program.
-std::unique_ptr<kcore::gl::KtShaderProgram> MakeProgram(bool rowQuads,
-                                                        const std::string* environments = nullptr) {
+// The kinds of mixing program.
+enum MixKind { PairMix = 0, OneMix = 1, TwoMix = 2 };
+
+// `environments` (a mix's) makes the mixing program of that kind.
+std::unique_ptr<kcore::gl::KtShaderProgram>
+MakeProgram(bool rowQuads, const std::string* environments = nullptr, int kind = PairMix) {
+    static const char* const defines[] = {"#define PAIR_MIX\n", "#define ONE_MIX\n", "#define TWO_MIX\n"};
     std::string fragment = kPlanesSource;
     if (environments)
-        fragment.insert(fragment.find('\n') + 1, "#define PAIR_MIX\n" + *environments);
+        fragment.insert(fragment.find('\n') + 1, std::string(defines[kind]) + *environments);
     else if (rowQuads)
         fragment.insert(fragment.find('\n') + 1, "#define ROW_QUADS\n");
     auto program = std::make_unique<kcore::gl::KtShaderProgram>(kVertexSource, fragment, false);
@@ -394,20 +417,35 @@ bool YuvPlanesPass::DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout
         return picture && picture->Type() == GL_UNSIGNED_BYTE && picture->Width() >= layout.width &&
                picture->Height() >= layout.height;
     };
-    if (!holdsFrame(mix.lower) || !holdsFrame(mix.upper))
+    const bool pair = mix.upper != nullptr;
+    if (!holdsFrame(mix.lower) || (pair && !holdsFrame(mix.upper)))
         return false;
     targets.Prepare(layout);
     const PlanesDrawState state;
     const GlApi& gl = state.gl;
-    if (!CopyRows(*mix.lower, layout, 0) || !CopyRows(*mix.upper, layout, 1))
+    if (!CopyRows(*mix.lower, layout, 0) || (pair && !CopyRows(*mix.upper, layout, 1)))
         return false;
-    gl.ActiveTexture(GL_TEXTURE1);
-    gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[1]);
+    if (pair) {
+        gl.ActiveTexture(GL_TEXTURE1);
+        gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[1]);
+    }
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[0]);
-    std::unique_ptr<kcore::gl::KtShaderProgram>& built = mixPrograms_[mix.environments];
-    if (!built)
-        built = MakeProgram(true, &mix.environments);
+    const int kind = !pair ? OneMix : mix.mixed ? TwoMix : PairMix;
+    const std::pair<std::string, int> key{mix.environments, kind};
+    if (refusedMixes_.count(key))
+        return false;
+    std::unique_ptr<kcore::gl::KtShaderProgram>& built = mixPrograms_[key];
+    // A mix whose functions do not build here leaves the frame to be drawn and converted.
+    if (!built) {
+        try {
+            built = MakeProgram(true, &mix.environments, kind);
+        } catch (const kcore::gl::KtGLSLexception&) {
+            mixPrograms_.erase(key);
+            refusedMixes_.insert(key);
+            return false;
+        }
+    }
     const kcore::gl::KtShaderProgram& program = *built;
     program.Use();
     gl.Uniform1i(program.GetUniformLocation("quadsPerRow"), layout.texels);
@@ -415,6 +453,9 @@ bool YuvPlanesPass::DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout
     gl.Uniform1i(program.GetUniformLocation("upperPicture"), 1);
     gl.Uniform4fv(program.GetUniformLocation("lowerTint"), 1, mix.lowerTint);
     gl.Uniform4fv(program.GetUniformLocation("upperTint"), 1, mix.upperTint);
+    gl.Uniform2fv(program.GetUniformLocation("positionScale"), 1, mix.positionScale);
+    if (mix.setUniforms)
+        mix.setUniforms(program);
     DrawTargets(program, layout, format, targets, rowsReversed);
     return true;
 }

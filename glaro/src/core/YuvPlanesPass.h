@@ -22,8 +22,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace kcore::gl {
@@ -84,17 +86,27 @@ struct YuvRows {
 };
 YuvRows RowsOf(const YuvPlanes& format);
 
-// Two layers' pictures of the frame's size at their own pixels, the upper drawn over the lower with
-// the normal blend: each picture's texel through its layer's texture environment, then the upper
-// plus the lower times one minus the upper's alpha, clamped as an 8-bit frame holds it.
+// A frame that is pictures of its size at their own pixels through known functions: two layers'
+// pictures, the upper drawn over the lower with the normal blend (each picture's texel through its
+// layer's texture environment, then the upper plus the lower times one minus the upper's alpha,
+// clamped as an 8-bit frame holds it); or, without an upper one, one picture through a function
+// alone (a layer's picture through its run of pixel stages, rounded as its 8-bit target holds it);
+// or two pictures through one function of both (a transition's mix).
 struct YuvPairMix {
     const kcore::gl::KtTexture* lower = nullptr;
     const kcore::gl::KtTexture* upper = nullptr;
-    // GLSL defining vec4 LowerEnvironment(vec4 texel, vec4 tint) and UpperEnvironment, with every
-    // function they call.
+    // GLSL defining vec4 LowerEnvironment(vec4 texel, vec4 tint, vec2 position) (and with an upper
+    // picture UpperEnvironment), with every function they call; with `mixed`, instead,
+    // vec4 PairMix(vec4 lower, vec4 upper, vec2 position), the frame's colour from the two texels.
     std::string environments;
+    bool mixed = false;
     float lowerTint[4] = {};
     float upperTint[4] = {};
+    // The position handed to the functions for the picture's texel (x, y), counted from its lower
+    // left texel: (x + 0.5, y + 0.5) times this.
+    float positionScale[2] = {1.0f, 1.0f};
+    // Sets the functions' own uniforms on the program in use.
+    std::function<void(const kcore::gl::KtShaderProgram&)> setUniforms;
 };
 
 class YuvPlanesPass {
@@ -131,8 +143,9 @@ private:
 
     // The draw's program fetching the source texture, and the one fetching the row copy.
     std::unique_ptr<kcore::gl::KtShaderProgram> programs_[2];
-    // The mixing programs, by their environments.
-    std::map<std::string, std::unique_ptr<kcore::gl::KtShaderProgram>> mixPrograms_;
+    // The mixing programs, by their environments and their kind (PAIR_MIX, ONE_MIX, TWO_MIX).
+    std::map<std::pair<std::string, int>, std::unique_ptr<kcore::gl::KtShaderProgram>> mixPrograms_;
+    std::set<std::pair<std::string, int>> refusedMixes_;
     std::unique_ptr<kcore::gl::KtFrameBuffer> readFrame_;
     // The source's row copy, or the lower's and the upper's of a mix.
     std::unique_ptr<kcore::gl::KtPixelBufferRead> rowsCopy_[2];

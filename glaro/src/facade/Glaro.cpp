@@ -125,6 +125,10 @@ bool Glaro::PlaneFramesWanted() {
     return lib::PlaneReadBackWanted();
 }
 
+bool Glaro::PlaneFramesOnlyWhereMixed() {
+    return lib::PlaneReadBackOnlyWhereMixed();
+}
+
 std::uint32_t Glaro::PlanesBufferSize(int width, int height) {
     if (width <= 0 || height <= 0)
         return 0;

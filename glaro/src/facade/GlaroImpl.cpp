@@ -64,6 +64,13 @@ void GlaroImpl::EnsurePingPong(std::int32_t mode, std::int32_t w, std::int32_t h
         pingPong && (mode != 0) == (renderMode != 0) && ColourDepth() == pingPong->BitsPerChannel();
     if (sameKind && exact(pingPong->CanvasA()) && exact(pingPong->Target()))
         return;
+    // A pass that made a clip's picture the frame leaves that picture's canvas in the pair, so that
+    // every frame of such a sequence comes here: the pair takes canvases of its size back from the
+    // pool, where a rebuild would wait for the rasteriser twice and make its framebuffers anew.
+    if (sameKind && pingPong->Width() == wanted[0] && pingPong->Height() == wanted[1]) {
+        pingPong->RenewCanvases(*renderer->resourceCaches);
+        return;
+    }
     // A render can leave a picture of the composition's own size in a canvas (the viewer's buffer is
     // taller): the pair is made again at full size, but the cached textures still serve a render of
     // the same kind, and dropping them made every viewer frame create and zero its textures anew.

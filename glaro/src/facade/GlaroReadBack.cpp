@@ -226,7 +226,7 @@ void FrameReadBack::Impl::Start(const lib::Canvas& canvas, std::int32_t bpc, KtC
 }
 
 bool FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format, bool rowsReversed,
-                                      lib::PairForPlanes* pair) {
+                                      lib::FrameForPlanes* pair) {
     if (static_cast<int>(pending.size()) >= depth)
         throw std::logic_error("The read-back ring is full.");
     Frame frame;
@@ -272,7 +272,7 @@ bool FrameReadBack::Impl::StartPlanes(const lib::Canvas& canvas, const YuvPlanes
     return mixed;
 }
 
-void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buffer) {
+bool FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buffer) {
     if (pending.empty())
         throw std::logic_error("The read-back ring holds no frame.");
     Frame frame = std::move(pending.front());
@@ -287,10 +287,10 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
             lib::YuvPlanesLayout::Of(static_cast<int>(frame.width), static_cast<int>(frame.height));
         if (size >= layout.PlaneBytes())
             frame.targets->Read(layout, static_cast<std::uint8_t*>(buffer));
-        return;
+        return true;
     }
     if (!frame.pack)
-        return;
+        return frame.planes;
     struct Keep {
         Impl& ring;
         Frame& frame;
@@ -299,7 +299,7 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
     const std::uint64_t count = PixelsThatFit(size, unit, frame.order, frame.bpc,
                                               std::uint64_t(frame.width) * std::uint64_t(frame.height));
     if (count == 0)
-        return;
+        return false;
     const GlApi& gl = Gl();
     struct Unbind {
         const GlApi& gl;
@@ -328,16 +328,17 @@ void FrameReadBack::Impl::Finish(std::uint32_t size, BufferUnit unit, void* buff
         if (const std::uint64_t rest = count - rows * frame.width; rest > 0)
             std::memcpy(to + rows * rowBytes, from + (frame.height - 1 - rows) * rowBytes,
                         static_cast<std::size_t>(rest) * std::size_t(ChannelCount(frame.order)));
-        return;
+        return false;
     }
     if (frame.packedInOrder) {
         std::memcpy(buffer, mapped,
                     static_cast<std::size_t>(count) * static_cast<std::size_t>(ChannelCount(frame.order)));
-        return;
+        return false;
     }
     const std::int32_t sourceDepth =
         frame.pack->PixelType() == GL_FLOAT ? oxel::project::BPC_16BitFloat : oxel::project::BPC_8BitInteger;
     ConvertPixels(mapped, sourceDepth, buffer, frame.order, frame.bpc, count);
+    return false;
 }
 
 void FrameReadBack::Impl::Release() {

@@ -4,8 +4,8 @@
 // values), so the unit is part of every call.
 
 #include <core/Canvas.h>
+#include <core/FrameForPlanes.h>
 #include <core/YuvPlanesPass.h>
-#include <frame/LayerPair.h>
 #include <gl/KtPixelBufferRead.h>
 #include <glaro/Glaro.h>
 
@@ -79,9 +79,10 @@ struct GLARO_HIDDEN FrameReadBack::Impl {
     // pair left undrawn into the canvas, the planes are mixed from its two pictures, or where the
     // pass cannot mix them the pair is drawn first; true when they were mixed.
     bool StartPlanes(const lib::Canvas& canvas, const YuvPlanes& format, bool rowsReversed = false,
-                     lib::PairForPlanes* pair = nullptr);
+                     lib::FrameForPlanes* pair = nullptr);
     void StartEmpty();
-    void Finish(std::uint32_t size, BufferUnit unit, void* buffer);
+    // True for a frame read back as planes.
+    bool Finish(std::uint32_t size, BufferUnit unit, void* buffer);
     void Release();
 };
 

@@ -249,10 +249,10 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
     const lib::AbstractMaterial& material = *root;
     const std::int32_t internalFormat = lib::GlInternalFormatForBPC(bpc);
     FrameReadBack::Impl* const ring = StartedReadBack::Ring();
-    const YuvPlanes* const planes = ring ? StartedReadBack::Planes() : nullptr;
+    const YuvPlanes* planes = ring ? StartedReadBack::Planes() : nullptr;
     // A frame read back as planes in place may be left undrawn when it is one pair: every other way
     // this frame is read draws it first.
-    lib::PairForPlanes pair(planes ? root.get() : nullptr);
+    lib::FrameForPlanes pair(planes ? root.get() : nullptr);
     DrawScene(root, renderer, downsample);
     gl.Flush();
     lib::PingPong& pingPong = *renderer.pingPong;
@@ -278,6 +278,10 @@ void RenderToOutputFrame(lib::Renderer& renderer, int downsample, std::int32_t b
         sMax == float(width) / float(frameTexture.Width()) &&
         tMax == float(height) / float(frameTexture.Height()) && kcore::gl::GlStateRecord::DrawOverwrites() &&
         (ring != nullptr || size >= framePixels * std::uint64_t(ChannelCount(order)));
+    // A frame asked for as planes only where it is mixed into them comes back packed otherwise: the
+    // 8-bit BGR frame its planes would have been made from.
+    if (planes && planes->onlyWhereMixed && !(readInPlace && framePixels > 0 && pair.MixInto(*frame)))
+        planes = nullptr;
     if (!(readInPlace && framePixels > 0 && planes))
         pair.Draw();
     if (readInPlace && framePixels > 0) {
@@ -451,14 +455,15 @@ void Glaro::StartRenderFrame(const std::shared_ptr<project::EditorSequence>& seq
         ring.impl_->StartEmpty();
 }
 
-void Glaro::FinishRenderFrame(FrameReadBack& ring, std::uint32_t size, void* buffer) {
+bool Glaro::FinishRenderFrame(FrameReadBack& ring, std::uint32_t size, void* buffer) {
     const ContextBracket bracket(*impl_);
-    ring.impl_->Finish(size, BufferUnit::ChannelValues, buffer);
+    const bool planes = ring.impl_->Finish(size, BufferUnit::ChannelValues, buffer);
     lib::Renderer& renderer = *impl_->renderer;
     if (renderer.trimAfterFirstExportFrame) {
         renderer.trimAfterFirstExportFrame = false;
         malloc_trim(0);
     }
+    return planes;
 }
 
 void Glaro::ReleaseReadBack(FrameReadBack& ring) {

@@ -40,7 +40,8 @@ std::string EnvironmentFunction(const std::string& name, std::int32_t function) 
     if (at != std::string::npos)
         statements.replace(at, selector.size(),
                            "\tconst float texFunc = " + std::to_string(function) + ".0;\n");
-    return "vec4 " + name + "(vec4 blend, vec4 ex_TexEnvColor)\n{\n" + statements + "\treturn blend;\n}\n";
+    return "vec4 " + name + "(vec4 blend, vec4 ex_TexEnvColor, vec2 position)\n{\n" + statements +
+           "\treturn blend;\n}\n";
 }
 
 std::string PairFragmentSource(std::int32_t lowerFunction, std::int32_t upperFunction) {
@@ -54,9 +55,9 @@ std::string PairFragmentSource(std::int32_t lowerFunction, std::int32_t upperFun
            "void main()\n{\n"
            "\tvec2 at = ex_TexCoordTexFuncFilter.xy * upperMapDim;\n"
            "\tvec4 lower = LowerEnvironment(NearestInterpPreMult(at, lowerMapDim, lowerMap), "
-           "lowerEnvColor);\n"
+           "lowerEnvColor, at);\n"
            "\tvec4 upper = UpperEnvironment(NearestInterpPreMult(at, upperMapDim, upperMap), "
-           "upperEnvColor);\n"
+           "upperEnvColor, at);\n"
            "\tgl_FragColor = upper + lower * (1.0 - upper.a);\n}\n";
 }
 
@@ -153,82 +154,47 @@ void DrawPair(const PairDraw& pair, RenderContext& context, GLenum drawnTarget) 
 
 } // namespace
 
-struct PairForPlanes::State {
-    const void* root = nullptr;
-    State* outer = nullptr; // the one waiting before, which waits again after
-    bool left = false;
-    // The margin around the target's used area that the pair's draw owes (DrawLayerPair's clear),
-    // cleared when the pair is drawn: the planes pass that mixes the pair reads only the pictures.
-    bool marginOwed = false;
-    std::int32_t downsample = 0;
-    PairDraw pair;
-    KtTexturePtr target;
-    std::uint32_t space[2] = {}; // the pixel space the projection maps, and the target's used area
-    std::int32_t viewport[2] = {};
-    float aspect = 1.0f;
-    RenderContext* context = nullptr;
-    YuvPairMix mix;
-};
-
 namespace {
 
-thread_local PairForPlanes::State* t_waiting = nullptr;
-thread_local int t_trees = 0;
-
-void DrawLeft(PairForPlanes::State& state) {
-    if (!state.left)
-        return;
-    state.left = false;
-    const GlApi& gl = Gl();
-    const ScopedFramebufferAndViewport kept;
-    const KtFrameBuffer frameBuffer;
-    frameBuffer.Bind();
-    const GLenum target = state.target->Target();
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, state.target->Id(), 0);
-    if (state.marginOwed)
-        ClearMarginAroundUsed(*state.target, std::int32_t(state.space[0]), std::int32_t(state.space[1]),
-                              state.downsample);
-    // The viewport the draw had; its projection is kept with it.
-    float projection[16];
-    SetOrthographicViewport(state.space[0], state.space[1], state.viewport[0], state.viewport[1],
-                            state.aspect, projection);
-    DrawPair(state.pair, *state.context, target);
-    // The ping-pong unbinds the upper's picture after a pair drawn in the tree; here nothing does.
-    gl.BindTexture(state.pair.upper->Target(), 0);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, 0, 0);
-}
-
-// Whether a PairForPlanes of this thread waits for a pair.
-bool PairMayBeKept() {
-    return t_waiting && !t_waiting->left;
-}
-
-// Keeps the pair's draw in the waiting PairForPlanes instead of drawing it; false when none waits.
-// With `marginOwed` the target's margin is cleared when the pair is drawn.
+// Keeps the pair's draw for the planes pass instead of drawing it; false when nothing waits for it.
+// With `marginOwed` the target's margin is cleared when the pair is drawn after all.
 bool LeaveForPlanes(PairDraw& pair, const Canvas& drawn, std::uint32_t width, std::uint32_t height,
                     float aspect, RenderContext& context, int downsample, bool marginOwed) {
-    PairForPlanes::State* state = t_waiting;
-    if (!state || state->left)
-        return false;
-    state->left = true;
-    state->marginOwed = marginOwed;
-    state->downsample = downsample;
-    state->target = drawn.Texture();
-    state->space[0] = width;
-    state->space[1] = height;
-    state->viewport[0] = std::int32_t(drawn.RenderedWidth());
-    state->viewport[1] = std::int32_t(drawn.RenderedHeight());
-    state->aspect = aspect;
-    state->context = &context;
-    state->mix.lower = pair.lower.get();
-    state->mix.upper = pair.upper.get();
-    std::copy_n(pair.lowerColour, 4, state->mix.lowerTint);
-    std::copy_n(pair.upperColour, 4, state->mix.upperTint);
-    state->mix.environments = kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource +
-                              EnvironmentFunction("LowerEnvironment", pair.lowerFunction) +
-                              EnvironmentFunction("UpperEnvironment", pair.upperFunction);
-    state->pair = std::move(pair);
-    return true;
+    YuvPairMix mix;
+    mix.lower = pair.lower.get();
+    mix.upper = pair.upper.get();
+    std::copy_n(pair.lowerColour, 4, mix.lowerTint);
+    std::copy_n(pair.upperColour, 4, mix.upperTint);
+    mix.environments = kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource +
+                       EnvironmentFunction("LowerEnvironment", pair.lowerFunction) +
+                       EnvironmentFunction("UpperEnvironment", pair.upperFunction);
+    const KtTexturePtr target = drawn.Texture();
+    const std::int32_t viewport[2] = {std::int32_t(drawn.RenderedWidth()),
+                                      std::int32_t(drawn.RenderedHeight())};
+    auto kept = std::make_shared<PairDraw>(std::move(pair));
+    RenderContext* const drawContext = &context;
+    const auto draw = [kept, target, width, height, viewport0 = viewport[0], viewport1 = viewport[1], aspect,
+                       drawContext, downsample, marginOwed] {
+        const GlApi& gl = Gl();
+        const ScopedFramebufferAndViewport keptBinding;
+        const KtFrameBuffer frameBuffer;
+        frameBuffer.Bind();
+        const GLenum kind = target->Target();
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, kind, target->Id(), 0);
+        if (marginOwed)
+            ClearMarginAroundUsed(*target, std::int32_t(width), std::int32_t(height), downsample);
+        // The viewport the draw had; its projection is kept with it.
+        float projection[16];
+        SetOrthographicViewport(width, height, viewport0, viewport1, aspect, projection);
+        DrawPair(*kept, *drawContext, kind);
+        // The ping-pong unbinds the upper's picture after a pair drawn in the tree; here nothing does.
+        gl.BindTexture(kept->upper->Target(), 0);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, kind, 0, 0);
+    };
+    if (LeaveFrameDraw(target, std::move(mix), draw))
+        return true;
+    pair = std::move(*kept);
+    return false;
 }
 
 bool PlainFullFrameLayer(const LayerPairQuery& query, std::int32_t index, RenderContext& context) {
@@ -257,42 +223,6 @@ bool PlainFullFrameLayer(const LayerPairQuery& query, std::int32_t index, Render
 
 } // namespace
 
-PairForPlanes::PairForPlanes(const void* root) : state_(std::make_unique<State>()) {
-    state_->root = root;
-    state_->outer = t_waiting;
-    t_waiting = state_.get();
-}
-
-PairForPlanes::~PairForPlanes() {
-    t_waiting = state_->outer;
-}
-
-const YuvPairMix* PairForPlanes::MixInto(const Canvas& frame) const {
-    return state_->left && frame.Texture() == state_->target ? &state_->mix : nullptr;
-}
-
-void PairForPlanes::Draw() {
-    DrawLeft(*state_);
-}
-
-bool PairMayBeLeft(const void* root) {
-    return root && t_waiting && t_waiting->root == root && !t_waiting->left && t_trees == 1;
-}
-
-void DrawLeftPair() {
-    if (t_waiting)
-        DrawLeft(*t_waiting);
-}
-
-TreeOnThread::TreeOnThread() {
-    DrawLeftPair();
-    ++t_trees;
-}
-
-TreeOnThread::~TreeOnThread() {
-    --t_trees;
-}
-
 bool PairsWithNext(const LayerPairQuery& query, RenderContext& context) {
     if (!query.target || !query.group || query.depthOfField || query.firstEnd != query.first ||
         query.secondEnd != query.first + 1 || std::size_t(query.secondEnd) >= query.group->size())
@@ -319,7 +249,7 @@ bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const Tri
     // The pair's quad covers the used area whole; under a state where the draw would not simply
     // overwrite, the clear takes the used area too. A pair kept for the planes pass owes its plain
     // margin clear until it is drawn: a frame mixed into planes never is, and nothing reads it.
-    const bool mayKeep = mayLeave && overwrite && PairMayBeKept();
+    const bool mayKeep = mayLeave && overwrite;
     const bool marginOwed = mayKeep && pingPong.ContentMayStandInForClear();
     const auto clearMargin = [&] {
         pingPong.Clear(shaders,

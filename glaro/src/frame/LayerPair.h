@@ -8,10 +8,11 @@
 // DrawLayerPair draws them once both materials have bound their pictures (the lower's is given, the
 // upper's is the ping-pong's source).
 // A frame read back as the encoder's planes that is one such pair and nothing else need not be drawn
-// at all: while a PairForPlanes lives, the pair its root's tree ends with is left undrawn, and the
+// at all: while a FrameForPlanes lives, the pair its root's tree ends with is left undrawn, and the
 // planes pass mixes the two pictures itself (YuvPairMix); any other use of the frame draws it first.
 
 #include <core/Canvas.h>
+#include <core/FrameForPlanes.h>
 #include <core/YuvPlanesPass.h>
 #include <frame/CompositionRender.h>
 #include <geometry/TriangleList.h>
@@ -43,47 +44,11 @@ bool PairsWithNext(const LayerPairQuery& query, RenderContext& context);
 // With `overwrite` the target holds nothing to keep and was not cleared: the pass clears it only
 // around its used area and writes the pair over that area unblended, which is what the blend over
 // transparent black gives, bit for bit.
-// With `mayLeave` and a PairForPlanes of this thread waiting, the pass is left undrawn in it (the
-// target's margin is cleared and the ping-pong moved on as if it had been drawn).
+// With `mayLeave` (a FrameForPlanes of this thread waits for the pair, FrameDrawMayBeLeft) the pass
+// is left undrawn in it (the target's margin is cleared and the ping-pong moved on as if it had been
+// drawn).
 bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const TriangleList& upper,
                    const CanvasPtr& lowerPicture, RenderContext& context, int downsample, float aspect,
                    bool overwrite = false, bool mayLeave = false);
-
-// While it lives on the frame render's thread, the pair that `root`'s outermost tree ends with,
-// over a target it writes whole, is left undrawn for the planes read-back (the root null: none is).
-// Either MixInto gives it to the planes pass, or Draw draws it: the destructor forgets one left.
-class PairForPlanes {
-public:
-    explicit PairForPlanes(const void* root);
-    ~PairForPlanes();
-    PairForPlanes(const PairForPlanes&) = delete;
-    PairForPlanes& operator=(const PairForPlanes&) = delete;
-
-    // The mix of the pair left undrawn into the frame's texture, or null when none is.
-    const YuvPairMix* MixInto(const Canvas& frame) const;
-    // Draws the pair left undrawn, if one is, into its target as DrawLayerPair would have.
-    void Draw();
-
-    struct State;
-
-private:
-    std::unique_ptr<State> state_;
-};
-
-// Whether the pair that ends `root`'s tree may be left undrawn: a PairForPlanes of this thread waits
-// for it and the tree is the outermost one.
-bool PairMayBeLeft(const void* root);
-// Draws a pair of this thread left undrawn, if one is: whatever draws after it calls this first.
-void DrawLeftPair();
-
-// Counts the trees drawn one inside another on this thread, while it lives. A pair an earlier tree
-// left undrawn is drawn first: it is the picture the new tree may read or draw over.
-class TreeOnThread {
-public:
-    TreeOnThread();
-    ~TreeOnThread();
-    TreeOnThread(const TreeOnThread&) = delete;
-    TreeOnThread& operator=(const TreeOnThread&) = delete;
-};
 
 } // namespace oxel::glaro::lib

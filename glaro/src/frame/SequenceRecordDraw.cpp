@@ -1,21 +1,28 @@
 #include <compositing/CompositePicture.h>
+#include <core/FrameForPlanes.h>
+#include <core/PixelStages.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
 #include <frame/BatchRender.h>
 #include <frame/LayerDraws.h>
 #include <frame/SequenceRecordDraw.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <passes/depthoffield/DepthMap.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
+#include <passes/stages/StagePass.h>
 #include <scene/VisualObjectTransition.h>
 
+#include <pluginapi/OxelPluginAPI.h>
 #include <project/AbstractPlugin.h>
 #include <project/Transition.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -202,6 +209,8 @@ void RenderTransitionSource(RenderContext& context, int downsample, const Triang
         pingPong.ExchangeSource(destination);
         return;
     }
+    // A run the clip's effects left for the planes pass is drawn: the picture is composited after all.
+    DrawLeftFrameDraw();
     // A clip drawn in place on whole pixels (as a composition's batch, DrawsOnWholePixels) gives
     // single-sampled what the resolve of its multisampled draw gives: it goes straight into the
     // destination, with no buffer seeded from the whole destination and resolved back. The clip is
@@ -265,6 +274,84 @@ void CallTransitionPlugin(RenderContext& context, const VisualObjectTransition& 
     gl.Flush();
 }
 
+// Whether the planes pass can read the side's picture as the mix reads it: 8-bit rows from its
+// lower-left texel, texel for texel with the output.
+bool SideReadsAsRows(const Canvas& side, const Canvas& output) {
+    const tagOxelTexture record = TextureDescription(side);
+    const auto spans = [](float coordinate, std::int32_t size, std::uint32_t used) {
+        return std::fabs(double(coordinate) * size - double(used)) < 1e-3;
+    };
+    return record.type == GL_UNSIGNED_BYTE && record.sMin == 0.0f && record.tMin == 0.0f &&
+           spans(record.sMax, record.allocatedWidth, output.RenderedWidth()) &&
+           spans(record.tMax, record.allocatedHeight, output.RenderedHeight());
+}
+
+// Leaves the transition's mix into the frame to the planes pass, which mixes the two sides' pictures
+// through the transition's stage itself (rounded as the frame holds the mix); the engine draws that
+// stage into the frame after all when anything else needs the picture. False, with nothing left,
+// for a transition without a stage, one that wants its own pass, or sides the pass cannot read so.
+bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& item, int downsample,
+                       float pixelAspect, const CanvasPtr& from, const CanvasPtr& to, const Canvas& output) {
+    std::shared_ptr<project::AbstractPlugin> plugin = item.transition ? item.transition->Plugin() : nullptr;
+    auto* video = dynamic_cast<project::AbstractPluginVideoTransition*>(plugin.get());
+    if (!video || !video->Stage() || video->Stage()->kind != OxelStageMix ||
+        !SideReadsAsRows(*from, output) || !SideReadsAsRows(*to, output))
+        return false;
+    const tagOxelTexture outputRecord = TextureDescription(output);
+    const tagOxelTexture fromRecord = TextureDescription(*from);
+    const tagOxelTexture toRecord = TextureDescription(*to);
+    const auto requestedWidth = static_cast<std::uint32_t>(std::max(output.RequestedWidth(), 0));
+    const auto requestedHeight = static_cast<std::uint32_t>(std::max(output.RequestedHeight(), 0));
+    float clip[16];
+    std::memcpy(clip, OrthographicProjection(requestedWidth, requestedHeight, 1.0f).Transposed().Data(),
+                sizeof clip);
+    float eye[16];
+    std::memcpy(eye, KtMatrix44_32f().Data(), sizeof eye);
+    StageOfRun mix;
+    mix.stage = video->Stage();
+    PluginRenderServices services(context);
+    // Drawn after all, the mix must draw: a stage whose text does not build is drawn by its module.
+    if (!video->StageValuesFor(item.transition.get(), &services, item.direction, item.layersPresent,
+                               fromRecord, toRecord, outputRecord, output.RequestedWidth(),
+                               output.RequestedHeight(), DownsampleFactor(downsample), pixelAspect, clip, eye,
+                               item.transitionTime, 0, item.leadIn, item.transitionLength, mix.values))
+        return false;
+    YuvPairMix planes;
+    const KtTexturePtr lower = from->Texture(), upper = to->Texture(), frame = output.Texture();
+    planes.lower = lower.get();
+    planes.upper = upper.get();
+    planes.mixed = true;
+    const std::string& text = mix.stage->variants.at(std::size_t(mix.values.variant));
+    planes.environments = WithStagePrefix(text, "Mix_") +
+                          "vec4 PairMix(vec4 lower, vec4 upper, vec2 position)\n"
+                          "{\n"
+                          "\tvec4 c = Mix_Apply(lower, upper, position);\n"
+                          "\treturn roundEven(clamp(c, 0.0, 1.0) * 255.0) * (1.0 / 255.0);\n"
+                          "}\n";
+    planes.positionScale[0] = float(output.RequestedWidth()) / float(output.RenderedWidth());
+    planes.positionScale[1] = float(output.RequestedHeight()) / float(output.RenderedHeight());
+    planes.setUniforms = [mix](const KtShaderProgram& program) { SetStageUniforms(program, mix, "Mix_"); };
+    StageMixFrame pass;
+    pass.outgoing = fromRecord;
+    pass.incoming = toRecord;
+    pass.width = output.RequestedWidth();
+    pass.height = output.RequestedHeight();
+    pass.viewportWidth = std::int32_t(output.RenderedWidth());
+    pass.viewportHeight = std::int32_t(output.RenderedHeight());
+    ShaderManager* const shaders = context.shaderManager.get();
+    const auto draw = [mix, pass, lower, upper, frame, shaders] {
+        const GlApi& gl = Gl();
+        const ScopedFramebufferAndViewport kept;
+        const KtFrameBuffer frameBuffer;
+        frameBuffer.Bind();
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, frame->Target(), frame->Id(),
+                                0);
+        DrawStageMixPass(*shaders, mix, pass);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, frame->Target(), 0, 0);
+    };
+    return LeaveFrameDraw(frame, std::move(planes), draw);
+}
+
 } // namespace
 
 std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderContext& context, int downsample,
@@ -309,8 +396,17 @@ std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderCont
             frameAttached = true;
         }
         target->SetDimensions(width, height, downsample);
-        CallTransitionPlugin(context, item, downsample, pixelAspect, sources.first, sources.second, *target,
-                             intoFrame);
+        // The mix that is the whole frame may be left to the planes pass, which mixes the sides itself.
+        const bool left =
+            intoFrame && context.renderSettings->mixesMixedIntoPlanes && MayLeaveLastDraw(&item) &&
+            LeaveMixForPlanes(context, item, downsample, pixelAspect, sources.first, sources.second, *target);
+        if (left) {
+            ++context.effectCensus.mixesLeftForPlanes;
+            Gl().ActiveTexture(GL_TEXTURE0);
+            pingPong.Source()->BindTexture();
+        } else
+            CallTransitionPlugin(context, item, downsample, pixelAspect, sources.first, sources.second,
+                                 *target, intoFrame);
     } catch (...) {
         giveBack();
         if (frameAttached)

@@ -279,7 +279,7 @@ void TreeRun::ClearTargets() {
 // The accumulation ends with the RGBA16F texture back in the accumulation canvas and the picture
 // copied into the ping-pong's own target.
 void TreeRun::CloseAccumulation() {
-    DrawLeftPair();
+    DrawLeftFrameDraw();
     pingPong.AttachTarget(accumulation);
     if (target && target->Texture() == accumulation->Texture())
         *target = *saved;
@@ -399,7 +399,7 @@ bool TreeRun::DrawPairInOnePass(const TriangleListVector& group, std::int32_t j,
     // nothing drawn before it, nothing after.
     const bool mayLeave = overwrite && lastGroup && j + 2 == count &&
                           context.renderSettings->pairsMixedIntoPlanes &&
-                          PairMayBeLeft(static_cast<const AbstractMaterial*>(&shot));
+                          FrameDrawMayBeLeft(static_cast<const AbstractMaterial*>(&shot), 1);
     const TriangleList& lower = *group[std::size_t(j)];
     const TriangleList& upper = *group[std::size_t(j + 1)];
     if (!MaterialOf(lower) || !MaterialOf(upper))

@@ -3,6 +3,7 @@
 // After GLEW (through GlApi.h), whose gl.h guard keeps GLX's gl.h out.
 #include <GL/glx.h>
 
+#include <atomic>
 #include <cstddef>
 
 namespace kcore::gl {
@@ -948,6 +949,19 @@ ScopedTextureUnit::~ScopedTextureUnit() {
     gl.ActiveTexture(unit_);
     gl.BindTexture(GL_TEXTURE_2D, texture_);
     gl.ActiveTexture(active_);
+}
+
+namespace {
+std::atomic<ForeignGlCalls::Watcher> g_foreignWatcher{nullptr};
+} // namespace
+
+void ForeignGlCalls::Watch(Watcher watcher) {
+    g_foreignWatcher.store(watcher, std::memory_order_release);
+}
+
+void ForeignGlCalls::Tell(bool begins) {
+    if (const Watcher watcher = g_foreignWatcher.load(std::memory_order_acquire))
+        watcher(begins);
 }
 
 } // namespace kcore::gl

@@ -1,8 +1,10 @@
 #include <caches/ResourceCacheManager.h>
+#include <core/FrameForPlanes.h>
 #include <core/PingPong.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/ShaderManager.h>
+#include <gl/KtFrameBuffer.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
@@ -10,11 +12,15 @@
 #include <glaro/gl/KtGLexception.h>
 #include <materials/AbstractMaterial.h>
 #include <passes/masks/MaterialHelper.h>
+#include <passes/stages/StagePass.h>
 
+#include <pluginapi/OxelPluginAPI.h>
 #include <project/AbstractPlugin.h>
+#include <project/ProjectSettings.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -260,6 +266,66 @@ bool AbstractMaterial::RenderMasks(RenderContext& context, int downsample) {
     return MaterialHelper::RenderMasks(masks, context, width, height, downsample);
 }
 
+namespace {
+
+// The effect as a stage a run may take in: a video effect whose module offers a colour stage and
+// neither grows the picture nor reads other layers or frames.
+// The planes pass reads a picture's rows from its lower-left texel: the run's input must lie there,
+// upright, texel for texel with the run's target.
+bool RunInputReadsAsRows(const tagOxelTexture& source, const Canvas& target) {
+    const auto whole = [](float coordinate, std::int32_t size, std::uint32_t used) {
+        return std::fabs(double(coordinate) * size - double(used)) < 1e-3;
+    };
+    return source.type == GL_UNSIGNED_BYTE && source.sMin == 0.0f && source.tMin == 0.0f &&
+           whole(source.sMax, source.allocatedWidth, target.RenderedWidth()) &&
+           whole(source.tMax, source.allocatedHeight, target.RenderedHeight());
+}
+
+// Leaves the run into the target undrawn for the planes pass, which makes the frame from the run's
+// input through the run's stages, each rounded as its target would have held it; drawn after all
+// (margin cleared, the run's pass) when anything else needs the picture. False when nothing waits.
+bool LeaveRunForPlanes(RenderContext& context, const StageRun& run, const StagePassFrame& frame,
+                       const KtTexturePtr& source, const KtTexturePtr& target,
+                       const PostFilteredDimension& size, int downsample) {
+    YuvPairMix mix;
+    mix.lower = source.get();
+    mix.environments = StageRunSource(run, "Run", true) +
+                       "vec4 LowerEnvironment(vec4 texel, vec4 tint, vec2 position)\n"
+                       "{\n"
+                       "\treturn Run_Rounded(Run(texel, position));\n"
+                       "}\n";
+    mix.positionScale[0] = float(frame.width) / float(frame.viewportWidth);
+    mix.positionScale[1] = float(frame.height) / float(frame.viewportHeight);
+    mix.setUniforms = [run](const KtShaderProgram& program) { SetStageRunUniforms(program, run, "Run"); };
+    ShaderManager* const shaders = context.shaderManager.get();
+    const auto draw = [run, frame, source, target, size, downsample, shaders] {
+        const GlApi& gl = Gl();
+        const ScopedFramebufferAndViewport kept;
+        const KtFrameBuffer frameBuffer;
+        frameBuffer.Bind();
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), target->Id(),
+                                0);
+        ClearMarginAroundUsed(*target, size.width, size.height, downsample);
+        DrawStageRunPass(*shaders, run, frame, true);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), 0, 0);
+    };
+    return LeaveFrameDraw(target, std::move(mix), draw);
+}
+
+const project::PixelStage* EffectStage(const oxel::project::AbstractPlugin2D& plugin) {
+    const project::PixelStage* stage = plugin.Stage();
+    constexpr int closing = oxel::project::AbstractPlugin::FeatureReadsLayers |
+                            oxel::project::AbstractPlugin::FeatureRenderGrowth |
+                            oxel::project::AbstractPlugin::FeatureReadsOtherFrames;
+    if (!stage || (plugin.RequiredFeatures() & closing) != 0 ||
+        (stage->kind != OxelStageColour && stage->kind != OxelStageColourAtPosition))
+        return nullptr;
+    return stage;
+}
+
+} // namespace
+
 void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCameraPtr& camera,
                                      RenderContext& context, int downsample, const kcore::KtID& stopID) {
     const GlApi& gl = Gl();
@@ -276,13 +342,21 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
     CameraMatrices(camera, cameraClip, cameraEye);
     ColumnMajor(cameraClip, matrices[3]);
     ColumnMajor(cameraEye, matrices[4]);
+    // Fused runs round to the code values of the 8-bit targets their effects would have drawn into;
+    // a float ping-pong keeps drawing each effect's own pass.
+    const bool fuse = context.renderSettings->fusePixelStages &&
+                      pingPong.BitsPerChannel() == oxel::project::BPC_8BitInteger;
+    // An effect that asked for its own pass this frame is not asked again when the loop reaches it.
+    std::size_t ownPassAt = effects.Count();
 
-    for (std::size_t i = 0; i < effects.Count(); ++i) {
+    for (std::size_t i = 0; i < effects.Count();) {
         const oxel::project::EffectInstancePtr& effect = effects[i];
         std::shared_ptr<oxel::project::AbstractPlugin> keep;
         oxel::project::AbstractPlugin2D* plugin = VideoEffectOf(*effect, keep);
-        if (!plugin)
+        if (!plugin) {
+            ++i;
             continue;
+        }
         if (effect->ID() == stopID)
             break;
         // On the software rasteriser an effect's passes run as the next one samples them: a check
@@ -294,6 +368,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
         const float needWidth = std::min(1920.0f, static_cast<float>(size.width) * factor);
         const float needHeight = std::min(1088.0f, static_cast<float>(size.height) * factor);
         const CanvasPtr& target = pingPong.Target();
+        bool cleared = false;
         if (needWidth > static_cast<float>(target->Texture()->Width()) ||
             static_cast<float>(target->Texture()->Height()) < needHeight) {
             pingPong.Detach();
@@ -313,36 +388,115 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             const CanvasPtr grown = std::make_shared<Canvas>(texture);
             pingPong.Reattach();
             pingPong.Clear(shaders, ClearArea::Whole(), grown);
+            ++context.effectCensus.targetClears;
+            cleared = true;
             grown->SetDimensions(size.width, size.height, downsample);
             pingPong.AttachTarget(grown);
         } else {
             target->SetDimensions(size.width, size.height, downsample);
-            pingPong.Clear(shaders);
         }
 
         const Canvas& destination = *pingPong.Target();
         const tagOxelTexture destinationRecord = TextureDescription(destination);
         const tagOxelTexture sourceRecord = TextureDescription(*pingPong.Source());
-        SetOrthographicViewport(static_cast<std::uint32_t>(destination.RequestedWidth()),
-                                static_cast<std::uint32_t>(destination.RequestedHeight()),
-                                static_cast<std::int32_t>(destination.RenderedWidth()),
-                                static_cast<std::int32_t>(destination.RenderedHeight()), 1.0f, matrices[1]);
+        const auto requestedWidth = static_cast<std::uint32_t>(destination.RequestedWidth());
+        const auto requestedHeight = static_cast<std::uint32_t>(destination.RequestedHeight());
+        ColumnMajor(OrthographicProjection(requestedWidth, requestedHeight, 1.0f), matrices[1]);
         PluginRenderServices services(context);
-        try {
-            const kcore::gl::ForeignGlCalls module;
-            plugin->Render(effect.get(), &services, pingPong.FrameBuffer()->Id(), sourceRecord,
-                           destinationRecord, destination.RequestedWidth(), destination.RequestedHeight(),
-                           factor, static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
-                           matrices[2], matrices[3], matrices[4], pluginInts[0], pluginInts[1], pluginInts[2],
-                           pluginInts[3], pluginInts[4]);
-            // The module stopped part way, or ran on after the answer: its target is no picture.
-            if (services.AnsweredGivenUp())
-                throw RenderGivenUp{};
-        } catch (...) {
-            // The plug-in may have left its own framebuffer or program in use.
-            shaders.ReleaseProgram();
-            pingPong.Bind();
-            throw;
+
+        // The run that starts here: this effect and the ones after it that offer a stage for this
+        // frame, each given the records its own pass would get.
+        StageRun run;
+        std::size_t next = i + 1;
+        for (std::size_t j = i; fuse && j < effects.Count() && j != ownPassAt; ++j) {
+            const oxel::project::EffectInstancePtr& member = effects[j];
+            std::shared_ptr<oxel::project::AbstractPlugin> held;
+            oxel::project::AbstractPlugin2D* module = VideoEffectOf(*member, held);
+            if (!module) {
+                if (!run.empty())
+                    next = j + 1;
+                continue;
+            }
+            const project::PixelStage* stage = member->ID() == stopID ? nullptr : EffectStage(*module);
+            StageOfRun entry;
+            entry.stage = stage;
+            // A later stage's own pass would read what the one before drew into the run's target.
+            const tagOxelTexture& memberSource = run.empty() ? sourceRecord : destinationRecord;
+            if (!stage ||
+                !module->StageValuesFor(member.get(), &services, memberSource, destinationRecord,
+                                        destination.RequestedWidth(), destination.RequestedHeight(), factor,
+                                        static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
+                                        matrices[2], matrices[3], matrices[4], pluginInts[0], pluginInts[1],
+                                        pluginInts[2], pluginInts[3], pluginInts[4], entry.values)) {
+                if (stage)
+                    ownPassAt = j;
+                break;
+            }
+            run.push_back(std::move(entry));
+            next = j + 1;
+        }
+
+        // The last run of a clip whose picture becomes a frame read as planes is left to the planes
+        // pass: nothing draws it, clears its target or reads it but that pass.
+        const bool fused = !run.empty();
+        StagePassFrame frame;
+        frame.source = sourceRecord;
+        frame.width = destination.RequestedWidth();
+        frame.height = destination.RequestedHeight();
+        frame.viewportWidth = static_cast<std::int32_t>(destination.RenderedWidth());
+        frame.viewportHeight = static_cast<std::int32_t>(destination.RenderedHeight());
+        bool lastRun = stopID.IsNull();
+        for (std::size_t k = next; lastRun && k < effects.Count(); ++k) {
+            std::shared_ptr<oxel::project::AbstractPlugin> later;
+            lastRun = VideoEffectOf(*effects[k], later) == nullptr;
+        }
+        if (fused && lastRun && !cleared && cacheResult == MaterialCacheNone &&
+            context.renderSettings->runsMixedIntoPlanes && MayLeaveLastDraw(this) &&
+            RunInputReadsAsRows(sourceRecord, destination) &&
+            LeaveRunForPlanes(context, run, frame, pingPong.Source()->Texture(), destination.Texture(), size,
+                              downsample)) {
+            ++context.effectCensus.runsLeftForPlanes;
+            context.effectCensus.fusedStages += run.size();
+            i = next;
+            pingPong.Swap();
+            continue;
+        }
+        // A fused pass writes every texel of the used area: only the rest of the texture is cleared.
+        if (!cleared) {
+            if (fused && pingPong.ContentMayStandInForClear())
+                pingPong.Clear(shaders, ClearArea::AroundUsed(size.width, size.height, downsample, true));
+            else
+                pingPong.Clear(shaders);
+            ++context.effectCensus.targetClears;
+        }
+        if (fused && DrawStageRunPass(shaders, run, frame, true)) {
+            ++context.effectCensus.fusedPasses;
+            context.effectCensus.fusedStages += run.size();
+            i = next;
+        } else {
+            // A run whose program did not build is drawn effect by effect.
+            if (fused && !cleared)
+                pingPong.Clear(shaders);
+            SetOrthographicViewport(requestedWidth, requestedHeight, frame.viewportWidth,
+                                    frame.viewportHeight, 1.0f, matrices[1]);
+            try {
+                const kcore::gl::ForeignGlCalls module;
+                plugin->Render(effect.get(), &services, pingPong.FrameBuffer()->Id(), sourceRecord,
+                               destinationRecord, destination.RequestedWidth(), destination.RequestedHeight(),
+                               factor, static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
+                               matrices[2], matrices[3], matrices[4], pluginInts[0], pluginInts[1],
+                               pluginInts[2], pluginInts[3], pluginInts[4]);
+                // The module stopped part way, or ran on after the answer: its target is no picture.
+                if (services.AnsweredGivenUp())
+                    throw RenderGivenUp{};
+            } catch (...) {
+                // The plug-in may have left its own framebuffer or program in use.
+                shaders.ReleaseProgram();
+                pingPong.Bind();
+                throw;
+            }
+            ++context.effectCensus.modulePasses;
+            ++i;
         }
         pingPong.Swap();
         gl.Flush();

@@ -1,3 +1,4 @@
+#include <core/FrameForPlanes.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
@@ -148,10 +149,30 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
         pingPong.Clear(shaders, ClearArea::Whole(), accumulation);
 
         const float aspect = static_cast<float>(pixelAspect);
+        // The record that draws, when it is the only one and nothing draws over the frame after it, may
+        // leave its last draw to the planes pass: one clip's last run of effects, a transition's mix.
+        const VisualObjectTransition* only = nullptr;
+        if (FrameDrawMayBeLeft(this, 0) && masks.IsEmpty() && effects.Count() == 0 &&
+            cacheResult == MaterialCacheNone) {
+            const auto last =
+                std::find_if(trackEntries.rbegin(), trackEntries.rend(),
+                             [](const VisualObjectTransitionPtr& item) { return item != nullptr; });
+            const auto first =
+                std::find_if(trackEntries.begin(), trackEntries.end(),
+                             [](const VisualObjectTransitionPtr& item) { return item != nullptr; });
+            if (last != trackEntries.rend() && &*first == &*last)
+                only = last->get();
+        }
         bool empty = true;
         for (const VisualObjectTransitionPtr& item : trackEntries) {
             for (const CanvasPtr& canvas : canvases)
                 canvas->SetDimensions(width, height, downsample);
+            const void* owner = nullptr;
+            if (item && item.get() == only)
+                owner = item->layerCount == 2 ? static_cast<const void*>(item.get())
+                        : item->firstLayer    ? MaterialOf(*item->firstLayer)
+                                              : nullptr;
+            const LastDrawMayBeLeft leaving(owner);
             context.services.RenderSequenceItem(item, downsample, aspect, width, height, scratch,
                                                 accumulation, transitionCanvases, pingPong.Target(), empty);
             empty = empty && !item;

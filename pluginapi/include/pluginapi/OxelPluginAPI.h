@@ -44,13 +44,24 @@ typedef enum PluginMessage {
     OxelRenderSetup = 8,             /* once, GL context current: the module builds its programs */
     OxelGetRenderGrowth = 9,         /* messageData: a tagOxelRenderContext with growth outputs */
     OxelRender = 10,                 /* messageData: the render record of the module's kind */
-    OxelInstanceRestored = 11        /* notifyInfo carries the stored version */
+    OxelInstanceRestored = 11,       /* notifyInfo carries the stored version */
+    OxelQueryPixelStage = 12,        /* once, after message 8, to a video kind: messageData: the
+                                        tagOxelPixelStage a module offering a pixel stage fills */
+    OxelStageValues = 13             /* before a render of an instance whose module offered a stage:
+                                        messageData: a tagOxelStageValues */
 } PluginMessage;
 
 /* Results of Notify. Messages 0, 2 and 8 must answer OxelNotifySuccess. OxelNotifyGivenUp answers
    only message 10, and only after the extension table's givenUp answered 1 for that render: the
-   module stopped part way and its target holds no picture to use. */
-enum { OxelNotifySuccess = 1, OxelNotifyNotHandled = 2, OxelNotifyFailed = 5, OxelNotifyGivenUp = 6 };
+   module stopped part way and its target holds no picture to use. OxelNotifyFullPass answers only
+   message 13: this render needs the module's own pass. */
+enum {
+    OxelNotifySuccess = 1,
+    OxelNotifyNotHandled = 2,
+    OxelNotifyFailed = 5,
+    OxelNotifyGivenUp = 6,
+    OxelNotifyFullPass = 7
+};
 
 /* Results of the callbacks and extension entries (getters answer their value instead). */
 enum {
@@ -251,6 +262,69 @@ typedef struct tagOxelAudioTransitionContext {
     int32_t duration;
     int32_t durationFrames;
 } tagOxelAudioTransitionContext;
+
+/* --- pixel stages --------------------------------------------------------------------------- */
+
+/* A video effect whose output pixel depends only on its input pixel at the same place (with its
+   uniforms and, for some, the pixel's place in the frame), or a video transition whose output pixel
+   depends only on the two clips' pixels there, may offer that function as a pixel stage. The host
+   may then draw a run of such effects as one pass of its own, each function applied in turn to what
+   the one before gave, where it would otherwise send message 10 to each; it still sends message 10
+   whenever it wants the module's own pass. A module that does not handle message 12 offers none.
+
+   A stage is GLSL 1.30 text for a fragment stage, declaring no sampler: it reads nothing but its
+   arguments and uniforms. Every name it declares at global scope (uniforms, functions, constants)
+   begins with STAGE_, which the host replaces with a prefix of its own for each stage of a program,
+   so that two stages (or one module twice) never clash. It defines STAGE_Apply for its kind:
+     OxelStageColour            vec4 STAGE_Apply(vec4 colour)
+     OxelStageColourAtPosition  vec4 STAGE_Apply(vec4 colour, vec2 position)
+     OxelStageMix               vec4 STAGE_Apply(vec4 outgoing, vec4 incoming, vec2 position)
+   Colours are premultiplied, as the module's own pass reads and writes them. The position is the
+   pixel's centre in the frame of the render record: (0, 0) at the frame's lower-left corner,
+   (width, height) at its upper-right, in the record's full-resolution units. A module may offer up
+   to OxelStageVariants texts of one kind (a cheaper form for neutral values, say) and picks one for
+   each render. */
+enum { OxelStageColour = 0, OxelStageColourAtPosition = 1, OxelStageMix = 2 };
+enum { OxelStageVariants = 8 };
+
+/* What message 12 fills. The host clears it; a module offering no stage leaves variantCount 0 (or
+   does not handle the message). The texts stay valid until message 1. */
+typedef struct tagOxelPixelStage {
+    int32_t kind;                /* OxelStageColour ... */
+    int32_t variantCount;        /* 1 ... OxelStageVariants */
+    const char* const* variants; /* variantCount NUL-terminated texts */
+} tagOxelPixelStage;
+
+/* The types of setUniform's values: one to four floats, one int32_t (ints and bools), or sixteen
+   floats of a 4 x 4 matrix in GL's column order. */
+enum {
+    OxelUniformFloat = 1,
+    OxelUniformVec2 = 2,
+    OxelUniformVec3 = 3,
+    OxelUniformVec4 = 4,
+    OxelUniformInt = 5,
+    OxelUniformMatrix4 = 16
+};
+
+typedef struct tagOxelStageValues tagOxelStageValues;
+
+/* Message 13 only: sets the uniform `name` of the chosen variant, spelt as its text spells it
+   (STAGE_ and all; an array element as "STAGE_shifts[2]"). 0, or OxelErrorKeyRefused for a name
+   without the prefix, an unknown type or no values. */
+typedef int32_t (*OxelSetStageUniformFn)(tagOxelStageValues* values, const char* name, int32_t type,
+                                         const void* data);
+
+/* Message 13: the module reads its parameters at the render record's time, picks its variant and
+   sets that variant's uniforms; it draws nothing and makes no GL call. It answers OxelNotifySuccess,
+   or OxelNotifyFullPass for a render that needs its own pass; the host sends message 10 for the
+   render after any answer but success. */
+struct tagOxelStageValues {
+    void* render; /* the render record of the module's kind, as message 10 would carry it; its textures
+                     describe the host's pass (sizes and coordinates), not what the stage is given */
+    OxelSetStageUniformFn setUniform;
+    int32_t variant; /* the module's pick, 0 ... variantCount - 1 */
+    int32_t reserved;
+};
 
 /* --- callbacks ------------------------------------------------------------------------------ */
 
@@ -566,6 +640,17 @@ OXEL_OFFSET(tagOxelAudioTransitionContext, time, 68);
 OXEL_OFFSET(tagOxelAudioTransitionContext, duration, 72);
 OXEL_OFFSET(tagOxelAudioTransitionContext, durationFrames, 76);
 
+OXEL_SIZE(tagOxelPixelStage, 16);
+OXEL_OFFSET(tagOxelPixelStage, kind, 0);
+OXEL_OFFSET(tagOxelPixelStage, variantCount, 4);
+OXEL_OFFSET(tagOxelPixelStage, variants, 8);
+
+OXEL_SIZE(tagOxelStageValues, 24);
+OXEL_OFFSET(tagOxelStageValues, render, 0);
+OXEL_OFFSET(tagOxelStageValues, setUniform, 8);
+OXEL_OFFSET(tagOxelStageValues, variant, 16);
+OXEL_OFFSET(tagOxelStageValues, reserved, 20);
+
 OXEL_SIZE(tagOxelLayerInfo, 84);
 OXEL_OFFSET(tagOxelLayerInfo, kind, 0);
 OXEL_OFFSET(tagOxelLayerInfo, length, 4);
@@ -601,4 +686,6 @@ OXEL_LAYOUT_ASSERT(offsetof(tagOxelRenderContext, instanceID) == 104, "tagOxelRe
 OXEL_LAYOUT_ASSERT(sizeof(tagOxelTransitionContext) == 76, "tagOxelTransitionContext");
 OXEL_LAYOUT_ASSERT(sizeof(tagOxelAudioTransitionContext) == 56, "tagOxelAudioTransitionContext");
 OXEL_LAYOUT_ASSERT(sizeof(tagOxelLayerInfo) == 84, "tagOxelLayerInfo");
+OXEL_LAYOUT_ASSERT(sizeof(tagOxelPixelStage) == 12, "tagOxelPixelStage");
+OXEL_LAYOUT_ASSERT(sizeof(tagOxelStageValues) == 16, "tagOxelStageValues");
 #endif

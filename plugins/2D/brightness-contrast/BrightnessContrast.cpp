@@ -1,6 +1,6 @@
 #include "BrightnessContrast.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 #include <algorithm>
 
@@ -10,21 +10,16 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "brightContrast";
-
 // The straight colour's clamp(rgb * contrast + value, 0, 1) scaled by alpha, worked on the
 // premultiplied colour as it is: no division, and so no branch for a transparent pixel, which the
 // software rasteriser would run for every pixel anyway.
-const char* const kFragment = "uniform sampler2D textureMap;\n"
-                              "uniform float contrast;\n"
-                              "uniform float value;\n"
-                              "varying vec2 ex_TexCoord;\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-                              "\tfloat a = max(c.a, 0.0);\n"
-                              "\tgl_FragColor = vec4(clamp(c.rgb * contrast + value * a, 0.0, a), c.a);\n"
-                              "}\n";
+const char* const kStage = "uniform float STAGE_contrast;\n"
+                           "uniform float STAGE_value;\n"
+                           "vec4 STAGE_Apply(vec4 c)\n"
+                           "{\n"
+                           "\tfloat a = max(c.a, 0.0);\n"
+                           "\treturn vec4(clamp(c.rgb * STAGE_contrast + STAGE_value * a, 0.0, a), c.a);\n"
+                           "}\n";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
@@ -33,24 +28,21 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Brightness & Contrast Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const int time = fw::RenderRecordOf(api).time;
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     // Clamped as well, since expressions can take the values beyond the sliders.
-    const float b = std::clamp(api->getFloat(host, "brightness", time) * 0.005f, -0.5f, 0.5f);
-    const float c = std::clamp(api->getFloat(host, "contrast", time) * 0.01f + 1.0f, 0.0f, 2.0f);
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        data.SetUniform1f("contrast", c);
-        data.SetUniform1f("value", (b - 0.5f) * c + 0.5f);
-    });
+    const float b = std::clamp(api->getFloat(host, "brightness", record.time) * 0.005f, -0.5f, 0.5f);
+    const float c = std::clamp(api->getFloat(host, "contrast", record.time) * 0.01f + 1.0f, 0.0f, 2.0f);
+    uniforms.SetUniform1f("STAGE_contrast", c);
+    uniforms.SetUniform1f("STAGE_value", (b - 0.5f) * c + 0.5f);
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{
+        OxelStageColour, "Brightness & Contrast Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0x5A7F5517, 0x446E84D0, 0xACAD52AA, 0x584A7FE0},
@@ -58,7 +50,8 @@ const framework::ModuleDefinition& Definition() {
          u"Color",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

@@ -1,6 +1,6 @@
 #include "ColorBalance.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 namespace oxel::modules::color_balance {
 
@@ -8,33 +8,28 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "color-balance";
-
-const char* const kFragment =
-    "uniform sampler2D textureMap;\n"
-    "uniform vec3 shadowBalance;\n"
-    "uniform vec3 midtoneBalance;\n"
-    "uniform vec3 highlightBalance;\n"
-    "uniform int preserveLuminosity;\n"
-    "varying vec2 ex_TexCoord;\n"
-    "void main()\n"
+const char* const kStage =
+    "uniform vec3 STAGE_shadowBalance;\n"
+    "uniform vec3 STAGE_midtoneBalance;\n"
+    "uniform vec3 STAGE_highlightBalance;\n"
+    "uniform int STAGE_preserveLuminosity;\n"
+    "vec4 STAGE_Apply(vec4 c)\n"
     "{\n"
-    "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
     "\tif (c.a > 0.0)\n"
     "\t\tc.rgb /= c.a;\n"
     "\tfloat l = 0.333333 * c.r + 0.333333 * c.g + 0.3333333 * c.b;\n"
     "\tvec3 b;\n"
     "\tif (l < 0.25)\n"
-    "\t\tb = mix(vec3(0.0, 0.0, 0.0), shadowBalance, l * 4.0);\n"
+    "\t\tb = mix(vec3(0.0, 0.0, 0.0), STAGE_shadowBalance, l * 4.0);\n"
     "\telse if (l < 0.5)\n"
-    "\t\tb = mix(shadowBalance, midtoneBalance, (l - 0.25) * 4.0);\n"
+    "\t\tb = mix(STAGE_shadowBalance, STAGE_midtoneBalance, (l - 0.25) * 4.0);\n"
     "\telse\n"
-    "\t\tb = mix(midtoneBalance, highlightBalance, clamp((l - 0.5) * 4.0, 0.0, 1.0));\n"
+    "\t\tb = mix(STAGE_midtoneBalance, STAGE_highlightBalance, clamp((l - 0.5) * 4.0, 0.0, 1.0));\n"
     "\tc.rgb += b;\n"
-    "\tif (preserveLuminosity != 0)\n"
+    "\tif (STAGE_preserveLuminosity != 0)\n"
     "\t\tc.rgb += l - (0.333333 * c.r + 0.333333 * c.g + 0.3333333 * c.b);\n"
     "\tc.rgb = clamp(c.rgb, 0.0, 1.0);\n"
-    "\tgl_FragColor = vec4(c.rgb * c.a, c.a);\n"
+    "\treturn vec4(c.rgb * c.a, c.a);\n"
     "}\n";
 
 struct Range {
@@ -45,9 +40,9 @@ struct Range {
 
 // The sliders' hundreds become 1/256ths: +-100 is an offset of +-0.390625.
 const Range kRanges[3] = {
-    {u"Shadows", {"shadowRed", "shadowGreen", "shadowBlue"}, "shadowBalance"},
-    {u"Midtones", {"midtoneRed", "midtoneGreen", "midtoneBlue"}, "midtoneBalance"},
-    {u"Highlights", {"highlightRed", "highlightGreen", "highlightBlue"}, "highlightBalance"},
+    {u"Shadows", {"shadowRed", "shadowGreen", "shadowBlue"}, "STAGE_shadowBalance"},
+    {u"Midtones", {"midtoneRed", "midtoneGreen", "midtoneBlue"}, "STAGE_midtoneBalance"},
+    {u"Highlights", {"highlightRed", "highlightGreen", "highlightBlue"}, "STAGE_highlightBalance"},
 };
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
@@ -63,28 +58,24 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Color Balance Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     float offsets[3][3];
     for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 3; ++k)
             offsets[i][k] = api->getFloat(host, kRanges[i].keys[k], time) * 0.00390625f;
     const int preserve = api->getBool(host, "preserveLuminosity", time) ? 1 : 0;
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        for (int i = 0; i < 3; ++i)
-            data.SetUniform3f(kRanges[i].uniform, offsets[i][0], offsets[i][1], offsets[i][2]);
-        data.SetUniform1i("preserveLuminosity", preserve);
-    });
+    for (int i = 0; i < 3; ++i)
+        uniforms.SetUniform3f(kRanges[i].uniform, offsets[i][0], offsets[i][1], offsets[i][2]);
+    uniforms.SetUniform1i("STAGE_preserveLuminosity", preserve);
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{OxelStageColour, "Color Balance Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0x4FC75B02, 0x4315CC9A, 0x87D1999F, 0x77371A71},
@@ -92,7 +83,8 @@ const framework::ModuleDefinition& Definition() {
          u"Color",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

@@ -1,6 +1,6 @@
 #include "ColorDifferenceKey.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 namespace oxel::modules::color_difference_key {
 
@@ -8,41 +8,36 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "colorDiffKey";
-
 // Min equal to Max would divide by zero: the matte is then a step at Min. Min above Max keeps
 // working as an inverted ramp.
-const char* const kFragment = "uniform sampler2D textureMap;\n"
-                              "uniform float matteMin;\n"
-                              "uniform float matteMax;\n"
-                              "uniform float gamma;\n"
-                              "uniform int viewMatte;\n"
-                              "uniform int screenColor;\n"
-                              "varying vec2 ex_TexCoord;\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-                              "\tif (c.a > 0.0)\n"
-                              "\t\tc.rgb /= c.a;\n"
-                              "\tvec3 p;\n"
-                              "\tif (screenColor == 0)\n"
-                              "\t\tp = c.grb;\n"
-                              "\telse if (screenColor == 1)\n"
-                              "\t\tp = c.rgb;\n"
-                              "\telse\n"
-                              "\t\tp = c.rbg;\n"
-                              "\tfloat m = 1.0 - (p.y - max(p.x, p.z));\n"
-                              "\tm = pow(m, 1.0 / gamma);\n"
-                              "\tfloat range = matteMax - matteMin;\n"
-                              "\tif (abs(range) < 1e-6)\n"
-                              "\t\tm = m >= matteMin ? 1.0 : 0.0;\n"
-                              "\telse\n"
-                              "\t\tm = clamp((m - matteMin) / range, 0.0, 1.0);\n"
-                              "\tc.a *= m;\n"
-                              "\tif (viewMatte > 0)\n"
-                              "\t\tc = vec4(c.a, c.a, c.a, 1.0);\n"
-                              "\tgl_FragColor = vec4(c.rgb * c.a, c.a);\n"
-                              "}\n";
+const char* const kStage = "uniform float STAGE_matteMin;\n"
+                           "uniform float STAGE_matteMax;\n"
+                           "uniform float STAGE_gamma;\n"
+                           "uniform int STAGE_viewMatte;\n"
+                           "uniform int STAGE_screenColor;\n"
+                           "vec4 STAGE_Apply(vec4 c)\n"
+                           "{\n"
+                           "\tif (c.a > 0.0)\n"
+                           "\t\tc.rgb /= c.a;\n"
+                           "\tvec3 p;\n"
+                           "\tif (STAGE_screenColor == 0)\n"
+                           "\t\tp = c.grb;\n"
+                           "\telse if (STAGE_screenColor == 1)\n"
+                           "\t\tp = c.rgb;\n"
+                           "\telse\n"
+                           "\t\tp = c.rbg;\n"
+                           "\tfloat m = 1.0 - (p.y - max(p.x, p.z));\n"
+                           "\tm = pow(m, 1.0 / STAGE_gamma);\n"
+                           "\tfloat range = STAGE_matteMax - STAGE_matteMin;\n"
+                           "\tif (abs(range) < 1e-6)\n"
+                           "\t\tm = m >= STAGE_matteMin ? 1.0 : 0.0;\n"
+                           "\telse\n"
+                           "\t\tm = clamp((m - STAGE_matteMin) / range, 0.0, 1.0);\n"
+                           "\tc.a *= m;\n"
+                           "\tif (STAGE_viewMatte > 0)\n"
+                           "\t\tc = vec4(c.a, c.a, c.a, 1.0);\n"
+                           "\treturn vec4(c.rgb * c.a, c.a);\n"
+                           "}\n";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
@@ -55,30 +50,27 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Color Difference Key Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     const float matteMin = api->getFloat(host, "matteMin", time);
     const float matteMax = api->getFloat(host, "matteMax", time);
     const float gamma = api->getFloat(host, "gamma", time);
     const int viewMatte = api->getBool(host, "viewMatte", time) ? 1 : 0;
     const int screen = api->getChoice(host, "screenColor", time);
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        data.SetUniform1f("matteMin", matteMin);
-        data.SetUniform1f("matteMax", matteMax);
-        data.SetUniform1f("gamma", gamma);
-        data.SetUniform1i("viewMatte", viewMatte);
-        data.SetUniform1i("screenColor", screen);
-    });
+    uniforms.SetUniform1f("STAGE_matteMin", matteMin);
+    uniforms.SetUniform1f("STAGE_matteMax", matteMax);
+    uniforms.SetUniform1f("STAGE_gamma", gamma);
+    uniforms.SetUniform1i("STAGE_viewMatte", viewMatte);
+    uniforms.SetUniform1i("STAGE_screenColor", screen);
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{
+        OxelStageColour, "Color Difference Key Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0x879186EC, 0x43276D8D, 0x253063A7, 0x85106620},
@@ -86,7 +78,8 @@ const framework::ModuleDefinition& Definition() {
          u"Keying",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

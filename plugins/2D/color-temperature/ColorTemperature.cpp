@@ -1,6 +1,6 @@
 #include "ColorTemperature.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 #include <cmath>
 
@@ -10,19 +10,14 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "colorTemp";
-
-const char* const kFragment = "uniform sampler2D textureMap;\n"
-                              "uniform vec3 colorMult;\n"
-                              "varying vec2 ex_TexCoord;\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-                              "\tif (c.a > 0.0)\n"
-                              "\t\tc.rgb /= c.a;\n"
-                              "\tc.rgb = c.rgb * colorMult;\n"
-                              "\tgl_FragColor = vec4(clamp(c.rgb, 0.0, 1.0) * c.a, c.a);\n"
-                              "}\n";
+const char* const kStage = "uniform vec3 STAGE_colorMult;\n"
+                           "vec4 STAGE_Apply(vec4 c)\n"
+                           "{\n"
+                           "\tif (c.a > 0.0)\n"
+                           "\t\tc.rgb /= c.a;\n"
+                           "\tc.rgb = c.rgb * STAGE_colorMult;\n"
+                           "\treturn vec4(clamp(c.rgb, 0.0, 1.0) * c.a, c.a);\n"
+                           "}\n";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
@@ -30,18 +25,13 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Color Temperature Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     double tint[3];
     BlackBodyTint(api->getFloat(host, "temperatureShift", time), tint);
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        data.SetUniform3f("colorMult", float(tint[0]), float(tint[1]), float(tint[2]));
-    });
+    uniforms.SetUniform3f("STAGE_colorMult", float(tint[0]), float(tint[1]), float(tint[2]));
+    return OxelNotifySuccess;
 }
 
 } // namespace
@@ -154,6 +144,8 @@ void BlackBodyTint(double kelvin, double* rgb) {
 }
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{
+        OxelStageColour, "Color Temperature Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0xDF3BBDED, 0x40473FB4, 0x942B079D, 0x4DA8E988},
@@ -161,7 +153,8 @@ const framework::ModuleDefinition& Definition() {
          u"Color",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

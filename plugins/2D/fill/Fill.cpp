@@ -1,6 +1,6 @@
 #include "Fill.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 namespace oxel::modules::fill {
 
@@ -8,18 +8,13 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "Fill";
-
-const char* const kFragment = "uniform sampler2D textureMap;\n"
-                              "uniform vec3 fillColor;\n"
-                              "uniform float blendAmount;\n"
-                              "varying vec2 ex_TexCoord;\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-                              "\tc.rgb = mix(c.rgb, fillColor * c.a, blendAmount);\n"
-                              "\tgl_FragColor = c;\n"
-                              "}\n";
+const char* const kStage = "uniform vec3 STAGE_fillColor;\n"
+                           "uniform float STAGE_blendAmount;\n"
+                           "vec4 STAGE_Apply(vec4 c)\n"
+                           "{\n"
+                           "\tc.rgb = mix(c.rgb, STAGE_fillColor * c.a, STAGE_blendAmount);\n"
+                           "\treturn c;\n"
+                           "}\n";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
@@ -28,25 +23,21 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Fill Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     float colour[3];
     api->getColor(host, "fillColor", time, &colour[0], &colour[1], &colour[2]);
     const float amount = api->getFloat(host, "blendAmount", time) * 0.01f;
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        data.SetUniform3f("fillColor", colour[0], colour[1], colour[2]);
-        data.SetUniform1f("blendAmount", amount);
-    });
+    uniforms.SetUniform3f("STAGE_fillColor", colour[0], colour[1], colour[2]);
+    uniforms.SetUniform1f("STAGE_blendAmount", amount);
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{OxelStageColour, "Fill Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0x08CF3DA2, 0x4A5759FB, 0xF331B2AC, 0x93D4EF4C},
@@ -54,7 +45,8 @@ const framework::ModuleDefinition& Definition() {
          u"Generate",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

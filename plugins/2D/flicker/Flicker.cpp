@@ -1,6 +1,6 @@
 #include "Flicker.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 #include <cmath>
 #include <cstdint>
@@ -12,17 +12,12 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "flicker";
-
-const char* const kFragment = "uniform sampler2D textureMap;\n"
-                              "uniform vec3 mult;\n"
-                              "varying vec2 ex_TexCoord;\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-                              "\tc.rgb *= mult;\n"
-                              "\tgl_FragColor = c;\n"
-                              "}\n";
+const char* const kStage = "uniform vec3 STAGE_mult;\n"
+                           "vec4 STAGE_Apply(vec4 c)\n"
+                           "{\n"
+                           "\tc.rgb *= STAGE_mult;\n"
+                           "\treturn c;\n"
+                           "}\n";
 
 struct Channel {
     const char16_t* label;
@@ -52,12 +47,8 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Flicker Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     const int seed = api->getInt(host, "seed", time);
     const float frequency = api->getFloat(host, "frequency", time);
@@ -73,8 +64,8 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         mult[c] =
             (1.0f + FlickerTerm(seed, x + phase, amplitude, randomness) * channelAmplitude) * brightness;
     }
-    return fw::RenderPerPixelPass(
-        api, kProgram, [&](fw::EffectData& data) { data.SetUniform3f("mult", mult[0], mult[1], mult[2]); });
+    uniforms.SetUniform3f("STAGE_mult", mult[0], mult[1], mult[2]);
+    return OxelNotifySuccess;
 }
 
 } // namespace
@@ -94,6 +85,7 @@ float FlickerTerm(int seed, float x, float amplitude, float randomness) {
 }
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{OxelStageColour, "Flicker Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0x32AEB8BD, 0x4BBC18AD, 0xB79A8FA8, 0x0198132C},
@@ -101,7 +93,8 @@ const framework::ModuleDefinition& Definition() {
          u"Generate",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

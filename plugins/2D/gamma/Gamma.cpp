@@ -1,6 +1,6 @@
 #include "Gamma.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 namespace oxel::modules::gamma {
 
@@ -8,28 +8,24 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "gamma";
-
-const char* const kFragment = "uniform sampler2D textureMap;\n"
-                              "uniform float redGammaExponent;\n"
-                              "uniform float greenGammaExponent;\n"
-                              "uniform float blueGammaExponent;\n"
-                              "varying vec2 ex_TexCoord;\n"
-                              "float Raise(float x, float e)\n"
-                              "{\n"
-                              "\tif (e == 0.0)\n"
-                              "\t\treturn 0.0;\n"
-                              "\treturn pow(x, e);\n"
-                              "}\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-                              "\tif (c.a > 0.0)\n"
-                              "\t\tc.rgb /= c.a;\n"
-                              "\tc.rgb = vec3(Raise(c.r, redGammaExponent), Raise(c.g, greenGammaExponent),\n"
-                              "\t\tRaise(c.b, blueGammaExponent));\n"
-                              "\tgl_FragColor = vec4(c.rgb * c.a, c.a);\n"
-                              "}\n";
+const char* const kStage =
+    "uniform float STAGE_redGammaExponent;\n"
+    "uniform float STAGE_greenGammaExponent;\n"
+    "uniform float STAGE_blueGammaExponent;\n"
+    "float STAGE_Raise(float x, float e)\n"
+    "{\n"
+    "\tif (e == 0.0)\n"
+    "\t\treturn 0.0;\n"
+    "\treturn pow(x, e);\n"
+    "}\n"
+    "vec4 STAGE_Apply(vec4 c)\n"
+    "{\n"
+    "\tif (c.a > 0.0)\n"
+    "\t\tc.rgb /= c.a;\n"
+    "\tc.rgb = vec3(STAGE_Raise(c.r, STAGE_redGammaExponent), STAGE_Raise(c.g, STAGE_greenGammaExponent),\n"
+    "\t\tSTAGE_Raise(c.b, STAGE_blueGammaExponent));\n"
+    "\treturn vec4(c.rgb * c.a, c.a);\n"
+    "}\n";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
@@ -39,28 +35,25 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Gamma Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const int time = fw::RenderRecordOf(api).time;
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
+    const int time = record.time;
     // Gamma 0 blacks the channel out (exponent 0 is the shader's sign for it).
     const auto exponent = [&](const char* key) {
         const float g = api->getFloat(host, key, time);
         return g == 0.0f ? 0.0f : 1.0f / g;
     };
     const float r = exponent("redGamma"), g = exponent("greenGamma"), b = exponent("blueGamma");
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        data.SetUniform1f("redGammaExponent", r);
-        data.SetUniform1f("greenGammaExponent", g);
-        data.SetUniform1f("blueGammaExponent", b);
-    });
+    uniforms.SetUniform1f("STAGE_redGammaExponent", r);
+    uniforms.SetUniform1f("STAGE_greenGammaExponent", g);
+    uniforms.SetUniform1f("STAGE_blueGammaExponent", b);
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{OxelStageColour, "Gamma Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0x59BD54B1, 0x4DBBEF43, 0xA6F9B3B1, 0xB3345E4E},
@@ -68,7 +61,8 @@ const framework::ModuleDefinition& Definition() {
          u"Color",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

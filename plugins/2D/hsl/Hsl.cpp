@@ -1,7 +1,6 @@
 #include "Hsl.h"
 
-#include <framework/GlslSources.h>
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 #include <algorithm>
 
@@ -11,23 +10,17 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "HSL";
-
-const std::string kUniforms = "uniform sampler2D textureMap;\n"
-                              "uniform vec3 masterShift;\n"
-                              "uniform vec3 hueShifts[7];\n"
-                              "varying vec2 ex_TexCoord;\n";
-
 // The conversions to HSL and back as the shared functions compute them, and the range a hue falls
 // in, written without branches or a chain of tests, which the software rasteriser works through
 // for every pixel: the hue from whichever channel is brightest (red, then green, on a tie), none for
 // a grey; the range's two groups looked up by its number (red again after magenta); each channel
 // back as a trapezoid over the hue, between the darkest and the brightest value the lightness and
 // saturation give.
-const std::string kMain =
-    "void main()\n"
+const char* const kShift =
+    "uniform vec3 STAGE_masterShift;\n"
+    "uniform vec3 STAGE_hueShifts[7];\n"
+    "vec4 STAGE_Apply(vec4 c)\n"
     "{\n"
-    "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
     "\tvec3 rgb = c.a > 0.0 ? c.rgb * (1.0 / c.a) : c.rgb;\n"
     "\tfloat fmax = max(max(rgb.r, rgb.g), rgb.b);\n"
     "\tfloat fmin = min(min(rgb.r, rgb.g), rgb.b);\n"
@@ -41,11 +34,11 @@ const std::string kMain =
     "\tvec3 hsl = vec3(chromatic ? fract(hue) : 0.0,\n"
     "\t                chromatic ? delta / (sum < 1.0 ? sum : 2.0 - sum) : 0.0, sum * 0.5);\n"
     "\tfloat h = fract(hsl.x);\n"
-    "\tvec3 shift = masterShift;\n"
+    "\tvec3 shift = STAGE_masterShift;\n"
     "\tint k = int(step(0.16667, h) + step(0.33333, h) + step(0.5, h) + step(0.66667, h) +\n"
     "\t            step(0.83333, h));\n"
-    "\tvec3 p = hueShifts[k];\n"
-    "\tvec3 q = hueShifts[k + 1];\n"
+    "\tvec3 p = STAGE_hueShifts[k];\n"
+    "\tvec3 q = STAGE_hueShifts[k + 1];\n"
     "\tfloat start = k == 0   ? 0.0\n"
     "\t              : k == 1 ? 0.16667\n"
     "\t              : k == 2 ? 0.33333\n"
@@ -68,10 +61,8 @@ const std::string kMain =
     "\tfloat bottom = 2.0 * l - top;\n"
     "\tvec3 hues = fract(vec3(h + 1.0 / 3.0, h, h - 1.0 / 3.0));\n"
     "\tvec3 shape = clamp(2.0 - abs(6.0 * hues - 2.0), 0.0, 1.0);\n"
-    "\tgl_FragColor = vec4((bottom + (top - bottom) * shape) * c.a, c.a);\n"
+    "\treturn vec4((bottom + (top - bottom) * shape) * c.a, c.a);\n"
     "}\n";
-
-const std::string kFragment = kUniforms + kMain;
 
 // Every group at its default leaves a colour inside the unit cube as it is, up to rounding, and a
 // grey (channels within 0.001) as the grey of its lightness. A colour outside the cube (more colour
@@ -83,14 +74,9 @@ const std::string kFragment = kUniforms + kMain;
 // to 0..alpha, and the span the held saturation gives, times alpha, is the premultiplied span held
 // to at most the sum and twice alpha less the sum (and no less than nothing), so one division is
 // left where the straight colour needed three.
-const char* const kNeutralProgram = "HSLNeutral";
-
-const char* const kNeutralFragment =
-    "uniform sampler2D textureMap;\n"
-    "varying vec2 ex_TexCoord;\n"
-    "void main()\n"
+const char* const kNeutral =
+    "vec4 STAGE_Apply(vec4 c)\n"
     "{\n"
-    "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
     "\tfloat a = max(c.a, 0.0);\n"
     "\tfloat pmax = max(max(c.r, c.g), c.b);\n"
     "\tfloat pmin = min(min(c.r, c.g), c.b);\n"
@@ -99,8 +85,10 @@ const char* const kNeutralFragment =
     "\tbool chromatic = delta > 0.001 * a;\n"
     "\tfloat span = chromatic ? max(min(min(delta, sum), 2.0 * a - sum), 0.0) : 0.0;\n"
     "\tfloat stretch = chromatic ? span / delta : 0.0;\n"
-    "\tgl_FragColor = vec4(clamp(0.5 * sum, 0.0, a) - 0.5 * span + (c.rgb - pmin) * stretch, c.a);\n"
+    "\treturn vec4(clamp(0.5 * sum, 0.0, a) - 0.5 * span + (c.rgb - pmin) * stretch, c.a);\n"
     "}\n";
+
+enum Variant { Shift = 0, Neutral = 1 };
 
 // The keys of the Yellow and Magenta groups, and of Green and Blue, carry each other's colour names
 // (projects store them so); each group still drives the uniform of its label's hue.
@@ -114,13 +102,13 @@ struct Group {
 };
 
 const Group kGroups[7] = {
-    {u"Master", "shift", "saturation", "lightness", 180.0f, "masterShift"},
-    {u"Red", "redShift", "redSaturation", "redLightness", 179.99f, "hueShifts[0]"},
-    {u"Yellow", "magentaShift", "magentaSaturation", "magentaLightness", 179.99f, "hueShifts[1]"},
-    {u"Green", "blueShift", "blueSaturation", "blueLightness", 179.99f, "hueShifts[2]"},
-    {u"Cyan", "cyanShift", "cyanSaturation", "cyanLightness", 179.99f, "hueShifts[3]"},
-    {u"Blue", "greenShift", "greenSaturation", "greenLightness", 179.99f, "hueShifts[4]"},
-    {u"Magenta", "yellowShift", "yellowSaturation", "yellowLightness", 179.99f, "hueShifts[5]"},
+    {u"Master", "shift", "saturation", "lightness", 180.0f, "STAGE_masterShift"},
+    {u"Red", "redShift", "redSaturation", "redLightness", 179.99f, "STAGE_hueShifts[0]"},
+    {u"Yellow", "magentaShift", "magentaSaturation", "magentaLightness", 179.99f, "STAGE_hueShifts[1]"},
+    {u"Green", "blueShift", "blueSaturation", "blueLightness", 179.99f, "STAGE_hueShifts[2]"},
+    {u"Cyan", "cyanShift", "cyanSaturation", "cyanLightness", 179.99f, "STAGE_hueShifts[3]"},
+    {u"Blue", "greenShift", "greenSaturation", "greenLightness", 179.99f, "STAGE_hueShifts[4]"},
+    {u"Magenta", "yellowShift", "yellowSaturation", "yellowLightness", 179.99f, "STAGE_hueShifts[5]"},
 };
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
@@ -135,15 +123,8 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::BuildSinglePassProgram(api, "Hue Shift, Saturation, Lightness Plugin", kFragment, kProgram);
-    fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), kNeutralFragment, api->loggingEnabled != 0,
-                                 kNeutralProgram);
-    return OxelNotifySuccess;
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     float values[7][3];
     for (int i = 0; i < 7; ++i) {
@@ -157,19 +138,23 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         neutral = neutral && group[0] == 0.0f && group[1] == 1.0f && group[2] == 0.0f;
     // Half the full program's cost on the software rasteriser, where the chain of an export adds
     // the module at its defaults to every clip.
-    if (neutral)
-        return fw::RenderPerPixelPass(api, kNeutralProgram, [](fw::EffectData&) {});
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        for (int i = 0; i < 7; ++i)
-            data.SetUniform3f(kGroups[i].uniform, values[i][0], values[i][1], values[i][2]);
-        // The red group again past magenta, so that every hue's range reads its next neighbour.
-        data.SetUniform3f("hueShifts[6]", values[1][0], values[1][1], values[1][2]);
-    });
+    if (neutral) {
+        uniforms.UseVariant(Neutral);
+        return OxelNotifySuccess;
+    }
+    uniforms.UseVariant(Shift);
+    for (int i = 0; i < 7; ++i)
+        uniforms.SetUniform3f(kGroups[i].uniform, values[i][0], values[i][1], values[i][2]);
+    // The red group again past magenta, so that every hue's range reads its next neighbour.
+    uniforms.SetUniform3f("STAGE_hueShifts[6]", values[1][0], values[1][1], values[1][2]);
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{
+        OxelStageColour, "Hue Shift, Saturation, Lightness Plugin", {kShift, kNeutral}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0xAF949313, 0x45764B4D, 0x20929A94, 0x8DB190E4},
@@ -177,7 +162,8 @@ const framework::ModuleDefinition& Definition() {
          u"Color",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

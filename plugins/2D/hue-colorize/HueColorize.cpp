@@ -1,7 +1,7 @@
 #include "HueColorize.h"
 
 #include <framework/GlslSources.h>
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 #include <algorithm>
 
@@ -11,30 +11,25 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "hue-colorize";
+const std::string kUniforms = "uniform float STAGE_hue;\n"
+                              "uniform float STAGE_strength;\n"
+                              "uniform float STAGE_saturation;\n"
+                              "uniform float STAGE_lightness;\n";
 
-const std::string kUniforms = "uniform sampler2D textureMap;\n"
-                              "uniform float hue;\n"
-                              "uniform float strength;\n"
-                              "uniform float saturation;\n"
-                              "uniform float lightness;\n"
-                              "varying vec2 ex_TexCoord;\n";
-
-const std::string kMain = "void main()\n"
+const std::string kMain = "vec4 STAGE_Apply(vec4 c)\n"
                           "{\n"
-                          "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
                           "\tif (c.a > 0.0)\n"
                           "\t\tc.rgb /= c.a;\n"
                           "\tfloat achromatic = 0.0;\n"
-                          "\tvec3 hsl = RGBToHSL(c.rgb, achromatic);\n"
-                          "\thsl.x = mix(hsl.x, fract(hue), strength);\n"
-                          "\thsl.y = (hsl.y + (saturation - 1.0) * 0.5) * saturation;\n"
-                          "\thsl.z += lightness;\n"
+                          "\tvec3 hsl = STAGE_RGBToHSL(c.rgb, achromatic);\n"
+                          "\thsl.x = mix(hsl.x, fract(STAGE_hue), STAGE_strength);\n"
+                          "\thsl.y = (hsl.y + (STAGE_saturation - 1.0) * 0.5) * STAGE_saturation;\n"
+                          "\thsl.z += STAGE_lightness;\n"
                           "\thsl = clamp(hsl, 0.0, 1.0);\n"
-                          "\tgl_FragColor = vec4(HSLToRGB(hsl) * c.a, c.a);\n"
+                          "\treturn vec4(STAGE_HSLToRGB(hsl) * c.a, c.a);\n"
                           "}\n";
 
-const std::string kFragment = kUniforms + fw::RGBToHSLSource() + fw::HSLToRGBSource() + kMain;
+const std::string kStage = kUniforms + fw::StageRGBToHSLSource() + fw::StageHSLToRGBSource() + kMain;
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
@@ -45,28 +40,24 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Hue Colorize Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     const float hue = api->getAngle(host, "hue", time) / 360.0f;
     const float strength = std::clamp(api->getFloat(host, "strength", time) * 0.01f, 0.0f, 1.0f);
     const float saturation = std::clamp(api->getFloat(host, "saturation", time) * 0.01f + 1.0f, 0.0f, 2.0f);
     const float lightness = std::clamp(api->getFloat(host, "lightness", time) * 0.01f, -1.0f, 1.0f);
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        data.SetUniform1f("hue", hue);
-        data.SetUniform1f("strength", strength);
-        data.SetUniform1f("saturation", saturation);
-        data.SetUniform1f("lightness", lightness);
-    });
+    uniforms.SetUniform1f("STAGE_hue", hue);
+    uniforms.SetUniform1f("STAGE_strength", strength);
+    uniforms.SetUniform1f("STAGE_saturation", saturation);
+    uniforms.SetUniform1f("STAGE_lightness", lightness);
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{OxelStageColour, "Hue Colorize Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0x564BB76E, 0x4962BDAB, 0xC55AA3AF, 0xAB575A58},
@@ -74,7 +65,8 @@ const framework::ModuleDefinition& Definition() {
          u"Color",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

@@ -1,7 +1,7 @@
 #include "HueKey.h"
 
 #include <framework/GlslSources.h>
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 namespace oxel::modules::hue_key {
 
@@ -9,42 +9,37 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "hue-key";
+const std::string kUniforms = "uniform vec3 STAGE_leaveColor;\n"
+                              "uniform float STAGE_tolerance;\n"
+                              "uniform float STAGE_edgeSoftness;\n"
+                              "uniform int STAGE_matchColors;\n"
+                              "uniform int STAGE_invert;\n"
+                              "uniform int STAGE_viewMatte;\n";
 
-const std::string kUniforms = "uniform sampler2D textureMap;\n"
-                              "uniform vec3 leaveColor;\n"
-                              "uniform float tolerance;\n"
-                              "uniform float edgeSoftness;\n"
-                              "uniform int matchColors;\n"
-                              "uniform int invert;\n"
-                              "uniform int viewMatte;\n"
-                              "varying vec2 ex_TexCoord;\n";
-
-const std::string kMain = "void main()\n"
+const std::string kMain = "vec4 STAGE_Apply(vec4 c)\n"
                           "{\n"
-                          "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
                           "\tif (c.a > 0.0)\n"
                           "\t\tc.rgb /= c.a;\n"
                           "\tfloat d;\n"
-                          "\tif (matchColors == 0)\n"
-                          "\t\td = length(c.rgb - leaveColor) * 0.577350268;\n"
+                          "\tif (STAGE_matchColors == 0)\n"
+                          "\t\td = length(c.rgb - STAGE_leaveColor) * 0.577350268;\n"
                           "\telse\n"
                           "\t{\n"
                           "\t\tfloat achromatic = 0.0;\n"
-                          "\t\tfloat keyHue = RGBToHSL(leaveColor, achromatic).x;\n"
-                          "\t\tfloat hue = RGBToHSL(c.rgb, achromatic).x;\n"
+                          "\t\tfloat keyHue = STAGE_RGBToHSL(STAGE_leaveColor, achromatic).x;\n"
+                          "\t\tfloat hue = STAGE_RGBToHSL(c.rgb, achromatic).x;\n"
                           "\t\td = abs(keyHue - hue);\n"
                           "\t\td = min(d, 1.0 - d) * 2.0;\n"
                           "\t}\n"
-                          "\td = clamp((d - tolerance) / edgeSoftness, 0.0, 1.0);\n"
-                          "\tfloat k = invert == 1 ? 1.0 - d : d;\n"
+                          "\td = clamp((d - STAGE_tolerance) / STAGE_edgeSoftness, 0.0, 1.0);\n"
+                          "\tfloat k = STAGE_invert == 1 ? 1.0 - d : d;\n"
                           "\tc.a = clamp(mix(c.a, 0.0, k), 0.0, 1.0);\n"
-                          "\tif (viewMatte > 0)\n"
+                          "\tif (STAGE_viewMatte > 0)\n"
                           "\t\tc = vec4(c.a, c.a, c.a, 1.0);\n"
-                          "\tgl_FragColor = vec4(c.rgb * c.a, c.a);\n"
+                          "\treturn vec4(c.rgb * c.a, c.a);\n"
                           "}\n";
 
-const std::string kFragment = kUniforms + fw::RGBToHSLSource() + kMain;
+const std::string kStage = kUniforms + fw::StageRGBToHSLSource() + kMain;
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
@@ -58,12 +53,8 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Hue Key Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     float colour[3];
     api->getColor(host, "leaveColor", time, &colour[0], &colour[1], &colour[2]);
@@ -73,19 +64,19 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     // The shader's "invert" is set while the parameter is off: it then keys the colour out.
     const int invert = api->getBool(host, "invert", time) ? 0 : 1;
     const int viewMatte = api->getBool(host, "viewMatte", time) ? 1 : 0;
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        data.SetUniform3f("leaveColor", colour[0], colour[1], colour[2]);
-        data.SetUniform1f("tolerance", tolerance);
-        data.SetUniform1f("edgeSoftness", softness);
-        data.SetUniform1i("matchColors", match);
-        data.SetUniform1i("invert", invert);
-        data.SetUniform1i("viewMatte", viewMatte);
-    });
+    uniforms.SetUniform3f("STAGE_leaveColor", colour[0], colour[1], colour[2]);
+    uniforms.SetUniform1f("STAGE_tolerance", tolerance);
+    uniforms.SetUniform1f("STAGE_edgeSoftness", softness);
+    uniforms.SetUniform1i("STAGE_matchColors", match);
+    uniforms.SetUniform1i("STAGE_invert", invert);
+    uniforms.SetUniform1i("STAGE_viewMatte", viewMatte);
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{OxelStageColour, "Hue Key Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0xA19E35FE, 0x4A854D3D, 0x9B2FC09C, 0xDCBF7FFD},
@@ -93,7 +84,8 @@ const framework::ModuleDefinition& Definition() {
          u"Keying",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

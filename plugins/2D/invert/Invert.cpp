@@ -1,6 +1,6 @@
 #include "Invert.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 namespace oxel::modules::invert {
 
@@ -8,28 +8,20 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "Invert";
-
 // Inverting within alpha keeps the result premultiplied, so transparent pixels stay transparent.
-const char* const kFragment = "uniform sampler2D textureMap;\n"
-                              "varying vec2 ex_TexCoord;\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-                              "\tgl_FragColor = vec4(c.a - c.r, c.a - c.g, c.a - c.b, c.a);\n"
-                              "}\n";
+const char* const kStage = "vec4 STAGE_Apply(vec4 c)\n"
+                           "{\n"
+                           "\treturn vec4(c.a - c.r, c.a - c.g, c.a - c.b, c.a);\n"
+                           "}\n";
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Invert Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost*, tagOxelAPI* api) {
-    return fw::RenderPerPixelPass(api, kProgram, [](fw::EffectData&) {});
+std::int32_t Values(OxelHost*, tagOxelAPI*, const tagOxelRenderContext&, fw::StageUniforms&) {
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{OxelStageColour, "Invert Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0x846382E5, 0x4A2AF35E, 0x0B825FA5, 0x5E3BDF96},
@@ -37,7 +29,8 @@ const framework::ModuleDefinition& Definition() {
          u"Color",
          {1, 0, 0, 0},
          0},
-        {.renderSetup = RenderSetup, .render = Render},
+        {},
+        &stage,
     };
     return definition;
 }

@@ -1,6 +1,6 @@
 #include "Letterbox.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 #include <cstring>
 
@@ -10,19 +10,16 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "letterBox";
-
-const char* const kFragment = "uniform sampler2D textureMap;\n"
-                              "uniform vec3 barColor;\n"
-                              "uniform int drawBar;\n"
-                              "varying vec2 ex_TexCoord;\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 colour = vec4(barColor, 1.0);\n"
-                              "\tif (drawBar == 0)\n"
-                              "\t\tcolour = texture2D(textureMap, ex_TexCoord);\n"
-                              "\tgl_FragColor = colour;\n"
-                              "}\n";
+// The bars are where the pixel's centre lies outside the picture's box: left of its left edge or on
+// or right of its right edge, and the same below and above.
+const char* const kStage = "uniform vec3 STAGE_barColor;\n"
+                           "uniform vec4 STAGE_box;\n"
+                           "vec4 STAGE_Apply(vec4 colour, vec2 position)\n"
+                           "{\n"
+                           "\tbool bar = position.x < STAGE_box.x || position.x >= STAGE_box.z ||\n"
+                           "\t           position.y < STAGE_box.y || position.y >= STAGE_box.w;\n"
+                           "\treturn bar ? vec4(STAGE_barColor, 1.0) : colour;\n"
+                           "}\n";
 
 const std::int32_t kAspectValues[5] = {0, 1, 2, 3, 4};
 
@@ -50,20 +47,8 @@ std::int32_t PropertyChanged(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Letterbox Plugin", kFragment, kProgram);
-}
-
-void SetPositions(fw::Quad& quad, float x0, float y0, float x1, float y1) {
-    quad[0].x = x0, quad[0].y = y0;
-    quad[1].x = x1, quad[1].y = y0;
-    quad[2].x = x0, quad[2].y = y1;
-    quad[3].x = x1, quad[3].y = y1;
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
-    fw::EffectData& data = fw::DataOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     float bar[3];
     api->getColor(host, "barColor", time, &bar[0], &bar[1], &bar[2]);
@@ -93,41 +78,20 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
         aw = rw * (h / rh);
     else if (a > f)
         ah = rh * (wp / rw);
-
-    data.UseProgramByName(kProgram);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
-    data.SetSamplerUnit0("textureMap");
-    data.SetUniform3f("barColor", bar[0], bar[1], bar[2]);
-    data.SetUniform1i("drawBar", 0);
-    fw::Quad quad;
-    fw::MakeFullFrameQuad(quad, *record.source, float(record.width), h);
-    fw::BindTextureUnit(0, record.source->name);
-    fw::DrawQuad(quad);
-
-    data.SetUniform1i("drawBar", 1);
-    if (wp > aw) {
-        const float b = (wp - aw) * 0.5f;
-        SetPositions(quad, 0.0f, 0.0f, b / p, h);
-        fw::DrawQuad(quad);
-        SetPositions(quad, (wp - b) / p, 0.0f, wp / p, h);
-        fw::DrawQuad(quad);
-    }
-    if (h > ah) {
-        const float b = (h - ah) * 0.5f;
-        SetPositions(quad, 0.0f, 0.0f, wp / p, b);
-        fw::DrawQuad(quad);
-        SetPositions(quad, 0.0f, h - b, wp / p, h);
-        fw::DrawQuad(quad);
-    }
-    fw::DisableTextureUnit0();
-    data.StopUsingProgram();
+    // The picture's box in the frame's pixels; a side without a bar lies beyond the frame.
+    const float side = wp > aw ? (wp - aw) * 0.5f : 0.0f, top = h > ah ? (h - ah) * 0.5f : 0.0f;
+    const float huge = 1e30f;
+    uniforms.SetUniform3f("STAGE_barColor", bar[0], bar[1], bar[2]);
+    uniforms.SetUniform4f("STAGE_box", side > 0.0f ? side / p : -huge, top > 0.0f ? top : -huge,
+                          side > 0.0f ? (wp - side) / p : huge, top > 0.0f ? h - top : huge);
     return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{
+        OxelStageColourAtPosition, "Letterbox Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0xC123EF43, 0x457C454D, 0x8961A0BD, 0xF8639231},
@@ -135,10 +99,8 @@ const framework::ModuleDefinition& Definition() {
          u"Generate",
          {1, 0, 0, 0},
          OxelFeatureChangeNotices},
-        {.queryProperties = QueryProperties,
-         .propertyChanged = PropertyChanged,
-         .renderSetup = RenderSetup,
-         .render = Render},
+        {.queryProperties = QueryProperties, .propertyChanged = PropertyChanged},
+        &stage,
     };
     return definition;
 }

@@ -1,6 +1,6 @@
 #include "LuminanceKey.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 namespace oxel::modules::luminance_key {
 
@@ -8,35 +8,31 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "luminance-key";
-
-const char* const kFragment = "uniform sampler2D textureMap;\n"
-                              "uniform float threshold;\n"
-                              "uniform float tolerance;\n"
-                              "uniform int viewMatte;\n"
-                              "uniform int keyType;\n"
-                              "uniform int brightnessUsed;\n"
-                              "varying vec2 ex_TexCoord;\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-                              "\tif (c.a > 0.0)\n"
-                              "\t\tc.rgb /= c.a;\n"
-                              "\tfloat l;\n"
-                              "\tif (brightnessUsed == 0)\n"
-                              "\t\tl = 0.3 * (c.r + c.g + c.b);\n"
-                              "\telse if (brightnessUsed == 1)\n"
-                              "\t\tl = 0.5 * (max(max(c.r, c.g), c.b) + min(min(c.r, c.g), c.b));\n"
-                              "\telse\n"
-                              "\t\tl = 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;\n"
-                              "\tfloat m = clamp((l - threshold) / (tolerance * 2.0) + 0.5, 0.0, 1.0);\n"
-                              "\tif (keyType == 1)\n"
-                              "\t\tm = 1.0 - m;\n"
-                              "\tc.a *= m;\n"
-                              "\tif (viewMatte > 0)\n"
-                              "\t\tc = vec4(c.a, c.a, c.a, 1.0);\n"
-                              "\tgl_FragColor = vec4(c.rgb * c.a, c.a);\n"
-                              "}\n";
+const char* const kStage =
+    "uniform float STAGE_threshold;\n"
+    "uniform float STAGE_tolerance;\n"
+    "uniform int STAGE_viewMatte;\n"
+    "uniform int STAGE_keyType;\n"
+    "uniform int STAGE_brightnessUsed;\n"
+    "vec4 STAGE_Apply(vec4 c)\n"
+    "{\n"
+    "\tif (c.a > 0.0)\n"
+    "\t\tc.rgb /= c.a;\n"
+    "\tfloat l;\n"
+    "\tif (STAGE_brightnessUsed == 0)\n"
+    "\t\tl = 0.3 * (c.r + c.g + c.b);\n"
+    "\telse if (STAGE_brightnessUsed == 1)\n"
+    "\t\tl = 0.5 * (max(max(c.r, c.g), c.b) + min(min(c.r, c.g), c.b));\n"
+    "\telse\n"
+    "\t\tl = 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;\n"
+    "\tfloat m = clamp((l - STAGE_threshold) / (STAGE_tolerance * 2.0) + 0.5, 0.0, 1.0);\n"
+    "\tif (STAGE_keyType == 1)\n"
+    "\t\tm = 1.0 - m;\n"
+    "\tc.a *= m;\n"
+    "\tif (STAGE_viewMatte > 0)\n"
+    "\t\tc = vec4(c.a, c.a, c.a, 1.0);\n"
+    "\treturn vec4(c.rgb * c.a, c.a);\n"
+    "}\n";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
@@ -51,30 +47,26 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Luminance Key Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     const float threshold = api->getFloat(host, "threshold", time);
     const float tolerance = api->getFloat(host, "tolerance", time);
     const int viewMatte = api->getBool(host, "viewMatte", time) ? 1 : 0;
     const int keyType = api->getChoice(host, "keyType", time);
     const int brightnessUsed = api->getChoice(host, "brightnessUsed", time);
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        data.SetUniform1f("threshold", threshold);
-        data.SetUniform1f("tolerance", tolerance);
-        data.SetUniform1i("viewMatte", viewMatte);
-        data.SetUniform1i("keyType", keyType);
-        data.SetUniform1i("brightnessUsed", brightnessUsed);
-    });
+    uniforms.SetUniform1f("STAGE_threshold", threshold);
+    uniforms.SetUniform1f("STAGE_tolerance", tolerance);
+    uniforms.SetUniform1i("STAGE_viewMatte", viewMatte);
+    uniforms.SetUniform1i("STAGE_keyType", keyType);
+    uniforms.SetUniform1i("STAGE_brightnessUsed", brightnessUsed);
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{OxelStageColour, "Luminance Key Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0xE1FEE0CB, 0x43BFC0DE, 0xE2C8BB88, 0x9A6BBE54},
@@ -82,7 +74,8 @@ const framework::ModuleDefinition& Definition() {
          u"Keying",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

@@ -1,6 +1,6 @@
 #include "Noise.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 namespace oxel::modules::noise {
 
@@ -8,39 +8,32 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "noise";
-
-const char* const kFragment =
-    "uniform sampler2D textureMap;\n"
-    "uniform float amount;\n"
-    "uniform float time;\n"
-    "uniform int isColorNoise;\n"
-    "uniform vec2 maxTexCoord;\n"
-    "uniform vec2 assetSize;\n"
-    "varying vec2 ex_TexCoord;\n"
-    "\n"
-    "float Hash(vec2 p, float time)\n"
+// The pixel's place in the frame picks its noise: the same at every pixel centre whatever texture
+// the layer's picture lies in.
+const char* const kStage =
+    "uniform float STAGE_amount;\n"
+    "uniform float STAGE_time;\n"
+    "uniform int STAGE_isColorNoise;\n"
+    "uniform vec2 STAGE_assetSize;\n"
+    "float STAGE_Hash(vec2 p, float time)\n"
     "{\n"
     "\treturn fract(sin(dot(vec3(p, time), vec3(12.9898, 78.233, 0.013758))) * 43758.5453);\n"
     "}\n"
-    "\n"
-    "void main()\n"
+    "vec4 STAGE_Apply(vec4 c, vec2 position)\n"
     "{\n"
-    "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
     "\tif (c.a > 0.0)\n"
     "\t\tc.rgb /= c.a;\n"
-    "\tvec2 q = (ex_TexCoord / maxTexCoord) * assetSize;\n"
-    "\tq = ((floor(q) + ceil(q)) * 0.5) / assetSize;\n"
-    "\tfloat k1 = Hash(q, time);\n"
-    "\tif (isColorNoise == 0)\n"
-    "\t\tc.rgb += (k1 - 0.5) * amount;\n"
+    "\tvec2 q = ((floor(position) + ceil(position)) * 0.5) / STAGE_assetSize;\n"
+    "\tfloat k1 = STAGE_Hash(q, STAGE_time);\n"
+    "\tif (STAGE_isColorNoise == 0)\n"
+    "\t\tc.rgb += (k1 - 0.5) * STAGE_amount;\n"
     "\telse\n"
     "\t{\n"
-    "\t\tfloat k2 = Hash(q + vec2(1.0, 1.0), time);\n"
-    "\t\tfloat k3 = Hash(q + vec2(2.0, 2.0), time);\n"
-    "\t\tc.rgb += (vec3(k1, k2, k3) - 0.5) * amount;\n"
+    "\t\tfloat k2 = STAGE_Hash(q + vec2(1.0, 1.0), STAGE_time);\n"
+    "\t\tfloat k3 = STAGE_Hash(q + vec2(2.0, 2.0), STAGE_time);\n"
+    "\t\tc.rgb += (vec3(k1, k2, k3) - 0.5) * STAGE_amount;\n"
     "\t}\n"
-    "\tgl_FragColor = vec4(clamp(c.rgb, 0.0, 1.0) * c.a, c.a);\n"
+    "\treturn vec4(clamp(c.rgb, 0.0, 1.0) * c.a, c.a);\n"
     "}\n";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
@@ -51,31 +44,25 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Noise Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     const float amount = api->getFloat(host, "amount", time) * 0.01f;
     const int colour = api->getBool(host, "isMonochrome", time) ? 0 : 1;
     const int seed = api->getInt(host, "seed", time);
     // The remainder keeps the sign of the time, so the pattern repeats every 500 ms.
     const float noiseTime = float(time % 500) + float(seed) * 0.05f;
-    const tagOxelTexture& source = *record.source;
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        data.SetUniform1f("amount", amount);
-        data.SetUniform1i("isColorNoise", colour);
-        data.SetUniform1f("time", noiseTime);
-        data.SetUniform2f("maxTexCoord", source.sMax, source.tMax);
-        data.SetUniform2f("assetSize", float(record.width), float(record.height));
-    });
+    uniforms.SetUniform1f("STAGE_amount", amount);
+    uniforms.SetUniform1i("STAGE_isColorNoise", colour);
+    uniforms.SetUniform1f("STAGE_time", noiseTime);
+    uniforms.SetUniform2f("STAGE_assetSize", float(record.width), float(record.height));
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{OxelStageColourAtPosition, "Noise Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0x23D0F855, 0x44B052C4, 0x961E85BA, 0x14A02AAE},
@@ -83,7 +70,8 @@ const framework::ModuleDefinition& Definition() {
          u"Noise & Grain",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

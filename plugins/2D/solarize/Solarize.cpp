@@ -1,6 +1,6 @@
 #include "Solarize.h"
 
-#include <framework/SinglePass.h>
+#include <framework/PixelStage.h>
 
 namespace oxel::modules::solarize {
 
@@ -8,42 +8,37 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const char* const kProgram = "solarize";
-
-const char* const kFragment = "uniform sampler2D textureMap;\n"
-                              "uniform float threshold;\n"
-                              "uniform float saturation;\n"
-                              "uniform float brightness;\n"
-                              "uniform float offset;\n"
-                              "uniform int invert;\n"
-                              "varying vec2 ex_TexCoord;\n"
-                              "float Fold(float x)\n"
-                              "{\n"
-                              "\tif (threshold >= 0.5)\n"
-                              "\t{\n"
-                              "\t\tif (x >= threshold)\n"
-                              "\t\t\tx = 2.0 * threshold - x;\n"
-                              "\t}\n"
-                              "\telse if (x >= threshold)\n"
-                              "\t\tx = 1.0 - x;\n"
-                              "\telse if (threshold > 0.0)\n"
-                              "\t\tx = (x / threshold) * (1.0 - threshold);\n"
-                              "\treturn x;\n"
-                              "}\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 c = texture2D(textureMap, ex_TexCoord);\n"
-                              "\tif (c.a > 0.0)\n"
-                              "\t\tc.rgb /= c.a;\n"
-                              "\tvec3 rgb = vec3(Fold(c.r), Fold(c.g), Fold(c.b));\n"
-                              "\tif (invert > 0)\n"
-                              "\t\trgb = 1.0 - rgb;\n"
-                              "\tfloat p = 0.33 * rgb.r + 0.56 * rgb.g + 0.11 * rgb.b;\n"
-                              "\trgb = p + (rgb - p) * saturation;\n"
-                              "\trgb += offset;\n"
-                              "\trgb *= brightness;\n"
-                              "\tgl_FragColor = vec4(rgb * c.a, c.a);\n"
-                              "}\n";
+const char* const kStage = "uniform float STAGE_threshold;\n"
+                           "uniform float STAGE_saturation;\n"
+                           "uniform float STAGE_brightness;\n"
+                           "uniform float STAGE_offset;\n"
+                           "uniform int STAGE_invert;\n"
+                           "float STAGE_Fold(float x)\n"
+                           "{\n"
+                           "\tif (STAGE_threshold >= 0.5)\n"
+                           "\t{\n"
+                           "\t\tif (x >= STAGE_threshold)\n"
+                           "\t\t\tx = 2.0 * STAGE_threshold - x;\n"
+                           "\t}\n"
+                           "\telse if (x >= STAGE_threshold)\n"
+                           "\t\tx = 1.0 - x;\n"
+                           "\telse if (STAGE_threshold > 0.0)\n"
+                           "\t\tx = (x / STAGE_threshold) * (1.0 - STAGE_threshold);\n"
+                           "\treturn x;\n"
+                           "}\n"
+                           "vec4 STAGE_Apply(vec4 c)\n"
+                           "{\n"
+                           "\tif (c.a > 0.0)\n"
+                           "\t\tc.rgb /= c.a;\n"
+                           "\tvec3 rgb = vec3(STAGE_Fold(c.r), STAGE_Fold(c.g), STAGE_Fold(c.b));\n"
+                           "\tif (STAGE_invert > 0)\n"
+                           "\t\trgb = 1.0 - rgb;\n"
+                           "\tfloat p = 0.33 * rgb.r + 0.56 * rgb.g + 0.11 * rgb.b;\n"
+                           "\trgb = p + (rgb - p) * STAGE_saturation;\n"
+                           "\trgb += STAGE_offset;\n"
+                           "\trgb *= STAGE_brightness;\n"
+                           "\treturn vec4(rgb * c.a, c.a);\n"
+                           "}\n";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
@@ -55,30 +50,26 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildSinglePassProgram(api, "Solarize Plugin", kFragment, kProgram);
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelRenderContext& record = fw::RenderRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                    fw::StageUniforms& uniforms) {
     const int time = record.time;
     const float threshold = api->getFloat(host, "threshold", time);
     const float saturation = api->getFloat(host, "saturation", time);
     const float brightness = api->getFloat(host, "brightness", time);
     const float offset = api->getFloat(host, "offset", time);
     const int invert = api->getBool(host, "invert", time) ? 1 : 0;
-    return fw::RenderPerPixelPass(api, kProgram, [&](fw::EffectData& data) {
-        data.SetUniform1f("threshold", threshold);
-        data.SetUniform1f("saturation", saturation);
-        data.SetUniform1f("brightness", brightness);
-        data.SetUniform1f("offset", offset);
-        data.SetUniform1i("invert", invert);
-    });
+    uniforms.SetUniform1f("STAGE_threshold", threshold);
+    uniforms.SetUniform1f("STAGE_saturation", saturation);
+    uniforms.SetUniform1f("STAGE_brightness", brightness);
+    uniforms.SetUniform1f("STAGE_offset", offset);
+    uniforms.SetUniform1i("STAGE_invert", invert);
+    return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{OxelStageColour, "Solarize Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0x41E60767, 0x47F0A1C7, 0xBB47EA99, 0x0BF4DA29},
@@ -86,7 +77,8 @@ const framework::ModuleDefinition& Definition() {
          u"Stylize",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

@@ -8,18 +8,15 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const std::string kFragment =
-    fw::DissolveFragmentSource("\tfloat s1 = clamp(transitionAmount * 2.0, 0.0, 1.0);\n"
-                               "\tfloat s2 = clamp(transitionAmount * 2.0 - 1.0, 0.0, 1.0);\n"
-                               "\tgl_FragColor = a + b * s1 - a * s2;\n");
-
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildPairTransitionProgram(api, "Additive Dissolve Plugin", kFragment, "addDissolve");
-}
+const std::string kStage = fw::DissolveStageSource("\tfloat s1 = clamp(STAGE_amount * 2.0, 0.0, 1.0);\n"
+                                                   "\tfloat s2 = clamp(STAGE_amount * 2.0 - 1.0, 0.0, 1.0);\n"
+                                                   "\treturn a + b * s1 - a * s2;\n");
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{
+        "Additive Dissolve Plugin", {kStage}, fw::DissolveStageValues};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoTransition,
          {0x0a4c6215, 0x40ebbea8, 0x421c4a82, 0xa9b300ae},
@@ -27,7 +24,8 @@ const framework::ModuleDefinition& Definition() {
          u"Dissolve",
          {1, 0, 0, 0},
          0},
-        {.renderSetup = RenderSetup, .render = fw::RenderPlainPairTransition},
+        {},
+        &stage,
     };
     return definition;
 }

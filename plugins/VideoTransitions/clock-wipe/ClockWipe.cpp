@@ -14,41 +14,33 @@ constexpr float kDegreesToRadians = 0.017453132f;
 // The sweep value of a point grows from 0 straight up (+y) towards +x. A pixel whose four corner
 // samples span the hand is mixed by where the hand falls between them; one on the seam where the
 // value wraps from 1 to 0 is mixed by how far the seam lies from its lowest sample.
-const char* const kFragment = "uniform sampler2D textureMapA;\n"
-                              "uniform sampler2D textureMapB;\n"
-                              "uniform float transitionAmount;\n"
-                              "uniform vec2 textureMapDim;\n"
-                              "uniform vec2 center;\n"
-                              "uniform float angleShift;\n"
-                              "uniform int reverse;\n"
-                              "varying vec2 ex_TexCoord0;\n"
-                              "varying vec2 ex_TexCoord1;\n"
-                              "float Sweep(vec2 p)\n"
-                              "{\n"
-                              "\tfloat r = atan(p.x, p.y) - angleShift;\n"
-                              "\tif (reverse == 1)\n"
-                              "\t\tr = -r;\n"
-                              "\treturn fract(r / (3.14159265 * 2.0));\n"
-                              "}\n"
-                              "void main()\n"
-                              "{\n"
-                              "\tvec4 a = texture2D(textureMapA, ex_TexCoord0);\n"
-                              "\tvec4 b = texture2D(textureMapB, ex_TexCoord1);\n"
-                              "\tvec2 q = ex_TexCoord0 * textureMapDim - center;\n"
-                              "\tfloat alpha = Sweep(q);\n"
-                              "\tfloat s0 = Sweep(q + vec2(0.707, 0.707) * 0.5);\n"
-                              "\tfloat s1 = Sweep(q + vec2(0.707, -0.707) * 0.5);\n"
-                              "\tfloat s2 = Sweep(q + vec2(-0.707, -0.707) * 0.5);\n"
-                              "\tfloat s3 = Sweep(q + vec2(-0.707, 0.707) * 0.5);\n"
-                              "\tfloat m = min(min(s0, s1), min(s2, s3));\n"
-                              "\tfloat d = max(max(s0, s1), max(s2, s3)) - m;\n"
-                              "\tif (d > 0.5 && transitionAmount > 0.0 && transitionAmount < 1.0)\n"
-                              "\t\tgl_FragColor = mix(a, b, clamp(-m / d, -0.5, 0.5) + 0.5);\n"
-                              "\telse if (d > 0.0)\n"
-                              "\t\tgl_FragColor = mix(a, b, clamp((transitionAmount - m) / d, 0.0, 1.0));\n"
-                              "\telse\n"
-                              "\t\tgl_FragColor = alpha >= transitionAmount ? a : b;\n"
-                              "}\n";
+const char* const kStage = "uniform float STAGE_amount;\n"
+                           "uniform vec2 STAGE_center;\n"
+                           "uniform float STAGE_angleShift;\n"
+                           "uniform int STAGE_reverse;\n"
+                           "float STAGE_Sweep(vec2 p)\n"
+                           "{\n"
+                           "\tfloat r = atan(p.x, p.y) - STAGE_angleShift;\n"
+                           "\tif (STAGE_reverse == 1)\n"
+                           "\t\tr = -r;\n"
+                           "\treturn fract(r / (3.14159265 * 2.0));\n"
+                           "}\n"
+                           "vec4 STAGE_Apply(vec4 a, vec4 b, vec2 position)\n"
+                           "{\n"
+                           "\tvec2 q = position - STAGE_center;\n"
+                           "\tfloat alpha = STAGE_Sweep(q);\n"
+                           "\tfloat s0 = STAGE_Sweep(q + vec2(0.707, 0.707) * 0.5);\n"
+                           "\tfloat s1 = STAGE_Sweep(q + vec2(0.707, -0.707) * 0.5);\n"
+                           "\tfloat s2 = STAGE_Sweep(q + vec2(-0.707, -0.707) * 0.5);\n"
+                           "\tfloat s3 = STAGE_Sweep(q + vec2(-0.707, 0.707) * 0.5);\n"
+                           "\tfloat m = min(min(s0, s1), min(s2, s3));\n"
+                           "\tfloat d = max(max(s0, s1), max(s2, s3)) - m;\n"
+                           "\tif (d > 0.5 && STAGE_amount > 0.0 && STAGE_amount < 1.0)\n"
+                           "\t\treturn mix(a, b, clamp(-m / d, -0.5, 0.5) + 0.5);\n"
+                           "\telse if (d > 0.0)\n"
+                           "\t\treturn mix(a, b, clamp((STAGE_amount - m) / d, 0.0, 1.0));\n"
+                           "\treturn alpha >= STAGE_amount ? a : b;\n"
+                           "}\n";
 
 std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     fw::ParameterDefinitions define(host, api);
@@ -58,30 +50,24 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildPairTransitionProgram(api, "Clock Wipe Plugin", kFragment, "clock-wipe");
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelTransitionContext& record = fw::TransitionRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelTransitionContext& record,
+                    fw::StageUniforms& uniforms) {
     const float shift = api->getAngle(host, "angle", record.time) * kDegreesToRadians;
     const bool reverse = api->getBool(host, "reverse", record.time) != 0;
     float x = 0.0f, y = 0.0f;
     api->getPoint(host, "position", record.time, &x, &y);
-    const float w = float(record.width), h = float(record.height);
-    const tagOxelTexture& a = *record.outgoing;
-    fw::RenderTransitionPair(fw::DataOf(api), record, [&](fw::EffectData& data) {
-        data.SetUniform2f("textureMapDim", w / a.sMax, h / a.tMax);
-        data.SetUniform2f("center", w * 0.5f + x, h * 0.5f + y);
-        data.SetUniform1f("angleShift", shift);
-        data.SetUniform1i("reverse", reverse ? 1 : 0);
-    });
+    uniforms.SetUniform1f("STAGE_amount",
+                          fw::TransitionAmount(record.time, record.startTime, record.endTime));
+    uniforms.SetUniform2f("STAGE_center", float(record.width) * 0.5f + x, float(record.height) * 0.5f + y);
+    uniforms.SetUniform1f("STAGE_angleShift", shift);
+    uniforms.SetUniform1i("STAGE_reverse", reverse ? 1 : 0);
     return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{"Clock Wipe Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoTransition,
          {0x602501b2, 0x4d638643, 0x6a9aecb8, 0x12ed1898},
@@ -89,7 +75,8 @@ const framework::ModuleDefinition& Definition() {
          u"Wipe",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

@@ -8,20 +8,16 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const std::string kFragment =
-    fw::DissolveFragmentSource("\tgl_FragColor = a * (1.0 - transitionAmount) + b * transitionAmount;\n");
-
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildPairTransitionProgram(api, "Cross Dissolve Plugin", kFragment, "cross-dissolve");
-}
+const std::string kStage = fw::DissolveStageSource("\treturn a * (1.0 - STAGE_amount) + b * STAGE_amount;\n");
 
 } // namespace
 
-const char* FragmentSource() {
-    return kFragment.c_str();
+std::string FragmentSource() {
+    return fw::StagePassFragmentSource(*Definition().stage, 0);
 }
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{"Cross Dissolve Plugin", {kStage}, fw::DissolveStageValues};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoTransition,
          {0xe24bf6ab, 0x41389513, 0xe6e733b2, 0x529ed789},
@@ -29,7 +25,8 @@ const framework::ModuleDefinition& Definition() {
          u"Dissolve",
          {1, 0, 0, 0},
          0},
-        {.renderSetup = RenderSetup, .render = fw::RenderPlainPairTransition},
+        {},
+        &stage,
     };
     return definition;
 }

@@ -8,17 +8,14 @@ namespace fw = oxel::framework;
 
 namespace {
 
-const std::string kFragment = fw::DissolveFragmentSource(
-    "\tfloat n = fract(sin(dot(ex_TexCoord0, vec2(12.9898, 78.233))) * 43758.5453);\n"
-    "\tgl_FragColor = n >= transitionAmount ? a : b;\n");
-
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildPairTransitionProgram(api, "Dither Dissolve Plugin", kFragment, "dither-dissolve");
-}
+const std::string kStage =
+    fw::DissolveStageSource("\tfloat n = fract(sin(dot(uv, vec2(12.9898, 78.233))) * 43758.5453);\n"
+                            "\treturn n >= STAGE_amount ? a : b;\n");
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{"Dither Dissolve Plugin", {kStage}, fw::DissolveStageValues};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoTransition,
          {0x9092ce38, 0x4b1f7f41, 0x7649918b, 0x29bba301},
@@ -26,7 +23,8 @@ const framework::ModuleDefinition& Definition() {
          u"Dissolve",
          {1, 0, 0, 0},
          0},
-        {.renderSetup = RenderSetup, .render = fw::RenderPlainPairTransition},
+        {},
+        &stage,
     };
     return definition;
 }

@@ -11,16 +11,18 @@ namespace fw = oxel::framework;
 
 namespace {
 
-// The clip keeps its alpha; its colour goes towards fadeColor.
-const char* const kFragment =
-    "uniform sampler2D textureMap;\n"
-    "uniform float transitionAmount;\n"
-    "uniform vec3 fadeColor;\n"
-    "varying vec2 ex_TexCoord;\n"
-    "void main()\n"
+// The clip of the side (the incoming one for side 1, the outgoing one for side 2; none for another)
+// keeps its alpha; its colour goes towards the fade colour.
+const char* const kStage =
+    "uniform float STAGE_amount;\n"
+    "uniform vec3 STAGE_fadeColor;\n"
+    "uniform int STAGE_side;\n"
+    "vec4 STAGE_Apply(vec4 outgoing, vec4 incoming, vec2 position)\n"
     "{\n"
-    "\tvec4 t = texture2D(textureMap, ex_TexCoord);\n"
-    "\tgl_FragColor = t * (1.0 - transitionAmount) + vec4(fadeColor * t.a, t.a) * transitionAmount;\n"
+    "\tif (STAGE_side != 1 && STAGE_side != 2)\n"
+    "\t\treturn vec4(0.0);\n"
+    "\tvec4 t = STAGE_side == 1 ? incoming : outgoing;\n"
+    "\treturn t * (1.0 - STAGE_amount) + vec4(STAGE_fadeColor * t.a, t.a) * STAGE_amount;\n"
     "}\n";
 
 // Used when the host cannot say the timeline's frame rate.
@@ -32,42 +34,19 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    fw::LogModuleTitle(api, "Fade to Color Plugin");
-    return fw::DataOf(api).BuildProgram(fw::StandardVertexSource(), kFragment, api->loggingEnabled != 0,
-                                        "Fade");
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelTransitionContext& record = fw::TransitionRecordOf(api);
-    fw::EffectData& data = fw::DataOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelTransitionContext& record,
+                    fw::StageUniforms& uniforms) {
     float r = 0.0f, g = 0.0f, b = 0.0f;
     api->getColor(host, "fadeColor", record.time, &r, &g, &b);
-    data.UseProgram(0);
-    data.SetUniformMatrix4("clipMatrix", record.clipMatrix);
-    data.SetUniformMatrix4("eyeMatrix", record.eyeMatrix);
-    data.SetSamplerUnit0("textureMap");
-
     double frameRate = kFallbackFrameRate;
     tagOxelTimelineSettings settings{};
     if (api->getTimelineSettings && api->getTimelineSettings(host, &settings) == OxelCallbackOK &&
         settings.frameRate > 0.0)
         frameRate = settings.frameRate;
-    data.SetUniform1f("transitionAmount", FadeAmount(record.time, record.startTime, record.cutTime,
+    uniforms.SetUniform1f("STAGE_amount", FadeAmount(record.time, record.startTime, record.cutTime,
                                                      record.endTime, record.side, 1000.0 / frameRate));
-    data.SetUniform3f("fadeColor", r, g, b);
-
-    const tagOxelTexture* clip = record.side == 1   ? record.incoming
-                                 : record.side == 2 ? record.outgoing
-                                                    : nullptr;
-    if (clip) {
-        fw::Quad quad;
-        fw::BuildTextureQuad(quad, *clip, float(record.width), float(record.height));
-        fw::BindTextureUnit(0, clip->name);
-        fw::DrawQuad(quad);
-        fw::UnbindTextureUnit(0);
-    }
-    data.StopUsingProgram();
+    uniforms.SetUniform3f("STAGE_fadeColor", r, g, b);
+    uniforms.SetUniform1i("STAGE_side", record.side);
     return OxelNotifySuccess;
 }
 
@@ -84,6 +63,7 @@ float FadeAmount(int c, int s, int m, int e, int selector, double frameMs) {
 }
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{"Fade to Color Plugin", {kStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoTransition,
          {0xdf54d72a, 0x4b7b9c09, 0x7f983e8a, 0xb2c7a7de},
@@ -91,7 +71,8 @@ const framework::ModuleDefinition& Definition() {
          u"",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

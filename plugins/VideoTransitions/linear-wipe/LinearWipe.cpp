@@ -21,10 +21,6 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildPairTransitionProgram(api, "Linear Wipe Plugin", fw::kEdgeWipeStage, "linear-wipe");
-}
-
 // Where the edge starts and ends along one axis: just outside the frame before it, at the far
 // side after it.
 void EdgeEnds(float component, float edge, float size, float& start, float& end) {
@@ -37,8 +33,8 @@ void EdgeEnds(float component, float edge, float size, float& start, float& end)
     }
 }
 
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelTransitionContext& record = fw::TransitionRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelTransitionContext& record,
+                    fw::StageUniforms& uniforms) {
     const float theta = api->getAngle(host, "angle", record.time) * kDegreesToRadians;
     const float edge = api->getFloat(host, "edgeWidth", record.time);
     const float s = std::sin(theta), c = std::cos(theta);
@@ -49,19 +45,17 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     float px, qx, py, qy;
     EdgeEnds(s, edge, w, px, qx);
     EdgeEnds(c, edge, h, py, qy);
-    const tagOxelTexture& a = *record.outgoing;
-    fw::RenderTransitionPair(fw::DataOf(api), record, [&](fw::EffectData& data) {
-        data.SetUniform2f("position", t * qx + (1.0f - t) * px, t * qy + (1.0f - t) * py);
-        data.SetUniform2f("direction", s, c);
-        data.SetUniform1f("vectorScalar", scalar);
-        data.SetUniform4f("textureBounds", a.sMin, a.tMin, a.sMax, a.tMax);
-    });
+    uniforms.SetUniform2f("STAGE_frameSize", w, h);
+    uniforms.SetUniform2f("STAGE_position", t * qx + (1.0f - t) * px, t * qy + (1.0f - t) * py);
+    uniforms.SetUniform2f("STAGE_direction", s, c);
+    uniforms.SetUniform1f("STAGE_vectorScalar", scalar);
     return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{"Linear Wipe Plugin", {fw::kEdgeWipeStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoTransition,
          {0xdc4a2a0c, 0x467da2af, 0x2fe4488c, 0xdb16f3f6},
@@ -69,7 +63,8 @@ const framework::ModuleDefinition& Definition() {
          u"Wipe",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

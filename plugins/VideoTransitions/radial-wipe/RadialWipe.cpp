@@ -22,12 +22,8 @@ std::int32_t QueryProperties(OxelHost* host, tagOxelAPI* api) {
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderSetup(OxelHost*, tagOxelAPI* api) {
-    return fw::BuildPairTransitionProgram(api, "Radial Wipe Plugin", fw::kEdgeWipeStage, "radial-wipe");
-}
-
-std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
-    const tagOxelTransitionContext& record = fw::TransitionRecordOf(api);
+std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelTransitionContext& record,
+                    fw::StageUniforms& uniforms) {
     const int corner = api->getChoice(host, "corner", record.time);
     const bool reverse = api->getBool(host, "reverse", record.time) != 0;
     float t = fw::TransitionAmount(record.time, record.startTime, record.endTime);
@@ -53,19 +49,17 @@ std::int32_t Render(OxelHost* host, tagOxelAPI* api) {
     // A fixed softness of 5 pixels.
     const float scalar =
         std::sqrt((std::fabs(s) * w) * (std::fabs(s) * w) + (std::fabs(c) * h) * (std::fabs(c) * h)) / 5.0f;
-    const tagOxelTexture& outgoing = *record.outgoing;
-    fw::RenderTransitionPair(fw::DataOf(api), record, [&](fw::EffectData& data) {
-        data.SetUniform2f("position", x, y);
-        data.SetUniform2f("direction", s, c);
-        data.SetUniform1f("vectorScalar", scalar);
-        data.SetUniform4f("textureBounds", outgoing.sMin, outgoing.tMin, outgoing.sMax, outgoing.tMax);
-    });
+    uniforms.SetUniform2f("STAGE_frameSize", w, h);
+    uniforms.SetUniform2f("STAGE_position", x, y);
+    uniforms.SetUniform2f("STAGE_direction", s, c);
+    uniforms.SetUniform1f("STAGE_vectorScalar", scalar);
     return OxelNotifySuccess;
 }
 
 } // namespace
 
 const framework::ModuleDefinition& Definition() {
+    static const fw::PixelStageDefinition stage{"Radial Wipe Plugin", {fw::kEdgeWipeStage}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoTransition,
          {0x8f823dd2, 0x4b64ae1a, 0xde87ac8e, 0x5f171c2b},
@@ -73,7 +67,8 @@ const framework::ModuleDefinition& Definition() {
          u"Wipe",
          {1, 0, 0, 0},
          0},
-        {.queryProperties = QueryProperties, .renderSetup = RenderSetup, .render = Render},
+        {.queryProperties = QueryProperties},
+        &stage,
     };
     return definition;
 }

@@ -1,7 +1,6 @@
 #include <framework/CrushLevels.h>
 
 #include <framework/PluginEntry.h>
-#include <framework/SinglePass.h>
 
 namespace oxel::framework {
 
@@ -13,14 +12,11 @@ std::int32_t DefineCrushLevels(OxelHost* host, tagOxelAPI* api, const char16_t* 
     return OxelNotifySuccess;
 }
 
-std::int32_t RenderCrushLevels(OxelHost* host, tagOxelAPI* api, const char* programName) {
-    const int time = RenderRecordOf(api).time;
-    const float black = api->getFloat(host, "inputBlack", time);
-    const float white = api->getFloat(host, "inputWhite", time);
-    return RenderPerPixelPass(api, programName, [&](EffectData& data) {
-        data.SetUniform1f("inputBlack", black);
-        data.SetUniform1f("inputWhite", white);
-    });
+std::int32_t CrushLevelsValues(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                               StageUniforms& uniforms) {
+    uniforms.SetUniform1f("STAGE_inputBlack", api->getFloat(host, "inputBlack", record.time));
+    uniforms.SetUniform1f("STAGE_inputWhite", api->getFloat(host, "inputWhite", record.time));
+    return OxelNotifySuccess;
 }
 
 } // namespace oxel::framework

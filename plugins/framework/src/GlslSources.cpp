@@ -1,5 +1,8 @@
 #include <framework/GlslSources.h>
 
+#include <cctype>
+#include <initializer_list>
+
 namespace oxel::framework {
 
 namespace {
@@ -158,6 +161,38 @@ const std::string& LayerAlignmentVertexSource() {
 
 const std::string& BlendFunctionSource() {
     return kBlendBlock;
+}
+
+namespace {
+
+// The text with each of the names, where it stands as a whole name, under STAGE_.
+std::string UnderStageNames(std::string text, std::initializer_list<const char*> names) {
+    const auto identifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (const char* name : names) {
+        const std::string from = name;
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) {
+            const bool starts = at == 0 || !identifier(text[at - 1]);
+            const bool ends = at + from.size() >= text.size() || !identifier(text[at + from.size()]);
+            if (starts && ends) {
+                text.insert(at, "STAGE_");
+                at += 6;
+            }
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+const std::string& StageRGBToHSLSource() {
+    static const std::string text = UnderStageNames(kcore::glsl::RGBToHSLSource, {"RGBToHSL"});
+    return text;
+}
+
+const std::string& StageHSLToRGBSource() {
+    static const std::string text =
+        UnderStageNames(kcore::glsl::HSLToRGBSource, {"HueToRGBComp", "HSLToRGB"});
+    return text;
 }
 
 } // namespace oxel::framework

@@ -1,4 +1,5 @@
 #include <framework/ModuleGl.h>
+#include <framework/PixelStage.h>
 #include <framework/PluginEntry.h>
 #include <framework/RenderTargets.h>
 
@@ -159,10 +160,12 @@ std::int32_t FillPluginInfo(tagOxelAPI* api, tagOxelPluginInfo* info,
 
 std::int32_t Dispatch(OxelHost* host, tagOxelAPI* api, std::int32_t message,
                       const ModuleDefinition& module) noexcept {
-    if (message < OxelPluginLoaded || message > OxelRender)
+    const bool stageMessage = message == OxelQueryPixelStage || message == OxelStageValues;
+    if (stageMessage ? !module.stage : (message < OxelPluginLoaded || message > OxelRender))
         return OxelNotifyNotHandled;
     const Handler handler = HandlerFor(module.handlers, message);
-    if (!handler)
+    const bool stagePass = module.stage && message == OxelRender && !handler;
+    if (!handler && !stageMessage && !stagePass)
         return OxelNotifyNotHandled;
     std::optional<RenderScope> render;
     if (api && message == OxelRender)
@@ -175,6 +178,14 @@ std::int32_t Dispatch(OxelHost* host, tagOxelAPI* api, std::int32_t message,
             throw PluginException();
         if (message == OxelRenderSetup || message == OxelRender)
             EnsureModuleGl();
+        if (message == OxelQueryPixelStage)
+            return OfferPixelStage(api, *module.stage);
+        if (message == OxelStageValues)
+            return GiveStageValues(host, api, *module.stage);
+        if (message == OxelRenderSetup && module.stage)
+            return StageRenderSetup(host, api, module);
+        if (stagePass)
+            return givenUpOr(RenderStagePass(host, api, *module.stage));
         return givenUpOr(handler(host, api));
     } catch (const TextureUnavailable& e) {
         Log(api, e.what());

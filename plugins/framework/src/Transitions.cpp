@@ -105,21 +105,19 @@ std::int32_t BuildClipMoveProgram(tagOxelAPI* api, const char* title, const char
                                     programName);
 }
 
-std::string DissolveFragmentSource(const char* mix) {
-    return std::string("uniform sampler2D textureMapA;\n"
-                       "uniform sampler2D textureMapB;\n"
-                       "uniform float transitionAmount;\n"
-                       "varying vec2 ex_TexCoord0;\n"
-                       "varying vec2 ex_TexCoord1;\n"
-                       "void main()\n"
+std::string DissolveStageSource(const char* mix) {
+    return std::string("uniform float STAGE_amount;\n"
+                       "uniform vec2 STAGE_frameSize;\n"
+                       "vec4 STAGE_Apply(vec4 a, vec4 b, vec2 position)\n"
                        "{\n"
-                       "\tvec4 a = texture2D(textureMapA, ex_TexCoord0);\n"
-                       "\tvec4 b = texture2D(textureMapB, ex_TexCoord1);\n") +
+                       "\tvec2 uv = position / STAGE_frameSize;\n") +
            mix + "}\n";
 }
 
-std::int32_t RenderPlainPairTransition(OxelHost*, tagOxelAPI* api) {
-    RenderTransitionPair(DataOf(api), TransitionRecordOf(api), nullptr);
+std::int32_t DissolveStageValues(OxelHost*, tagOxelAPI*, const tagOxelTransitionContext& record,
+                                 StageUniforms& uniforms) {
+    uniforms.SetUniform1f("STAGE_amount", TransitionAmount(record.time, record.startTime, record.endTime));
+    uniforms.SetUniform2f("STAGE_frameSize", float(record.width), float(record.height));
     return OxelNotifySuccess;
 }
 

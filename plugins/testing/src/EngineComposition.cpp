@@ -1,5 +1,7 @@
 #include <plugintest/EngineComposition.h>
 
+#include "EngineTestSupport.h"
+
 #include <glaro/AbstractGlaroContext.h>
 #include <glaro/Glaro.h>
 #include <glaro/GlaroCanvas.h>
@@ -52,6 +54,10 @@ void EngineComposition::RenewEngine() {
 
 EngineComposition::~EngineComposition() = default;
 
+glaro::lib::Renderer& EngineComposition::Renderer() {
+    return glaro::GlaroTestAccess::TheRenderer(*engine_);
+}
+
 project::AssetLayerPtr EngineComposition::AddLayer(const project::AssetPtr& asset) {
     host_.CurrentProject()->Assets().AddAsset(asset);
     auto layer = project::AssetLayer::Create(asset);
@@ -98,6 +104,14 @@ ImageRGBAF EngineComposition::Render(int frame) {
             SetPixel(image, x, height - 1 - row, {bgra[2], bgra[1], bgra[0], bgra[3]});
         }
     return image;
+}
+
+std::vector<std::uint8_t> EngineComposition::RenderBytes(int frame) {
+    const int width = composition_->Settings().Width(), height = composition_->Settings().Height();
+    std::vector<std::uint8_t> buffer(std::size_t(width) * std::size_t(height) * 3, 0);
+    engine_->RenderFrame(composition_, frame, 1000, kstw::media::BGR, glaro::ScaleNone, glaro::AspectSquare,
+                         width, height, std::uint32_t(buffer.size()), buffer.data());
+    return buffer;
 }
 
 } // namespace oxel::plugintest

@@ -24,12 +24,13 @@ void CheckPixelCases(RealHost& host, const std::vector<PixelCase>& cases) {
         for (int x = 0; x < width; ++x)
             pixels.Set(x, 0, c.input[x]);
         const Texture source(pixels);
-        Target target(width, 1);
-        const ImageRGBAF image = host.RenderEffect(*plugin, instance.get(), source.Record(), target,
-                                                   {.width = width, .height = 1});
         ImageRGBAF expected(width, 1);
         for (int x = 0; x < width; ++x)
             SetPixel(expected, x, 0, c.expected[x]);
+        Target target(width, 1);
+        // The module's own pass and, for a module with a stage, the engine's fused pass of it.
+        const ImageRGBAF image = host.RenderEffect(*plugin, instance.get(), source.Record(), target,
+                                                   {.width = width, .height = 1});
         EXPECT_TRUE(ImageNear(image, expected, c.tolerance, c.name));
     }
 }

@@ -5,6 +5,7 @@
 #include <caches/ResourceCacheManager.h>
 #include <core/Renderer.h>
 #include <glaro/PluginRenderServices.h>
+#include <passes/stages/StagePass.h>
 #include <project/EffectInstance.h>
 #include <project/Project.h>
 #include <project/Transition.h>
@@ -134,6 +135,49 @@ ImageRGBAF RealHost::RenderEffect(project::AbstractPlugin2D& plugin, project::Ef
                   frame.layerFrame, frame.layerFrameCount);
     EXPECT_TRUE(StateContractHolds(target.FrameBuffer(), target.Record()));
     EXPECT_EQ(LentTextures(), lentBefore) << "textures lent during the render were not all given back";
+    const ImageRGBAF own = target.Read();
+    // Every render of a module with a stage is drawn a second time through the engine's fused pass,
+    // into a target of its own, and must give the same picture.
+    if (plugin.Stage()) {
+        const tagOxelTexture& record = target.Record();
+        Target twin(record.width, record.height, record.internalFormat, record.allocatedWidth - record.width);
+        EXPECT_TRUE(
+            ImageNear(RenderEffectAsStage(plugin, instance, source, twin, frame), own, 0.0f, "fused-stage"))
+            << "the engine's fused pass of the module's stage gives another picture than its own pass";
+        target.Bind();
+    }
+    return own;
+}
+
+ImageRGBAF RealHost::RenderEffectAsStage(project::AbstractPlugin2D& plugin, project::EffectInstance* instance,
+                                         const tagOxelTexture& source, Target& target,
+                                         const EffectFrame& frame) {
+    auto layer = IdentityMatrix(), eye = IdentityMatrix(), cameraClip = IdentityMatrix(),
+         cameraEye = IdentityMatrix();
+    auto clip = OrthoClip(float(frame.width), float(frame.height));
+    target.Bind();
+    glaro::PluginRenderServices engine(*renderer_);
+    glaro::lib::StageOfRun stage;
+    stage.stage = plugin.Stage();
+    EXPECT_NE(stage.stage, nullptr) << "the module offers no stage";
+    const bool given =
+        stage.stage &&
+        plugin.StageValuesFor(instance, &engine, source, target.Record(), frame.width, frame.height,
+                              frame.downsample, frame.pixelAspect, frame.isGradeOrText, layer.data(),
+                              clip.data(), eye.data(), cameraClip.data(), cameraEye.data(), frame.globalTime,
+                              frame.time, frame.frame, frame.layerFrame, frame.layerFrameCount, stage.values);
+    EXPECT_TRUE(given) << "the module asked for its own pass";
+    if (given) {
+        glaro::lib::StagePassFrame pass;
+        pass.source = source;
+        pass.width = frame.width;
+        pass.height = frame.height;
+        pass.viewportWidth = target.Record().width;
+        pass.viewportHeight = target.Record().height;
+        EXPECT_TRUE(glaro::lib::DrawStageRunPass(*renderer_->shaderManager, {stage}, pass, true))
+            << "the stage's program did not build";
+    }
+    EXPECT_TRUE(StateContractHolds(target.FrameBuffer(), target.Record()));
     return target.Read();
 }
 
@@ -152,6 +196,48 @@ ImageRGBAF RealHost::RenderTransition(project::AbstractPluginVideoTransition& pl
                   frame.time, frame.start, frame.cut, frame.end);
     EXPECT_TRUE(StateContractHolds(target.FrameBuffer(), target.Record()));
     EXPECT_EQ(LentTextures(), lentBefore) << "textures lent during the render were not all given back";
+    const ImageRGBAF own = target.Read();
+    if (plugin.Stage()) {
+        const tagOxelTexture& record = target.Record();
+        Target twin(record.width, record.height, record.internalFormat, record.allocatedWidth - record.width);
+        EXPECT_TRUE(ImageNear(RenderTransitionAsStage(plugin, transition, outgoing, incoming, twin, frame),
+                              own, 0.0f, "fused-mix"))
+            << "the engine's pass of the transition's stage gives another picture than its own pass";
+        target.Bind();
+    }
+    return own;
+}
+
+ImageRGBAF RealHost::RenderTransitionAsStage(project::AbstractPluginVideoTransition& plugin,
+                                             project::Transition* transition, const tagOxelTexture& outgoing,
+                                             const tagOxelTexture& incoming, Target& target,
+                                             const TransitionFrame& frame) {
+    auto eye = IdentityMatrix();
+    const int width = target.Record().width, height = target.Record().height;
+    auto clip = OrthoClip(float(width), float(height));
+    target.Bind();
+    glaro::PluginRenderServices engine(*renderer_);
+    glaro::lib::StageOfRun mix;
+    mix.stage = plugin.Stage();
+    EXPECT_NE(mix.stage, nullptr) << "the transition offers no stage";
+    const bool given =
+        mix.stage &&
+        plugin.StageValuesFor(transition, &engine, frame.side, frame.presentClips, outgoing, incoming,
+                              target.Record(), width, height, 1.0f, frame.pixelAspect, clip.data(),
+                              eye.data(), frame.time, frame.start, frame.cut, frame.end, mix.values);
+    EXPECT_TRUE(given) << "the transition asked for its own pass";
+    if (given) {
+        glaro::lib::StageMixFrame pass;
+        pass.outgoing = outgoing;
+        pass.incoming = incoming;
+        pass.width = width;
+        pass.height = height;
+        pass.viewportWidth = width;
+        pass.viewportHeight = height;
+        EXPECT_TRUE(glaro::lib::DrawStageMixPass(*renderer_->shaderManager, mix, pass))
+            << "the stage's program did not build";
+    }
+    EXPECT_TRUE(StateContractHolds(target.FrameBuffer(), target.Record()));
     return target.Read();
 }
 

@@ -31,7 +31,7 @@ public:
 
     // A new effect of the same class: a fresh identity, the same kind and parent layer, copies of
     // the properties and sub-objects.
-    virtual Effect3DPtr Clone() = 0;
+    virtual Effect3DPtr Clone() const = 0;
     virtual const kcore::KtID& ID() const = 0;
     // One fixed identifier per implementing class.
     virtual const kcore::KtID& EffectID() const = 0;

@@ -27,6 +27,7 @@ using AssetInstanceList = kcore::KtList<std::weak_ptr<AbstractAssetInstance>, st
 class AbstractPluginManager;
 class Abstract3DEffectFactory;
 class ProjectTextureImageCache;
+enum class EffectCopy : std::int32_t;
 
 class PROJECT_API AbstractAsset : public Revisioned {
 public:
@@ -39,6 +40,11 @@ public:
     static double AspectRatio(const AssetPtr& asset);
 
     virtual AssetPtr Clone() const = 0;
+    // A copy keeping the asset's identity, with no instances, linked to no object and reading
+    // this asset only: how a snapshot copies an asset (DataOnly: a composition's effect instances
+    // call no module) and how a reader makes a copy it renders of one it holds (SetUp). A media
+    // asset's copy has its streams closed until it is woken.
+    virtual AssetPtr Keep(EffectCopy effects) const;
     virtual AssetType Type() const = 0;
     virtual bool HasAudio() const = 0;
     virtual bool HasVideo() const = 0;
@@ -83,8 +89,6 @@ private:
     friend class AssetList;
     // Gives an object whose identifier another holds, or none, one of its own.
     friend class DocumentCheck;
-    // Its copies keep the asset's identifier.
-    friend class ProjectSnapshot;
     // doc is a QDomDocument*, parent a QDomNode*: appends the asset's element to the parent.
     virtual void Serialize(void* doc, void* parent, const ProjectTextureImageCache& textureCache) const = 0;
 };

@@ -40,6 +40,7 @@ using CompositionAssetPtr = std::shared_ptr<CompositionAsset>;
 using ProjectPtr = std::shared_ptr<Project>;
 using PropertyManagerPtr = std::shared_ptr<PropertyManager>;
 using KtMatrix = kcore::matl::KtMatrix44_32f;
+enum class EffectCopy : std::int32_t;
 
 // The kind of a layer; the numbers are stored in project files.
 enum class LayerType : std::int32_t {
@@ -101,6 +102,11 @@ public:
     // A copy with a fresh identity and its own property manager; composition names the timeline that
     // will hold the copy (kinds with effect instances make it their parent timeline).
     virtual LayerPtr Clone(const kcore::KtID& composition) const = 0;
+    // A copy keeping the layer's identity, composition, parent and references, with parts of its own
+    // made by reading this layer only (its effect instances as effects says) and linked to no
+    // object: how a snapshot copies a layer (DataOnly: no module is called), and how a reader makes
+    // a copy it renders of one it holds (SetUp).
+    virtual LayerPtr Keep(EffectCopy effects) const = 0;
     virtual LayerType Type() const = 0;
     virtual bool HasAudio() const = 0;
     virtual bool HasVideo() const = 0;
@@ -263,6 +269,8 @@ protected:
     // The second and third steps of every Clone: a fresh identity and a deep copy of the property
     // manager, so that the copy made by the copy constructor shares nothing animated.
     void BecomeIndependentCopy();
+    // The step of every Keep: a deep copy of the property manager and no link found by a lookup.
+    void BecomeKeptCopy();
     // The layer as the document element of a text of its own.
     std::wstring StandaloneText(const ProjectTextureImageCache& textureCache) const;
     // Reads the "LayerBase" child of a kind's element; an element without one is refused with

@@ -12,6 +12,7 @@
 #include <pluginapi/OxelTexture.h>
 #include <project/AbstractPluginInstance.h>
 #include <project/AbstractPluginUITreeNode.h>
+#include <project/PixelStage.h>
 #include <project/ProjectApi.h>
 
 #include <cstdint>
@@ -114,6 +115,20 @@ public:
                        float downsample, float pixelAspect, bool isGradeOrText, float* layerMatrix,
                        float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix,
                        int globalTime, int time, int frame, int layerFrame, int layerFrameCount) = 0;
+    // The pixel stage the module offered when it was loaded; null for none.
+    virtual const PixelStage* Stage() const { return nullptr; }
+    // The stage's values for the render that Render with the same arguments would draw: true with
+    // `values` filled when the stage may stand in for that render, false when the module wants its
+    // own pass (or offers no stage). Draws nothing.
+    virtual bool StageValuesFor(EffectInstance* /*instance*/, PluginRenderHandle* /*engine*/,
+                                const tagOxelTexture& /*source*/, const tagOxelTexture& /*target*/,
+                                int /*width*/, int /*height*/, float /*downsample*/, float /*pixelAspect*/,
+                                bool /*isGradeOrText*/, float* /*layerMatrix*/, float* /*clipMatrix*/,
+                                float* /*eyeMatrix*/, float* /*cameraClipMatrix*/, float* /*cameraEyeMatrix*/,
+                                int /*globalTime*/, int /*time*/, int /*frame*/, int /*layerFrame*/,
+                                int /*layerFrameCount*/, StageValues& /*values*/) {
+        return false;
+    }
 };
 
 // An audio effect, applied in place to interleaved 16-bit stereo samples.
@@ -132,6 +147,17 @@ public:
                        const tagOxelTexture& target, int width, int height, float downsample,
                        float pixelAspect, float* clipMatrix, float* eyeMatrix, int time, int startTime,
                        int cutTime, int endTime) = 0;
+    // As for a video effect: the stage offered at load, and its values for the render that Render
+    // with the same arguments would draw.
+    virtual const PixelStage* Stage() const { return nullptr; }
+    virtual bool StageValuesFor(Transition* /*transition*/, PluginRenderHandle* /*engine*/, int /*side*/,
+                                int /*presentClips*/, const tagOxelTexture& /*outgoing*/,
+                                const tagOxelTexture& /*incoming*/, const tagOxelTexture& /*target*/,
+                                int /*width*/, int /*height*/, float /*downsample*/, float /*pixelAspect*/,
+                                float* /*clipMatrix*/, float* /*eyeMatrix*/, int /*time*/, int /*startTime*/,
+                                int /*cutTime*/, int /*endTime*/, StageValues& /*values*/) {
+        return false;
+    }
 };
 
 // An audio transition between two clips.

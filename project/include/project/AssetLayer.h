@@ -48,6 +48,7 @@ public:
 
     // --- layer -------------------------------------------------------------------------------------
     LayerPtr Clone(const kcore::KtID& composition) const override;
+    LayerPtr Keep(EffectCopy effects) const override;
     LayerType Type() const override { return LayerType::AssetLayer; }
     // The asset's answer while it is alive, else the last one seen.
     bool HasAudio() const override;

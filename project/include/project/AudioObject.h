@@ -22,6 +22,11 @@ public:
                                  const EditorSequencePtr& sequence);
     // As VisualObject::Copy; the mute switch and level are kept.
     static AudioObjectPtr Copy(const AudioObjectPtr& source, bool withTransitions);
+    // A copy keeping the clip's identifiers (its own, its track's, its link's, its asset's), with
+    // parts of its own made by reading the source only and no link to the asset the source found:
+    // how a snapshot copies a clip (DataOnly: no effect module is called) and how a reader makes a
+    // copy it renders of one it holds (SetUp).
+    static AudioObjectPtr Keep(const AudioObject& source, EffectCopy effects);
     // The clip of a fragment made by Serialize(): the same ID, no transitions.
     static AudioObjectPtr CreateFromXml(const std::wstring& xml,
                                         const std::shared_ptr<AbstractPluginManager>& plugins);

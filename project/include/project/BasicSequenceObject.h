@@ -82,6 +82,10 @@ protected:
     // Turns a clip made by the copy constructor into a separate one: a new ID, no track, no link,
     // its own properties and effects, and (with withTransitions) copies of its one-sided fades.
     void Detach(bool withTransitions);
+    // Turns a clip made by the copy constructor into a kept copy (see VisualObject::Keep): the same
+    // identifiers, properties of its own, effects kept as effects says, copies of its transitions
+    // naming the clips they join, and no link to the asset the source found.
+    void BecomeKept(EffectCopy effects);
 
     // The clip's element under tagName (with "Muted" for an audio clip), with its transitions
     // when withTransitions is set. doc is a QDomDocument*, parent a QDomNode*.

@@ -34,6 +34,7 @@ public:
     ~CameraLayer() override;
 
     LayerPtr Clone(const kcore::KtID& composition) const override;
+    LayerPtr Keep(EffectCopy effects) const override;
     LayerType Type() const override { return LayerType::CameraLayer; }
     bool HasAudio() const override { return false; }
     bool HasVideo() const override { return false; }

@@ -14,6 +14,7 @@
 #include <project/TimelineFormats.h>
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -48,6 +49,16 @@ public:
     // A copy with a fresh identity and no instances, whose layers are copies of this one's with
     // their references among each other redirected to the copies. It is added to no list.
     AssetPtr Clone() const override;
+    // Keeps every layer too (AbstractLayer::Keep).
+    AssetPtr Keep(EffectCopy effects) const override;
+    // A copy as Keep makes, whose layers are what layerCopy gives for each of this composition's,
+    // in order: a snapshot shares the copies of the layers that did not change. The copy links
+    // none of them (nothing writes a snapshot's objects), and reads this composition only.
+    CompositionAssetPtr KeepLayers(const std::function<LayerPtr(const AbstractLayer&)>& layerCopy) const;
+    // Brings this composition's own values (name, folder, settings, render settings, timeline and
+    // viewer state) to other's, leaving identity, instances, layers and the layer panel state; raises
+    // the revision once. How a reader's own copy follows a snapshot's without being made anew.
+    void FollowValues(const CompositionAsset& other);
     AssetType Type() const override;
     bool HasAudio() const override;
     bool HasVideo() const override;
@@ -131,6 +142,8 @@ private:
                      const Abstract3DEffectFactory& effectFactory, ProjectTextureImageCache& textureCache);
     // Copies the record field by field, identity and layer pointers included; only Clone uses it.
     CompositionAsset(const CompositionAsset& other);
+    // Takes the record given (made from another composition's); only the kept copies use it.
+    explicit CompositionAsset(std::unique_ptr<CompositionAsset_Impl> record);
 
     // element is a const QDomElement* of a "CompositionAsset" element, read into record, which
     // keeps the values the element leaves out. Instances and the layer panel state are not read.

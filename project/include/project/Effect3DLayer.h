@@ -28,6 +28,7 @@ public:
 
     // The copy gets a clone of the effect, parented to the copy.
     LayerPtr Clone(const kcore::KtID& composition) const override;
+    LayerPtr Keep(EffectCopy effects) const override;
     LayerType Type() const override { return LayerType::Effect3DLayer; }
     bool HasAudio() const override { return false; }
     bool HasVideo() const override { return true; }
@@ -42,7 +43,8 @@ public:
         return KtMatrix();
     }
 
-    Effect3DPtr Effect() const;
+    Effect3DPtr Effect();
+    std::shared_ptr<const Abstract3DEffect> Effect() const;
 
 private:
     friend class LayerReaders;
@@ -52,6 +54,8 @@ private:
                   ProjectTextureImageCache& textureCache);
     Effect3DLayer(const QDomElement& element, const Abstract3DEffectFactory& factory,
                   ProjectTextureImageCache& textureCache);
+    // Copies every field, the effect too (a copy of its own, naming the source's layer until the copy
+    // says otherwise): the source is only read.
     Effect3DLayer(const Effect3DLayer& other);
     void Read(const QDomElement& element, const Abstract3DEffectFactory& factory,
               ProjectTextureImageCache& textureCache);

@@ -5,8 +5,11 @@
 // host. Layer-picker parameters hold the KtID of another layer; the reference operations find and
 // rewrite them.
 //
-// The plug-in sees SetupInstance once for every instance made (new, read or copied) and
-// ShutdownInstance when the instance is destroyed while the plug-in is still loaded.
+// The plug-in sees SetupInstance once for every instance made (new, read or copied to be rendered)
+// and ShutdownInstance when the instance is destroyed while the plug-in is still loaded. A copy
+// made as data alone (EffectCopy::DataOnly) is never set up: it holds the module's data as the
+// bytes last taken from the module, so that a snapshot's readers copy it without calling the
+// module or waiting for a render that holds the module's lock.
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
@@ -14,11 +17,19 @@
 #include <project/LayerReferences.h>
 #include <project/ProjectApi.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QByteArray;
+
 namespace oxel::project {
+
+// How a copy holds its effect instances: set up with their modules, for a copy that renders, or
+// as their data alone, for a snapshot that readers only look at or copy again.
+enum class EffectCopy : std::int32_t { SetUp, DataOnly };
 
 class AbstractPlugin;
 class EffectInstance;
@@ -41,6 +52,13 @@ public:
     // An independent copy with a fresh identity, its own parameters, the source's module state and
     // no parents; empty when the source's plug-in is no longer loaded.
     static EffectInstancePtr Copy(const EffectInstancePtr& source);
+    // A copy keeping the source's identity and parents. SetUp: set up with the module and given the
+    // source's module data (empty when the source's plug-in is no longer loaded); DataOnly: never
+    // set up, holding the bytes the source holds. Neither writes the source, and a copy of a
+    // DataOnly instance calls no module on it.
+    static EffectInstancePtr Keep(const EffectInstance& source, EffectCopy how);
+    // False for a copy made as data alone.
+    bool IsSetUp() const;
 
     ~EffectInstance() override;
     EffectInstance& operator=(const EffectInstance&) = delete;
@@ -49,8 +67,8 @@ public:
     InstanceType Type() const override { return InstanceEffect; }
     // The "Instance" element as a fragment, as CreateFromXml reads it.
     std::wstring Serialize() const override;
-    // Called from inside a module's save; it never throws, and ignores a negative length or
-    // missing bytes.
+    // Called from inside a module's save: appends the bytes to the document; it never throws, and
+    // ignores a negative length or missing bytes.
     void SerializeInstanceDataBytes(unsigned char* bytes, int length, void* document, void* parent) override;
 
     // --- the document's fields -------------------------------------------------------------------
@@ -87,8 +105,12 @@ private:
     explicit EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin);
     // element is a const QDomElement* holding an "Instance" element saved for that plug-in.
     EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin, const void* element);
-    // Takes over every field but the module's state and the parents; used by Copy only.
+    // Takes over every field but the module's state, the identity and the parents; used by the
+    // copies only.
     EffectInstance(const EffectInstance& source);
+    // The source's module data for a copy: asked of the module for a set-up instance (into a
+    // scratch document: nothing of the instance is written), the bytes held otherwise.
+    std::optional<QByteArray> BytesForCopy(AbstractPlugin& plugin) const;
     void Read(const void* element);
     // document is a QDomDocument*, parent a QDomNode*: appends the "Instance" element.
     void Serialize(void* document, void* parent) const;

@@ -28,6 +28,7 @@ public:
     // Copies of the effects and masks, parented to the copy; the effects' timeline is the argument,
     // or the copy's composition for the nil identifier.
     LayerPtr Clone(const kcore::KtID& composition) const override;
+    LayerPtr Keep(EffectCopy effects) const override;
     LayerType Type() const override { return LayerType::GradeLayer; }
     bool HasAudio() const override { return false; }
     bool HasVideo() const override { return true; }

@@ -30,6 +30,10 @@ public:
     static EffectInstanceList CopyEffects(const EffectInstanceList& effects, const kcore::KtID& layer,
                                           const kcore::KtID& timeline);
     static MaskList CopyMasks(const MaskList& masks, const kcore::KtID& layer);
+    // What the kinds with effect instances do when they are kept (AbstractLayer::Keep): copies
+    // keeping identities and parents; an effect that cannot be set up (its plug-in is gone) is
+    // left out of a SetUp copy.
+    static EffectInstanceList KeepEffects(const EffectInstanceList& effects, EffectCopy how);
 
     // The layer references held by a list of effects, in list order: one entry per effect (with the
     // keys of its layer pickers, possibly none), the query and the two rewrites.

@@ -27,6 +27,7 @@ public:
     ~LightLayer() override;
 
     LayerPtr Clone(const kcore::KtID& composition) const override;
+    LayerPtr Keep(EffectCopy effects) const override;
     LayerType Type() const override { return LayerType::LightLayer; }
     bool HasAudio() const override { return false; }
     bool HasVideo() const override { return true; }

@@ -23,6 +23,7 @@ public:
     ~PointLayer() override;
 
     LayerPtr Clone(const kcore::KtID& composition) const override;
+    LayerPtr Keep(EffectCopy effects) const override;
     LayerType Type() const override { return LayerType::PointLayer; }
     bool HasAudio() const override { return false; }
     bool HasVideo() const override { return false; }

@@ -1,18 +1,24 @@
 #pragma once
 // An unchanging view of a project at one revision, for readers on other threads (render lanes,
-// exports): no later write of the document reaches it. A snapshot holds a copy of each asset and
-// of each clip of the editor sequence, and the next snapshot of the same project shares every copy
-// whose object has not changed since, so that taking one costs the objects changed in between.
+// exports): no later write of the document reaches it. A snapshot holds a copy of each asset, of
+// each layer of a composition and of each clip of the editor sequence, and the next snapshot of the
+// same project shares every copy whose object has not changed since, so that taking one costs the
+// objects changed in between: one value of one layer copies that layer, not its composition's others.
 //
-// The copies are the model's own (AbstractAsset::Clone, VisualObject::Copy, AudioObject::Copy), made
-// to keep the identifiers of the document (so that their references among each other hold) and to
-// hold no link to any object of the document: nothing read through a snapshot reaches the live
-// document. A render lane keeps a project of its own that follows the snapshots (Follow).
+// The copies are the model's kept copies (AbstractAsset::Keep, AbstractLayer::Keep,
+// VisualObject::Keep, AudioObject::Keep), which keep the identifiers of the document (so that their
+// references among each other hold) and hold no link to any object of the document: nothing read
+// through a snapshot reaches the live document. Their effect instances are data alone
+// (EffectCopy::DataOnly): taking, copying and dropping a snapshot call no effect module and wait
+// for no render. Taking one only reads the document. A render lane keeps a project of its own that
+// follows the snapshots (Follow), copying again only the layers and clips that changed, set up for
+// its own renders.
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractAssetInstance.h>
 #include <project/AbstractSequenceObject.h>
 #include <project/AudioVideoSettings.h>
+#include <project/EffectInstance.h>
 #include <project/ProjectApi.h>
 #include <project/ProjectSettings.h>
 
@@ -28,6 +34,7 @@
 
 namespace oxel::project {
 
+class AbstractLayer;
 class EditorSequence;
 class Project;
 class ProjectSnapshot;
@@ -43,11 +50,19 @@ public:
         kcore::KtID composition;
         std::size_t layer = 0;
     };
+    struct LayerEntry {
+        kcore::KtID id;
+        std::uint64_t revision; // the layer's revision when it was copied
+        std::shared_ptr<const AbstractLayer> layer;
+    };
     struct AssetEntry {
         kcore::KtID id;         // the asset's identifier in the document
         std::uint64_t revision; // the asset's revision when it was copied
         std::shared_ptr<const AbstractAsset> asset;
         std::shared_ptr<const std::vector<AssetUser>> users; // in the asset's order
+        // A composition's layers, in its order, each the very copy its layer list holds: shared with
+        // the snapshot before while the layer did not change. Null for the other kinds.
+        std::shared_ptr<const std::vector<LayerEntry>> layers;
     };
     struct ClipEntry {
         kcore::KtID id;
@@ -84,8 +99,10 @@ public:
     const std::wstring& ProjectName() const { return projectName_; }
     const std::shared_ptr<const EditorSequence>& SequenceFrame() const { return sequenceFrame_; }
 
-    // How many assets and clips this snapshot copied; the rest it shares with the one before.
+    // How many assets, layers and clips this snapshot copied; the rest it shares with the one
+    // before. A composition that changed counts as an asset copied, with only its changed layers.
     std::size_t CopiedAssets() const { return copiedAssets_; }
+    std::size_t CopiedLayers() const { return copiedLayers_; }
     std::size_t CopiedClips() const { return copiedClips_; }
 
     // The snapshot of project now, sharing with previous (of the same project, or null) every copy
@@ -93,10 +110,11 @@ public:
     static ProjectSnapshotPtr Take(const Project& project, const ProjectSnapshotPtr& previous);
 
     // A copy of its own of an asset or a clip, keeping its identifiers and linked to nothing: how a
-    // snapshot copies, and how a reader makes a copy it may change (wake, render) of one it holds.
-    // A media asset's copy has its streams closed until it is woken.
-    static AssetPtr CopyAsset(const AbstractAsset& asset);
-    static SequenceObjectPtr CopyClip(const AbstractSequenceObject& clip);
+    // snapshot copies (DataOnly), and how a reader makes a copy it may change (wake, render) of one
+    // it holds (SetUp). A media asset's copy has its streams closed until it is woken.
+    static AssetPtr CopyAsset(const AbstractAsset& asset, EffectCopy effects = EffectCopy::SetUp);
+    static SequenceObjectPtr CopyClip(const AbstractSequenceObject& clip,
+                                      EffectCopy effects = EffectCopy::SetUp);
 
     // Whether a project that stood as `from` shows can be brought to `to` by Follow: both have the
     // same tracks in the same order (the project read from text otherwise).
@@ -104,8 +122,10 @@ public:
     // Brings copy, a project of its own that stands as `from` shows (read from the text taken with
     // it, or brought there by Follow), to `to`: every asset and clip whose revision changed in
     // between is swapped for a copy of its own, which prepare is given once it is in the copy (to
-    // wake it); the others stay as they are, with whatever their readers decoded. On the thread
-    // that uses the copy; false, changing nothing, when CanFollow is false.
+    // wake it); the others stay as they are, with whatever their readers decoded. A composition
+    // that both snapshots hold stays the copy's own object: its values follow, and only the layers
+    // whose copies the two snapshots do not share come in as copies of its own. On the thread that
+    // uses the copy; false, changing nothing, when CanFollow is false.
     static bool Follow(Project& copy, const ProjectSnapshot& from, const ProjectSnapshot& to,
                        const std::function<void(const AssetPtr&)>& prepare);
 
@@ -117,6 +137,7 @@ private:
     static std::shared_ptr<EditorSequence> AssembleSequence(const ProjectSnapshot& snapshot);
     // Gives every asset of project (assembled from the snapshot) the users the snapshot records.
     static void RestoreUsers(Project& project, const ProjectSnapshot& snapshot);
+    static AssetPtr FollowComposition(const AssetPtr& own, const AssetEntry& from, const AssetEntry& to);
     // The clip forgets the asset it found through the asset list.
     static void ForgetAssetOf(const AbstractSequenceObject& clip);
     template <typename TrackList>
@@ -134,6 +155,7 @@ private:
     std::wstring projectName_;
     BPC colorBitDepth_ = BPC_8BitInteger;
     std::size_t copiedAssets_ = 0;
+    std::size_t copiedLayers_ = 0;
     std::size_t copiedClips_ = 0;
 };
 

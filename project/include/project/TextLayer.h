@@ -164,6 +164,7 @@ public:
     // effects and masks (parented to the copy; the effects' timeline is the argument, or the copy's
     // composition for the nil identifier), an independent property manager and no editing state.
     LayerPtr Clone(const kcore::KtID& composition) const override;
+    LayerPtr Keep(EffectCopy effects) const override;
     LayerType Type() const override { return LayerType::TextLayer; }
     bool HasAudio() const override { return false; }
     bool HasVideo() const override { return true; }

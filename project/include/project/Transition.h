@@ -18,13 +18,18 @@
 #include <project/BasicPluginInstance.h>
 #include <project/ProjectApi.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+class QByteArray;
 
 namespace oxel::project {
 
 class AbstractPlugin;
 class Transition;
+enum class EffectCopy : std::int32_t;
 using TransitionPtr = std::shared_ptr<Transition>;
 
 class PROJECT_API Transition final : public BasicPluginInstance {
@@ -41,6 +46,12 @@ public:
     // its own copy of the parameters and the source's module state; empty when the source is
     // empty or its plug-in is no longer loaded.
     static TransitionPtr Copy(const TransitionPtr& source);
+    // A copy keeping the source's identity and the clips it joins, as EffectInstance::Keep: SetUp
+    // sets it up with the module and gives it the source's module data (empty when the plug-in is
+    // gone); DataOnly never sets it up and holds that data as bytes, which it writes without the
+    // module. The data of a set-up source is asked of its module (without its lock); that of a
+    // DataOnly one is the bytes it holds, with no module call.
+    static TransitionPtr Keep(const Transition& source, EffectCopy how);
 
     ~Transition() override;
     Transition& operator=(const Transition&) = delete;
@@ -79,6 +90,8 @@ private:
     Transition(const std::shared_ptr<AbstractPlugin>& plugin, const void* element);
     // Takes over every field but the two data pointers, with its own copy of the parameters.
     Transition(const Transition& source);
+    // The module's data for a copy (see Keep).
+    std::optional<QByteArray> BytesForCopy(AbstractPlugin& plugin) const;
     void Read(const void* element);
     // document is a QDomDocument*, parent a QDomNode*: appends the "Transition" element.
     void Serialize(void* document, void* parent) const;

@@ -30,6 +30,11 @@ public:
     // withTransitions, a fade at either end (a transition without a neighbour) is copied too; a
     // transition joining the source to a neighbour never is. Empty for an empty source.
     static VisualObjectPtr Copy(const VisualObjectPtr& source, bool withTransitions);
+    // A copy keeping the clip's identifiers (its own, its track's, its link's, its asset's), with
+    // parts of its own made by reading the source only and no link to the asset the source found:
+    // how a snapshot copies a clip (DataOnly: no effect module is called) and how a reader makes a
+    // copy it renders of one it holds (SetUp).
+    static VisualObjectPtr Keep(const VisualObject& source, EffectCopy effects);
     // The clip of a fragment made by Serialize(): the same ID, no transitions. Throws the
     // reader's errors.
     static VisualObjectPtr CreateFromXml(const std::wstring& xml,

@@ -16,6 +16,14 @@ double TableRatio(PAR par) {
 }
 } // namespace
 
+// The kinds other than compositions hold no effect instances: their clone is their copy, with the
+// identity given back.
+AssetPtr AbstractAsset::Keep(EffectCopy) const {
+    AssetPtr copy = Clone();
+    copy->CommonFields().id = ID();
+    return copy;
+}
+
 const kcore::KtID& AbstractAsset::ID() const {
     return CommonFields().id;
 }

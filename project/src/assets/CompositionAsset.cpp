@@ -112,6 +112,11 @@ CompositionAsset::CompositionAsset(const CompositionAsset& other)
     impl_->renderSettings.SetRevisionOwner(RevisionNodeOf().get());
 }
 
+CompositionAsset::CompositionAsset(std::unique_ptr<CompositionAsset_Impl> record) : impl_(std::move(record)) {
+    impl_->settings.SetRevisionOwner(RevisionNodeOf().get());
+    impl_->renderSettings.SetRevisionOwner(RevisionNodeOf().get());
+}
+
 CompositionAsset::~CompositionAsset() = default;
 
 CompositionAssetPtr CompositionAsset::Create(const std::wstring& name, AudioVideoSettings::Preset preset,
@@ -138,6 +143,47 @@ AssetPtr CompositionAsset::Clone() const {
     CloneLayersInto(*copy);
     copy->LinkLayers();
     return copy;
+}
+
+AssetPtr CompositionAsset::Keep(EffectCopy effects) const {
+    CompositionAssetPtr copy = KeepLayers([&](const AbstractLayer& layer) {
+        LayerPtr kept = layer.Keep(effects);
+        // Readers find the composition through the layer, which a layer placed by hand may not name.
+        if (kept->ParentCompositionID() != ID())
+            kept->SetParentComposition(ID());
+        return kept;
+    });
+    copy->LinkLayers();
+    return copy;
+}
+
+CompositionAssetPtr
+CompositionAsset::KeepLayers(const std::function<LayerPtr(const AbstractLayer&)>& layerCopy) const {
+    CompositionAssetPtr copy(new CompositionAsset(CompositionAsset_Impl::WithoutLayers(*impl_)));
+    CompositionAsset_Impl& record = *copy->impl_;
+    record.instances.Clear();
+    for (const LayerPtr& layer : impl_->layers)
+        if (layer)
+            record.layers.Append(layerCopy(*layer));
+    return copy;
+}
+
+void CompositionAsset::FollowValues(const CompositionAsset& other) {
+    CompositionAsset_Impl& record = *impl_;
+    const CompositionAsset_Impl& source = *other.impl_;
+    record.name = source.name;
+    record.parentFolderID = source.parentFolderID;
+    record.settings = source.settings;
+    record.renderSettings = source.renderSettings;
+    record.currentTimeIndicator = source.currentTimeIndicator;
+    record.inPoint = source.inPoint;
+    record.outPoint = source.outPoint;
+    record.timelineZoom = source.timelineZoom;
+    record.splitterPosition = source.splitterPosition;
+    record.timelineTimeFormat = source.timelineTimeFormat;
+    record.timelineSnapMode = source.timelineSnapMode;
+    record.viewerPanelState = source.viewerPanelState;
+    RaiseRevision();
 }
 
 AssetType CompositionAsset::Type() const {

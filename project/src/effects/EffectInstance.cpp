@@ -29,11 +29,14 @@ struct EffectInstance::Impl : BasicPluginInstance::Common {
     KtID parentTimelineId;
     bool enabled = true;
     // What the file needs of the plug-in, kept so that an instance whose plug-in has been unloaded
-    // can still be written and read back: the plug-in's name and version and the module's bytes
-    // as last seen (read from the file or saved by the module).
+    // can still be written and read back, and that a copy made as data alone writes: the plug-in's
+    // name and version and the module's bytes as last seen (read from the file, given by a copy,
+    // or saved by the module of a set-up instance, on the thread that owns it). A data copy's
+    // bytes never change: readers on several threads copy them.
     std::wstring pluginName;
     AbstractPlugin::VersionInfo pluginVersion;
     std::optional<QByteArray> lastBytes;
+    bool setUp = false;
 };
 
 namespace {
@@ -65,6 +68,7 @@ EffectInstance::EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin) : 
     impl_->pluginName = p.Name();
     impl_->pluginVersion = p.Version();
     p.SetupInstance(this);
+    impl_->setUp = true;
 }
 
 EffectInstance::EffectInstance(const std::shared_ptr<AbstractPlugin>& plugin, const void* element)
@@ -79,6 +83,7 @@ EffectInstance::EffectInstance(const EffectInstance& source)
     impl_->owner = this;
     impl_->instanceData = nullptr;
     impl_->hostInstanceData = nullptr;
+    impl_->setUp = false;
     impl_->parentId = KtID();
     impl_->parentTimelineId = KtID();
     // A module that touches parameters while it sets the copy up must reach the copy's own.
@@ -88,6 +93,8 @@ EffectInstance::EffectInstance(const EffectInstance& source)
 }
 
 EffectInstance::~EffectInstance() {
+    if (!impl_->setUp)
+        return;
     if (const std::shared_ptr<AbstractPlugin> plugin = impl_->plugin.lock())
         plugin->ShutdownInstance(this);
 }
@@ -114,12 +121,47 @@ EffectInstancePtr EffectInstance::Copy(const EffectInstancePtr& source) {
         return nullptr;
     EffectInstancePtr copy(new EffectInstance(*source));
     plugin->SetupInstance(copy.get());
-    source->impl_->lastBytes.reset();
-    const std::optional<QByteArray> bytes = SaveInstanceBytes(*plugin, *source);
+    copy->impl_->setUp = true;
+    const std::optional<QByteArray> bytes = source->BytesForCopy(*plugin);
     copy->impl_->lastBytes = bytes;
     if (bytes)
         RestoreInstanceBytes(*plugin, *copy, *bytes);
     return copy;
+}
+
+EffectInstancePtr EffectInstance::Keep(const EffectInstance& source, EffectCopy how) {
+    std::shared_ptr<AbstractPlugin> plugin;
+    std::optional<QByteArray> bytes = source.impl_->lastBytes;
+    if (how == EffectCopy::SetUp) {
+        plugin = source.Plugin();
+        if (!plugin)
+            return nullptr;
+        bytes = source.BytesForCopy(*plugin);
+    }
+    EffectInstancePtr copy(new EffectInstance(source));
+    Impl& record = *copy->impl_;
+    record.id = source.impl_->id;
+    record.parentId = source.impl_->parentId;
+    record.parentTimelineId = source.impl_->parentTimelineId;
+    record.lastBytes = bytes;
+    if (how == EffectCopy::SetUp) {
+        plugin->SetupInstance(copy.get());
+        record.setUp = true;
+        if (bytes)
+            RestoreInstanceBytes(*plugin, *copy, *bytes);
+    }
+    return copy;
+}
+
+bool EffectInstance::IsSetUp() const {
+    return impl_->setUp;
+}
+
+std::optional<QByteArray> EffectInstance::BytesForCopy(AbstractPlugin& plugin) const {
+    if (!impl_->setUp)
+        return impl_->lastBytes;
+    // The module answers through SerializeInstanceDataBytes, which writes only the scratch document.
+    return SaveInstanceBytes(plugin, const_cast<EffectInstance&>(*this));
 }
 
 void EffectInstance::Read(const void* elementPointer) {
@@ -170,14 +212,15 @@ void EffectInstance::Serialize(void* documentPointer, void* parentPointer) const
     EffectsHelper::SerializeUIState(&document, &element, record.uiState);
 
     QDomNode elementNode = element;
-    if (plugin) {
+    if (plugin && record.setUp) {
         // The module answers through SerializeInstanceDataBytes on this same instance; what it
         // saved before no longer counts.
-        impl_->lastBytes.reset();
         plugin->SerializeInstanceData(const_cast<EffectInstance*>(this), &document, &elementNode);
+        impl_->lastBytes = ReadInstanceBytes(element);
     } else {
-        qWarning("Effect instance %s: its plug-in is not loaded; writing the module data last seen",
-                 record.id.ToStdString().c_str());
+        if (!plugin)
+            qWarning("Effect instance %s: its plug-in is not loaded; writing the module data last seen",
+                     record.id.ToStdString().c_str());
         if (record.lastBytes)
             AppendInstanceBytes(*record.lastBytes, &document, &elementNode);
     }
@@ -196,10 +239,8 @@ std::wstring EffectInstance::Serialize() const {
 void EffectInstance::SerializeInstanceDataBytes(unsigned char* bytes, int length, void* document,
                                                 void* parent) {
     try {
-        if (std::optional<QByteArray> checked = CheckedModuleBytes(bytes, length)) {
+        if (const std::optional<QByteArray> checked = CheckedModuleBytes(bytes, length))
             AppendInstanceBytes(*checked, document, parent);
-            impl_->lastBytes = std::move(checked);
-        }
     } catch (...) {
         // Running inside the module's save: nothing may unwind into its code.
     }

@@ -530,6 +530,15 @@ void AbstractLayer::BecomeIndependentCopy() {
     SetPropertyManager(PropertyManager::Copy(*impl_->animation));
 }
 
+void AbstractLayer::BecomeKeptCopy() {
+    {
+        std::lock_guard lock(impl_->linkMutex);
+        impl_->compositionCache.reset();
+        impl_->parentCache.reset();
+    }
+    SetPropertyManager(PropertyManager::Copy(*impl_->animation));
+}
+
 std::wstring AbstractLayer::StandaloneText(const ProjectTextureImageCache& textureCache) const {
     QDomDocument doc;
     Serialize(&doc, &doc, textureCache);

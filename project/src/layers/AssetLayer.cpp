@@ -125,6 +125,22 @@ AssetLayerPtr AssetLayer::CreateFromXml(const std::wstring& text,
     return AssetLayerPtr(new AssetLayer(text, pluginManager));
 }
 
+LayerPtr AssetLayer::Keep(EffectCopy effects) const {
+    std::shared_ptr<AssetLayer> copy(new AssetLayer(*this));
+    copy->BecomeKeptCopy();
+    copy->impl_->trackers.Clear();
+    for (const TrackerPtr& tracker : impl_->trackers) {
+        TrackerPtr trackerCopy = Tracker::Copy(tracker);
+        trackerCopy->SetParentLayerID(copy->ID());
+        copy->impl_->trackers.Append(trackerCopy);
+    }
+    copy->impl_->effects = LayerHelper::KeepEffects(impl_->effects, effects);
+    copy->impl_->masks = LayerHelper::CopyMasks(impl_->masks, copy->ID());
+    copy->LinkParts();
+    copy->ForgetAsset();
+    return copy;
+}
+
 LayerPtr AssetLayer::Clone(const KtID& composition) const {
     std::shared_ptr<AssetLayer> copy(new AssetLayer(*this));
     copy->BecomeIndependentCopy();

@@ -139,6 +139,12 @@ std::wstring CameraLayer::Serialize(const ProjectTextureImageCache& textureCache
     return StandaloneText(textureCache);
 }
 
+LayerPtr CameraLayer::Keep(EffectCopy) const {
+    std::shared_ptr<CameraLayer> copy(new CameraLayer(*this));
+    copy->BecomeKeptCopy();
+    return copy;
+}
+
 LayerPtr CameraLayer::Clone(const KtID&) const {
     std::shared_ptr<CameraLayer> copy(new CameraLayer(*this));
     copy->BecomeIndependentCopy();

@@ -96,19 +96,6 @@ CompositionLayers::LayerList CompositionLayers::CloneLayers(const LayerList& lay
     return copies;
 }
 
-void CompositionLayers::KeepIdentifiers(const LayerList& clones, const LayerList& sources) {
-    LayerRedirectionMap sourceOf;
-    auto source = sources.begin();
-    for (const LayerPtr& clone : clones) {
-        if (source == sources.end())
-            throw std::logic_error("A composition's copy has more layers than its source.");
-        sourceOf[clone->ID().ToStdString()] = (*source)->ID().ToStdString();
-        clone->SetID((*source)->ID());
-        ++source;
-    }
-    ChangeLayerReferences(clones, sourceOf);
-}
-
 void CompositionLayers::ChangeLayerReferences(const LayerList& layers,
                                               const LayerRedirectionMap& newIdentifiers) {
     for (const LayerPtr& layer : layers)

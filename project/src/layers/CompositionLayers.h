@@ -40,10 +40,6 @@ public:
     // Clones of the layers for the composition named by copyID, in order, each told it belongs to it;
     // parent links and layer references among the copies name the copies.
     static LayerList CloneLayers(const LayerList& layers, const kcore::KtID& copyID);
-    // Gives the clones CloneLayers made of sources (the same count, in the same order) their
-    // sources' identifiers back, and their links among each other the sources' names: a reader that
-    // follows a document's snapshots then finds each layer under one name in every copy it holds.
-    static void KeepIdentifiers(const LayerList& clones, const LayerList& sources);
     // Redirects the references of every layer, in list order.
     static void ChangeLayerReferences(const LayerList& layers, const LayerRedirectionMap& newIdentifiers);
 };

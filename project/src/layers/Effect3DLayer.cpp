@@ -39,10 +39,9 @@ Effect3DLayer::Effect3DLayer(const QDomElement& element, const Abstract3DEffectF
     Read(element, factory, textureCache);
 }
 
-// The copy shares the effect, which then names the copy; the copy's identity is still the source's.
 Effect3DLayer::Effect3DLayer(const Effect3DLayer& other)
-    : AbstractLayer(other), impl_(std::make_unique<Effect3DLayer_Impl>(*other.impl_)) {
-    impl_->effect->SetParentLayerID(ID());
+    : AbstractLayer(other), impl_(std::make_unique<Effect3DLayer_Impl>()) {
+    impl_->effect = other.impl_->effect->Clone();
 }
 
 Effect3DLayer::~Effect3DLayer() = default;
@@ -59,16 +58,27 @@ Effect3DLayerPtr Effect3DLayer::CreateFromXml(const std::wstring& text,
     return Effect3DLayerPtr(new Effect3DLayer(text, factory, textureCache));
 }
 
-LayerPtr Effect3DLayer::Clone(const KtID&) const {
+LayerPtr Effect3DLayer::Keep(EffectCopy) const {
     std::shared_ptr<Effect3DLayer> copy(new Effect3DLayer(*this));
-    copy->BecomeIndependentCopy();
-    copy->impl_->effect = impl_->effect->Clone();
+    copy->BecomeKeptCopy();
     copy->impl_->effect->SetParentLayerID(copy->ID());
     copy->LinkBelow(copy->impl_->effect->Animation().RevisionNodeOf());
     return copy;
 }
 
-Effect3DPtr Effect3DLayer::Effect() const {
+LayerPtr Effect3DLayer::Clone(const KtID&) const {
+    std::shared_ptr<Effect3DLayer> copy(new Effect3DLayer(*this));
+    copy->BecomeIndependentCopy();
+    copy->impl_->effect->SetParentLayerID(copy->ID());
+    copy->LinkBelow(copy->impl_->effect->Animation().RevisionNodeOf());
+    return copy;
+}
+
+Effect3DPtr Effect3DLayer::Effect() {
+    return impl_->effect;
+}
+
+std::shared_ptr<const Abstract3DEffect> Effect3DLayer::Effect() const {
     return impl_->effect;
 }
 

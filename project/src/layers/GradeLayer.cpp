@@ -64,6 +64,15 @@ GradeLayerPtr GradeLayer::CreateFromXml(const std::wstring& text,
     return GradeLayerPtr(new GradeLayer(text, pluginManager));
 }
 
+LayerPtr GradeLayer::Keep(EffectCopy effects) const {
+    std::shared_ptr<GradeLayer> copy(new GradeLayer(*this));
+    copy->BecomeKeptCopy();
+    copy->impl_->effects = LayerHelper::KeepEffects(impl_->effects, effects);
+    copy->impl_->masks = LayerHelper::CopyMasks(impl_->masks, copy->ID());
+    copy->LinkParts();
+    return copy;
+}
+
 LayerPtr GradeLayer::Clone(const KtID& composition) const {
     std::shared_ptr<GradeLayer> copy(new GradeLayer(*this));
     copy->BecomeIndependentCopy();

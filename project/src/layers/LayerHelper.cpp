@@ -55,6 +55,15 @@ EffectInstanceList LayerHelper::CopyEffects(const EffectInstanceList& effects, c
     return copies;
 }
 
+EffectInstanceList LayerHelper::KeepEffects(const EffectInstanceList& effects, EffectCopy how) {
+    EffectInstanceList copies;
+    for (const EffectInstancePtr& effect : effects)
+        if (effect)
+            if (EffectInstancePtr copy = EffectInstance::Keep(*effect, how))
+                copies.Append(std::move(copy));
+    return copies;
+}
+
 MaskList LayerHelper::CopyMasks(const MaskList& masks, const kcore::KtID& layer) {
     MaskList copies;
     for (const MaskPtr& mask : masks) {

@@ -100,6 +100,12 @@ std::wstring LightLayer::Serialize(const ProjectTextureImageCache& textureCache)
     return StandaloneText(textureCache);
 }
 
+LayerPtr LightLayer::Keep(EffectCopy) const {
+    std::shared_ptr<LightLayer> copy(new LightLayer(*this));
+    copy->BecomeKeptCopy();
+    return copy;
+}
+
 LayerPtr LightLayer::Clone(const KtID&) const {
     std::shared_ptr<LightLayer> copy(new LightLayer(*this));
     copy->BecomeIndependentCopy();

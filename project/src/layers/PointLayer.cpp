@@ -68,6 +68,12 @@ std::wstring PointLayer::Serialize(const ProjectTextureImageCache& textureCache)
     return StandaloneText(textureCache);
 }
 
+LayerPtr PointLayer::Keep(EffectCopy) const {
+    std::shared_ptr<PointLayer> copy(new PointLayer(*this));
+    copy->BecomeKeptCopy();
+    return copy;
+}
+
 LayerPtr PointLayer::Clone(const KtID&) const {
     std::shared_ptr<PointLayer> copy(new PointLayer(*this));
     copy->BecomeIndependentCopy();

@@ -43,6 +43,12 @@ AudioObjectPtr AudioObject::Copy(const AudioObjectPtr& source, bool withTransiti
     return copy;
 }
 
+AudioObjectPtr AudioObject::Keep(const AudioObject& source, EffectCopy effects) {
+    AudioObjectPtr copy(new AudioObject(source));
+    copy->BecomeKept(effects);
+    return copy;
+}
+
 AudioObjectPtr AudioObject::CreateFromXml(const std::wstring& xml,
                                           const std::shared_ptr<AbstractPluginManager>& plugins) {
     return AudioObjectPtr(new AudioObject(xml, plugins));

@@ -101,6 +101,27 @@ void BasicSequenceObject::Detach(bool withTransitions) {
     RaiseRevision();
 }
 
+namespace {
+TransitionPtr KeepTransition(const TransitionPtr& source, EffectCopy how) {
+    return source ? Transition::Keep(*source, how) : nullptr;
+}
+} // namespace
+
+void BasicSequenceObject::BecomeKept(EffectCopy effects) {
+    SequenceObjectData& record = *data_;
+    record.asset.SetStored(record.asset.ID(), record.asset.Type());
+    record.incoming = KeepTransition(record.incoming, effects);
+    record.outgoing = KeepTransition(record.outgoing, effects);
+    record.properties = PropertyManager::Copy(*record.properties);
+    EffectInstanceList kept;
+    for (const EffectInstancePtr& effect : record.effects)
+        if (effect)
+            if (EffectInstancePtr copy = EffectInstance::Keep(*effect, effects))
+                kept.Append(std::move(copy));
+    record.effects = std::move(kept);
+    LinkParts();
+}
+
 // --- XML ----------------------------------------------------------------------------------------
 
 void BasicSequenceObject::WriteElement(void* docPointer, void* parentPointer, bool withTransitions) const {

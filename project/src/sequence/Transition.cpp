@@ -33,6 +33,9 @@ struct Transition::Transition_Impl : BasicPluginInstance::Common {
     // plug-in has been unloaded can still be saved.
     std::wstring pluginName;
     AbstractPlugin::VersionInfo pluginVersion;
+    // A copy made as data alone is never set up and writes these bytes; they never change.
+    bool setUp = false;
+    std::optional<QByteArray> bytes;
 };
 
 Transition::Transition(const std::shared_ptr<AbstractPlugin>& plugin) : impl_(new Transition_Impl) {
@@ -49,6 +52,7 @@ Transition::Transition(const std::shared_ptr<AbstractPlugin>& plugin) : impl_(ne
     record.pluginName = plugin->Name();
     record.pluginVersion = plugin->Version();
     plugin->SetupInstance(this);
+    record.setUp = true;
 }
 
 Transition::Transition(const std::shared_ptr<AbstractPlugin>& plugin, const void* element)
@@ -63,6 +67,8 @@ Transition::Transition(const Transition& source)
     impl_->owner = this;
     impl_->instanceData = nullptr;
     impl_->hostInstanceData = nullptr;
+    impl_->setUp = false;
+    impl_->bytes.reset();
     // Parameters of their own: editing a duplicated clip's fade must not change the original's,
     // just as the two are separate once saved and read back.
     impl_->parameters = PropertyManager::Copy(*source.impl_->parameters);
@@ -70,6 +76,8 @@ Transition::Transition(const Transition& source)
 }
 
 Transition::~Transition() {
+    if (!impl_->setUp)
+        return;
     if (const std::shared_ptr<AbstractPlugin> plugin = impl_->plugin.lock())
         plugin->ShutdownInstance(this);
 }
@@ -96,12 +104,37 @@ TransitionPtr Transition::Copy(const TransitionPtr& source) {
     // The module sets the copy up while it still carries the source's identity; the host keys
     // nothing by it.
     plugin->SetupInstance(copy.get());
+    copy->impl_->setUp = true;
     copy->impl_->id = KtID::Generate();
     copy->impl_->fromObject = KtID();
     copy->impl_->toObject = KtID();
-    if (const std::optional<QByteArray> bytes = SaveInstanceBytes(*plugin, *source))
+    if (const std::optional<QByteArray> bytes = source->BytesForCopy(*plugin))
         RestoreInstanceBytes(*plugin, *copy, *bytes);
     return copy;
+}
+
+TransitionPtr Transition::Keep(const Transition& source, EffectCopy how) {
+    const std::shared_ptr<AbstractPlugin> plugin = source.Plugin();
+    if (!plugin && (how == EffectCopy::SetUp || source.impl_->setUp))
+        return nullptr;
+    const std::optional<QByteArray> bytes = plugin ? source.BytesForCopy(*plugin) : source.impl_->bytes;
+    TransitionPtr copy(new Transition(source));
+    if (how == EffectCopy::DataOnly) {
+        copy->impl_->bytes = bytes;
+        return copy;
+    }
+    plugin->SetupInstance(copy.get());
+    copy->impl_->setUp = true;
+    if (bytes)
+        RestoreInstanceBytes(*plugin, *copy, *bytes);
+    return copy;
+}
+
+std::optional<QByteArray> Transition::BytesForCopy(AbstractPlugin& plugin) const {
+    if (!impl_->setUp)
+        return impl_->bytes;
+    // The module answers through SerializeInstanceDataBytes, which writes only the scratch document.
+    return SaveInstanceBytes(plugin, const_cast<Transition&>(*this));
 }
 
 void Transition::Read(const void* elementPointer) {
@@ -149,6 +182,12 @@ void Transition::Serialize(void* documentPointer, void* parentPointer) const {
     record.parameters->Serialize(&document, &element);
     EffectsHelper::SerializeUIState(&document, &element, record.uiState);
 
+    QDomNode elementNode = element;
+    if (!record.setUp) {
+        if (record.bytes)
+            AppendInstanceBytes(*record.bytes, &document, &elementNode);
+        return;
+    }
     if (!plugin) {
         // The module's state lives in the module alone: without it there are no bytes to write,
         // and the rest of the transition is saved as it is.
@@ -156,7 +195,6 @@ void Transition::Serialize(void* documentPointer, void* parentPointer) const {
                  record.id.ToStdString().c_str());
         return;
     }
-    QDomNode elementNode = element;
     // The module answers through SerializeInstanceDataBytes on this same transition.
     plugin->SerializeInstanceData(const_cast<Transition*>(this), &document, &elementNode);
 }

@@ -60,6 +60,12 @@ VisualObjectPtr VisualObject::Copy(const VisualObjectPtr& source, bool withTrans
     return copy;
 }
 
+VisualObjectPtr VisualObject::Keep(const VisualObject& source, EffectCopy effects) {
+    VisualObjectPtr copy(new VisualObject(source));
+    copy->BecomeKept(effects);
+    return copy;
+}
+
 VisualObjectPtr VisualObject::CreateFromXml(const std::wstring& xml,
                                             const std::shared_ptr<AbstractPluginManager>& plugins) {
     return VisualObjectPtr(new VisualObject(xml, plugins));

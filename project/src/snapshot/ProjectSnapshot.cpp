@@ -8,18 +8,15 @@
 #include <project/EditorSequence.h>
 #include <project/EffectInstance.h>
 #include <project/GradeLayer.h>
-#include <project/Mask.h>
 #include <project/Project.h>
 #include <project/PropertyManager.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
 #include <project/TextLayer.h>
-#include <project/Tracker.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
 
 #include "../assets/AssetInstanceComposition.h"
-#include "../layers/CompositionLayers.h"
 #include "../sequence/SequenceObjectData.h"
 
 #include <algorithm>
@@ -31,30 +28,6 @@
 namespace oxel::project {
 
 namespace {
-
-// Parts put into a container through its modifiable list are linked when the container's list is
-// next reached, and here: the container changed when they went in (its list accessor raised it),
-// so the snapshot that copies it links them, and their writes raise it from then on.
-void LinkParts(const Revisioned& owner, const PropertyManager& properties,
-               const EffectInstanceList* effects) {
-    properties.RevisionNodeOf()->LinkTo(owner.RevisionNodeOf());
-    if (effects)
-        for (const EffectInstancePtr& effect : *effects)
-            if (effect) {
-                effect->RevisionNodeOf()->LinkTo(owner.RevisionNodeOf());
-                effect->Properties().RevisionNodeOf()->LinkTo(effect->RevisionNodeOf());
-            }
-}
-
-void LinkAssetParts(const AbstractAsset& asset) {
-    if (asset.Type() != AssetType::CompositionAsset)
-        return;
-    for (const LayerPtr& layer : static_cast<const CompositionAsset&>(asset).Layers())
-        if (layer) {
-            layer->RevisionNodeOf()->LinkTo(asset.RevisionNodeOf());
-            LinkParts(*layer, layer->Animation(), nullptr);
-        }
-}
 
 void TakeOwnValues(const VideoTrack& track, ProjectSnapshot::TrackEntry& entry) {
     entry.visible = track.IsVisible();
@@ -74,17 +47,47 @@ void GiveOwnValues(AudioTrack& track, const ProjectSnapshot::TrackEntry& entry) 
         track.SetLevel(entry.level);
 }
 
-// A transition of the clip copied with the ends it joins.
-TransitionPtr CopyTransition(const TransitionPtr& source) {
-    if (!source)
-        return nullptr;
-    TransitionPtr copy = Transition::Copy(source);
-    if (!copy)
-        return nullptr;
-    if (!source->FromObject().IsNull())
-        copy->SetFromObject(source->FromObject());
-    if (!source->ToObject().IsNull())
-        copy->SetToObject(source->ToObject());
+// A composition's copy sharing the copies of its unchanged layers with the snapshot before, and
+// the table of its layers.
+std::shared_ptr<const CompositionAsset>
+TakeComposition(const CompositionAsset& composition, const ProjectSnapshot::AssetEntry* previous,
+                std::shared_ptr<const std::vector<ProjectSnapshot::LayerEntry>>& table, std::size_t& copied) {
+    const std::vector<ProjectSnapshot::LayerEntry>* before =
+        previous && previous->layers ? previous->layers.get() : nullptr;
+    std::unordered_map<kcore::KtID, const ProjectSnapshot::LayerEntry*> byId;
+    bool tabled = false;
+    auto layers = std::make_shared<std::vector<ProjectSnapshot::LayerEntry>>();
+    layers->reserve(composition.Layers().size());
+    CompositionAssetPtr copy = composition.KeepLayers([&](const AbstractLayer& layer) -> LayerPtr {
+        const std::size_t at = layers->size();
+        const ProjectSnapshot::LayerEntry* kept = nullptr;
+        if (before && at < before->size() && (*before)[at].id == layer.ID()) {
+            kept = &(*before)[at];
+        } else if (before) {
+            if (!tabled) {
+                for (const ProjectSnapshot::LayerEntry& entry : *before)
+                    byId.emplace(entry.id, &entry);
+                tabled = true;
+            }
+            const auto found = byId.find(layer.ID());
+            if (found != byId.end())
+                kept = found->second;
+        }
+        const std::uint64_t revision = layer.Revision();
+        if (kept && kept->revision == revision) {
+            layers->push_back(*kept);
+            // The list of a composition holds modifiable pointers; nothing writes a snapshot's.
+            return std::const_pointer_cast<AbstractLayer>(kept->layer);
+        }
+        LayerPtr own = layer.Keep(EffectCopy::DataOnly);
+        // Readers find the composition through the layer, which a layer placed by hand may not name.
+        if (own->ParentCompositionID() != composition.ID())
+            own->SetParentComposition(composition.ID());
+        layers->push_back({layer.ID(), revision, own});
+        ++copied;
+        return own;
+    });
+    table = std::move(layers);
     return copy;
 }
 
@@ -121,9 +124,6 @@ std::vector<ProjectSnapshot::TrackEntry> TakeTracks(const TrackList& tracks,
             const SequenceObjectPtr& clip = objects[i];
             if (!clip)
                 continue;
-            clip->RevisionNodeOf()->LinkTo(track->RevisionNodeOf());
-            const AbstractSequenceObject& readOnly = *clip;
-            LinkParts(readOnly, readOnly.Properties(), &readOnly.Effects());
             const std::uint64_t clipRevision = clip->Revision();
             const ProjectSnapshot::ClipEntry* kept = nullptr;
             if (oldClips && i < oldClips->size() && (*oldClips)[i].id == clip->ID()) {
@@ -142,7 +142,8 @@ std::vector<ProjectSnapshot::TrackEntry> TakeTracks(const TrackList& tracks,
                 clips->push_back(*kept);
                 continue;
             }
-            clips->push_back({clip->ID(), clipRevision, ProjectSnapshot::CopyClip(*clip)});
+            clips->push_back(
+                {clip->ID(), clipRevision, ProjectSnapshot::CopyClip(*clip, EffectCopy::DataOnly)});
             ++copied;
         }
         ProjectSnapshot::TrackEntry entry{track->ID(), revision, std::move(clips)};
@@ -178,32 +179,6 @@ std::shared_ptr<const std::vector<ProjectSnapshot::AssetUser>> TakeUsers(const A
         users->push_back(taken);
     }
     return users;
-}
-
-const EffectInstanceList* EffectsOf(const AbstractLayer& layer) {
-    switch (layer.Type()) {
-    case LayerType::AssetLayer:
-        return &static_cast<const AssetLayer&>(layer).Effects();
-    case LayerType::TextLayer:
-        return &static_cast<const TextLayer&>(layer).Effects();
-    case LayerType::GradeLayer:
-        return &static_cast<const GradeLayer&>(layer).Effects();
-    default:
-        return nullptr;
-    }
-}
-
-const MaskList* MasksOf(const AbstractLayer& layer) {
-    switch (layer.Type()) {
-    case LayerType::AssetLayer:
-        return &static_cast<const AssetLayer&>(layer).Masks();
-    case LayerType::TextLayer:
-        return &static_cast<const TextLayer&>(layer).Masks();
-    case LayerType::GradeLayer:
-        return &static_cast<const GradeLayer&>(layer).Masks();
-    default:
-        return nullptr;
-    }
 }
 
 template <typename Entry>
@@ -242,10 +217,6 @@ ProjectSnapshotPtr ProjectSnapshot::Take(const Project& project, const ProjectSn
     for (const AssetPtr& asset : assets) {
         if (!asset)
             continue;
-        // An asset put in through the list after its last modifiable use is linked here, so that
-        // its writes reach the project from now on.
-        asset->RevisionNodeOf()->LinkTo(project.RevisionNodeOf());
-        LinkAssetParts(*asset);
         const std::uint64_t revision = asset->Revision();
         const AssetEntry* kept = nullptr;
         const std::size_t at = taken->assets_.size();
@@ -265,8 +236,15 @@ ProjectSnapshotPtr ProjectSnapshot::Take(const Project& project, const ProjectSn
             taken->assets_.push_back(*kept);
             continue;
         }
-        taken->assets_.push_back(
-            {asset->ID(), revision, CopyAsset(*asset), TakeUsers(*asset, project.Assets())});
+        const AbstractAsset& source = *asset;
+        AssetEntry entry{asset->ID(), revision, nullptr, TakeUsers(source, project.Assets()), nullptr};
+        if (source.Type() == AssetType::CompositionAsset)
+            entry.asset =
+                TakeComposition(static_cast<const CompositionAsset&>(source),
+                                kept && kept->layers ? kept : nullptr, entry.layers, taken->copiedLayers_);
+        else
+            entry.asset = CopyAsset(source, EffectCopy::DataOnly);
+        taken->assets_.push_back(std::move(entry));
         ++taken->copiedAssets_;
     }
 
@@ -288,66 +266,14 @@ ProjectSnapshotPtr ProjectSnapshot::Take(const Project& project, const ProjectSn
     return taken;
 }
 
-AssetPtr ProjectSnapshot::CopyAsset(const AbstractAsset& asset) {
-    AssetPtr copy = asset.Clone();
-    copy->CommonFields().id = asset.ID();
-    if (copy->Type() == AssetType::CompositionAsset) {
-        // A reader keys what it keeps of a layer (a clip's decoder and the pictures decoded ahead
-        // while playing) by the layer's identifier, and every change of the composition, the
-        // playhead's too, brings a copy anew: with identifiers of their own the copies would make
-        // each of those anew at every frame played.
-        const LayerList& layers = static_cast<const CompositionAsset&>(*copy).Layers();
-        CompositionLayers::KeepIdentifiers(layers, static_cast<const CompositionAsset&>(asset).Layers());
-        // The layer copies were told the clone's own identity, and still know the assets the
-        // source's layers found: the document's.
-        for (const LayerPtr& layer : layers) {
-            if (!layer)
-                continue;
-            layer->SetParentComposition(asset.ID());
-            // Their parts too, which were told the clone's identities.
-            if (const EffectInstanceList* effects = EffectsOf(*layer))
-                for (const EffectInstancePtr& effect : *effects)
-                    if (effect)
-                        effect->SetParent(layer->ID(), asset.ID());
-            if (const MaskList* masks = MasksOf(*layer))
-                for (const MaskPtr& mask : *masks)
-                    if (mask)
-                        mask->SetParentLayerID(layer->ID());
-            if (layer->Type() == LayerType::AssetLayer) {
-                auto& assetLayer = static_cast<AssetLayer&>(*layer);
-                for (const TrackerPtr& tracker : assetLayer.Trackers())
-                    if (tracker)
-                        tracker->SetParentLayerID(layer->ID());
-                assetLayer.ForgetAsset();
-            }
-        }
-    }
-    return copy;
+AssetPtr ProjectSnapshot::CopyAsset(const AbstractAsset& asset, EffectCopy effects) {
+    return asset.Keep(effects);
 }
 
-SequenceObjectPtr ProjectSnapshot::CopyClip(const AbstractSequenceObject& clip) {
-    // The model's copies read their source only; the pointer owns nothing.
-    SequenceObjectPtr copy;
+SequenceObjectPtr ProjectSnapshot::CopyClip(const AbstractSequenceObject& clip, EffectCopy effects) {
     if (clip.Type() == ObjectType_Visual)
-        copy = VisualObject::Copy(
-            VisualObjectPtr(VisualObjectPtr(),
-                            const_cast<VisualObject*>(static_cast<const VisualObject*>(&clip))),
-            false);
-    else
-        copy = AudioObject::Copy(
-            AudioObjectPtr(AudioObjectPtr(),
-                           const_cast<AudioObject*>(static_cast<const AudioObject*>(&clip))),
-            false);
-    SequenceObjectData& record = *static_cast<BasicSequenceObject&>(*copy).data_;
-    record.id = clip.ID();
-    record.parentTrackId = clip.ParentTrackID();
-    record.linkedObjectId = clip.LinkedObjectID();
-    record.asset.SetStored(clip.AssetID(), clip.AssetType());
-    for (const EffectInstancePtr& effect : record.effects)
-        effect->SetParent(record.id, record.sequenceId);
-    record.incoming = CopyTransition(clip.IncomingTransition());
-    record.outgoing = CopyTransition(clip.OutgoingTransition());
-    return copy;
+        return VisualObject::Keep(static_cast<const VisualObject&>(clip), effects);
+    return AudioObject::Keep(static_cast<const AudioObject&>(clip), effects);
 }
 
 namespace {
@@ -374,6 +300,56 @@ bool TracksStandAs(const TrackList& tracks, const std::vector<ProjectSnapshot::T
 }
 
 } // namespace
+
+// The copy's own composition brought to the snapshot's in place: its values, and a copy set up for
+// this copy of each layer whose snapshot copy the two entries do not share. Null, changing nothing,
+// when the copy holds no such composition.
+AssetPtr ProjectSnapshot::FollowComposition(const AssetPtr& own, const AssetEntry& from,
+                                            const AssetEntry& to) {
+    const auto composition = std::dynamic_pointer_cast<CompositionAsset>(own);
+    if (!composition)
+        return nullptr;
+    const LayerList& mineNow = static_cast<const CompositionAsset&>(*composition).Layers();
+    // Mostly one value of a layer or two changed and every layer stands where it stood: those are
+    // swapped one by one, the others not even looked up.
+    if (from.layers->size() == to.layers->size() && mineNow.size() == to.layers->size()) {
+        std::vector<std::size_t> changed;
+        bool sameOrder = true;
+        auto mine = mineNow.begin();
+        for (std::size_t i = 0; sameOrder && i < to.layers->size(); ++i, ++mine) {
+            const LayerEntry& before = (*from.layers)[i];
+            const LayerEntry& after = (*to.layers)[i];
+            sameOrder = before.id == after.id && *mine && (*mine)->ID() == after.id;
+            if (sameOrder && before.layer != after.layer)
+                changed.push_back(i);
+        }
+        if (sameOrder && changed.size() <= 8) {
+            composition->FollowValues(static_cast<const CompositionAsset&>(*to.asset));
+            for (const std::size_t i : changed)
+                composition->ReplaceLayer(i, (*to.layers)[i].layer->Keep(EffectCopy::SetUp));
+            return composition;
+        }
+    }
+    std::unordered_map<kcore::KtID, const AbstractLayer*> shared;
+    for (const LayerEntry& entry : *from.layers)
+        shared.emplace(entry.id, entry.layer.get());
+    std::unordered_map<kcore::KtID, LayerPtr> held;
+    for (const LayerPtr& layer : static_cast<const CompositionAsset&>(*composition).Layers())
+        if (layer)
+            held.emplace(layer->ID(), layer);
+    LayerList layers;
+    for (const LayerEntry& entry : *to.layers) {
+        const auto was = shared.find(entry.id);
+        const auto mine = held.find(entry.id);
+        if (was != shared.end() && was->second == entry.layer.get() && mine != held.end())
+            layers.Append(mine->second);
+        else
+            layers.Append(entry.layer->Keep(EffectCopy::SetUp));
+    }
+    composition->FollowValues(static_cast<const CompositionAsset&>(*to.asset));
+    composition->SetLayers(layers);
+    return composition;
+}
 
 // A clip kept by a follow may still hold the copy of its asset that the follow swapped.
 void ProjectSnapshot::ForgetAssetOf(const AbstractSequenceObject& clip) {
@@ -514,18 +490,20 @@ bool ProjectSnapshot::Follow(Project& copy, const ProjectSnapshot& from, const P
                      !TracksStandAs(sequence->AudioTracks(), to.audioTracks_)))
         return false;
 
-    std::unordered_map<kcore::KtID, std::uint64_t> revisions;
+    std::unordered_map<kcore::KtID, const AssetEntry*> before;
     for (const AssetEntry& entry : from.assets_)
-        revisions.emplace(entry.id, entry.revision);
+        before.emplace(entry.id, &entry);
     const AssetList& assets = copy.Assets();
     AssetPtrList next;
     std::vector<AssetPtr> fresh;
     std::unordered_set<kcore::KtID> swapped;
     for (const AssetEntry& entry : to.assets_) {
-        const auto revision = revisions.find(entry.id);
+        const auto previous = before.find(entry.id);
         AssetPtr asset;
-        if (revision != revisions.end() && revision->second == entry.revision)
+        if (previous != before.end() && previous->second->revision == entry.revision)
             asset = assets.GetByID(entry.id);
+        else if (previous != before.end() && previous->second->layers && entry.layers)
+            asset = FollowComposition(assets.GetByID(entry.id), *previous->second, entry);
         if (!asset) {
             asset = CopyAsset(*entry.asset);
             fresh.push_back(asset);

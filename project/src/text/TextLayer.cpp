@@ -202,6 +202,15 @@ TextLayerPtr TextLayer::Create(const std::wstring& name, int width, int height) 
     return TextLayerPtr(new TextLayer(name, width, height));
 }
 
+LayerPtr TextLayer::Keep(EffectCopy effects) const {
+    std::shared_ptr<TextLayer> copy(new TextLayer(*this));
+    copy->BecomeKeptCopy();
+    copy->impl_->effects = LayerHelper::KeepEffects(impl_->effects, effects);
+    copy->impl_->masks = LayerHelper::CopyMasks(impl_->masks, copy->ID());
+    copy->LinkParts();
+    return copy;
+}
+
 LayerPtr TextLayer::Clone(const KtID& composition) const {
     std::shared_ptr<TextLayer> copy(new TextLayer(*this));
     copy->BecomeIndependentCopy();

@@ -21,7 +21,7 @@ public:
     static project::Effect3DPtr Create();
     static project::Effect3DPtr CreateFromXml(const std::wstring& text,
                                               project::ProjectTextureImageCache& cache);
-    project::Effect3DPtr Clone() override;
+    project::Effect3DPtr Clone() const override;
 
     // The flare textures, held by this effect (their holder is the effect's ID).
     const TextureListPtr& TextureList() const;

@@ -43,7 +43,7 @@ public:
 
     // A fresh identity, the same kind and parent layer, copies of the properties and of every
     // element (held by the copy, in the same order), and a solver of its own.
-    project::Effect3DPtr Clone() override;
+    project::Effect3DPtr Clone() const override;
     // Bring the simulation to the frame (or, with motion blur, to lastFrame with the particles'
     // states at firstFrame kept; frame is not used) and replace the output with one record per live
     // particle, in particle order. The output is left empty when the composition's frame rate gives

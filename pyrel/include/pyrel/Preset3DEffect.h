@@ -124,7 +124,7 @@ public:
                                               project::ProjectTextureImageCache& cache) {
         return Base::Read(std::shared_ptr<Kind>(new Kind(cache)), text);
     }
-    project::Effect3DPtr Clone() override {
+    project::Effect3DPtr Clone() const override {
         return project::Effect3DPtr(new Kind(static_cast<const Kind&>(*this)));
     }
 

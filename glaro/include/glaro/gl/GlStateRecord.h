@@ -320,13 +320,27 @@ public:
 };
 
 // Brackets code whose GL calls go round the table (a module's render): when it ends, however it
-// ends, the record reads the state back from GL as it is next asked for.
+// ends, the record reads the state back from GL as it is next asked for. A census of the engine's
+// GL work (a benchmark's) cannot see those calls in the table: it may watch the stretches instead.
 class GLARO_API ForeignGlCalls {
 public:
-    ForeignGlCalls() = default;
-    ~ForeignGlCalls() { GlStateRecord::Forget(); }
+    // Called on the stretch's thread, with its context current: true as it begins, false as it ends
+    // (however it ends). It must not throw.
+    using Watcher = void (*)(bool begins);
+
+    ForeignGlCalls() { Tell(true); }
+    ~ForeignGlCalls() {
+        GlStateRecord::Forget();
+        Tell(false);
+    }
     ForeignGlCalls(const ForeignGlCalls&) = delete;
     ForeignGlCalls& operator=(const ForeignGlCalls&) = delete;
+
+    // The one watcher of the process, or none (nullptr); set while no stretch runs.
+    static void Watch(Watcher watcher);
+
+private:
+    static void Tell(bool begins);
 };
 
 } // namespace kcore::gl

@@ -1,7 +1,10 @@
 #pragma once
 // What Crush Blacks & Whites and its alpha form share: two animatable levels from 0 to 1,
-// "inputBlack" and "inputWhite", that the module's single-pass fragment stage stretches to 0 and 1
-// (the colour channels or alpha). Only the labels, the stage and the names differ.
+// "inputBlack" and "inputWhite", that the module's pixel stage stretches to 0 and 1 (the colour
+// channels or alpha) as its uniforms STAGE_inputBlack and STAGE_inputWhite. Only the labels, the
+// stage and the names differ.
+
+#include <framework/PixelStage.h>
 
 #include <pluginapi/OxelPluginAPI.h>
 
@@ -12,7 +15,8 @@ namespace oxel::framework {
 // Message 2: the two levels under the module's labels.
 std::int32_t DefineCrushLevels(OxelHost* host, tagOxelAPI* api, const char16_t* blackLabel,
                                const char16_t* whiteLabel);
-// Message 10: the named program over the input with the levels at the record's time.
-std::int32_t RenderCrushLevels(OxelHost* host, tagOxelAPI* api, const char* programName);
+// The stage's values: the levels at the record's time.
+std::int32_t CrushLevelsValues(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext& record,
+                               StageUniforms& uniforms);
 
 } // namespace oxel::framework

@@ -33,6 +33,11 @@ inline const std::string& HSLToRGBSource() {
     return kcore::glsl::HSLToRGBSource;
 }
 
+// The two snippets above with their functions named under STAGE_ (STAGE_RGBToHSL, STAGE_HueToRGBComp,
+// STAGE_HSLToRGB), for a pixel stage's text, whose every global name must be.
+const std::string& StageRGBToHSLSource();
+const std::string& StageHSLToRGBSource();
+
 // A brace-enclosed block for a fragment stage's main(). It reads the caller's int blendType,
 // vec4 inputBaseColor and inputBlendColor (premultiplied), vec3 inputBaseColorRGB and
 // inputBlendColorRGB (the RGB the formulas see), and writes the caller's vec4 outputColor:

@@ -73,9 +73,15 @@ struct ModuleHandlers {
     Handler render = nullptr;
 };
 
+struct PixelStageDefinition;
+
 struct ModuleDefinition {
     ModuleIdentity identity;
     ModuleHandlers handlers;
+    // A per-pixel module's stage (framework/PixelStage.h): with one, Dispatch answers messages 12 and
+    // 13 from it, builds its programs at message 8 before the module's own renderSetup, and draws its
+    // pass at message 10 unless the module has a render of its own.
+    const PixelStageDefinition* stage = nullptr;
 };
 
 // Whether the host no longer wants the picture of the render under way on this thread (message 10),
@@ -98,7 +104,8 @@ constexpr ModuleHandlers WithPingPongData(ModuleHandlers handlers) {
 std::int32_t FillPluginInfo(tagOxelAPI* api, tagOxelPluginInfo* info,
                             const ModuleIdentity& identity) noexcept;
 
-// The body of Notify: 2 for a code outside 0 to 10 or without a handler; otherwise the handler's
+// The body of Notify: 2 for a code outside 0 to 10 (12 and 13 with a stage) or without a handler;
+// otherwise the handler's
 // answer, or 5 when it raised anything. When a video effect's render raised TextureUnavailable, the
 // input is drawn unchanged into the target first.
 std::int32_t Dispatch(OxelHost* host, tagOxelAPI* api, std::int32_t message,

@@ -16,26 +16,20 @@ inline constexpr const char* kBorderStage = "uniform sampler2D textureMap;\n"
                                             "\t\tgl_FragColor = texture2D(textureMap, ex_TexCoord);\n"
                                             "}\n";
 
-// The fragment stage of the linear and the radial wipe: the weight of the outgoing clip ramps from
-// 0 to 1 across a straight edge through position, perpendicular to direction; vectorScalar turns
-// the distance to the edge into that ramp. transitionAmount is declared and not used.
+// The pixel stage of the linear and the radial wipe: the weight of the outgoing clip ramps from 0 to
+// 1 across a straight edge through STAGE_position (in the frame's 0 to 1), perpendicular to
+// STAGE_direction; STAGE_vectorScalar turns the distance to the edge into that ramp.
 inline constexpr const char* kEdgeWipeStage =
-    "uniform sampler2D textureMapA;\n"
-    "uniform sampler2D textureMapB;\n"
-    "uniform float transitionAmount;\n"
-    "uniform vec4 textureBounds;\n"
-    "uniform vec2 position;\n"
-    "uniform vec2 direction;\n"
-    "uniform float vectorScalar;\n"
-    "varying vec2 ex_TexCoord0;\n"
-    "varying vec2 ex_TexCoord1;\n"
-    "void main()\n"
+    "uniform vec2 STAGE_frameSize;\n"
+    "uniform vec2 STAGE_position;\n"
+    "uniform vec2 STAGE_direction;\n"
+    "uniform float STAGE_vectorScalar;\n"
+    "vec4 STAGE_Apply(vec4 a, vec4 b, vec2 position)\n"
     "{\n"
-    "\tvec2 n = normalize(direction);\n"
-    "\tvec2 p = ex_TexCoord0 / textureBounds.zw;\n"
-    "\tfloat v = clamp(dot(p - position, n) * vectorScalar, 0.0, 1.0);\n"
-    "\tgl_FragColor = texture2D(textureMapA, ex_TexCoord0) * v +\n"
-    "\t               texture2D(textureMapB, ex_TexCoord1) * (1.0 - v);\n"
+    "\tvec2 n = normalize(STAGE_direction);\n"
+    "\tvec2 p = position / STAGE_frameSize;\n"
+    "\tfloat v = clamp(dot(p - STAGE_position, n) * STAGE_vectorScalar, 0.0, 1.0);\n"
+    "\treturn a * v + b * (1.0 - v);\n"
     "}\n";
 
 // The vertex stage of push and slide: the standard one, with the quad moved by translation.

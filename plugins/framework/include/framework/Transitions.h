@@ -6,6 +6,7 @@
 // its end on and 0 before.
 
 #include <framework/EffectData.h>
+#include <framework/PixelStage.h>
 #include <framework/Quads.h>
 
 #include <pluginapi/OxelPluginAPI.h>
@@ -56,11 +57,12 @@ std::int32_t BuildClipMoveProgram(tagOxelAPI* api, const char* title, const char
 std::int32_t BuildPairTransitionProgram(tagOxelAPI* api, const char* title, const std::string& fragmentSource,
                                         const char* programName);
 
-// The dissolves, pair transitions that differ only in how they mix the clips: the fragment stage
-// reads the outgoing clip into a and the incoming one into b, then runs the dissolve's own lines,
-// which write gl_FragColor from a, b and transitionAmount.
-std::string DissolveFragmentSource(const char* mix);
-// Message 10 of a pair transition whose program has no uniforms of its own.
-std::int32_t RenderPlainPairTransition(OxelHost* host, tagOxelAPI* api);
+// The pixel stage of the dissolves, which differ only in how they mix the clips: the dissolve's own
+// lines read the outgoing colour a, the incoming b, STAGE_amount and uv, the pixel's place in the
+// frame (0 to 1 across it), and return the mixed colour.
+std::string DissolveStageSource(const char* mix);
+// Their values: the transition amount as STAGE_amount, the frame's size as STAGE_frameSize.
+std::int32_t DissolveStageValues(OxelHost* host, tagOxelAPI* api, const tagOxelTransitionContext& record,
+                                 StageUniforms& uniforms);
 
 } // namespace oxel::framework

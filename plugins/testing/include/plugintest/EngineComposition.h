@@ -18,6 +18,9 @@
 namespace oxel::glaro {
 class Glaro;
 class GlaroView;
+namespace lib {
+class Renderer;
+}
 } // namespace oxel::glaro
 
 namespace oxel::plugintest {
@@ -40,6 +43,8 @@ public:
     // The frame through the engine's export path, in float straight colour, row 0 at the bottom
     // as GL reads back.
     ImageRGBAF Render(int frame);
+    // The frame through the export path as an MP4 export reads it: 8-bit B, G, R, top row first.
+    std::vector<std::uint8_t> RenderBytes(int frame);
 
     // The frame as the viewer renders a still: bound into a full-size 8-bit view, then drawn with the
     // give-up test, which the engine asks at its safe points and the host between an effect's
@@ -49,6 +54,10 @@ public:
     void RenewEngine();
 
     const project::CompositionAssetPtr& Composition() const { return composition_; }
+    // The engine itself, for a benchmark that renders through its other entries.
+    glaro::Glaro& Engine() { return *engine_; }
+    // The engine's renderer: its switches and its counts of what it drew.
+    glaro::lib::Renderer& Renderer();
 
 private:
     RealHost& host_;

@@ -24,7 +24,8 @@ struct PixelCase {
 // An opaque colour as a parameter value.
 project::PropertyValue ColourValue(float r, float g, float b);
 
-// Renders every case on a fresh instance (input padded inside its allocation) and compares.
+// Renders every case on a fresh instance (input padded inside its allocation) and compares; for a
+// module with a pixel stage RealHost::RenderEffect draws it through the engine's fused pass too.
 void CheckPixelCases(RealHost& host, const std::vector<PixelCase>& cases);
 
 } // namespace oxel::plugintest

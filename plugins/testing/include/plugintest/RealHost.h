@@ -77,12 +77,24 @@ public:
     NewTransition(const std::shared_ptr<project::AbstractPlugin>& plugin);
 
     // Renders through Plugin2DEffect::Render into the target (bound first) and reads it back;
-    // the state contract and the lent-texture table are checked afterwards.
+    // the state contract and the lent-texture table are checked afterwards. For a module that
+    // offers a pixel stage the same render is drawn again through the engine's fused pass of it
+    // (RenderEffectAsStage, into a target of its own), which must give the same picture, bit for bit.
     ImageRGBAF RenderEffect(project::AbstractPlugin2D& plugin, project::EffectInstance* instance,
                             const tagOxelTexture& source, Target& target, const EffectFrame& frame);
+    // The same render through the engine's fused pass of a run of that one stage: the module's stage
+    // and its values for the render, drawn by the engine's program. A module without a stage, or one
+    // that asks for its own pass, fails the test.
+    ImageRGBAF RenderEffectAsStage(project::AbstractPlugin2D& plugin, project::EffectInstance* instance,
+                                   const tagOxelTexture& source, Target& target, const EffectFrame& frame);
+    // As RenderEffect, for a transition: with a stage, drawn again through the engine's pass of it.
     ImageRGBAF RenderTransition(project::AbstractPluginVideoTransition& plugin,
                                 project::Transition* transition, const tagOxelTexture& outgoing,
                                 const tagOxelTexture& incoming, Target& target, const TransitionFrame& frame);
+    ImageRGBAF RenderTransitionAsStage(project::AbstractPluginVideoTransition& plugin,
+                                       project::Transition* transition, const tagOxelTexture& outgoing,
+                                       const tagOxelTexture& incoming, Target& target,
+                                       const TransitionFrame& frame);
 
     // The names of the textures the renderer has lent, sorted.
     std::vector<std::uint32_t> LentTextures() const;

@@ -249,7 +249,7 @@ public:
 
     KtID reference;
 
-    Effect3DPtr Clone() override {
+    Effect3DPtr Clone() const override {
         auto copy = std::make_shared<FakeEffect>();
         copy->parent_ = parent_;
         copy->reference = reference;
@@ -345,6 +345,11 @@ public:
     LayerPtr Clone(const KtID&) const override {
         auto copy = std::make_shared<ProbeLayer>(*this);
         copy->BecomeIndependentCopy();
+        return copy;
+    }
+    LayerPtr Keep(EffectCopy) const override {
+        auto copy = std::make_shared<ProbeLayer>(*this);
+        copy->BecomeKeptCopy();
         return copy;
     }
     LayerType Type() const override { return LayerType::PointLayer; }

@@ -1,0 +1,538 @@
+// Runs of pixel stages in the engine's effect loop: a layer's effects that offer stages drawn as one
+// pass of the engine's own, against the same effects drawn pass by pass, and where the engine ends
+// a run (a module without a stage, one that grows the picture).
+
+#include <plugintest/EngineComposition.h>
+#include <plugintest/RealHost.h>
+
+#include <core/Renderer.h>
+#include <core/YuvPlanesPass.h>
+
+#include "EngineTestSupport.h"
+
+#include <glaro/AbstractGlaroContext.h>
+#include <glaro/Glaro.h>
+
+#include <project/AssetList.h>
+#include <project/AudioVideoSettings.h>
+#include <project/EditorSequence.h>
+#include <project/EffectInstance.h>
+#include <project/FontCache.h>
+#include <project/ImageAsset.h>
+#include <project/Mask.h>
+#include <project/Project.h>
+#include <project/PropertyKeys.h>
+#include <project/PropertyManager.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
+#include <project/Transition.h>
+#include <project/VisualObject.h>
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cwchar>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace oxel::plugintest;
+
+namespace {
+
+constexpr int kWidth = 48;
+constexpr int kHeight = 16;
+
+// Every pixel another colour: the stages meet hues, greys, darks and lights.
+QString WriteColours(const QTemporaryDir& folder) {
+    QImage image(kWidth, kHeight, QImage::Format_RGBA8888);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            image.setPixel(x, y,
+                           qRgba((x * 37 + y * 11) % 256, (x * 5 + y * 29) % 256, (255 - x * 5) % 256, 255));
+    const QString path = folder.filePath("colours.png");
+    image.save(path);
+    return path;
+}
+
+struct Effect {
+    std::wstring module;
+    std::vector<std::pair<const char*, oxel::project::PropertyValue>> values;
+    bool enabled = true;
+};
+
+const Effect kBrightness{L"Brightness & Contrast", {{"brightness", 30.0f}, {"contrast", 40.0f}}};
+const Effect kHues{L"Hue, Saturation & Lightness",
+                   {{"shift", 60.0f}, {"saturation", 30.0f}, {"lightness", -10.0f}}};
+const Effect kHuesNeutral{L"Hue, Saturation & Lightness", {}};
+const Effect kEmboss{L"Emboss", {}};
+const Effect kNoise{L"Noise", {{"amount", 25.0f}}};
+const Effect kGamma{L"Gamma", {{"redGamma", 1.6f}, {"blueGamma", 0.7f}}};
+const Effect kInvert{L"Invert", {}};
+const Effect kFourPoints{L"4-Point Color Gradient", {{"opacity", 60.0f}}};
+const Effect kShadow{L"Drop Shadow", {}};
+
+struct ChainCase {
+    const char* name;
+    std::vector<Effect> effects;
+    bool masked;
+    // What the fused frame's effect loop drew: the engine's passes and their stages, the modules' own.
+    std::uint64_t fusedPasses, fusedStages, modulePasses;
+    // The frame's size beyond the picture's: the engine's working textures are then larger than it.
+    int margin = 0;
+};
+
+class StageRuns : public ::glaro::testing::GlTest {
+protected:
+    RealHost host;
+};
+
+TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannotJoin) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    Effect disabledEmboss = kEmboss;
+    disabledEmboss.enabled = false;
+    const ChainCase cases[] = {
+        {"one stage", {kBrightness}, false, 1, 1, 0},
+        {"a pair", {kBrightness, kHues}, false, 1, 2, 0},
+        {"a pair the other way", {kHues, kBrightness}, false, 1, 2, 0},
+        {"a triple, one module twice", {kBrightness, kHues, kBrightness}, false, 1, 3, 0},
+        {"a triple with a stage reading the position", {kGamma, kNoise, kInvert}, false, 1, 3, 0},
+        {"four", {kBrightness, kGamma, kHues, kInvert}, false, 1, 4, 0},
+        // Its weights follow the texture coordinates of what its own pass reads: the run's target.
+        {"a stage reading its input's texture after another", {kBrightness, kFourPoints}, false, 1, 2, 0, 16},
+        {"neutral values", {kBrightness, kHuesNeutral}, false, 1, 2, 0},
+        {"a module without a stage between", {kBrightness, kEmboss, kHues}, false, 2, 2, 1},
+        {"a disabled module between", {kBrightness, disabledEmboss, kHues}, false, 1, 2, 0},
+        {"a module that grows the picture between", {kBrightness, kHues, kShadow, kHues}, false, 2, 3, 1},
+        {"a mask before the run", {kBrightness, kHues}, true, 1, 2, 0},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineComposition shot(host, kWidth + c.margin, kHeight + c.margin, 25);
+        const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+        for (const Effect& e : c.effects) {
+            const auto plugin = host.Plugin(e.module);
+            ASSERT_TRUE(plugin);
+            const auto instance = shot.AddEffect(*layer, plugin);
+            for (const auto& [key, value] : e.values)
+                instance->Properties().SetStaticValue(key, value);
+            instance->SetEnabled(e.enabled);
+        }
+        if (c.masked) {
+            const auto mask = oxel::project::Mask::Create(L"Mask");
+            mask->EditPath([&](auto& p) { p.SetParentID(mask->ID()); });
+            for (const auto& [x, y] :
+                 {std::pair{-20.0f, -6.0f}, {18.0f, -7.0f}, {21.0f, 5.0f}, {-15.0f, 6.0f}})
+                mask->EditPath([&](auto& p) {
+                    p.Points().Append(oxel::project::PathPoint::Create(x, y, mask->Path().ID()));
+                });
+            mask->EditPath([&](auto& p) { p.SetClosed(true); });
+            mask->Animation().SetStaticValue(oxel::project::keys::kFeather, 4.0f);
+            layer->AddMask(mask);
+        }
+        oxel::glaro::lib::Renderer& renderer = shot.Renderer();
+        renderer.renderSettings->fusePixelStages = false;
+        const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
+        const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+        renderer.renderSettings->fusePixelStages = true;
+        const std::vector<std::uint8_t> fused = shot.RenderBytes(0);
+        const oxel::glaro::lib::EffectCensus& after = renderer.effectCensus;
+        EXPECT_EQ(after.fusedPasses - before.fusedPasses, c.fusedPasses);
+        EXPECT_EQ(after.fusedStages - before.fusedStages, c.fusedStages);
+        EXPECT_EQ(after.modulePasses - before.modulePasses, c.modulePasses);
+
+        ASSERT_EQ(fused.size(), separate.size());
+        int worst = 0;
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < fused.size(); ++i) {
+            worst = std::max(worst, std::abs(int(fused[i]) - int(separate[i])));
+            differing += fused[i] != separate[i] ? 1 : 0;
+        }
+        EXPECT_LE(worst, 1) << "more than one code value apart";
+        // Where the stages round as the targets between them did, the pictures agree bit for bit.
+        EXPECT_EQ(differing, 0u) << "values differing, the largest by " << worst << " code values";
+    }
+}
+
+// A module as the host sees it whose stage does not build (a module built elsewhere may offer such a
+// text): every call goes to the real module, the stage is the real one's with a broken text.
+class BrokenStage : public oxel::project::AbstractPlugin2D {
+public:
+    explicit BrokenStage(std::shared_ptr<oxel::project::AbstractPlugin2D> real) : real_(std::move(real)) {
+        stage_.kind = OxelStageColour;
+        stage_.variants = {"vec4 STAGE_Apply(vec4 c) { return this is not GLSL; }\n"};
+    }
+    const kcore::KtID& ID() const override { return real_->ID(); }
+    PluginType Type() const override { return real_->Type(); }
+    const std::wstring& Path() const override { return real_->Path(); }
+    const std::wstring& Name() const override { return real_->Name(); }
+    const std::wstring& Author() const override { return real_->Author(); }
+    const std::wstring& Copyright() const override { return real_->Copyright(); }
+    const std::wstring& CategoryPath() const override { return real_->CategoryPath(); }
+    const VersionInfo& Version() const override { return real_->Version(); }
+    int RequiredFeatures() const override { return real_->RequiredFeatures(); }
+    oxel::project::PropertyManager& Properties() override { return real_->Properties(); }
+    const oxel::project::PropertyManager& Properties() const override { return real_->Properties(); }
+    const std::shared_ptr<oxel::project::AbstractPluginUITreeNode>& UI() const override {
+        return real_->UI();
+    }
+    void SetupInstance(oxel::project::AbstractPluginInstance* instance) override {
+        real_->SetupInstance(instance);
+    }
+    void ShutdownInstance(oxel::project::AbstractPluginInstance* instance) override {
+        real_->ShutdownInstance(instance);
+    }
+    void SerializeInstanceData(oxel::project::AbstractPluginInstance* instance, void* document,
+                               void* parent) override {
+        real_->SerializeInstanceData(instance, document, parent);
+    }
+    void DeserializeInstanceData(oxel::project::AbstractPluginInstance* instance, unsigned char* bytes,
+                                 int length) override {
+        real_->DeserializeInstanceData(instance, bytes, length);
+    }
+    void NotifyInstanceRestored(oxel::project::AbstractPluginInstance* instance,
+                                const VersionInfo& saved) const override {
+        real_->NotifyInstanceRestored(instance, saved);
+    }
+    void NotifyPropertyChanged(oxel::project::AbstractPluginInstance* instance, const char* key) override {
+        real_->NotifyPropertyChanged(instance, key);
+    }
+    int GetRenderGrowth(oxel::project::EffectInstance* instance, const tagOxelTexture& texture, int width,
+                        int height, float downsample, float pixelAspect, bool isGradeOrText, int time,
+                        int* growLeft, int* growRight, int* growTop, int* growBottom) override {
+        return real_->GetRenderGrowth(instance, texture, width, height, downsample, pixelAspect,
+                                      isGradeOrText, time, growLeft, growRight, growTop, growBottom);
+    }
+    int Render(oxel::project::EffectInstance* instance, oxel::project::PluginRenderHandle* engine,
+               unsigned int frameBuffer, const tagOxelTexture& source, const tagOxelTexture& target,
+               int width, int height, float downsample, float pixelAspect, bool isGradeOrText,
+               float* layerMatrix, float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix,
+               float* cameraEyeMatrix, int globalTime, int time, int frame, int layerFrame,
+               int layerFrameCount) override {
+        return real_->Render(instance, engine, frameBuffer, source, target, width, height, downsample,
+                             pixelAspect, isGradeOrText, layerMatrix, clipMatrix, eyeMatrix, cameraClipMatrix,
+                             cameraEyeMatrix, globalTime, time, frame, layerFrame, layerFrameCount);
+    }
+    const oxel::project::PixelStage* Stage() const override { return &stage_; }
+    bool StageValuesFor(oxel::project::EffectInstance*, oxel::project::PluginRenderHandle*,
+                        const tagOxelTexture&, const tagOxelTexture&, int, int, float, float, bool, float*,
+                        float*, float*, float*, float*, int, int, int, int, int,
+                        oxel::project::StageValues& values) override {
+        values = {};
+        return true;
+    }
+
+private:
+    std::shared_ptr<oxel::project::AbstractPlugin2D> real_;
+    oxel::project::PixelStage stage_;
+};
+
+// A run whose program does not build is drawn effect by effect, by the modules' own passes.
+TEST_F(StageRuns, ARunWhoseStagesDoNotBuildIsDrawnByTheModules) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    EngineComposition shot(host, kWidth, kHeight, 25);
+    const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+    const auto broken = std::make_shared<BrokenStage>(host.Effect(kBrightness.module));
+    const auto first = shot.AddEffect(*layer, broken);
+    const auto second = shot.AddEffect(*layer, host.Plugin(kHues.module));
+    for (const auto& [key, value] : kBrightness.values)
+        first->Properties().SetStaticValue(key, value);
+    for (const auto& [key, value] : kHues.values)
+        second->Properties().SetStaticValue(key, value);
+    oxel::glaro::lib::Renderer& renderer = shot.Renderer();
+    renderer.renderSettings->fusePixelStages = false;
+    const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
+    const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+    renderer.renderSettings->fusePixelStages = true;
+    EXPECT_EQ(shot.RenderBytes(0), separate);
+    // The broken stage's run fell back to its module's pass; HSL after it ran as a run of its own.
+    EXPECT_EQ(renderer.effectCensus.modulePasses - before.modulePasses, 1u);
+    EXPECT_EQ(renderer.effectCensus.fusedPasses - before.fusedPasses, 1u);
+}
+
+// The planes of an 8-bit BGR frame (top row first) as the encoder's own conversion makes them: the luma
+// of each pixel; the chroma of each pixel pair's mean over the rows 2y - 1 to 2y + 2, weighted 1, 3,
+// 3, 1, the edges repeated.
+std::vector<std::uint8_t> PlanesOf(const std::vector<std::uint8_t>& bgr, int width, int height,
+                                   const oxel::glaro::YuvPlanes& format) {
+    const oxel::glaro::lib::YuvRows rows = oxel::glaro::lib::RowsOf(format);
+    const auto rgb = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return float(bgr[(std::size_t(y) * width + x) * 3 + std::size_t(2 - c)]) / 255.0f;
+    };
+    const auto code = [](float value) {
+        return std::uint8_t(std::clamp(std::lround(value * 255.0f), 0L, 255L));
+    };
+    std::vector<std::uint8_t> planes;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            planes.push_back(code(rgb(x, y, 0) * rows.luma[0] + rgb(x, y, 1) * rows.luma[1] +
+                                  rgb(x, y, 2) * rows.luma[2] + rows.luma[3]));
+    const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    for (const float* weights : {rows.blue, rows.red})
+        for (int cy = 0; cy < chromaHeight; ++cy)
+            for (int cx = 0; cx < chromaWidth; ++cx) {
+                float value = weights[3];
+                for (int c = 0; c < 3; ++c) {
+                    float sum = 0.0f;
+                    const int taps[4][2] = {{2 * cy - 1, 1}, {2 * cy, 3}, {2 * cy + 1, 3}, {2 * cy + 2, 1}};
+                    for (const auto& [row, weight] : taps)
+                        sum += float(weight) * (rgb(2 * cx, row, c) + rgb(2 * cx + 1, row, c));
+                    value += weights[c] * sum / 16.0f;
+                }
+                planes.push_back(code(value));
+            }
+    return planes;
+}
+
+struct CurrentContext : oxel::glaro::AbstractGlaroContext {
+    void MakeCurrent() override {}
+};
+
+// A clip alone on the sequence whose last effects are a run of stages: read back as planes, the frame
+// is not drawn; the planes pass makes it from the clip's picture through the run, and its planes are
+// those of the frame drawn, code for code, and the encoder's conversion of the packed frame within
+// one code value. A clip whose last effect has no stage is drawn and converted as ever.
+TEST_F(StageRuns, AClipsLastRunIsMadeIntoThePlanesFromItsPicture) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    const Effect noise{L"Noise", {{"amount", 30.0f}}};
+    const struct {
+        const char* name;
+        std::vector<Effect> effects;
+        std::uint64_t left;
+    } cases[] = {
+        {"a pair of stages", {kBrightness, kHues}, 1},
+        {"a stage reading the position last", {kBrightness, noise}, 1},
+        {"a run after a module without a stage", {kEmboss, kHues}, 1},
+        {"a module without a stage last", {kHues, kEmboss}, 0},
+    };
+    const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT601, false};
+    const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(kWidth, kHeight);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& project = host.CurrentProject();
+        auto sequence =
+            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 25);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25.0);
+        project->SetSequence(sequence);
+        const auto image = oxel::project::ImageAsset::Create(path.toStdWString());
+        project->Assets().AddAsset(image);
+        const auto clip = oxel::project::VisualObject::Create(image, sequence);
+        const oxel::project::VideoTrackPtr& track = sequence->VideoTracks()[0];
+        track->Objects().Insert(clip, 0);
+        clip->SetEndFrame(25);
+        clip->SetParentTrackID(track->ID());
+        for (const Effect& e : c.effects) {
+            auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
+            instance->SetParent(clip->ID(), sequence->ID());
+            for (const auto& [key, value] : e.values)
+                instance->Properties().SetStaticValue(key, value);
+            clip->AddEffect(instance);
+        }
+        const auto engine = oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), project,
+                                                       std::make_shared<oxel::project::FontCache>(),
+                                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+        engine->BeginExport();
+        oxel::glaro::FrameReadBack ring(1);
+        const auto planes = [&](bool mixed, std::uint64_t expectLeft) {
+            renderer.renderSettings->runsMixedIntoPlanes = mixed;
+            const std::uint64_t left = renderer.effectCensus.runsLeftForPlanes;
+            const std::uint64_t mixes = renderer.framesMixedIntoPlanes;
+            std::vector<std::uint8_t> out(size, 0xEE);
+            engine->StartRenderFrame(sequence, 3, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth,
+                                     kHeight, format, ring);
+            engine->FinishRenderFrame(ring, size, out.data());
+            EXPECT_EQ(renderer.effectCensus.runsLeftForPlanes - left, expectLeft)
+                << (mixed ? "mixed" : "drawn");
+            EXPECT_EQ(renderer.framesMixedIntoPlanes - mixes, expectLeft) << (mixed ? "mixed" : "drawn");
+            return out;
+        };
+        const std::vector<std::uint8_t> fromInput = planes(true, c.left);
+        const std::vector<std::uint8_t> drawn = planes(false, 0);
+        std::vector<std::uint8_t> bgr(std::size_t(kWidth) * kHeight * 3);
+        engine->RenderFrame(sequence, 3, oxel::project::BPC_8BitInteger, kstw::media::BGR,
+                            oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth, kHeight,
+                            std::uint32_t(bgr.size()), bgr.data());
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        EXPECT_EQ(fromInput, drawn);
+        const std::vector<std::uint8_t> converted = PlanesOf(bgr, kWidth, kHeight, format);
+        ASSERT_EQ(converted.size(), fromInput.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < converted.size(); ++i)
+            worst = std::max(worst, std::abs(int(converted[i]) - int(fromInput[i])));
+        EXPECT_LE(worst, 1);
+    }
+}
+
+// A transition alone in its frame whose mix is a stage: read back as planes, the frame is not drawn;
+// the planes pass mixes the two sides' pictures through the stage, and its planes are within one code
+// value of those of the frame the transition draws: at 30 % a dissolve of 8-bit pictures lands on a
+// tie between two codes in one value of ten, which the two programs' arithmetic breaks either way.
+// A transition without a stage draws its mix as ever.
+TEST_F(StageRuns, ATransitionsMixIsMadeIntoThePlanesFromItsSides) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString first = WriteColours(folder);
+    QImage other(kWidth, kHeight, QImage::Format_RGBA8888);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            other.setPixel(x, y, qRgba((x * 3 + 90) % 256, (y * 13 + 40) % 256, (x * y) % 256, 255));
+    const QString second = folder.filePath("other.png");
+    ASSERT_TRUE(other.save(second));
+    const struct {
+        const wchar_t* transition;
+        std::uint64_t left;
+    } cases[] = {
+        {L"Cross Dissolve", 1}, {L"Additive Dissolve", 1}, {L"Linear Wipe", 1}, {L"Clock Wipe", 1},
+        {L"Radial Wipe", 1},    {L"Fade to Color", 1},     {L"Iris", 0},        {L"Push", 0},
+    };
+    const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT601, false};
+    const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(kWidth, kHeight);
+    for (const auto& c : cases) {
+        const std::string name(c.transition, c.transition + std::wcslen(c.transition));
+        SCOPED_TRACE(name);
+        const auto& project = host.CurrentProject();
+        auto sequence =
+            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 50);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25.0);
+        project->SetSequence(sequence);
+        const oxel::project::VideoTrackPtr& track = sequence->VideoTracks()[0];
+        oxel::project::VisualObjectPtr clips[2];
+        for (int i = 0; i < 2; ++i) {
+            const auto image = oxel::project::ImageAsset::Create((i == 0 ? first : second).toStdWString());
+            project->Assets().AddAsset(image);
+            clips[i] = oxel::project::VisualObject::Create(image, sequence);
+            track->Objects().Insert(clips[i], 25 * i);
+            clips[i]->SetEndFrame(25 * (i + 1));
+            clips[i]->SetParentTrackID(track->ID());
+        }
+        auto effect = oxel::project::EffectInstance::Create(host.Plugin(kHues.module));
+        effect->SetParent(clips[1]->ID(), sequence->ID());
+        for (const auto& [key, value] : kHues.values)
+            effect->Properties().SetStaticValue(key, value);
+        clips[1]->AddEffect(effect);
+        const auto transition = oxel::project::Transition::Create(host.Plugin(c.transition));
+        transition->SetRelativeStartFrame(-5);
+        transition->SetLength(10);
+        transition->SetFromObject(clips[0]->ID());
+        transition->SetToObject(clips[1]->ID());
+        clips[0]->SetOutgoingTransition(transition);
+        clips[1]->SetIncomingTransition(transition);
+
+        const auto engine = oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), project,
+                                                       std::make_shared<oxel::project::FontCache>(),
+                                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+        engine->BeginExport();
+        oxel::glaro::FrameReadBack ring(1);
+        const auto planes = [&](bool mixed, std::uint64_t expectLeft) {
+            renderer.renderSettings->mixesMixedIntoPlanes = mixed;
+            const std::uint64_t left = renderer.effectCensus.mixesLeftForPlanes;
+            const std::uint64_t mixes = renderer.framesMixedIntoPlanes;
+            std::vector<std::uint8_t> out(size, 0xEE);
+            engine->StartRenderFrame(sequence, 23, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth,
+                                     kHeight, format, ring);
+            engine->FinishRenderFrame(ring, size, out.data());
+            EXPECT_EQ(renderer.effectCensus.mixesLeftForPlanes - left, expectLeft)
+                << (mixed ? "mixed" : "drawn");
+            EXPECT_EQ(renderer.framesMixedIntoPlanes - mixes, expectLeft) << (mixed ? "mixed" : "drawn");
+            return out;
+        };
+        const std::vector<std::uint8_t> fromSides = planes(true, c.left);
+        const std::vector<std::uint8_t> drawn = planes(false, 0);
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        ASSERT_EQ(fromSides.size(), drawn.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            worst = std::max(worst, std::abs(int(fromSides[i]) - int(drawn[i])));
+        EXPECT_LE(worst, 1);
+        // Not one side alone: the frame holds both pictures.
+        EXPECT_GT(*std::max_element(drawn.begin(), drawn.begin() + kWidth * kHeight) -
+                      *std::min_element(drawn.begin(), drawn.begin() + kWidth * kHeight),
+                  50);
+    }
+}
+
+// The modules whose output pixel is a function of the input pixel there offer it as a stage, of
+// the kind they need; those that read neighbours, other places or other frames offer none.
+TEST_F(StageRuns, ThePerPixelModulesOfferTheirStagesAndNoOtherModuleDoes) {
+    const struct {
+        const wchar_t* name;
+        int kind; // -1: no stage
+    } cases[] = {
+        {L"Brightness & Contrast", OxelStageColour},
+        {L"Color Balance", OxelStageColour},
+        {L"Color Difference Key", OxelStageColour},
+        {L"Color Temperature", OxelStageColour},
+        {L"Crush Blacks & Whites", OxelStageColour},
+        {L"Crush Blacks & Whites Alpha", OxelStageColour},
+        {L"Fill Color", OxelStageColour},
+        {L"Flicker", OxelStageColour},
+        {L"Gamma", OxelStageColour},
+        {L"Hue, Saturation & Lightness", OxelStageColour},
+        {L"Hue Colorize", OxelStageColour},
+        {L"Hue & RGB Key", OxelStageColour},
+        {L"Hue Shift", OxelStageColour},
+        {L"Invert", OxelStageColour},
+        {L"Invert Alpha", OxelStageColour},
+        {L"Luminance Key", OxelStageColour},
+        {L"Solarize", OxelStageColour},
+        {L"Spill Removal", OxelStageColour},
+        {L"Threshold", OxelStageColour},
+        {L"Tint", OxelStageColour},
+        {L"Noise", OxelStageColourAtPosition},
+        {L"Color Gradient", OxelStageColourAtPosition},
+        {L"4-Point Color Gradient", OxelStageColourAtPosition},
+        {L"Letterbox", OxelStageColourAtPosition},
+        {L"Cross Dissolve", OxelStageMix},
+        {L"Additive Dissolve", OxelStageMix},
+        {L"Dither Dissolve", OxelStageMix},
+        {L"Fade to Color", OxelStageMix},
+        {L"Linear Wipe", OxelStageMix},
+        {L"Radial Wipe", OxelStageMix},
+        {L"Clock Wipe", OxelStageMix},
+        {L"Emboss", -1},
+        {L"Blur", -1},
+        {L"Auto Levels", -1},
+        {L"Drop Shadow", -1},
+        {L"Iris", -1},
+        {L"Push", -1},
+    };
+    for (const auto& c : cases) {
+        const std::string name(c.name, c.name + std::wcslen(c.name));
+        SCOPED_TRACE(name);
+        const auto plugin = host.Plugin(c.name);
+        ASSERT_TRUE(plugin);
+        const oxel::project::PixelStage* stage = nullptr;
+        if (const auto effect = std::dynamic_pointer_cast<oxel::project::AbstractPlugin2D>(plugin))
+            stage = effect->Stage();
+        else if (const auto transition =
+                     std::dynamic_pointer_cast<oxel::project::AbstractPluginVideoTransition>(plugin))
+            stage = transition->Stage();
+        ASSERT_EQ(stage != nullptr, c.kind >= 0);
+        if (stage) {
+            EXPECT_EQ(stage->kind, c.kind);
+        }
+    }
+}
+
+} // namespace
