@@ -92,11 +92,11 @@ void HoldParts(const pyrel::Deflector& deflector) {
     deflector.Shape()->SetParentID(deflector.ID());
 }
 
-void HoldParts(const project::AbstractLayer& layer) {
+void HoldParts(project::AbstractLayer& layer) {
     if (layer.Type() != project::LayerType::Effect3DLayer)
         return;
     const auto particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(
-        static_cast<const project::Effect3DLayer&>(layer).Effect());
+        static_cast<project::Effect3DLayer&>(layer).Effect());
     if (!particles)
         return;
     const kcore::KtID& effect = static_cast<const project::Abstract3DEffect&>(*particles).ID();
