@@ -1,4 +1,5 @@
-# Sourced by scripts/run and scripts/test: the build folder and the compiler cache settings.
+# Sourced by scripts/run, scripts/test and scripts/tsan: the build folder, the compiler cache settings
+# and the X server of the test runs.
 # The cache hits across clones and build folders only with a base folder and no folder hash.
 LORVEX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 LORVEX_BUILD="${LORVEX_BUILD:-$LORVEX_ROOT/build}"
@@ -11,4 +12,41 @@ lorvex_build() {
   "$LORVEX_ROOT/scripts/setup"
   cmake -S "$LORVEX_ROOT" -B "$LORVEX_BUILD" -G Ninja ${LORVEX_CMAKE_ARGS:-} >/dev/null
   cmake --build "$LORVEX_BUILD" --parallel "${LORVEX_JOBS:-$(nproc)}"
+}
+
+# The environment of a test run: a private runtime folder and one Xvfb, which every GL and widget
+# suite shares, both gone when the calling script exits.
+lorvex_test_display() {
+  lorvex_runtime_dir="$(mktemp -d)"
+  chmod 0700 "$lorvex_runtime_dir"
+  export XDG_RUNTIME_DIR="$lorvex_runtime_dir"
+  export LP_NUM_THREADS=4
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+  # The browser engine's GPU process does not get on with the software rasteriser.
+  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
+  lorvex_xvfb_pid=""
+  trap lorvex_end_test_display EXIT
+
+  if command -v Xvfb >/dev/null; then
+    local display_file="$lorvex_runtime_dir/display"
+    # -noreset: the server otherwise resets whenever its last client leaves, and a test that connects
+    # during that reset is refused.
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$display_file" \
+      2>"$lorvex_runtime_dir/xvfb.log" &
+    lorvex_xvfb_pid=$!
+    for _ in $(seq 100); do
+      [[ -s "$display_file" ]] && break
+      sleep 0.1
+    done
+    if [[ -s "$display_file" ]]; then
+      export DISPLAY=":$(head -n1 "$display_file")"
+    else
+      echo "test: Xvfb did not start; GL suites will fail" >&2
+    fi
+  fi
+}
+
+lorvex_end_test_display() {
+  [[ -n "$lorvex_xvfb_pid" ]] && kill "$lorvex_xvfb_pid" 2>/dev/null || true
+  rm -rf "$lorvex_runtime_dir"
 }

@@ -436,7 +436,7 @@ void ComputerPane::SlotExportFinished() {
 
 void ComputerPane::SlotExport() {
     Private& d = *m_d;
-    if (IsExporting())
+    if (IsExporting() || IsDocumentOpeningProject(*this))
         return;
     if (d.timelineEmpty) {
         common::ShowWarning(this, tr("The timeline you have chosen is empty."));

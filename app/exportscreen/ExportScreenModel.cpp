@@ -38,4 +38,10 @@ bool IsDocumentExporting(const ExportScreenModelObserver& observer) {
     return document && document->IsExporting();
 }
 
+bool IsDocumentOpeningProject(const ExportScreenModelObserver& observer) {
+    const auto model = ScreenModel(observer);
+    const auto document = model ? model->GetDocument() : nullptr;
+    return document && document->IsLoadingProject();
+}
+
 } // namespace oxel::ui::exportscreen

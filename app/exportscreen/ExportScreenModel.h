@@ -39,5 +39,7 @@ using ExportScreenModelObserver = common::ModelObserverAdaptor<ExportScreenModel
 ExportScreenModelPtr ScreenModel(const ExportScreenModelObserver& observer);
 std::shared_ptr<project::Project> ProjectOf(const ExportScreenModelObserver& observer);
 bool IsDocumentExporting(const ExportScreenModelObserver& observer);
+// Whether a project file is being read: its switch would take the screen down under an export.
+bool IsDocumentOpeningProject(const ExportScreenModelObserver& observer);
 
 } // namespace oxel::ui::exportscreen

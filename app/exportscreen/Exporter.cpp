@@ -10,6 +10,7 @@
 #include <exportscreen/VideoSharingUploader.h>
 #include <exportscreen/WriterAdapters.h>
 
+#include <common/document/HandOver.h>
 #include <common/document/OxelDocument.h>
 #include <common/model/DataType.h>
 #include <common/settings/ApplicationSettings.h>
@@ -154,7 +155,8 @@ Exporter::Exporter(const std::shared_ptr<ExportScreenModel>& screenModel, int ti
     m_d->compositionId = compositionId;
     m_d->exportArea = exportArea;
     m_d->outputPath = outputPath;
-    connect(this, &Exporter::SignalExportCallback, this, &Exporter::SlotExportCallback, Qt::QueuedConnection);
+    // Emitted on the program's thread (EmitExportCallback hands it there).
+    connect(this, &Exporter::SignalExportCallback, this, &Exporter::SlotExportCallback);
 }
 
 Exporter::~Exporter() {
@@ -302,7 +304,11 @@ template <typename Start> bool Exporter::StartExport(bool abortOnFailure, Start&
 
 void Exporter::EmitExportCallback(ExportActiveObject::ProgressStatus progressStatus, double percentComplete,
                                   int currentFrame, ExportActiveObject::FrameStatus frameStatus) {
-    emit SignalExportCallback(progressStatus, percentComplete, currentFrame, frameStatus);
+    // From the export's worker: what the worker did before it, the encoders' last writes among
+    // them, comes before the slot that may end the export and free them.
+    common::HandOver(this, [this, progressStatus, percentComplete, currentFrame, frameStatus] {
+        emit SignalExportCallback(progressStatus, percentComplete, currentFrame, frameStatus);
+    });
 }
 
 void Exporter::SlotExportCallback(int progressStatus, double percentComplete, int currentFrame,

@@ -503,7 +503,7 @@ void VideoSharingPane::ShowLoginError(int code) {
 
 void VideoSharingPane::SlotExport() {
     Private& d = *m_d;
-    if (IsExporting())
+    if (IsExporting() || IsDocumentOpeningProject(*this))
         return;
     if (d.timelineEmpty) {
         common::ShowWarning(this, tr("The timeline you have chosen is empty."));

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QDir>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace kittest {
 
@@ -108,10 +110,21 @@ inline ::testing::AssertionResult MoveOff(QWidget& widget) {
     return ::testing::AssertionSuccess();
 }
 
-// Makes the window the active one. Another test program may take the focus back at any time: a
-// test that needs it checks that the window is still active after the step that needed it.
+// Makes the window the active one. Qt asks the X server for the focus with the time of the last
+// event this program heard, and the server ignores a request older than its last focus change:
+// once another test program has taken the focus, every request of a program that has heard
+// nothing since is ignored, however often it asks. The focus is therefore given here at the
+// server's own time, as a window manager gives it. Another test program may take the focus back
+// at any time: a test that needs it checks that the window is still active after the step that
+// needed it.
 inline ::testing::AssertionResult Activate(QWidget& window) {
-    window.activateWindow();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || !window.isVisible())
+        return ::testing::AssertionFailure() << "the window is not shown on the X server";
+    xcb_connection_t* connection = x11->connection();
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(connection);
     if (!QTest::qWaitForWindowActive(&window))
         return ::testing::AssertionFailure() << "the window never became active";
     return ::testing::AssertionSuccess();

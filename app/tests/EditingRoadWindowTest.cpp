@@ -154,15 +154,9 @@ protected:
             << "the effects screen shows the sequence in the viewer";
         ASSERT_TRUE(MakeActive());
     }
-    // Other suites show windows on the same display and may take the focus meanwhile: asked again.
-    bool MakeActive() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            window.raise();
-            window.activateWindow();
-            if (QTest::qWaitForWindowActive(&window, 2000))
-                return true;
-        }
-        return false;
+    ::testing::AssertionResult MakeActive() {
+        window.raise();
+        return kittest::Activate(window);
     }
     // A key as the window system gives it to the program's window.
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {

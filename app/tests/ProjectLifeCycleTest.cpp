@@ -23,12 +23,16 @@
 #include <common/settings/ApplicationSettings.h>
 #include <docking/ContainerManager.h>
 #include <docking/WindowSystemModel.h>
+#include <exportscreen/ComputerPane.h>
+#include <exportscreen/ExportProgressDialog.h>
+#include <exportscreen/Exporter.h>
 #include <media/MediaModel.h>
 #include <panels/EffectsPanelManager.h>
 #include <projectscreen/EditorSettingsPane.h>
 #include <projectscreen/ProjectScreenCommands.h>
 #include <screens/EffectsLayoutMarshall.h>
 #include <screens/EffectsScreen.h>
+#include <screens/ExportScreen.h>
 #include <screens/ProjectScreen.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/View.h>
@@ -72,6 +76,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -869,6 +875,82 @@ TEST_F(ProjectLifeCycleTest, AShotsTabOpenWhenSavedOpensAgainAndIsSavedAgain) {
             << "the project's own layout holds the tab";
     }
     EXPECT_TRUE(messages.empty());
+}
+
+// A project switch while an export runs would take the export screen and the viewers down under
+// it, and a viewer going makes the render context current, which the export holds on its thread:
+// the program aborted. New and Open wait for the export's end, as closing does, and Export does
+// nothing while a project file is being read, whose end switches the project.
+TEST_F(ProjectLifeCycleTest, NoProjectSwitchDuringAnExportNorAnExportDuringAnOpen) {
+    const QString first = Path("first.lvjp"), second = Path("second.lvjp");
+    // Saved on the effects screen, so that its viewers are there when the export screen is shown.
+    WriteProject(first, "2");
+    WriteProject(second, "2");
+    window.SlotLoadProject(first);
+    const project::ProjectPtr shown = document->GetProject();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(QString::fromStdWString(shown->Filename()), first);
+    ASSERT_EQ(Current()->GetScreenType(), ScreenTypeEffects);
+    Show(ScreenTypeExport);
+    auto* screen = qobject_cast<ExportScreen*>(Current());
+    ASSERT_NE(screen, nullptr);
+    exportscreen::ComputerPane* pane = screen->ComputerPane();
+    ASSERT_NE(pane, nullptr);
+    // The whole timeline as an MP4: the sequence holds no clip, so its content is empty.
+    pane->ExportAreaList()->setCurrentIndex(pane->ExportAreaList()->FindData(1000));
+    pane->ExportFormatList()->setCurrentIndex(pane->ExportFormatList()->FindData(1000));
+    ASSERT_TRUE(pane->ExportButton()->isEnabled());
+
+    // Export pressed, with the keyboard as the read holds the mouse back, while the second file is read.
+    prompts.files = {Path("during-open")};
+    bool pressed = false;
+    QTimer::singleShot(0, pane->ExportButton(), [&] {
+        pressed = document->IsLoadingProject();
+        pane->ExportButton()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(pane->ExportButton(), Qt::Key_Space);
+    });
+    window.SlotLoadProject(second);
+    ASSERT_TRUE(pressed) << "Export was pressed while the file was read";
+    EXPECT_FALSE(document->IsExporting());
+    EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), second) << "the file opened";
+    EXPECT_FALSE(QFileInfo::exists(Path("during-open.mp4")));
+
+    // Open and New pressed while an export runs.
+    Show(ScreenTypeExport);
+    screen = qobject_cast<ExportScreen*>(Current());
+    ASSERT_NE(screen, nullptr);
+    pane = screen->ComputerPane();
+    pane->ExportAreaList()->setCurrentIndex(pane->ExportAreaList()->FindData(1000));
+    pane->ExportFormatList()->setCurrentIndex(pane->ExportFormatList()->FindData(1000));
+    prompts.files = {Path("exported")};
+    QTest::mouseClick(pane->ExportButton(), Qt::LeftButton);
+    exportscreen::Exporter* exporter = pane->CurrentExporter();
+    ASSERT_NE(exporter, nullptr);
+    ASSERT_TRUE(document->IsExporting());
+    const project::ProjectPtr exported = document->GetProject();
+    window.SlotLoadProject(first);
+    window.SlotNewProject();
+    EXPECT_EQ(document->GetProject(), exported) << "the project stays while the export runs";
+    EXPECT_EQ(Current(), screen);
+    exportscreen::ExportProgressDialog* dialog = exporter->ProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] {
+            const int state = dialog->GetState();
+            return state == exportscreen::ExportProgressDialog::ExportComplete ||
+                   state == exportscreen::ExportProgressDialog::ExportError;
+        },
+        120000));
+    EXPECT_EQ(dialog->GetState(), exportscreen::ExportProgressDialog::ExportComplete)
+        << dialog->MessageText().toStdString();
+    EXPECT_GT(QFileInfo(Path("exported.mp4")).size(), 0);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(kittest::WaitFor([&] { return !document->IsExporting(); }, 10000));
+
+    // Once it is over the same open goes ahead.
+    window.SlotLoadProject(first);
+    EXPECT_EQ(QString::fromStdWString(document->GetProject()->Filename()), first);
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 } // namespace

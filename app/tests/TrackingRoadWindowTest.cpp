@@ -3,7 +3,8 @@
 // ground), a tracker added with the "+" of the layer's Tracks row, its point clicked and dragged
 // onto the square in the Layer viewer, then the tracking panel's "Track forward": every frame's
 // position is recorded, up to the layer's end or to the frame where the square is gone, and the
-// panel says which ended the pass.
+// panel says which ended the pass. Then the window closed as each test's tear-down closes it and
+// the next one opened, whose new render engine must start.
 
 #include "LayerPoint.h"
 #include "MainWindowFixture.h"
@@ -52,7 +53,16 @@
 
 #include <boost/variant/get.hpp>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <malloc.h>
 
 using namespace oxel;
 using namespace oxel::ui;
@@ -112,7 +122,7 @@ protected:
         window.ConnectFileMenu();
     }
     void TearDown() override {
-        if (HasFailure())
+        if (HasFailure() && owned)
             window.grab().save(QStringLiteral("tracking-road-%1.png")
                                    .arg(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         apptest::MainWindowFixture::TearDown();
@@ -230,7 +240,9 @@ protected:
     }
 
     QTemporaryDir folder;
-    MainAppWindow window;
+    // Owned apart, so that a test can close its window and open the next one.
+    std::unique_ptr<MainAppWindow> owned = std::make_unique<MainAppWindow>();
+    MainAppWindow& window = *owned;
     kcore::KtID shotId;
     composition::CompositionModelPtr model;
     composition::LayerTimelinePropertyTree* tree = nullptr;
@@ -307,6 +319,82 @@ TEST_F(TrackingRoad, ThePointDraggedOntoTheSquareIsTrackedFrameByFrameUntilSomet
         }
         stack.clear();
     }
+}
+
+// Ends the process with a message when a stretch it watches has not ended in time: a test that
+// would otherwise hang until the runner's limit.
+class HangWatch {
+public:
+    HangWatch(const char* what, std::chrono::seconds limit)
+        : m_thread([this, what, limit] {
+              std::unique_lock lock(m_mutex);
+              if (!m_changed.wait_for(lock, limit, [&] { return m_done; })) {
+                  std::fprintf(stderr, "%s did not end within %lld s\n", what,
+                               static_cast<long long>(limit.count()));
+                  std::abort();
+              }
+          }) {}
+    ~HangWatch() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    HangWatch(const HangWatch&) = delete;
+    HangWatch& operator=(const HangWatch&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// The window suites run in one process, each test with a main window and a render engine of its
+// own, dropped before its window closes. A window whose Layer viewer had shown the clip's frames
+// closed so left the next window's new engine writing into freed memory in its first draw: a
+// crash, or a hang on a lock in that memory. Freed memory is scribbled over meanwhile, so that
+// the fault shows every time rather than now and then.
+TEST_F(TrackingRoad, TheNextWindowAfterOneThatShowedALayersFramesMakesItsEngine) {
+    ASSERT_NO_FATAL_FAILURE(OpenShot(kFrames));
+    ASSERT_NO_FATAL_FAILURE(InsertTracker());
+    // A few frames stepped through with the Layer viewer showing them.
+    for (int frame = 1; frame <= 3; ++frame) {
+        layerPanel->Pane()->Scene()->ViewModel()->SetCurrentTimeIndicator(frame);
+        ASSERT_EQ(shot->CurrentTimeIndicator(), frame);
+        QTest::qWait(200);
+    }
+
+    constexpr int kScribble = 0xa5;
+    mallopt(M_PERTURB, kScribble);
+    const HangWatch watch("Closing the window and making the next one's engine", std::chrono::seconds(120));
+    // As every test's tear-down leaves it.
+    document->GetRenderContext()->MakeCurrent();
+    CommandProcessor::Instance().GetUndoStack()->clear();
+    model.reset();
+    shot.reset();
+    layer.reset();
+    tracker.reset();
+    document->SetProject(nullptr);
+    document->SetGlaro(nullptr);
+    app->SetMainWindow(nullptr);
+    owned.reset();
+    QCoreApplication::processEvents();
+
+    MainAppWindow next;
+    app->SetMainWindow(&next);
+    next.resize(1600, 1000);
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    next.SlotNewProject();
+    mallopt(M_PERTURB, 0);
+    ASSERT_NE(document->GetGlaro(), nullptr) << (messages.empty() ? "" : messages.front());
+    next.Model()->SetCurrentScreen(ScreenTypeEffects);
+    next.Model()->NotifyWindow(FieldShowCurrentScreen);
+    QTest::qWait(500);
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 } // namespace

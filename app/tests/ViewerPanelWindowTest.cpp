@@ -177,15 +177,9 @@ protected:
             }
         ADD_FAILURE() << "no button for " << action->text().toStdString();
     }
-    // Other suites show windows on the same display and may take the focus meanwhile: asked again.
     ::testing::AssertionResult ActivateWindow() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            window.raise();
-            window.activateWindow();
-            if (QTest::qWaitForWindowActive(&window, 2000))
-                return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "the main window never became active";
+        window.raise();
+        return kittest::Activate(window);
     }
     // Keys as the window system gives them to the program's window.
     void Type(const char* typed) {

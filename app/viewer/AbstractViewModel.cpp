@@ -49,7 +49,7 @@ void AbstractViewModel::DropViewInRenderContext() {
     if (!m_view)
         return;
     if (const std::shared_ptr<common::OxelRenderContext>& context = m_viewBuffers->RenderContext())
-        context->MakeCurrent();
+        context->ReleaseInContext([view = std::move(m_view)]() mutable { view.reset(); });
     m_view.reset();
 }
 

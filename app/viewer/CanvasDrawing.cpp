@@ -4,14 +4,15 @@
 #include <viewer/CanvasDrawing.h>
 
 #include <viewer/AbstractViewModel.h>
+#include <viewer/PaneShaders.h>
 #include <viewer/ViewBuffers.h>
 #include <viewer/ViewportMapping.h>
-
-#include <common/document/OxelDocument.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/gl/KtTexture.h>
+
+#include <algorithm>
 
 namespace oxel::ui::viewer {
 
@@ -140,7 +141,7 @@ void DrawPlacedCanvas(int w, int h, const AbstractViewModel& viewModel) {
                                       {corners[2].x, corners[2].y, 0, topRight.y},
                                       {corners[3].x, corners[3].y, topRight.x, topRight.y}};
 
-    const KtShaderProgramTable& shaders = *viewModel.Document()->GetGlaro()->Shaders();
+    const KtShaderProgramTable& shaders = PaneShaders();
     const CanvasBinding binding(canvas);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -278,7 +279,12 @@ unsigned ViewBuffers::NewMultisampleBuffer(int width, int height) {
     GLuint name = 0;
     glGenRenderbuffers(1, &name);
     glBindRenderbuffer(GL_RENDERBUFFER, name);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_RGBA, width, height);
+    // A driver that has fewer samples (Mesa's softpipe among them) refuses the storage, and the pane
+    // would draw nothing; with what it has the controls are drawn, only less smooth.
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, std::min<GLint>(kSamples, most), GL_RGBA, width,
+                                     height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     return name;
 }

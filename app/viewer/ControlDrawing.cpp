@@ -8,10 +8,8 @@
 #include <viewer/Control.h>
 #include <viewer/ControlManager.h>
 #include <viewer/HitTests.h>
+#include <viewer/PaneShaders.h>
 
-#include <common/document/OxelDocument.h>
-
-#include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/gl/KtTexture.h>
@@ -85,10 +83,6 @@ KtMatrix44_32f PaneProjection(const AbstractViewModel& model) {
     KtMatrix44_32f p;
     p.Ortho(0.0f, float(size[0]), 0.0f, float(size[1]), 0.0f, 1.0f);
     return p;
-}
-
-const KtShaderProgramTable& Shaders(const AbstractViewModel& model) {
-    return *model.Document()->GetGlaro()->Shaders();
 }
 
 // Puts back what a kit draw changes, on every way out, so that neither Qt's painter nor the next
@@ -178,7 +172,7 @@ void LineBatch::Draw(const KtColorRGBA_32f& colour, int primitive, float lineWid
         m_vertices[i + 4] = colour.B;
         m_vertices[i + 5] = colour.A * m_alphaFactors[i / 6];
     }
-    const KtShaderProgramTable& shaders = Shaders(*m_viewModel);
+    const KtShaderProgramTable& shaders = PaneShaders();
     KitStateGuard guard(shaders, KtShaderProgramTable::ColorRGBA);
     if (smoothing)
         glEnable(GL_LINE_SMOOTH);
@@ -219,7 +213,7 @@ SpriteBatch::SpriteBatch(float width, float height, const KtPoint2_32f& centre,
 void SpriteBatch::Draw(const kcore::gl::KtTexture& texture) {
     if (m_vertices.empty())
         return;
-    const KtShaderProgramTable& shaders = Shaders(*m_viewModel);
+    const KtShaderProgramTable& shaders = PaneShaders();
     KitStateGuard guard(shaders, KtShaderProgramTable::TextureRGBA);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);

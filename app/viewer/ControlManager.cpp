@@ -207,8 +207,12 @@ ControlManager::ControlManager(const std::shared_ptr<AbstractViewModel>& viewMod
 
 ControlManager::~ControlManager() {
     if (!m_impl->assets.empty()) {
-        m_impl->MakeContextCurrent();
+        // A pane may go while an export holds the context on its own thread: the textures then
+        // go after the export, in the context.
+        auto assets = std::make_shared<decltype(m_impl->assets)>(std::move(m_impl->assets));
         m_impl->assets.clear();
+        if (const auto context = m_impl->viewModel->RenderContext())
+            context->ReleaseInContext([assets] { assets->clear(); });
     }
     Clear();
 }

@@ -5,6 +5,7 @@
 #include <viewer/ControlManager.h>
 #include <viewer/LayerViewModel.h>
 #include <viewer/PaneRenderLane.h>
+#include <viewer/PaneShaders.h>
 #include <viewer/SelectionManager.h>
 #include <viewer/Stopwatch.h>
 #include <viewer/ViewOverlayButtons.h>
@@ -948,7 +949,7 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
                                                                      &units);
         d.textureUnitCount = std::min(units, 16);
     }
-    const kcore::gl::KtShaderProgramTable& shaders = *engine->Shaders();
+    const kcore::gl::KtShaderProgramTable& shaders = PaneShaders();
     const auto drawControls = [&] { ControlManager().Render(); };
     // Without controls the multisampled controls layer would only copy the canvas twice over, which
     // costs a software rasteriser more than the render of a frame, and the view texture would only

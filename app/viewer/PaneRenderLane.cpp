@@ -1,6 +1,7 @@
 #include <viewer/PaneRenderLane.h>
 
 #include <common/application/ProjectFile.h>
+#include <common/document/HandOver.h>
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
 #include <common/document/RenderLane.h>
@@ -495,8 +496,7 @@ std::uint64_t PaneRenderLane::Answer(const Target& target, int frame, std::uint6
         Picture picture = last.picture;
         picture.view = std::move(view);
         // After the pane has the request.
-        QMetaObject::invokeMethod(
-            this, [this, picture, epoch = d.epoch] { Arrived(picture, epoch, true); }, Qt::QueuedConnection);
+        common::HandOver(this, [this, picture, epoch = d.epoch] { Arrived(picture, epoch, true); });
     }
     return request;
 }
@@ -729,8 +729,7 @@ void PaneRenderLane::PostRun() {
                 const std::lock_guard lock(s.mutex);
                 if (s.queue.empty()) {
                     s.runPosted = false;
-                    QMetaObject::invokeMethod(
-                        self, [self] { self->LaneIdle(); }, Qt::QueuedConnection);
+                    common::HandOver(self, [self] { self->LaneIdle(); });
                     return;
                 }
                 work = std::move(s.queue.front());
@@ -741,9 +740,8 @@ void PaneRenderLane::PostRun() {
                 // Late before it began: it comes back without a picture, so that its place in the
                 // queue goes to a frame still ahead of the clock.
                 picture.frame = work.frame;
-                QMetaObject::invokeMethod(
-                    self, [self, picture, epoch = work.epoch] { self->Arrived(picture, epoch, false); },
-                    Qt::QueuedConnection);
+                common::HandOver(
+                    self, [self, picture, epoch = work.epoch] { self->Arrived(picture, epoch, false); });
                 continue;
             }
             ++s.started;
@@ -768,12 +766,9 @@ void PaneRenderLane::PostRun() {
                 continue;
             }
             ++s.finished;
-            QMetaObject::invokeMethod(
-                self,
-                [self, picture, epoch = work.epoch, still = work.still] {
-                    self->Arrived(picture, epoch, still);
-                },
-                Qt::QueuedConnection);
+            common::HandOver(self, [self, picture, epoch = work.epoch, still = work.still] {
+                self->Arrived(picture, epoch, still);
+            });
         }
     });
 }

@@ -1,5 +1,6 @@
 #include <viewer/PlaybackWidget.h>
 
+#include <common/document/HandOver.h>
 #include <common/document/OxelDocument.h>
 #include <common/kit/Button.h>
 #include <common/kit/FrameTimeEdit.h>
@@ -360,13 +361,10 @@ void PlaybackWidget::SlotPlayPause() {
         [token](void*) {
             // The engine calls from its audio thread: the strip is changed on its own, if it is
             // still there.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [token] {
-                    if (token->widget)
-                        token->widget->OnPlaybackFinished();
-                },
-                Qt::QueuedConnection);
+            common::HandOver(QCoreApplication::instance(), [token] {
+                if (token->widget)
+                    token->widget->OnPlaybackFinished();
+            });
         },
         nullptr, -1);
     if (result != vimra::PlaybackEngine::Ok) {

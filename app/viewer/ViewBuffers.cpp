@@ -17,9 +17,15 @@ ViewBuffers::ViewBuffers(int width, int height,
 
 ViewBuffers::~ViewBuffers() {
     ReleaseFramebuffers();
-    MakeRenderContextCurrent();
-    DeleteMultisampleBuffer(m_multisampleBuffer);
-    m_viewTexture.reset();
+    // Shared with the render context, and deleted there; after an export that holds it now.
+    auto release = [buffer = m_multisampleBuffer, texture = std::move(m_viewTexture)]() mutable {
+        DeleteMultisampleBuffer(buffer);
+        texture.reset();
+    };
+    if (m_renderContext)
+        m_renderContext->ReleaseInContext(std::move(release));
+    else
+        release();
 }
 
 void ViewBuffers::MakeRenderContextCurrent() const {

@@ -249,6 +249,14 @@ bool MainAppWindow::BeginProjectCommand() {
     return document && !document->IsLoadingProject();
 }
 
+bool MainAppWindow::BeginProjectSwitch() {
+    if (!BeginProjectCommand())
+        return false;
+    // As closing is: the switch would take the export screen and the viewers down under the
+    // export, and the viewers need the render context, which the export holds on its own thread.
+    return !Document()->IsExporting();
+}
+
 bool MainAppWindow::AskToSaveChanges() {
     if (common::CommandProcessor::Instance().GetUndoStack()->isClean())
         return true;
@@ -353,7 +361,7 @@ QString FileNameOf(const QString& path) {
 } // namespace
 
 void MainAppWindow::SlotNewProject() {
-    if (!BeginProjectCommand() || !AskToSaveChanges())
+    if (!BeginProjectSwitch() || !AskToSaveChanges())
         return;
     const auto document = Document();
     BusyCommand busy(false);
@@ -384,7 +392,7 @@ void MainAppWindow::SlotLoadProject() {
 }
 
 void MainAppWindow::SlotLoadProject(const QString& chosen) {
-    if (!BeginProjectCommand() || !AskToSaveChanges())
+    if (!BeginProjectSwitch() || !AskToSaveChanges())
         return;
     QString path = chosen;
     if (path.isEmpty()) {

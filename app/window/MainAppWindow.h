@@ -106,6 +106,9 @@ private:
     void HideFileMenu();
     // Hides the file menu; false while a project file is being read.
     bool BeginProjectCommand();
+    // BeginProjectCommand for a command that replaces the project (new, open): also false while an
+    // export runs.
+    bool BeginProjectSwitch();
     // The save prompt: true to go on.
     bool AskToSaveChanges();
     QString ChooseProjectFile(common::FileChooserRequest::Kind kind, const QString& caption);

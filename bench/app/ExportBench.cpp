@@ -25,13 +25,17 @@
 // which the streams differ; the kernel's share of each job (system CPU, page faults, switches) is in its
 // line. With --census, one more export of ours (one lane) a job runs with each pass of the render engine
 // logged and timed (PlaybackCensus.h) and prints the census of its passes per frame, the modules'
-// calls (which draw through a GL table of their own) measured beside them; the floor's census
-// follows. With --blur the job is one 4-second clip with a Blur of radius 20, ours alone. With
+// calls (which draw through a GL table of their own) measured beside them, and the engine's own count
+// a frame (module passes, fused passes, target clears); the floor's census follows; then the same
+// export of ours with the pixel stages off (each effect its own pass, LORVEX_FUSE_STAGES=0), run in a
+// process of its own (--census-only) since the engine reads that switch once. With --blur the job is one
+// 4-second clip with a Blur of radius 20, ours alone. With
 // --lanes=N ours alone on N lanes, once, in a process that has run nothing before it, so that its
 // peak memory is that job's alone (and a heap profiler sees one job). Needs an X server.
 
 #include "AppStart.h"
 #include "BareSequence.h"
+#include "EngineCensus.h"
 #include "PeerRun.h"
 #include "PlaybackCensus.h"
 #include "RenderEngine.h"
@@ -81,6 +85,8 @@ extern "C" {
 }
 
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -504,6 +510,27 @@ struct JobRuns {
 };
 
 // Parses "WxH"; false for anything else or a size the planes' rows cannot hold.
+// Runs this program again (its census alone) with the effects' pixel stages off, its output going to
+// ours; true when it ended well.
+bool SeparateStagesRun(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& arg : command)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    qputenv("LORVEX_FUSE_STAGES", "0");
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    qunsetenv("LORVEX_FUSE_STAGES");
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "app_export_bench: the census with the stages off failed\n");
+        return false;
+    }
+    return true;
+}
+
 bool ParseSize(const char* text, FrameFormat& format) {
     int w = 0, h = 0;
     if (std::sscanf(text, "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w % 8 != 0 || h % 2 != 0)
@@ -517,7 +544,7 @@ bool ParseSize(const char* text, FrameFormat& format) {
 
 int main(int argc, char** argv) {
     int rounds = 1, onlyLanes = 0;
-    bool census = false, blurJob = false;
+    bool census = false, censusOnly = false, blurJob = false;
     std::vector<int> lanes = {1, 2, 4, 8};
     std::vector<const ColourWork*> works = {&kVisible, &kNeutral};
     for (int i = 1; i < argc; ++i) {
@@ -525,6 +552,7 @@ int main(int argc, char** argv) {
             onlyLanes = std::max(1, std::atoi(argv[i] + 8));
         blurJob = blurJob || std::strcmp(argv[i], "--blur") == 0;
         census = census || std::strcmp(argv[i], "--census") == 0;
+        censusOnly = censusOnly || std::strcmp(argv[i], "--census-only") == 0;
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
         if (std::strncmp(argv[i], "--size=", 7) == 0 && !ParseSize(argv[i] + 7, g_format)) {
@@ -640,6 +668,57 @@ int main(int argc, char** argv) {
                     cost.peakMB, cost.wall < 0 ? " (failed)" : "");
         runs.Add(cost);
     };
+    // The census of ours (fused, as the engine draws by default) and the floor's; then, unless this
+    // process is that run, the same export of ours with each effect's own pass, in a process of its own
+    // with LORVEX_FUSE_STAGES=0 (the engine reads it once), its lines printed after these.
+    const auto runCensus = [&]() -> int {
+        // The census replaces entries of GL's table, which the process's first engine fills afresh: in a
+        // process that has exported nothing yet, one export first, uncounted.
+        if (censusOnly && ExportOnce(folder.path(), *jobs.front().work) < 0)
+            return 1;
+        for (const JobRuns& job : jobs) {
+            // The census records the GL calls of the program's own context: one lane.
+            qputenv("LORVEX_EXPORT_LANES", "1");
+            benchsupport::StartPassCensus();
+            const oxel::glaro::EffectCounts before = oxel::glaro::Glaro::ProcessEffectCounts();
+            const double seconds = ExportOnce(folder.path(), *job.work);
+            const oxel::glaro::EffectCounts after = oxel::glaro::Glaro::ProcessEffectCounts();
+            const std::string ours =
+                std::string("sequence 10 clips, ") + job.work->name + " colour values, ours" +
+                (oxel::glaro::Glaro::PixelStagesFused() ? ", fused" : ", separate (LORVEX_FUSE_STAGES=0)");
+            const std::string title = ours + ": the render engine's passes (each timed)";
+            benchsupport::StopPassCensus(title.c_str(), kClips * kClipFrames, g_format.width,
+                                         g_format.height);
+            benchsupport::PrintEngineCensus(stdout, ours.c_str(), before, after, kClips * kClipFrames);
+            std::fflush(stdout);
+            qunsetenv("LORVEX_EXPORT_LANES");
+            if (seconds < 0)
+                return 1;
+            // The floor of the neutral job draws through GL's own entries (BareMix.h): one copy or mix
+            // pass a frame, nothing else, which no census of the table sees.
+            if (!job.work->visible || censusOnly)
+                continue;
+            const std::string floorTitle =
+                std::string("sequence 10 clips, ") + job.work->name + " colour values, the floor's passes";
+            benchsupport::StartPassCensus();
+            const double floorSeconds = BareExportOnce(job.folder, bare, *job.work);
+            benchsupport::StopPassCensus(floorTitle.c_str(), kClips * kClipFrames, g_format.width,
+                                         g_format.height);
+            if (floorSeconds < 0)
+                return 1;
+        }
+        if (censusOnly)
+            return 0;
+        std::vector<std::string> command = {"/proc/self/exe", "--census-only",
+                                            "--size=" + std::to_string(g_format.width) + "x" +
+                                                std::to_string(g_format.height),
+                                            "--rate=" + std::to_string(g_format.rate)};
+        if (works.size() == 1)
+            command.push_back(std::string("--jobs=") + works.front()->name);
+        return SeparateStagesRun(command) ? 0 : 1;
+    };
+    if (censusOnly)
+        return runCensus();
     // The job's export writes here whatever the job; each run's file is kept in the job's folder.
     const QString oursFile = folder.path() + QStringLiteral("/export.mp4");
     for (int round = 0; round < rounds; ++round) {
@@ -771,32 +850,7 @@ int main(int argc, char** argv) {
                                             {"libx264 alone", job.File("x264.mp4").toStdString()}});
         std::fflush(stdout);
     }
-    if (census) {
-        for (const JobRuns& job : jobs) {
-            // The census records the GL calls of the program's own context: one lane.
-            qputenv("LORVEX_EXPORT_LANES", "1");
-            benchsupport::StartPassCensus();
-            const double seconds = ExportOnce(folder.path(), *job.work);
-            const std::string title = std::string("sequence 10 clips, ") + job.work->name +
-                                      " colour values, ours: the render engine's passes (each timed)";
-            benchsupport::StopPassCensus(title.c_str(), kClips * kClipFrames, g_format.width,
-                                         g_format.height);
-            qunsetenv("LORVEX_EXPORT_LANES");
-            if (seconds < 0)
-                return 1;
-            // The floor of the neutral job draws through GL's own entries (BareMix.h): one copy or mix
-            // pass a frame, nothing else, which no census of the table sees.
-            if (!job.work->visible)
-                continue;
-            const std::string floorTitle =
-                std::string("sequence 10 clips, ") + job.work->name + " colour values, the floor's passes";
-            benchsupport::StartPassCensus();
-            const double floorSeconds = BareExportOnce(job.folder, bare, *job.work);
-            benchsupport::StopPassCensus(floorTitle.c_str(), kClips * kClipFrames, g_format.width,
-                                         g_format.height);
-            if (floorSeconds < 0)
-                return 1;
-        }
-    }
+    if (census)
+        return runCensus();
     return 0;
 }

@@ -6,9 +6,11 @@
 //   BarePlainPass: a copy of the picture, the least a frame of that layer costs;
 //   BareChainPass/N: the same N modules' arithmetic in that one pass (8-bit rounding between the
 //     stages, as the engine's 8-bit targets round), the least GL work of the same picture.
-// The engine runs whatever its effect loop does with such a chain (a pass a module, or one for the
-// run when it fuses them); the census printed at the end says which: passes, clears, full-frame
-// writes and fetches a pixel a frame, the modules' own renders measured beside the engine's passes.
+// The engine runs each chain twice in one run: fused (EngineChain/N/1, what its effect loop does by
+// default: one pass of its own for the run) and separate (EngineChain/N/0, the effects' own passes,
+// as with LORVEX_FUSE_STAGES=0). The census printed at the end says what each drew: the engine's own
+// count a frame (module passes, fused passes, target clears) beside the GL census (passes, clears,
+// full-frame writes and fetches a pixel, the modules' own renders measured beside the engine's).
 // CPU is the whole process's (the rasteriser's threads included); each frame ends with its
 // read-back, so the rasteriser's work counts in all. The closing lines give CPU-ms a frame and each
 // over the plain pass, and the picture check of each bare chain against the engine's (mean
@@ -17,6 +19,9 @@
 #include <plugintest/EngineComposition.h>
 #include <plugintest/RealHost.h>
 
+#include <core/Renderer.h>
+
+#include "EngineCensus.h"
 #include "GlBenchmarkMain.h"
 #include "GlCallCensus.h"
 #include "PeerRun.h"
@@ -222,6 +227,9 @@ struct Fixture {
         std::filesystem::remove_all(folder);
     }
 
+    // The chain's effects fused into one pass of the engine's (the default) or each drawn by its module.
+    void Fuse(int n, bool fused) { chains[n]->Renderer().renderSettings->fusePixelStages = fused; }
+
     void EngineFrame(int n, int f) {
         oxel::glaro::Glaro& engine = chains[n]->Engine();
         engine.RenderFrame(chains[n]->Composition(), f, oxel::project::BPC_8BitInteger, kstw::media::BGR,
@@ -273,6 +281,7 @@ struct Fixture {
     // difference per channel value (the engine's rows top first, the bare's bottom first).
     std::string PictureCheck(int n) {
         oxel::glaro::Glaro& engine = chains[n]->Engine();
+        Fuse(n, true);
         engine.BeginExport();
         EngineFrame(n, 0);
         engine.EndExport();
@@ -304,12 +313,15 @@ struct Fixture {
                     g_width, g_height, std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "?",
                     plain);
         for (const int n : kChains) {
-            const double ours = median("engine/" + std::to_string(n));
+            const double ours = median("engine/" + std::to_string(n) + "/fused");
+            const double separate = median("engine/" + std::to_string(n) + "/separate");
             const double bare = n > 0 ? median("bare/" + std::to_string(n)) : plain;
             std::printf(
-                "  %d module(s): engine %.2f (%.2f the plain pass), bare one pass %.2f (%.2f the plain "
-                "pass); engine over its bare pass %.2f\n",
-                n, ours, plain > 0 ? ours / plain : 0.0, bare, plain > 0 ? bare / plain : 0.0,
+                "  %d module(s): engine fused %.2f (%.2f the plain pass), separate %.2f (%.2f the plain "
+                "pass), fused over separate %.2f; bare one pass %.2f (%.2f the plain pass); engine fused "
+                "over its bare pass %.2f\n",
+                n, ours, plain > 0 ? ours / plain : 0.0, separate, plain > 0 ? separate / plain : 0.0,
+                separate > 0 ? ours / separate : 0.0, bare, plain > 0 ? bare / plain : 0.0,
                 bare > 0 ? ours / bare : 0.0);
         }
         std::fflush(stdout);
@@ -318,19 +330,25 @@ struct Fixture {
     // Each job's passes over a few frames, each pass finished and timed.
     void PrintCensus() {
         const std::uint64_t pixels = std::uint64_t(g_width) * std::uint64_t(g_height);
-        for (const int n : kChains) {
-            oxel::glaro::Glaro& engine = chains[n]->Engine();
-            engine.BeginExport();
-            benchsupport::InstallGlCensus();
-            benchsupport::StartPassLog(true);
-            for (int f = 0; f < kFrames; ++f)
-                EngineFrame(n, f);
-            const auto records = benchsupport::StopPassLog();
-            benchsupport::RemoveGlCensus();
-            engine.EndExport();
-            const std::string title = "engine, " + std::to_string(n) + " module(s)";
-            benchsupport::PrintPassCensus(stdout, title.c_str(), records, kFrames, pixels);
-        }
+        for (const int n : kChains)
+            for (const bool fused : {true, false}) {
+                oxel::glaro::Glaro& engine = chains[n]->Engine();
+                Fuse(n, fused);
+                engine.BeginExport();
+                benchsupport::InstallGlCensus();
+                benchsupport::StartPassLog(true);
+                const oxel::glaro::EffectCounts before = oxel::glaro::Glaro::ProcessEffectCounts();
+                for (int f = 0; f < kFrames; ++f)
+                    EngineFrame(n, f);
+                const oxel::glaro::EffectCounts after = oxel::glaro::Glaro::ProcessEffectCounts();
+                const auto records = benchsupport::StopPassLog();
+                benchsupport::RemoveGlCensus();
+                engine.EndExport();
+                const std::string title =
+                    "engine, " + std::to_string(n) + " module(s), " + (fused ? "fused" : "separate");
+                benchsupport::PrintPassCensus(stdout, title.c_str(), records, kFrames, pixels);
+                benchsupport::PrintEngineCensus(stdout, title.c_str(), before, after, kFrames);
+            }
         for (const int n : {-1, 1, 2, 4}) {
             benchsupport::InstallGlCensus();
             benchsupport::StartPassLog(true);
@@ -363,9 +381,12 @@ template <typename Work> void Frames(benchmark::State& state, const std::string&
 void EngineChain(benchmark::State& state) {
     Fixture& fixture = *benchsupport::FixtureOf<Fixture>();
     const int n = int(state.range(0));
+    const bool fused = state.range(1) != 0;
     oxel::glaro::Glaro& engine = fixture.chains[n]->Engine();
+    fixture.Fuse(n, fused);
     engine.BeginExport();
-    Frames(state, "engine/" + std::to_string(n), [&](int f) { fixture.EngineFrame(n, f); });
+    Frames(state, "engine/" + std::to_string(n) + (fused ? "/fused" : "/separate"),
+           [&](int f) { fixture.EngineFrame(n, f); });
     engine.EndExport();
 }
 
@@ -396,8 +417,10 @@ int main(int argc, char** argv) {
         args.push_back(argv[i]);
     }
     auto* engine = benchmark::RegisterBenchmark("EngineChain", EngineChain);
+    // Fused and separate side by side, so that the machine's load falls alike on both.
     for (const int n : kChains)
-        engine->Arg(n);
+        for (const int fused : {1, 0})
+            engine->Args({n, fused});
     auto* bare = benchmark::RegisterBenchmark("BareChainPass", BareChainPass);
     for (const int n : kChains)
         if (n > 0)

@@ -25,6 +25,10 @@ protected:
     Target target{kW, kH};
 
     ImageRGBAF Render(const std::vector<std::pair<const char*, oxel::project::PropertyValue>>& values) {
+        return Render(source, values);
+    }
+    ImageRGBAF Render(const Texture& input,
+                      const std::vector<std::pair<const char*, oxel::project::PropertyValue>>& values) {
         const auto instance = host.NewEffectInstance(plugin);
         // Corners inside the small frame.
         instance->Properties().SetStaticValue("point1", KtPoint2_32f(-12, 6));
@@ -33,14 +37,13 @@ protected:
         instance->Properties().SetStaticValue("point4", KtPoint2_32f(-12, -6));
         for (const auto& [key, value] : values)
             instance->Properties().SetStaticValue(key, value);
-        return host.RenderEffect(*plugin, instance.get(), source.Record(), target,
+        return host.RenderEffect(*plugin, instance.get(), input.Record(), target,
                                  {.width = kW, .height = kH});
     }
 };
 
 // The gradient at pixel (x, y) for blend power b, in frame coordinates 0..1. The distances are
-// scaled by the ratio of the allocation (35 x 19 for the padded 32 x 16 input), as the module
-// measures it.
+// in square pixels: the frame's wider side spans its ratio (2 for 32 x 16), the other one unit.
 Rgba Model(int x, int y, float b, float opacity) {
     const float points[4][2] = {{-12, 6}, {12, 6}, {12, -6}, {-12, -6}};
     const float colours[4][3] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}};
@@ -48,7 +51,7 @@ Rgba Model(int x, int y, float b, float opacity) {
     float sum = 0, g[3] = {0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         const float pu = (points[i][0] + kW / 2.0f) / kW, pv = (points[i][1] + kH / 2.0f) / kH;
-        const float d = std::hypot((u - pu) * (35.0f / 19.0f), v - pv);
+        const float d = std::hypot((u - pu) * (float(kW) / kH), v - pv);
         const float w = std::pow(1.0f / (1.0f + d), b);
         sum += w;
         for (int c = 0; c < 3; ++c)
@@ -87,6 +90,19 @@ TEST_F(FourPointRamp, ScatterStaysWithinItsFactors) {
             EXPECT_EQ(scattered.At(x, y)[3], plain.At(x, y)[3]);
         }
     EXPECT_TRUE(differs);
+}
+
+// The cache lends textures of any size at least the picture's: the gradient is a property of the
+// frame, not of how much spare room its texture has.
+TEST_F(FourPointRamp, SamePictureWhateverTheTextureAroundIt) {
+    ASSERT_TRUE(plugin);
+    const std::vector<std::pair<const char*, oxel::project::PropertyValue>> values{{"blend", 5.0f}};
+    const ImageRGBAF exact = Render(Texture(kW, kH, Rgba{0.1f, 0.1f, 0.1f, 0.5f}, GL_RGBA32F, 0), values);
+    for (int pad : {3, 48}) {
+        const Texture roomy(kW, kH, Rgba{0.1f, 0.1f, 0.1f, 0.5f}, GL_RGBA32F, pad);
+        EXPECT_TRUE(ImageNear(Render(roomy, values), exact, kFloatTolerance,
+                              "four-point-pad-" + std::to_string(pad)));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // A census of the engine's GL work sees a module's draws only through the stretch the engine
 // brackets around each module's render: every module an effect loop runs must come inside one, begun
-// and ended on the rendering thread, and none but those.
+// and ended on the rendering thread, and none but those. A module whose pixel stage the engine fuses
+// into a pass of its own is not run, so it opens no stretch.
 
 #include <plugintest/EngineComposition.h>
 #include <plugintest/RealHost.h>
@@ -59,21 +60,39 @@ TEST_F(ModuleRenderWatch, EachModuleTheEngineRunsIsOneWatchedStretch) {
     const QString path = folder.filePath("picture.png");
     ASSERT_TRUE(picture.save(path));
     // Each module at a value that changes the picture, so that none is left out as doing nothing.
-    using Module = std::pair<const wchar_t*, const char*>;
-    const Module contrast{L"Brightness & Contrast", "contrast"};
-    const Module saturation{L"Hue, Saturation & Lightness", "saturation"};
-    const std::vector<Module> cases[] = {{}, {contrast}, {contrast, saturation}};
-    for (const std::vector<Module>& modules : cases) {
-        SCOPED_TRACE(modules.size());
+    struct Module {
+        const wchar_t* name;
+        const char* key;
+        float value;
+    };
+    const Module emboss{L"Emboss", "contrast", 20.0f};
+    const Module blur{L"Blur", "radius", 3.0f};
+    const Module contrast{L"Brightness & Contrast", "contrast", 20.0f};
+    const Module saturation{L"Hue, Saturation & Lightness", "saturation", 20.0f};
+    struct Case {
+        std::vector<Module> modules;
+        int runByTheirOwnRender;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{emboss}, 1},
+        {{emboss, blur}, 2},
+        {{contrast, saturation}, 0}, // one fused run
+        {{contrast, emboss, saturation}, 1},
+    };
+    for (const auto& [modules, runByTheirOwnRender] : cases) {
+        SCOPED_TRACE(modules.size() * 10 + runByTheirOwnRender);
         EngineComposition shot(host, 32, 32, 5);
         const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
-        for (const auto& [module, key] : modules)
-            shot.AddEffect(*layer, host.Effect(module))->Properties().SetStaticValue(key, 20.0f);
+        for (const Module& module : modules)
+            shot.AddEffect(*layer, host.Effect(module.name))
+                ->Properties()
+                .SetStaticValue(module.key, module.value);
         g_seen = Stretches{};
         kcore::gl::ForeignGlCalls::Watch(Watch);
         shot.Render(1);
         kcore::gl::ForeignGlCalls::Watch(nullptr);
-        EXPECT_EQ(g_seen.begun, int(modules.size()));
+        EXPECT_EQ(g_seen.begun, runByTheirOwnRender);
         EXPECT_EQ(g_seen.ended, g_seen.begun);
         EXPECT_LE(g_seen.deepest, 1);
         EXPECT_FALSE(g_seen.otherThread);

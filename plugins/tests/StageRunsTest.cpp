@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -105,7 +106,7 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         {"a triple, one module twice", {kBrightness, kHues, kBrightness}, false, 1, 3, 0},
         {"a triple with a stage reading the position", {kGamma, kNoise, kInvert}, false, 1, 3, 0},
         {"four", {kBrightness, kGamma, kHues, kInvert}, false, 1, 4, 0},
-        // Its weights follow the texture coordinates of what its own pass reads: the run's target.
+        // Working textures larger than the picture: a later stage is handed the run's target as its input.
         {"a stage reading its input's texture after another", {kBrightness, kFourPoints}, false, 1, 2, 0, 16},
         {"neutral values", {kBrightness, kHuesNeutral}, false, 1, 2, 0},
         {"a module without a stage between", {kBrightness, kEmboss, kHues}, false, 2, 2, 1},
@@ -257,6 +258,41 @@ TEST_F(StageRuns, ARunWhoseStagesDoNotBuildIsDrawnByTheModules) {
     // The broken stage's run fell back to its module's pass; HSL after it ran as a run of its own.
     EXPECT_EQ(renderer.effectCensus.modulePasses - before.modulePasses, 1u);
     EXPECT_EQ(renderer.effectCensus.fusedPasses - before.fusedPasses, 1u);
+}
+
+// LORVEX_FUSE_STAGES=0 (the suite runs again with it, lvxm_tests_separate_stages) makes every new
+// engine draw each effect's own pass; the process's count the benchmarks print follows the renderer's.
+TEST_F(StageRuns, TheProcessSwitchSetsWhetherNewEnginesFuse) {
+    const char* text = std::getenv("LORVEX_FUSE_STAGES");
+    const bool separate = text && std::string(text) == "0";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    EngineComposition shot(host, kWidth, kHeight, 25);
+    const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+    for (const Effect& e : {kBrightness, kHues}) {
+        const auto instance = shot.AddEffect(*layer, host.Plugin(e.module));
+        for (const auto& [key, value] : e.values)
+            instance->Properties().SetStaticValue(key, value);
+    }
+    EXPECT_EQ(oxel::glaro::Glaro::PixelStagesFused(), !separate);
+    oxel::glaro::lib::Renderer& renderer = shot.Renderer();
+    EXPECT_EQ(renderer.renderSettings->fusePixelStages, !separate);
+    EXPECT_EQ(renderer.renderSettings->mixesMixedIntoPlanes, !separate);
+    const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+    const oxel::glaro::EffectCounts processBefore = oxel::glaro::Glaro::ProcessEffectCounts();
+    shot.RenderBytes(0);
+    const oxel::glaro::lib::EffectCensus& after = renderer.effectCensus;
+    const oxel::glaro::EffectCounts processAfter = oxel::glaro::Glaro::ProcessEffectCounts();
+    EXPECT_EQ(after.modulePasses - before.modulePasses, separate ? 2u : 0u);
+    EXPECT_EQ(after.fusedPasses - before.fusedPasses, separate ? 0u : 1u);
+    EXPECT_EQ(processAfter.modulePasses - processBefore.modulePasses,
+              after.modulePasses - before.modulePasses);
+    EXPECT_EQ(processAfter.fusedPasses - processBefore.fusedPasses, after.fusedPasses - before.fusedPasses);
+    EXPECT_EQ(processAfter.fusedStages - processBefore.fusedStages, after.fusedStages - before.fusedStages);
+    EXPECT_EQ(processAfter.targetClears - processBefore.targetClears,
+              after.targetClears - before.targetClears);
+    EXPECT_GT(after.targetClears - before.targetClears, 0u);
 }
 
 // The planes of an 8-bit BGR frame (top row first) as the encoder's own conversion makes them: the luma

@@ -4,6 +4,7 @@
 
 #include <glcontext/GlContext.h>
 
+#include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
@@ -32,6 +33,8 @@ OxelRenderContext::OxelRenderContext()
 }
 
 OxelRenderContext::~OxelRenderContext() {
+    if (IsOnThisThread())
+        RunKeptReleases();
     // Current either in Qt's record or, after an engine call, through GLX only.
     const auto* glx = m_context->nativeInterface<QNativeInterface::QGLXContext>();
     if (QOpenGLContext::currentContext() == m_context.get() ||
@@ -68,7 +71,43 @@ bool OxelRenderContext::AcquireOnThisThread() {
             return false;
     }
     MakeCurrent();
-    return QOpenGLContext::currentContext() == m_context.get();
+    if (QOpenGLContext::currentContext() != m_context.get())
+        return false;
+    // Only there: what was kept belongs to widgets of the program's thread.
+    if (QCoreApplication::instance() != nullptr && here == QCoreApplication::instance()->thread())
+        RunKeptReleases();
+    return true;
+}
+
+bool OxelRenderContext::IsOnThisThread() const {
+    return m_context->thread() == QThread::currentThread();
+}
+
+void OxelRenderContext::ReleaseInContext(std::function<void()> release) {
+    if (!release)
+        return;
+    if (IsOnThisThread()) {
+        MakeCurrent();
+        release();
+        return;
+    }
+    const std::lock_guard lock(m_keptMutex);
+    m_kept.push_back(std::move(release));
+}
+
+void OxelRenderContext::RunKeptReleases() {
+    std::vector<std::function<void()>> kept;
+    {
+        const std::lock_guard lock(m_keptMutex);
+        kept.swap(m_kept);
+    }
+    if (kept.empty())
+        return;
+    MakeCurrent();
+    for (std::function<void()>& release : kept) {
+        release();
+        release = nullptr;
+    }
 }
 
 QOpenGLContext* OxelRenderContext::Context() const {

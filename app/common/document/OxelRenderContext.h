@@ -11,8 +11,11 @@
 
 #include <QSize>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 class QOffscreenSurface;
 class QOpenGLContext;
@@ -46,11 +49,24 @@ public:
     void ReleaseFromThisThread();
     bool AcquireOnThisThread();
 
+    // Whether the calling thread may make the context current: false while another thread holds
+    // it (an export) or it belongs to none.
+    bool IsOnThisThread() const;
+    // Runs release with the context current, at once when this thread may make it current;
+    // otherwise keeps it until the program's thread next takes the context back (the end of an
+    // export) and runs it there. For what a widget going on the program's thread must delete in
+    // this context: Qt aborts on a context made current on a thread it does not belong to.
+    void ReleaseInContext(std::function<void()> release);
+
     QOpenGLContext* Context() const;
 
 private:
+    void RunKeptReleases();
+
     std::unique_ptr<QOffscreenSurface> m_surface;
     std::unique_ptr<QOpenGLContext> m_context;
+    std::mutex m_keptMutex;
+    std::vector<std::function<void()>> m_kept;
 };
 
 // 1024 x 768: the smallest main window, and the smallest screen the program starts on.

@@ -11,7 +11,10 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include <pthread.h>
 
 namespace oxel::ui::common {
 
@@ -138,6 +141,10 @@ void RenderLane::SetEngine(std::shared_ptr<glaro::Glaro> engine) {
 
 void RenderLane::Run() {
     State& s = *m_state;
+    // Named before the owner hears of the start: a thread list (a debugger's, top's, a test's) then
+    // tells each lane's thread from the GL driver's and the rest of the program's.
+    const std::string name = "render lane " + std::to_string(s.index);
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     const bool taken = s.context->AcquireOnThisThread();
     {
         const std::lock_guard lock(s.mutex);

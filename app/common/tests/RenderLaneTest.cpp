@@ -18,13 +18,17 @@
 #include <project/SolidAsset.h>
 
 #include <QDir>
+#include <QFile>
 #include <QOpenGLContext>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,20 +37,39 @@ using namespace oxel::ui::common;
 
 namespace {
 
-int ThreadsOfProcess() {
-    return static_cast<int>(
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+// The threads of this process that render lanes run on, as "<id> <name>", by the name each lane
+// gives its thread as it starts. The process runs many threads of others (the GL driver's, the web
+// engine's pool, which starts and ends threads as it likes): only the lanes' own are counted.
+std::vector<std::string> LaneThreads() {
+    std::vector<std::string> threads;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue; // ended since the listing
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        if (name.startsWith(QStringLiteral("render lane ")))
+            threads.push_back((task + QLatin1Char(' ') + name).toStdString());
+    }
+    return threads;
 }
 
-// A joined thread leaves the kernel's list a little later; give it that time before counting it
-// as left behind.
-int ThreadsOnceSettledTo(int atMost) {
-    int now = ThreadsOfProcess();
-    for (int tries = 0; now > atMost && tries < 100; ++tries) {
+// A joined thread leaves the kernel's list a little later: the lanes' threads left once that time
+// is over (ten seconds, for a loaded machine), each named.
+std::vector<std::string> LaneThreadsLeft() {
+    std::vector<std::string> left = LaneThreads();
+    for (int tries = 0; !left.empty() && tries < 500; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        now = ThreadsOfProcess();
+        left = LaneThreads();
     }
-    return now;
+    return left;
+}
+
+std::vector<std::string> Names(const std::vector<std::string>& threads) {
+    std::vector<std::string> names;
+    for (const std::string& thread : threads)
+        names.push_back(thread.substr(thread.find(' ') + 1));
+    return names;
 }
 
 class RenderLanes : public ::testing::Test {
@@ -126,10 +149,7 @@ TEST_F(RenderLanes, EachLaneRendersOnItsOwnThreadWhatTheProgramsEngineRenders) {
 }
 
 TEST_F(RenderLanes, ALaneWhoseContextCannotBeMadeIsLeftOutAndNoThreadIsLeft) {
-    // The GL driver starts threads of its own the first time a second context is made and keeps
-    // them for the process: make one lane first so that only the lanes' threads are counted.
-    RenderLane::MakeLanes(1, [](int) { return std::make_shared<OxelRenderContext>(); });
-    const int before = ThreadsOfProcess();
+    ASSERT_EQ(LaneThreadsLeft(), std::vector<std::string>{}) << "lanes of an earlier test";
     {
         auto lanes = RenderLane::MakeLanes(4, [](int index) -> std::shared_ptr<OxelRenderContext> {
             if (index == 1)
@@ -141,6 +161,10 @@ TEST_F(RenderLanes, ALaneWhoseContextCannotBeMadeIsLeftOutAndNoThreadIsLeft) {
         EXPECT_EQ(lanes[1]->Index(), 2);
         EXPECT_EQ(lanes[2]->Index(), 3);
         EXPECT_EQ(QOpenGLContext::currentContext(), document->GetRenderContext()->Context());
+        // One thread a lane made, and none for the lane left out.
+        std::vector<std::string> names = Names(LaneThreads());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"render lane 0", "render lane 2", "render lane 3"}));
         // The lanes made are usable.
         std::atomic<int> ran{0};
         for (auto& lane : lanes)
@@ -150,10 +174,10 @@ TEST_F(RenderLanes, ALaneWhoseContextCannotBeMadeIsLeftOutAndNoThreadIsLeft) {
             lane->Drain();
         EXPECT_EQ(ran.load(), 3);
     }
-    EXPECT_LE(ThreadsOnceSettledTo(before), before);
+    EXPECT_EQ(LaneThreadsLeft(), std::vector<std::string>{}) << "threads of the lanes destroyed";
     // A maker that gives nothing is a failure too, not a lane without a context.
     EXPECT_THROW(RenderLane(0, [](int) { return std::shared_ptr<OxelRenderContext>(); }), OpenGLUnavailable);
-    EXPECT_LE(ThreadsOnceSettledTo(before), before);
+    EXPECT_EQ(LaneThreadsLeft(), std::vector<std::string>{}) << "threads of the lane refused";
 }
 
 TEST_F(RenderLanes, WorkRunsInPostingOrderAFailedItemDoesNotStopTheLaneAndUnstartedWorkIsDropped) {

@@ -285,8 +285,7 @@ TEST_F(TextPanelTest, ItShowsTheSelectionsFormatAndWhatIsMixed) {
 
 TEST_F(TextPanelTest, ATypedSizeIsOneUndoStepAndItsReturnKeyGoesNoFurther) {
     Attach();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(kittest::Activate(window));
     Edit("#[abc]|");
     SetSize(1, 10);
     SetSize(3, 14);

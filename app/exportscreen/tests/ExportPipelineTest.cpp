@@ -18,6 +18,7 @@
 #include <exportscreen/Exporter.h>
 
 #include <codec/PictureReader.h>
+#include <common/document/HandOver.h>
 #include <common/document/PluginHostServices.h>
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>
@@ -61,6 +62,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -77,6 +79,17 @@ using oxel::ui::exportscreen::VideoFrameData;
 constexpr int kWidth = 64;
 constexpr int kHeight = 36;
 constexpr int kFrames = 12;
+
+// From the export's worker: the cancel as the dialog's button gives it, on the program's thread,
+// with the worker waiting until it is taken.
+void CancelOnItsThread(Exporter& exporter) {
+    std::promise<void> taken;
+    oxel::ui::common::HandOver(&exporter, [&] {
+        exporter.SlotCancelExport();
+        taken.set_value();
+    });
+    taken.get_future().wait();
+}
 
 // A sequence of one clip whose picture moves from frame to frame and whose sound is a pattern.
 class ExportPipeline : public ::testing::Test {
@@ -406,8 +419,7 @@ TEST_F(ExportPipeline, ACancelOrAFailureStopsEveryStageAndKeepsTheTargetItReplac
         Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
         const auto engines = std::make_shared<InterruptedEngines>([&](int f) {
             if (f == c.cancelAt)
-                QMetaObject::invokeMethod(&exporter, &Exporter::SlotCancelExport,
-                                          Qt::BlockingQueuedConnection);
+                CancelOnItsThread(exporter);
             if (f == c.failRenderAt) {
                 if (c.outOfMemory)
                     throw kcore::gl::KtGLexception("out of memory", 0x0505);
@@ -728,8 +740,7 @@ TEST_F(ExportPipeline, ACancelledMovieToANewNameLeavesNoFile) {
         Exporter exporter(model, 1200, {}, oxel::ui::exportscreen::EntireTimeline, target, nullptr);
         const auto engines = std::make_shared<InterruptedEngines>([&](int f) {
             if (f == kFrames / 2)
-                QMetaObject::invokeMethod(&exporter, &Exporter::SlotCancelExport,
-                                          Qt::BlockingQueuedConnection);
+                CancelOnItsThread(exporter);
         });
         Exporter::SetWorkerFactory([&](const auto& document, const auto& v, const auto& a, auto callback) {
             return std::make_shared<ExportActiveObject>(document, v, a, std::move(callback), engines);

@@ -9,7 +9,9 @@
 
 #include <glaro/gl/KtGLexception.h>
 
+#include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +310,8 @@ TEST_F(ExportWorker, TheContextIsCurrentOnTheWorkerDuringTheJobAndBackOnTheGuiTh
         [](QtMsgType, const QMessageLogContext&, const QString& text) { capture->append(text); });
     std::promise<void> hold;
     std::shared_future<void> held = hold.get_future().share();
+    int released = 0;
+    bool releasedInContext = false;
     // The work area starts at frame 2: the job waits on its first frame.
     engines->onRender = [held](int f) {
         if (f == 2)
@@ -322,9 +326,20 @@ TEST_F(ExportWorker, TheContextIsCurrentOnTheWorkerDuringTheJobAndBackOnTheGuiTh
         // While the worker holds it the GUI thread cannot take it.
         ASSERT_TRUE(exporttest::ProcessUntil([&] { return engines->begins == 1; }));
         EXPECT_FALSE(context->AcquireOnThisThread());
+        // Nor make it current to delete what a pane going now holds: that waits for the job's end.
+        EXPECT_FALSE(context->IsOnThisThread());
+        context->ReleaseInContext([&] {
+            ++released;
+            releasedInContext = QOpenGLContext::currentContext() == context->Context() &&
+                                QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+        EXPECT_EQ(released, 0);
         hold.set_value();
         ASSERT_TRUE(reports.WaitForEnd());
+        EXPECT_EQ(released, 0);
     }
+    EXPECT_EQ(released, 1) << "released once the context is back";
+    EXPECT_TRUE(releasedInContext);
     qInstallMessageHandler(before);
     EXPECT_TRUE(engines->contextCurrentAtBegin);
     EXPECT_TRUE(engines->renderedWithOwnContext);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -344,13 +345,16 @@ TEST_F(CanvasDrawingTest, ViewBuffersKeepTheirFramebuffersAcrossAResize) {
     EXPECT_EQ(buffers.ViewTexture()->Height(), 200);
     EXPECT_NE(buffers.ViewTexture(), oldTexture);
     EXPECT_NE(buffers.MultisampleBuffer(), 0u);
-    GLint samples = 0, width = 0;
+    GLint samples = 0, width = 0, most = 0;
     viewModel->RenderContext()->MakeCurrent();
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
     glBindRenderbuffer(GL_RENDERBUFFER, buffers.MultisampleBuffer());
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    EXPECT_EQ(samples, 4);
+    // As many samples as the driver has, up to four (softpipe has fewer): a buffer the driver
+    // refused would have no storage, and the pane would draw nothing.
+    EXPECT_EQ(samples, std::min(ViewBuffers::kSamples, most));
     EXPECT_EQ(width, 300);
     pane.Draw([&](unsigned) {
         EXPECT_EQ(buffers.ResolveFramebuffer(), resolve);

@@ -8,6 +8,7 @@
 #include "SinglePane.h"
 
 #include <CompositionTestKit.h>
+#include <WidgetTestSupport.h>
 
 #include <QApplication>
 #include <QGraphicsScene>
@@ -48,18 +49,22 @@ TEST_F(PaneView, AWheelTurnGivesItTheKeysAndAResizeReachesTheScene) {
     window.resize(320, 260);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    other->setFocus();
-    QTest::qWait(20);
+    // Only a widget of the active window has the focus.
+    EXPECT_TRUE(kittest::WhileActive(window, [&]() -> ::testing::AssertionResult {
+        other->setFocus();
+        if (!other->hasFocus())
+            return ::testing::AssertionFailure() << "the line edit never took the focus";
+        const QPointF at(50, 50);
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        if (!view->hasFocus())
+            return ::testing::AssertionFailure() << "the wheel turn left the focus where it was";
+        return ::testing::AssertionSuccess();
+    }));
 
-    const QPointF at(50, 50);
-    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view, &wheel);
-    EXPECT_TRUE(view->hasFocus());
-
+    // The resize reaches the scene at once; waiting here would let the settle timer end it first.
     view->resize(400, 250);
-    QTest::qWait(20);
     EXPECT_EQ(scene.sceneRect(), QRectF(0, 0, 400, 250));
     EXPECT_TRUE(scene.IsResizing()) << "the pane settles a moment after the last resize";
 }

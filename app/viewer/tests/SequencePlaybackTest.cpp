@@ -148,6 +148,11 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return done();
     }
+    // The sound ends on the audio thread, which the engine says at once; the pane hears of it at
+    // its next poll and only then puts the playhead on the clock's last frame.
+    bool WaitForTheEnd() {
+        return WaitWhilePlaying([&] { return !viewer->IsPlaying() && !pane->Scene()->IsPlaying(); }, 20000);
+    }
     void ClickPlay() {
         QTest::mouseClick(static_cast<QWidget*>(viewer->Playback()->PlayButton()), Qt::LeftButton);
     }
@@ -201,7 +206,7 @@ TEST_F(SequencePlayback, TheWholeClipPlaysWithNearlyEveryFrameShownAndCounted) {
     ASSERT_TRUE(WaitWhilePlaying([&] { return ReadAheadPictures() > 1; }, 5000))
         << "the clip's frames are decoded ahead while it plays";
     EXPECT_LE(ReadAheadPictures(), 7) << "one clip's bound";
-    ASSERT_TRUE(WaitWhilePlaying([&] { return !viewer->IsPlaying(); }, 20000)) << "the sound ends";
+    ASSERT_TRUE(WaitForTheEnd()) << "the sound ends and the pane stops following it";
     QTest::qWait(100);
     const PlaybackStatistics played = pane->Scene()->PlaybackStatisticsSincePlay();
     EXPECT_GE(played.framesShown, kFrames * 95 / 100) << played.framesDropped << " dropped";
@@ -285,35 +290,36 @@ TEST_F(SequencePlayback, EveryPictureTakenIsPaintedBeforeTheNextIsTaken) {
     ASSERT_TRUE(WaitWhilePlaying([&] { return sequence->CurrentTimeIndicator() >= 10; }, 8000));
     const PaneRenderLane* lane = pane->Scene()->RenderLane();
     ASSERT_TRUE(lane) << "the pane plays on its lane";
-    // The clock's next frame, waited for without the event loop; -1 when it moved by more than one
+    // The clock waited for until it reaches frame, without the event loop; -1 when it went past
     // (the test's thread was held up), which leaves the attempt undecided.
-    const auto nextClockFrame = [&](int after) {
-        int frame = after;
-        while (frame == after && viewer->IsPlaying()) {
+    const auto clockReaching = [&](int frame) {
+        int now = Engine()->CurrentPlaybackVideoFrame();
+        while (now < frame && viewer->IsPlaying()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            frame = Engine()->CurrentPlaybackVideoFrame();
+            now = Engine()->CurrentPlaybackVideoFrame();
         }
-        return frame == after + 1 ? frame : -1;
+        return now == frame ? frame : -1;
     };
     bool decided = false;
     for (int attempt = 0; attempt < 5 && !decided && viewer->IsPlaying(); ++attempt) {
-        // In step: the clock's frame on screen, the lane's next two finished.
-        int shown = -1;
+        // In step: the clock's frame on screen, the lane's next two finished. On a loaded machine
+        // the lane renders only every second or third frame (its stride follows the paints): the
+        // next two it finished, not the clock's next two.
+        std::vector<int> ready;
         ASSERT_TRUE(WaitWhilePlaying(
             [&] {
                 const LanePicture last = pane->Scene()->LanePictures().back();
-                shown = last.frame;
-                return last.drawn && last.frame == Engine()->CurrentPlaybackVideoFrame() &&
-                       lane->ReadyFrames().size() >= 2;
+                ready = lane->ReadyFrames();
+                return last.drawn && last.frame == Engine()->CurrentPlaybackVideoFrame() && ready.size() >= 2;
             },
             3000))
             << "the lane is ahead of the clock";
         const std::size_t before = pane->Scene()->LanePictures().size();
-        const int first = nextClockFrame(shown);
+        const int first = clockReaching(ready[0]);
         if (first < 0)
             continue;
         pane->Scene()->SlotPlaybackUpdate();
-        if (nextClockFrame(first) < 0)
+        if (clockReaching(ready[1]) < 0)
             continue;
         pane->Scene()->SlotPlaybackUpdate();
         decided = true;
@@ -396,7 +402,7 @@ TEST_F(ShotPlayback, TheClipUnderTheShotIsDecodedOnceWhilePlaying) {
     const codec::PictureReaderStatistics before = codec::PictureReaderTotals();
     ClickPlay();
     ASSERT_TRUE(viewer->IsPlaying());
-    ASSERT_TRUE(WaitWhilePlaying([&] { return !viewer->IsPlaying(); }, 20000)) << "the sound ends";
+    ASSERT_TRUE(WaitForTheEnd()) << "the sound ends and the pane stops following it";
     const PlaybackStatistics played = pane->Scene()->PlaybackStatisticsSincePlay();
     ASSERT_GE(played.framesShown, 10) << "too few frames rendered to tell";
     EXPECT_GE(shot->CurrentTimeIndicator(), kFrames - 2) << "the playhead moved at every frame";

@@ -218,10 +218,14 @@ TEST_F(ViewerPanelUpsets, TheMoveButtonHoldsThePointerStillWhileTheViewFollowsTh
     // The second pane looks from the top: it has a move button.
     const ViewPtr pane = viewer->Controller()->Panes()[1];
     GraphicsScene* scene = pane->Scene();
-    QTest::qWait(400);
+    QWidget* viewport = pane->Widget()->viewport();
+    // The pane hides its buttons while it is being resized and shows them once its size has held
+    // for a moment.
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] { return !scene->IsResizing() && scene->sceneRect().size() == QSizeF(viewport->size()); }, 10000))
+        << "the pane settles at its size";
     ViewNavigationButton* move = scene->NavigationButton(1);
     ASSERT_TRUE(move->isVisible());
-    QWidget* viewport = pane->Widget()->viewport();
     const QPoint press = pane->Widget()->mapFromScene(move->mapToScene(move->boundingRect().center()));
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     const auto before = scene->ViewModel()->ViewState().cameraPosition;

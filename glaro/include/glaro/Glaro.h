@@ -55,6 +55,19 @@ struct YuvPlanes {
     bool onlyWhereMixed = false;
 };
 
+// What the effect loops of every engine in the process have drawn since it started: the modules' own
+// passes, the engine's fused passes and the stages they ran, the clears of the effects' targets, and
+// the runs and transition mixes left for the planes pass to make. For the benchmarks, which print them
+// per frame beside the GL calls.
+struct EffectCounts {
+    std::uint64_t modulePasses = 0;
+    std::uint64_t fusedPasses = 0;
+    std::uint64_t fusedStages = 0;
+    std::uint64_t targetClears = 0;
+    std::uint64_t runsLeftForPlanes = 0;
+    std::uint64_t mixesLeftForPlanes = 0;
+};
+
 class GLARO_API Glaro {
 public:
     // Takes the context current on the calling thread (with its drawables) as the engine's own and
@@ -230,6 +243,9 @@ public:
     // or =1 (they enter as their planes too) reads every frame as planes; =packed none.
     static bool PlaneFramesWanted();
     static bool PlaneFramesOnlyWhereMixed();
+    // Whether new engines fuse the effects that offer pixel stages: unless LORVEX_FUSE_STAGES=0.
+    static bool PixelStagesFused();
+    static EffectCounts ProcessEffectCounts();
     // The table of basic programs, for drawing canvases.
     const kcore::gl::KtShaderProgramTablePtr& Shaders() const;
     // The renderer's buffer probe (false after any failure); the caller has a context sharing the

@@ -71,6 +71,12 @@ struct EffectCensus {
     std::uint64_t mixesLeftForPlanes = 0;
 };
 
+// Counts n more of one field in a renderer's census and in the process's, which adds up the work of
+// every renderer (export lanes each have their own) for the benchmarks (Glaro::ProcessEffectCounts).
+void CountEffectWork(EffectCensus& census, std::uint64_t EffectCensus::*field, std::uint64_t n = 1);
+// The process's census so far.
+EffectCensus ProcessEffectCensus();
+
 // A byte buffer with its size, in the form the document's decoders fill.
 struct ByteBuffer {
     std::uint32_t size = 0;

@@ -1,3 +1,4 @@
+#include <core/RenderContext.h>
 #include <core/RenderSettings.h>
 #include <glaro/gl/GlApi.h>
 
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace oxel::glaro::lib {
@@ -31,6 +33,37 @@ PlaneFrames PlaneFramesSwitch() {
 }
 
 } // namespace
+
+bool PixelStagesFusedWanted() {
+    static const bool fused = [] {
+        const char* text = std::getenv("LORVEX_FUSE_STAGES");
+        return !(text && std::string(text) == "0");
+    }();
+    return fused;
+}
+
+namespace {
+std::mutex& ProcessCensusMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+EffectCensus& ProcessCensus() {
+    static EffectCensus census;
+    return census;
+}
+} // namespace
+
+void CountEffectWork(EffectCensus& census, std::uint64_t EffectCensus::*field, std::uint64_t n) {
+    census.*field += n;
+    // A few counts an effect: the lock costs nothing beside the pass each one stands for.
+    const std::lock_guard lock(ProcessCensusMutex());
+    ProcessCensus().*field += n;
+}
+
+EffectCensus ProcessEffectCensus() {
+    const std::lock_guard lock(ProcessCensusMutex());
+    return ProcessCensus();
+}
 
 bool PlaneVideoFramesWanted() {
     return PlaneFramesSwitch() == PlaneFrames::Planes;

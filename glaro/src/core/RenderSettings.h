@@ -46,6 +46,11 @@ bool PlaneReadBackWanted();
 // Whether only the frames mixed into their planes are read back as planes: the default.
 bool PlaneReadBackOnlyWhereMixed();
 
+// LORVEX_FUSE_STAGES=0 (read once) turns the pixel stages off in every new engine: each effect draws
+// its own pass and every transition its own mix, as before the engine fused them; a benchmark's
+// "separate" figures. Unset or any other value: on.
+bool PixelStagesFusedWanted();
+
 struct RenderSettings {
     std::int32_t maxSamples = 0; // GL_MAX_SAMPLES when the renderer was made
     std::int32_t exportFlag = 0; // 1 in export (frame) mode: targets up to 4096 x 3112
@@ -125,8 +130,9 @@ struct RenderSettings {
     // A run of a layer's effects that offer pixel stages (consecutive, none growing the picture, none
     // asking for its own pass this frame) is drawn as one pass of the engine's own over an 8-bit
     // ping-pong, each stage rounded to the 8-bit target the effect's own pass would have drawn into
-    // (AbstractMaterial::RenderEffects). On; a test switches it off to draw each effect's own pass.
-    bool fusePixelStages = true;
+    // (AbstractMaterial::RenderEffects). On unless LORVEX_FUSE_STAGES=0; a test switches it off to draw
+    // each effect's own pass.
+    bool fusePixelStages = PixelStagesFusedWanted();
     // An export frame read back as planes in place whose picture is one clip's picture through the
     // last fused run of its effects, the clip alone over the empty sequence frame, is not drawn: the
     // planes pass puts the run's input through its stages itself (LastRunMayBeLeft). On; a test
@@ -134,8 +140,8 @@ struct RenderSettings {
     bool runsMixedIntoPlanes = true;
     // Likewise a frame that is one transition's mix of its two sides into the empty sequence frame,
     // the transition offering a stage: the planes pass mixes the sides through it (LastDrawMayBeLeft).
-    // On; a test switches it off to have the transition draw its mix.
-    bool mixesMixedIntoPlanes = true;
+    // On unless LORVEX_FUSE_STAGES=0; a test switches it off to have the transition draw its mix.
+    bool mixesMixedIntoPlanes = PixelStagesFusedWanted();
     // A lit layer pass none of whose lights has a shadow map takes the lit program that reads no maps
     // (the same lights a pass, a shadow term of 1 as the map lookups give there) (PlanarCompositor).
     // On; a test switches it off.

@@ -1,4 +1,5 @@
 #include <caches/ImageCaches.h>
+#include <core/RenderContext.h>
 #include <core/ShaderManager.h>
 #include <core/TextureDraws.h>
 #include <core/YuvPlanesPass.h>
@@ -127,6 +128,16 @@ bool Glaro::PlaneFramesWanted() {
 
 bool Glaro::PlaneFramesOnlyWhereMixed() {
     return lib::PlaneReadBackOnlyWhereMixed();
+}
+
+bool Glaro::PixelStagesFused() {
+    return lib::PixelStagesFusedWanted();
+}
+
+EffectCounts Glaro::ProcessEffectCounts() {
+    const lib::EffectCensus c = lib::ProcessEffectCensus();
+    return {c.modulePasses, c.fusedPasses,       c.fusedStages,
+            c.targetClears, c.runsLeftForPlanes, c.mixesLeftForPlanes};
 }
 
 std::uint32_t Glaro::PlanesBufferSize(int width, int height) {

@@ -401,7 +401,7 @@ std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderCont
             intoFrame && context.renderSettings->mixesMixedIntoPlanes && MayLeaveLastDraw(&item) &&
             LeaveMixForPlanes(context, item, downsample, pixelAspect, sources.first, sources.second, *target);
         if (left) {
-            ++context.effectCensus.mixesLeftForPlanes;
+            CountEffectWork(context.effectCensus, &EffectCensus::mixesLeftForPlanes);
             Gl().ActiveTexture(GL_TEXTURE0);
             pingPong.Source()->BindTexture();
         } else

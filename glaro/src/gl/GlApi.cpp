@@ -1,6 +1,8 @@
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 
+#include "GlClientMemory.h"
+
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -34,6 +36,7 @@ void InitialiseGl() {
             KCORE_GL_FUNCTIONS(KCORE_GL_LOAD)
 #undef KCORE_GL_LOAD
             GlStateRecord::Track(api);
+            StateClientMemory(api);
             loaded = true;
             return;
         }

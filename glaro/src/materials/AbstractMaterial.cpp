@@ -388,7 +388,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             const CanvasPtr grown = std::make_shared<Canvas>(texture);
             pingPong.Reattach();
             pingPong.Clear(shaders, ClearArea::Whole(), grown);
-            ++context.effectCensus.targetClears;
+            CountEffectWork(context.effectCensus, &EffectCensus::targetClears);
             cleared = true;
             grown->SetDimensions(size.width, size.height, downsample);
             pingPong.AttachTarget(grown);
@@ -455,8 +455,8 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             RunInputReadsAsRows(sourceRecord, destination) &&
             LeaveRunForPlanes(context, run, frame, pingPong.Source()->Texture(), destination.Texture(), size,
                               downsample)) {
-            ++context.effectCensus.runsLeftForPlanes;
-            context.effectCensus.fusedStages += run.size();
+            CountEffectWork(context.effectCensus, &EffectCensus::runsLeftForPlanes);
+            CountEffectWork(context.effectCensus, &EffectCensus::fusedStages, run.size());
             i = next;
             pingPong.Swap();
             continue;
@@ -467,11 +467,11 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                 pingPong.Clear(shaders, ClearArea::AroundUsed(size.width, size.height, downsample, true));
             else
                 pingPong.Clear(shaders);
-            ++context.effectCensus.targetClears;
+            CountEffectWork(context.effectCensus, &EffectCensus::targetClears);
         }
         if (fused && DrawStageRunPass(shaders, run, frame, true)) {
-            ++context.effectCensus.fusedPasses;
-            context.effectCensus.fusedStages += run.size();
+            CountEffectWork(context.effectCensus, &EffectCensus::fusedPasses);
+            CountEffectWork(context.effectCensus, &EffectCensus::fusedStages, run.size());
             i = next;
         } else {
             // A run whose program did not build is drawn effect by effect.
@@ -495,7 +495,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                 pingPong.Bind();
                 throw;
             }
-            ++context.effectCensus.modulePasses;
+            CountEffectWork(context.effectCensus, &EffectCensus::modulePasses);
             ++i;
         }
         pingPong.Swap();

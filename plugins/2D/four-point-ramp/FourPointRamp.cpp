@@ -125,11 +125,11 @@ std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext&
         uniforms.SetUniform2f(corner.uniformPoint, point[0], point[1]);
         uniforms.SetUniform3f(corner.uniformColour, colour[0], colour[1], colour[2]);
     }
-    const tagOxelTexture& source = *record.source;
     const float w = float(record.width), h = float(record.height);
     uniforms.SetUniform2f("STAGE_frameSize", w, h);
-    // Distances in square pixels: the longer side of the frame spans more than one unit.
-    const float p = record.pixelAspect * w / source.sMax, q = h / source.tMax;
+    // Distances in square pixels: the longer side of the frame spans more than one unit. The ratio
+    // is the frame's, not that of the texture it sits in: the cache may hand out any larger one.
+    const float p = record.pixelAspect * w, q = h;
     if (q < p)
         uniforms.SetUniform2f("STAGE_texMapDim", p / q, 1.0f);
     else

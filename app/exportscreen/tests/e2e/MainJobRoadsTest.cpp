@@ -1229,13 +1229,8 @@ protected:
         // the layers and the plane moved aside with its arrow.
         // The window had the keyboard before the text's settings window took it: it is given it
         // back before anything in it is clicked, so that the click on a tool gives the pane the keys.
-        bool active = false;
-        for (int attempt = 0; attempt < 5 && !active; ++attempt) {
-            window->raise();
-            window->activateWindow();
-            active = QTest::qWaitForWindowActive(window, 2000);
-        }
-        ASSERT_TRUE(active) << "the program's window has the keyboard";
+        window->raise();
+        ASSERT_TRUE(kittest::Activate(*window)) << "the program's window has the keyboard";
         ASSERT_NO_FATAL_FAILURE(ShowPanel(Panel(common::PanelTypeViewer)));
         ASSERT_NO_FATAL_FAILURE(GoToFrame(kClipFrames / 2, [&] { return shot->CurrentTimeIndicator(); }));
         const QImage plain = ViewerPicture();
