@@ -314,10 +314,10 @@ void CompositionPropertyTreeControlWidget::CommitFieldValue(QVariant newValue, Q
 }
 
 void CompositionPropertyTreeControlWidget::PreviewStaticValue(TreeItem::Control controlType, std::string key,
-                                                              QVariant value, int notifyChangedType) {
+                                                              QVariant value, int) {
+    // The setter's revision tells the viewer, the lanes and playback; the release's command tells
+    // the rows.
     common::DataUtilities::SetPropertyStaticValue(*PropertyManager(), controlType, key, value);
-    m_d->model->NotifyPropertyChanged(m_d->type, m_d->id, key, kcore::KtID(), common::DataFieldNone,
-                                      notifyChangedType);
 }
 
 void CompositionPropertyTreeControlWidget::CommitStaticValue(TreeItem::Control controlType, std::string key,
@@ -351,7 +351,6 @@ void CompositionPropertyTreeControlWidget::PreviewKeyFrameValue(TreeItem::Contro
         common::DataUtilities::VariantToPropertyValue(controlType, value, text);
     manager->EditKeyFrame(key.c_str(), keyFrame,
                           [&converted](project::KeyFrame& k) { k.SetValue(converted); });
-    m_d->model->NotifyPropertyChanged(m_d->type, m_d->id, key, keyFrame, common::DataFieldKeyFrameData, 1);
 }
 
 void CompositionPropertyTreeControlWidget::CommitKeyFrameValue(TreeItem::Control controlType, std::string key,

@@ -758,8 +758,16 @@ PaneRenderLane* GraphicsScene::Lane() {
                                 update();
                                 return;
                             }
-                            p.viewModel->SetShownView(picture.view);
                             p.stillTaken = picture.request;
+                            // The picture on screen handed again for a change that wrote nothing
+                            // since it (PaneRenderLane::Answer, the release of a drag): shown once.
+                            if (!p.lanePictures.empty() && p.viewModel->ShownView() == picture.view &&
+                                p.lanePictures.back().frame == picture.frame &&
+                                p.lanePictures.back().revision == picture.revision) {
+                                update();
+                                return;
+                            }
+                            p.viewModel->SetShownView(picture.view);
                             p.lanePictures.push_back({picture.frame, picture.revision});
                             if (p.lanePictures.size() > kLanePictureLog)
                                 p.lanePictures.pop_front();

@@ -98,6 +98,16 @@ void SaveOnFailure(QWidget* window) {
     return ::testing::AssertionSuccess();
 }
 
+// No revision's picture is taken twice: a change that wrote nothing since the picture on screen
+// (the release of a drag) shows that picture, not a new one of it.
+::testing::AssertionResult EachOnce(const std::vector<LanePicture>& pictures) {
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        if (pictures[i].revision == pictures[i - 1].revision && pictures[i].frame == pictures[i - 1].frame)
+            return ::testing::AssertionFailure() << "pictures " << i - 1 << " and " << i
+                                                 << " are both of revision " << pictures[i].revision;
+    return ::testing::AssertionSuccess();
+}
+
 class LaneShot : public ::testing::Test, public viewertest::PanelShot {
 protected:
     void SetUp() override {
@@ -206,6 +216,7 @@ TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededP
     const std::vector<LanePicture> all = pane->Scene()->LanePictures();
     const std::vector<LanePicture> drag(all.begin() + std::ptrdiff_t(picturesBefore), all.end());
     EXPECT_TRUE(InOrder(drag)) << "no superseded value is shown after a newer one";
+    EXPECT_TRUE(EachOnce(drag));
     EXPECT_LE(lane.RendersStarted() - startedBefore, 22u) << "at most one render per step and the release";
     const QImage shown = PaneImage(pane);
     const std::size_t settled = pane->Scene()->LanePictures().size();
@@ -226,6 +237,47 @@ TEST_F(LaneShot, AValueDraggedOverTwentyStepsEndsOnTheLastValueWithNoSupersededP
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(kittest::WaitFor([&] { return Centre(PaneImage(pane)) == dragged; }, 3000))
         << Centre(PaneImage(pane)).name().toStdString() << " against " << dragged.name().toStdString();
+    comptest::Stack().undo();
+}
+
+// The control's preview writes send no notice of their own: the revision each one makes is what
+// brings the pane its picture, step by step, and the release's command adds none.
+TEST_F(LaneShot, AValueDraggedStepByStepShowsEachValueWithNoNoticeOfItsOwn) {
+    OpacityRow row;
+    ASSERT_NO_FATAL_FAILURE(ShowOpacityRow(row));
+    QWidget* scrubber = row.slider->Scrubber();
+    project::PropertyManager& properties = redLayer->Animation();
+    ASSERT_TRUE(Settled());
+    const std::size_t picturesBefore = pane->Scene()->LanePictures().size();
+    const QPoint at(60, 8);
+    kittest::SendMouse(scrubber, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    int lastRed = Centre(PaneImage(pane)).red();
+    QPoint to = at;
+    for (int step = 1; step <= 4; ++step) {
+        to -= QPoint(8, 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(scrubber, &move);
+        const float value = boost::get<float>(properties.StaticValue(project::keys::kOpacity));
+        const std::uint64_t written = document->GetProject()->Revision();
+        ASSERT_TRUE(
+            kittest::WaitFor([&] { return pane->Scene()->ViewModel()->DocumentRevision() >= written; }, 3000))
+            << "step " << step << ": the pane hears of the write";
+        ASSERT_TRUE(Settled()) << "step " << step << ": the pane shows opacity " << value;
+        const int red = Centre(PaneImage(pane)).red();
+        EXPECT_LT(red, lastRed) << "step " << step << ": the picture follows opacity " << value;
+        lastRed = red;
+    }
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(to), QPointF(scrubber->mapToGlobal(to)),
+                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(scrubber, &up);
+    ASSERT_TRUE(Settled());
+    QTest::qWait(300);
+    const std::vector<LanePicture> all = pane->Scene()->LanePictures();
+    const std::vector<LanePicture> drag(all.begin() + std::ptrdiff_t(picturesBefore), all.end());
+    EXPECT_EQ(drag.size(), 4u) << "one picture per step and none for the release";
+    EXPECT_TRUE(EachOnce(drag));
+    EXPECT_EQ(Centre(PaneImage(pane)).red(), lastRed) << "the release keeps the last step's picture";
     comptest::Stack().undo();
 }
 
