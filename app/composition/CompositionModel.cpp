@@ -243,6 +243,8 @@ struct CompositionModel::Private {
     bool movingToEdit = false;
     bool followsPlayhead = false;
     bool selectsOnTransactionEnd = true;
+    // Set while a failed insertion is withdrawn: removals skip what never entered.
+    bool withdrawing = false;
     unsigned insertionDepth = 0;
 
     void ClearCaches() {
@@ -363,6 +365,13 @@ void CompositionModel::Initialize() {
                             common::DataFieldCompositionCti, common::DataFieldCompositionInPoint,
                             common::DataFieldCompositionOutPoint})
         NotifyDataChanged(common::DataTypeCompositionAsset, shot, field, 1, QVariant());
+}
+
+void CompositionModel::WithdrawFailedInsertion(const Notification& n) {
+    if (!m_d->items.Contains(n.id))
+        return;
+    FlagScope withdrawing(m_d->withdrawing, true);
+    PostRemoved(n);
 }
 
 // --- accessors ----------------------------------------------------------------------------------
@@ -1100,13 +1109,10 @@ void CompositionModel::BeforeRemoved(const Notification& posted) {
     const Notification& n = filled;
     CommonModel::BeforeRemoved(n);
     const auto post = [this](DataType type, const QVariant& object) {
-        PostRemoved(Notification{type,
-                                 common::DataUtilities::GetObjectId(type, object),
-                                 object,
-                                 common::DataFieldNone,
-                                 {},
-                                 KtID(),
-                                 1});
+        const KtID id = common::DataUtilities::GetObjectId(type, object);
+        if (m_d->withdrawing && !m_d->items.Contains(id))
+            return;
+        PostRemoved(Notification{type, id, object, common::DataFieldNone, {}, KtID(), 1});
     };
     const auto reversed = [](const auto& list) {
         std::vector<std::decay_t<decltype(*list.begin())>> items(list.begin(), list.end());

@@ -179,6 +179,11 @@ public:
     // Unfolds every ancestor row of the object, nearest the root first.
     void ExpandToObject(const kcore::KtID& id);
 
+    // Posts the removal of an object whose posted insertion threw part way, as far as the model took
+    // it: the objects below it that never entered are passed over, so that the model and its views
+    // are left as they were before the insertion.
+    void WithdrawFailedInsertion(const Notification& n);
+
     // Key frames added or removed straight in a key-frame list, outside the key-frame commands.
     void NotifyKeyFrameInserted(DataType type, const kcore::KtID& id, const std::string& key,
                                 const kcore::KtID& keyFrame);

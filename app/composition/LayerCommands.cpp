@@ -373,7 +373,15 @@ CommonModel::Notification InsertLayerCmd::Notice() const {
 void InsertLayerCmd::Apply() {
     m_layer->SetParentComposition(Model()->Composition());
     Model()->Composition()->InsertLayer(m_index, m_layer);
-    Model()->PostInserted(Notice());
+    try {
+        Model()->PostInserted(Notice());
+    } catch (...) {
+        // A command that is not recorded leaves the shot, the model and its views as they were.
+        Model()->Composition()->RemoveLayerAt(m_index);
+        Model()->WithdrawFailedInsertion(Notice());
+        m_layer->ClearParentComposition();
+        throw;
+    }
 }
 
 void InsertLayerCmd::Revert() {

@@ -470,6 +470,31 @@ TEST_F(ProjectFileRepairsTest, EachDoubledOrDanglingReferenceIsRepairedAndNamedA
             bytes = document.toByteArray(1);
         };
     };
+    // Damages one after the other.
+    const auto both = [](std::function<void(QByteArray&)> first, std::function<void(QByteArray&)> second) {
+        return [=](QByteArray& bytes) {
+            first(bytes);
+            second(bytes);
+        };
+    };
+    // A copy of the clip B after it on its track, as "E", with the reference to the dissolve it
+    // begins with.
+    const QString copy = IdText(KtID::Generate());
+    names[copy] = "E";
+    const auto copyOfB = [&](QByteArray& bytes) {
+        QDomDocument document;
+        document.setContent(bytes);
+        const QDomElement b = Named(document.documentElement(), "B");
+        QDomElement e = b.cloneNode().toElement();
+        for (const auto& [tag, text] :
+             {std::pair{"ID", copy}, std::pair{"Name", QString("E")}, std::pair{"StartFrame", QString("20")},
+              std::pair{"EndFrame", QString("30")}}) {
+            QDomElement found = e.firstChildElement(tag);
+            found.replaceChild(document.createTextNode(text), found.firstChild());
+        }
+        b.parentNode().appendChild(e);
+        bytes = document.toByteArray(1);
+    };
     const QString rest = "Save the project to keep the repairs in its file.";
     struct Case {
         const char* name;
@@ -612,6 +637,30 @@ TEST_F(ProjectFileRepairsTest, EachDoubledOrDanglingReferenceIsRepairedAndNamedA
          field("A", "ToObjectID", lost),
          {"The transition 'Cross Dissolve' of the clip 'B' " + holder},
          {video1 + "/Objects/VisualObject(A)/OutTrans/Transition/ToObjectID: lost -> B"}},
+        {"the clip a transition leaves with its asset's identifier, the bin's with the other clip's",
+         both(field("A", "ID", Id("clip.avi")), field("Root", "ID", Id("B"))),
+         {"The clip 'A' on the track 'Video 1' " + shared, "The clip 'B' on the track 'Video 1' " + shared,
+          "The effect 'Sharpen' of 'A' " + holder,
+          "The transition 'Cross Dissolve' of the clip 'A' " + holder,
+          "The clip 'D' was linked to a clip the sequence does not hold; the link was removed.",
+          "The transition 'Cross Dissolve' of the clip 'A' led to a clip the sequence does not hold; it ends "
+          "at its own clip now."},
+         {"+" + shot + "(Alpha)/Instances/Instance(new)",
+          "+AssetList/Assets/MediaAsset(clip.avi)/Instances/Instance(new)",
+          "-" + shot + "(Alpha)/Instances/Instance(B)",
+          "-AssetList/Assets/MediaAsset(clip.avi)/Instances/Instance(A)",
+          "-" + video1 + "/Objects/VisualObject(B)/InTrans",
+          "EditorSequence(Editor)/Audio/AudioTrack(Audio 1)/Objects/AudioObject(D)/LinkedObjectID: A -> null",
+          video1 + "/Objects/VisualObject(A)/Effects/Instance(Sharpen)/ParentID: A -> new",
+          video1 + "/Objects/VisualObject(A)/ID: clip.avi -> new",
+          video1 + "/Objects/VisualObject(A)/OutTrans/Transition/FromObjectID: A -> new",
+          video1 + "/Objects/VisualObject(A)/OutTrans/Transition/ToObjectID: B -> null",
+          video1 + "/Objects/VisualObject(B)/ID: B -> new"}},
+        {"a transition two clips begin with",
+         copyOfB,
+         {"The transition 'Cross Dissolve' of the clip 'E' belonged to another clip; it was taken off this "
+          "one."},
+         {"+" + shot + "(Alpha)/Instances/Instance(E)", "-" + video1 + "/Objects/VisualObject(E)/InTrans"}},
     };
     ProjectDiff diff(names);
     for (const Case& c : cases) {

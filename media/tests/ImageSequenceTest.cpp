@@ -5,6 +5,7 @@
 #include "shim/MediaPaths.h"
 
 #include "TestMedia.h"
+#include "ToolMedia.h"
 #include "WidePath.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,12 @@
 #include <QImage>
 #include <QString>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -387,4 +392,104 @@ TEST(ImageSequence, EveryStillKindTheImportOffersIsRead) {
         EXPECT_NEAR(bgra[0], 0, 8);
         EXPECT_NEAR(bgra[3], kind.alpha ? 128 : 255, 1);
     }
+}
+
+namespace {
+
+// The most memory the process has held so far, in megabytes.
+long PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Where a PNG's end chunk starts.
+std::size_t EndChunk(const Bytes& png) {
+    const Bytes end = {'I', 'E', 'N', 'D'};
+    const auto at = std::search(png.begin(), png.end(), end.begin(), end.end());
+    return at == png.end() ? png.size() : static_cast<std::size_t>(at - png.begin()) - 4;
+}
+
+} // namespace
+
+// The PNG library allocates and fills what a chunk's length claims before it finds the file short:
+// such a chunk is damage, and a few bytes on disk never cost more than a few megabytes. (The peak is
+// the process's: a test run on its own, as CTest runs it, sees every rise.)
+TEST(ImageSequence, APngWhoseChunkClaimsMoreThanTheFileHoldsIsUnreadable) {
+    if (!mediatest::FfmpegToolAvailable())
+        GTEST_SKIP() << "needs Debian's ffmpeg";
+    mediatest::ScratchDir dir;
+    ASSERT_TRUE(mediatest::RunFfmpegTool(
+        {"-f", "lavfi", "-i", "color=c=red:s=4x3", "-frames:v", "1", (dir / "made.png").string()}));
+    const Bytes made = mediatest::ReadBytes(dir / "made.png");
+    const std::size_t end = EndChunk(made);
+    ASSERT_LT(end, made.size());
+    // A text chunk before the end chunk that claims about 1.5 GB.
+    const auto longText = [&] {
+        Bytes png(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(end));
+        const Bytes chunk = {0x5b, 0, 0, 0x25, 't', 'E', 'X', 't', 'd', 'a', 't', 'e', 0, '2', '0', '2', '6'};
+        png.insert(png.end(), chunk.begin(), chunk.end());
+        png.insert(png.end(), made.begin() + static_cast<std::ptrdiff_t>(end), made.end());
+        return png;
+    };
+    const struct {
+        const char* name;
+        std::function<Bytes()> first, second;
+        int status;
+    } cases[] = {
+        {"intact", [&] { return made; }, [&] { return made; }, kMediaOk},
+        {"bytes after the end chunk", [&] { return made; },
+         [&] {
+             Bytes png = made;
+             png.insert(png.end(), {0x5b, 0, 0, 0x25, 't', 'E', 'X', 't'});
+             return png;
+         },
+         kMediaOk},
+        {"a long text chunk in the first frame", longText, [&] { return made; }, kMediaCannotOpen},
+        {"a long text chunk in a later frame", [&] { return made; }, longText, kMediaUnsupported},
+        {"a later frame cut in its image data", [&] { return made; },
+         [&] { return Bytes(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(end) - 6); },
+         kMediaUnsupported},
+    };
+    int folderNumber = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = dir / ("case" + std::to_string(folderNumber++));
+        std::filesystem::create_directory(folder);
+        mediatest::WriteBytes(folder / "a.png", c.first());
+        mediatest::WriteBytes(folder / "b.png", c.second());
+        const long before = PeakMegabytes();
+        ImageSequenceFile file(Wide(folder), 25.0);
+        file.Open();
+        EXPECT_EQ(file.Status(), c.status);
+        if (file.Status() == kMediaOk) {
+            for (const int red : FrameReds(*Video(file)))
+                EXPECT_NEAR(red, 255, 4);
+            // A frame damaged after the scan is one frame that cannot be read.
+            mediatest::WriteBytes(folder / "b.png", longText());
+            int result = -1;
+            Frame(*Video(file), 1, FourChannels, &result);
+            EXPECT_EQ(result, kMediaFrameUnreadable);
+        }
+        EXPECT_LT(PeakMegabytes() - before, 64);
+    }
+}
+
+// What the image sequence target found: two 4 x 3 palette PNGs whose text chunks claim 1.5 GB.
+TEST(ImageSequence, TheHeldFuzzFindingOpensNothingAndCostsLittle) {
+    const Bytes seed = mediatest::ReadBytes(std::filesystem::path(LORVEX_MEDIA_FUZZ_DIR) / "imageseq" /
+                                            "corpus" / "out-of-memory-3798d80ec406");
+    ASSERT_GT(seed.size(), 2u);
+    // Cut as the target cuts it: the file count, the suffix, then the files' bytes in equal parts.
+    ASSERT_EQ(seed[0] % 4, 1);
+    ASSERT_EQ(seed[1] % 8, 0);
+    mediatest::ScratchDir dir;
+    const std::size_t each = (seed.size() - 2) / 2;
+    mediatest::WriteBytes(dir / "frame1000.png", Bytes(seed.begin() + 2, seed.begin() + 2 + each));
+    mediatest::WriteBytes(dir / "frame1001.png", Bytes(seed.begin() + 2 + each, seed.end()));
+    const long before = PeakMegabytes();
+    ImageSequenceFile file(Wide(dir.Path()), 25.0);
+    file.Open();
+    EXPECT_EQ(file.Status(), kMediaCannotOpen);
+    EXPECT_LT(PeakMegabytes() - before, 64);
 }

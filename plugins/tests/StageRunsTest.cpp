@@ -508,6 +508,117 @@ TEST_F(StageRuns, ATransitionsMixIsMadeIntoThePlanesFromItsSides) {
     }
 }
 
+// A sequence frame starts transparent, but its clear-only pass is made only where a draw reads the
+// frame: a lone clip whose picture becomes the frame and a mix left to the planes pass make none,
+// clips composited over the frame (smaller than it) need it, and what lies beyond them stays
+// transparent. The frame's clears, the effect loop's and the mix's, counted a frame, read as planes
+// and packed.
+TEST_F(StageRuns, ASequenceFrameIsClearedOnlyWhereADrawReadsIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    const struct {
+        const char* name;
+        int clips;
+        bool dissolve, stacked;
+        std::uint64_t planesClears, packedClears;
+    } cases[] = {
+        // Packed: the fused pass's clear around its used area.
+        {"a lone clip", 1, false, false, 0, 1},
+        // Packed: the mix's output, which is the frame, cleared before the module draws into it.
+        {"a dissolve", 2, true, false, 0, 1},
+        {"two stacked clips smaller than the frame", 2, false, true, 1, 1},
+    };
+    const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT601, false};
+    const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(kWidth, kHeight);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& project = host.CurrentProject();
+        auto sequence =
+            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 50);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25.0);
+        project->SetSequence(sequence);
+        oxel::project::VisualObjectPtr clips[2];
+        for (int i = 0; i < c.clips; ++i) {
+            oxel::project::VideoTrackPtr track = sequence->VideoTracks()[0];
+            if (c.stacked && i == 1) {
+                track = oxel::project::VideoTrack::Create(sequence, L"Video");
+                sequence->AddVideoTrack(track);
+            }
+            const auto image = oxel::project::ImageAsset::Create(path.toStdWString());
+            project->Assets().AddAsset(image);
+            clips[i] = oxel::project::VisualObject::Create(image, sequence);
+            const int start = c.dissolve ? 25 * i : 0;
+            track->Objects().Insert(clips[i], start);
+            clips[i]->SetEndFrame(c.dissolve ? start + 25 : 50);
+            clips[i]->SetParentTrackID(track->ID());
+            if (c.stacked) {
+                clips[i]->SetScaleX(50.0);
+                clips[i]->SetScaleY(50.0);
+                clips[i]->SetOpacity(i == 1 ? 50.0f : 100.0f);
+            }
+        }
+        if (c.clips == 1) {
+            for (const Effect& e : {kBrightness, kHues}) {
+                auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
+                instance->SetParent(clips[0]->ID(), sequence->ID());
+                for (const auto& [key, value] : e.values)
+                    instance->Properties().SetStaticValue(key, value);
+                clips[0]->AddEffect(instance);
+            }
+        }
+        if (c.dissolve) {
+            const auto transition = oxel::project::Transition::Create(host.Plugin(L"Cross Dissolve"));
+            transition->SetRelativeStartFrame(-5);
+            transition->SetLength(10);
+            transition->SetFromObject(clips[0]->ID());
+            transition->SetToObject(clips[1]->ID());
+            clips[0]->SetOutgoingTransition(transition);
+            clips[1]->SetIncomingTransition(transition);
+        }
+        const int frame = c.dissolve ? 23 : 3;
+        const auto engine = oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), project,
+                                                       std::make_shared<oxel::project::FontCache>(),
+                                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+        engine->BeginExport();
+        oxel::glaro::FrameReadBack ring(1);
+        std::vector<std::uint8_t> bgr(std::size_t(kWidth) * kHeight * 3);
+        // Twice each: the second frame finds the canvases of the first in the engine's cache, with
+        // their pictures in them.
+        for (int round = 0; round < 2; ++round) {
+            std::uint64_t before = renderer.effectCensus.targetClears;
+            std::vector<std::uint8_t> out(size, 0xEE);
+            engine->StartRenderFrame(sequence, frame, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare,
+                                     kWidth, kHeight, format, ring);
+            engine->FinishRenderFrame(ring, size, out.data());
+            EXPECT_EQ(renderer.effectCensus.targetClears - before, c.planesClears) << "planes";
+            before = renderer.effectCensus.targetClears;
+            engine->RenderFrame(sequence, frame, oxel::project::BPC_8BitInteger, kstw::media::BGR,
+                                oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth, kHeight,
+                                std::uint32_t(bgr.size()), bgr.data());
+            EXPECT_EQ(renderer.effectCensus.targetClears - before, c.packedClears) << "packed";
+            // The planes are those of the packed frame within one code value.
+            const std::vector<std::uint8_t> converted = PlanesOf(bgr, kWidth, kHeight, format);
+            ASSERT_EQ(converted.size(), out.size());
+            int worst = 0;
+            for (std::size_t i = 0; i < converted.size(); ++i)
+                worst = std::max(worst, std::abs(int(converted[i]) - int(out[i])));
+            EXPECT_LE(worst, 1);
+        }
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        if (c.stacked) {
+            // Beyond the clips, the frame's clear: black; within them, the pictures.
+            EXPECT_EQ(bgr[0] + bgr[1] + bgr[2], 0);
+            const std::size_t middle = (std::size_t(kHeight / 2) * kWidth + kWidth / 2) * 3;
+            EXPECT_GT(bgr[middle] + bgr[middle + 1] + bgr[middle + 2], 0);
+        }
+    }
+}
+
 // The modules whose output pixel is a function of the input pixel there offer it as a stage, of
 // the kind they need; those that read neighbours, other places or other frames offer none.
 TEST_F(StageRuns, ThePerPixelModulesOfferTheirStagesAndNoOtherModuleDoes) {

@@ -461,6 +461,8 @@ QString RepairText(const project::DocumentRepair& repair) {
         return Tr("%1 named another item as its holder; it names its own now.").arg(object);
     case Kind::RepeatedBinEntry:
         return Tr("%1 was filed in the bin more than once; it is filed once now.").arg(object);
+    case Kind::HeldElsewhere:
+        return Tr("%1 belonged to another clip; it was taken off this one.").arg(object);
     }
     return object;
 }

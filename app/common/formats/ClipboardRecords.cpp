@@ -13,9 +13,13 @@
 #include <project/AbstractPluginManager.h>
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>
+#include <project/Effect3DLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/XmlHelpers.h>
+#include <pyrel/Particle3DEffect.h>
 #include <pyrel/PyrelFactory.h>
+#include <pyrel/PyrelTexture.h>
+#include <pyrel/TextureList.h>
 
 #include <QSet>
 #include <QXmlStreamReader>
@@ -50,6 +54,64 @@ bool ReadXml(QDataStream& stream, std::wstring& xml) {
         return false;
     xml = text.toStdWString();
     return true;
+}
+
+// A record is outside data, and the particle readers keep the holder each part's text names: the
+// parts of a pasted element are made its own here, as a copy's are, since the shot's views put each
+// part's row below the holder it names (another shot's element, or nothing).
+void HoldParts(const pyrel::EmitterSystem& system);
+
+void HoldParts(const pyrel::ParticleSystem& particles) {
+    particles.FrameStrategy()->SetParentID(particles.ID());
+    const pyrel::TextureListPtr& textures = particles.TextureList();
+    textures->SetParentID(particles.ID());
+    for (const pyrel::PyrelTexturePtr& texture : textures->Textures())
+        texture->SetParentID(textures->ID());
+    if (const pyrel::EmitterSystemPtr& free = particles.FreeEmitterSystem()) {
+        free->SetParentID(particles.ID());
+        HoldParts(*free);
+    }
+}
+
+void HoldParts(const pyrel::EmitterSystem& system) {
+    system.Shape()->SetParentID(system.ID());
+    system.DirectionStrategy()->SetParentID(system.ID());
+    for (const pyrel::ParticleSystemPtrList* list : {&system.ParticleSystems(), &system.FreeEmitters()})
+        for (const pyrel::ParticleSystemPtr& particles : *list) {
+            particles->SetParentID(system.ID());
+            HoldParts(*particles);
+        }
+}
+
+void HoldParts(const pyrel::Force& force) {
+    force.Shape()->SetParentID(force.ID());
+    force.Strategy()->SetParentID(force.ID());
+}
+
+void HoldParts(const pyrel::Deflector& deflector) {
+    deflector.Shape()->SetParentID(deflector.ID());
+}
+
+void HoldParts(project::AbstractLayer& layer) {
+    if (layer.Type() != project::LayerType::Effect3DLayer)
+        return;
+    const auto particles = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(
+        static_cast<project::Effect3DLayer&>(layer).Effect());
+    if (!particles)
+        return;
+    const kcore::KtID& effect = static_cast<const project::Abstract3DEffect&>(*particles).ID();
+    for (const pyrel::EmitterSystemPtr& system : particles->EmitterSystems()) {
+        system->SetParentID(effect);
+        HoldParts(*system);
+    }
+    for (const pyrel::ForcePtr& force : particles->Forces()) {
+        force->SetParentID(effect);
+        HoldParts(*force);
+    }
+    for (const pyrel::DeflectorPtr& deflector : particles->Deflectors()) {
+        deflector->SetParentID(effect);
+        HoldParts(*deflector);
+    }
 }
 
 template <class Ptr, class WriteOne>
@@ -148,6 +210,7 @@ int ReadLayers(const OxelDocumentPtr& document, QDataStream& stream, const proje
                                                       project->TextureImageCache());
         if (!layer)
             return kRecordUnreadable;
+        HoldParts(*layer);
         if (layer->Type() == project::LayerType::AssetLayer &&
             !static_cast<const project::AssetLayer&>(*layer).Asset(project->Assets()))
             return kRecordAssetMissing;
@@ -204,6 +267,7 @@ int ReadForces(const OxelDocumentPtr&, QDataStream& stream, const project::Layer
                QList<pyrel::ForcePtr>& forces) {
     return ReadList(stream, forces, [](QDataStream&, const std::wstring& xml, pyrel::ForcePtr& force) {
         force = pyrel::Force::CreateFromXml(xml);
+        HoldParts(*force);
         return kRecordOk;
     });
 }
@@ -219,6 +283,7 @@ int ReadDeflectors(const OxelDocumentPtr&, QDataStream& stream, const project::L
     return ReadList(stream, deflectors,
                     [&](QDataStream&, const std::wstring& xml, pyrel::DeflectorPtr& deflector) {
                         deflector = pyrel::Deflector::CreateFromXml(xml, validLayers);
+                        HoldParts(*deflector);
                         return kRecordOk;
                     });
 }
@@ -236,6 +301,7 @@ int ReadEmitterSystems(const OxelDocumentPtr& document, QDataStream& stream,
     return ReadList(stream, systems,
                     [&](QDataStream&, const std::wstring& xml, pyrel::EmitterSystemPtr& system) {
                         system = pyrel::EmitterSystem::CreateFromXml(xml, cache, validLayers);
+                        HoldParts(*system);
                         return kRecordOk;
                     });
 }
@@ -253,6 +319,7 @@ int ReadParticleSystems(const OxelDocumentPtr& document, QDataStream& stream, co
     return ReadList(stream, systems,
                     [&](QDataStream&, const std::wstring& xml, pyrel::ParticleSystemPtr& system) {
                         system = pyrel::ParticleSystem::CreateFromXml(xml, cache);
+                        HoldParts(*system);
                         return kRecordOk;
                     });
 }

@@ -8,6 +8,7 @@
 
 #include <composition/CompositionClipboard.h>
 #include <composition/CompositionPaste.h>
+#include <composition/LayerCommands.h>
 
 #include <common/formats/ClipboardRecords.h>
 #include <common/model/CodedObjects.h>
@@ -18,13 +19,18 @@
 #include <project/PropertyKeys.h>
 #include <project/testing/FakePluginManager.h>
 #include <pyrel/Bonfire3DEffect.h>
+#include <pyrel/PyrelTexture.h>
+#include <pyrel/TextureList.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
+#include <vector>
 
 namespace comptest {
 namespace {
@@ -33,6 +39,118 @@ using namespace composition;
 
 QString Mime(const char* kind) {
     return common::DragMimeType(kind);
+}
+
+// A particle layer that no shot here holds, as another shot or another program copied it: its
+// emitter system holds an ordinary and a mobile particle system, beside a force and a deflector.
+struct CopiedParticles {
+    CopiedParticles() {
+        ordinary->SetParentID(emitter->ID());
+        emitter->AddParticleSystem(ordinary);
+        mobile->SetParentID(emitter->ID());
+        emitter->AddFreeEmitter(mobile);
+        force->SetParentID(effect->ID());
+        particles->AddForce(force);
+        deflector->SetParentID(effect->ID());
+        particles->AddDeflector(deflector);
+    }
+    project::Effect3DPtr effect = pyrel::Particle3DEffect::Create(pyrel::EmitterShape::Point);
+    std::shared_ptr<pyrel::Particle3DEffect> particles =
+        std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect);
+    pyrel::EmitterSystemPtr emitter = particles->EmitterSystems().Front();
+    pyrel::ParticleSystemPtr ordinary = pyrel::ParticleSystem::Create();
+    pyrel::ParticleSystemPtr mobile = pyrel::ParticleSystem::CreateFreeEmitters();
+    pyrel::ForcePtr force = pyrel::Force::Create(pyrel::Collider::Global, pyrel::ForceStrategy::Directional);
+    pyrel::DeflectorPtr deflector = pyrel::Deflector::Create(pyrel::Collider::Layer);
+    project::Effect3DLayerPtr layer = project::Effect3DLayer::Create(effect, L"Copied");
+};
+
+// Each part of a particle effect: what holds it, the holder it names, and whether the shot's tree
+// shows it as a row.
+struct HeldPart {
+    std::string what;
+    KtID id, holder, named;
+    bool row;
+};
+
+template <typename Part>
+void Add(std::vector<HeldPart>& parts, const std::string& what, const Part& part, const KtID& holder,
+         bool row) {
+    parts.push_back({what, part->ID(), holder, part->ParentID(), row});
+}
+
+void CollectParts(const pyrel::EmitterSystemPtr& system, const std::string& at, std::vector<HeldPart>& parts);
+
+void CollectParts(const pyrel::ParticleSystemPtr& particles, const std::string& at,
+                  std::vector<HeldPart>& parts) {
+    Add(parts, at + " frame strategy", particles->FrameStrategy(), particles->ID(), false);
+    Add(parts, at + " textures", particles->TextureList(), particles->ID(), false);
+    for (const pyrel::PyrelTexturePtr& texture : particles->TextureList()->Textures())
+        Add(parts, at + " texture", texture, particles->TextureList()->ID(), false);
+    if (const pyrel::EmitterSystemPtr& free = particles->FreeEmitterSystem()) {
+        Add(parts, at + " emitter system", free, particles->ID(), true);
+        CollectParts(free, at + " emitter system", parts);
+    }
+}
+
+void CollectParts(const pyrel::EmitterSystemPtr& system, const std::string& at,
+                  std::vector<HeldPart>& parts) {
+    Add(parts, at + " shape", system->Shape(), system->ID(), true);
+    Add(parts, at + " direction", system->DirectionStrategy(), system->ID(), true);
+    for (const pyrel::ParticleSystemPtr& particles : system->ParticleSystems()) {
+        Add(parts, at + " particles", particles, system->ID(), true);
+        CollectParts(particles, at + " particles", parts);
+    }
+    for (const pyrel::ParticleSystemPtr& particles : system->FreeEmitters()) {
+        Add(parts, at + " mobile", particles, system->ID(), true);
+        CollectParts(particles, at + " mobile", parts);
+    }
+}
+
+void CollectParts(const pyrel::ForcePtr& force, std::vector<HeldPart>& parts) {
+    Add(parts, "force collider", force->Shape(), force->ID(), true);
+    Add(parts, "force strategy", force->Strategy(), force->ID(), true);
+}
+
+void CollectParts(const pyrel::DeflectorPtr& deflector, std::vector<HeldPart>& parts) {
+    Add(parts, "deflector collider", deflector->Shape(), deflector->ID(), true);
+}
+
+std::vector<HeldPart> PartsOf(const pyrel::Particle3DEffect& effect) {
+    std::vector<HeldPart> parts;
+    for (const pyrel::EmitterSystemPtr& system : effect.EmitterSystems()) {
+        Add(parts, "emitter", system, effect.ID(), true);
+        CollectParts(system, "emitter", parts);
+    }
+    for (const pyrel::ForcePtr& force : effect.Forces()) {
+        Add(parts, "force", force, effect.ID(), true);
+        CollectParts(force, parts);
+    }
+    for (const pyrel::DeflectorPtr& deflector : effect.Deflectors()) {
+        Add(parts, "deflector", deflector, effect.ID(), true);
+        CollectParts(deflector, parts);
+    }
+    return parts;
+}
+
+// Whether the row lies below the row of the holder, as the shot's tree shows a part in its holder.
+bool RowBelow(const common::TreeItemPtr& row, const KtID& holder) {
+    for (common::TreeItemPtr above = row ? row->Parent().lock() : nullptr; above;
+         above = above->Parent().lock())
+        if (above->ObjectID() == holder)
+            return true;
+    return false;
+}
+
+// Each part is its holder's, and the parts that have rows show in their holders' rows.
+void ExpectHeld(const CompositionModelPtr& model, const std::vector<HeldPart>& parts) {
+    for (const HeldPart& part : parts) {
+        SCOPED_TRACE(part.what);
+        EXPECT_EQ(part.named, part.holder);
+        if (part.row) {
+            EXPECT_TRUE(RowBelow(model->FindObjectInfo(part.id), part.holder));
+        }
+    }
 }
 
 class PasteTest : public testing::Test {
@@ -306,6 +424,221 @@ TEST_F(PasteTest, ParticleObjectsGoToTheSimulatorsTheSelectionNames) {
     PasteClipboard(f.model);
     EXPECT_EQ(p.freeSystem->FreeEmitterSystem()->ParticleSystems().Count(), driven + 1);
     EXPECT_EQ(p.emitter->FreeEmitters().Count(), 2u);
+}
+
+TEST_F(PasteTest, APastedParticleLayerHoldsItsPartsWhateverHoldersItsRecordNames) {
+    // The shot's own particle layer: what a damaged or hand-made record may name instead.
+    ParticleShot shot(f);
+    f.model->NotifyInserted(common::DataType3DEffectLayer, shot.layer->ID(), Hold(shot.Layer()));
+    const KtID nowhere = KtID::Generate();
+    const struct {
+        const char* name;
+        std::function<void(CopiedParticles&)> damage;
+    } cases[] = {
+        {"the emitter system names another effect",
+         [&](CopiedParticles& c) { c.emitter->SetParentID(shot.effect->ID()); }},
+        {"the emitter's shape names another emitter system",
+         [&](CopiedParticles& c) { c.emitter->Shape()->SetParentID(shot.emitter->ID()); }},
+        {"the direction strategy names another emitter system",
+         [&](CopiedParticles& c) { c.emitter->DirectionStrategy()->SetParentID(shot.emitter->ID()); }},
+        {"the direction strategy names nothing",
+         [&](CopiedParticles& c) { c.emitter->DirectionStrategy()->SetParentID(nowhere); }},
+        {"a particle system names another emitter system",
+         [&](CopiedParticles& c) { c.ordinary->SetParentID(shot.emitter->ID()); }},
+        {"a mobile emitter names nothing", [&](CopiedParticles& c) { c.mobile->SetParentID(nowhere); }},
+        {"the mobile emitter's emitter system names another particle system",
+         [&](CopiedParticles& c) { c.mobile->FreeEmitterSystem()->SetParentID(shot.system->ID()); }},
+        {"the driven emitter's direction strategy names the emitter system above",
+         [&](CopiedParticles& c) {
+             c.mobile->FreeEmitterSystem()->DirectionStrategy()->SetParentID(c.emitter->ID());
+         }},
+        {"a frame strategy names another particle system",
+         [&](CopiedParticles& c) { c.ordinary->FrameStrategy()->SetParentID(shot.system->ID()); }},
+        {"a texture names another texture list",
+         [&](CopiedParticles& c) {
+             const pyrel::PyrelTexturePtr texture =
+                 pyrel::PyrelTexture::Create(L"spark.png", f.project->TextureImageCache(), 1, true);
+             texture->SetParentID(shot.system->TextureList()->ID());
+             c.ordinary->TextureList()->AddTexture(texture);
+         }},
+        {"a texture list names nothing",
+         [&](CopiedParticles& c) { c.ordinary->TextureList()->SetParentID(nowhere); }},
+        {"the force names another effect",
+         [&](CopiedParticles& c) { c.force->SetParentID(shot.effect->ID()); }},
+        {"the force's collider names another force",
+         [&](CopiedParticles& c) { c.force->Shape()->SetParentID(shot.force->ID()); }},
+        {"the force's strategy names another force",
+         [&](CopiedParticles& c) { c.force->Strategy()->SetParentID(shot.force->ID()); }},
+        {"the deflector names nothing", [&](CopiedParticles& c) { c.deflector->SetParentID(nowhere); }},
+        {"the deflector's collider names another deflector",
+         [&](CopiedParticles& c) { c.deflector->Shape()->SetParentID(shot.deflector->ID()); }},
+    };
+    const std::vector<HeldPart> others = PartsOf(*shot.particles);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopiedParticles copied;
+        c.damage(copied);
+        // The record names one holder that is not the part's own.
+        const std::vector<HeldPart> parts = PartsOf(*copied.particles);
+        ASSERT_EQ(std::count_if(parts.begin(), parts.end(),
+                                [](const HeldPart& part) { return part.named != part.holder; }),
+                  1)
+            << "the case damages one reference";
+        Put(Mime(common::DragKind::CompositionLayer),
+            [&](QDataStream& stream) { common::WriteLayers(f.document, {copied.layer}, stream); });
+        ASSERT_NO_FATAL_FAILURE(PasteOneStep("Paste Layer(s)"));
+        EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
+        f.messages.clear();
+        const project::LayerPtr pasted = f.shot->Layers()[0];
+        ASSERT_EQ(pasted->ID(), copied.layer->ID());
+        const auto effect = std::dynamic_pointer_cast<pyrel::Particle3DEffect>(
+            std::static_pointer_cast<project::Effect3DLayer>(pasted)->Effect());
+        ASSERT_TRUE(effect);
+        // Every part is its holder's, and the shot's own particle layer keeps its rows.
+        ExpectHeld(f.model, PartsOf(*effect));
+        ExpectHeld(f.model, PartsOf(*shot.particles));
+        Stack().undo();
+    }
+}
+
+TEST_F(PasteTest, APastedParticleElementHoldsItsPartsWhateverHoldersItsRecordNames) {
+    ParticleShot shot(f);
+    f.model->NotifyInserted(common::DataType3DEffectLayer, shot.layer->ID(), Hold(shot.Layer()));
+    // Each record names a holder of the shot's own elements for one of its parts.
+    const pyrel::EmitterSystemPtr emitter = pyrel::EmitterSystem::Create(pyrel::EmitterShape::Point);
+    emitter->DirectionStrategy()->SetParentID(shot.emitter->ID());
+    const pyrel::ParticleSystemPtr mobile = pyrel::ParticleSystem::CreateFreeEmitters();
+    mobile->FreeEmitterSystem()->Shape()->SetParentID(shot.emitter->ID());
+    const pyrel::ForcePtr force =
+        pyrel::Force::Create(pyrel::Collider::Global, pyrel::ForceStrategy::Directional);
+    force->Strategy()->SetParentID(shot.force->ID());
+    const pyrel::DeflectorPtr deflector = pyrel::Deflector::Create(pyrel::Collider::Layer);
+    deflector->Shape()->SetParentID(shot.deflector->ID());
+    const auto partsOf = [](const auto& element) {
+        std::vector<HeldPart> parts;
+        if constexpr (std::is_same_v<std::decay_t<decltype(element)>, pyrel::EmitterSystemPtr>)
+            CollectParts(element, "emitter", parts);
+        else if constexpr (std::is_same_v<std::decay_t<decltype(element)>, pyrel::ParticleSystemPtr>)
+            CollectParts(element, "mobile", parts);
+        else
+            CollectParts(element, parts);
+        return parts;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> put;
+        std::function<void()> select;
+        std::function<std::vector<HeldPart>()> parts;
+    } cases[] = {
+        {"an emitter system",
+         [&] {
+             Put(Mime(common::DragKind::CompositionEmitterSystem),
+                 [&](QDataStream& stream) { common::WriteEmitterSystems(f.document, {emitter}, stream); });
+         },
+         [&] {
+             Select({{1501, {shot.layer->ID()}}});
+         },
+         [&] { return partsOf(shot.particles->EmitterSystems().Back()); }},
+        {"a mobile emitter",
+         [&] {
+             Put(Mime(common::DragKind::CompositionParticleSystem),
+                 [&](QDataStream& stream) { common::WriteParticleSystems(f.document, {mobile}, stream); });
+         },
+         [&] {
+             Select({{1700, {shot.emitter->ID()}}});
+         },
+         [&] { return partsOf(shot.emitter->FreeEmitters().Back()); }},
+        {"a force",
+         [&] {
+             Put(Mime(common::DragKind::CompositionForce),
+                 [&](QDataStream& stream) { common::WriteForces(f.document, {force}, stream); });
+         },
+         [&] {
+             Select({{1501, {shot.layer->ID()}}});
+         },
+         [&] { return partsOf(shot.particles->Forces().Back()); }},
+        {"a deflector",
+         [&] {
+             Put(Mime(common::DragKind::CompositionDeflector),
+                 [&](QDataStream& stream) { common::WriteDeflectors(f.document, {deflector}, stream); });
+         },
+         [&] {
+             Select({{1501, {shot.layer->ID()}}});
+         },
+         [&] { return partsOf(shot.particles->Deflectors().Back()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.put();
+        c.select();
+        const int steps = Stack().index();
+        PasteClipboard(f.model);
+        ASSERT_EQ(Stack().index(), steps + 1) << f.messages.join('\n').toStdString();
+        ExpectHeld(f.model, c.parts());
+        ExpectHeld(f.model, PartsOf(*shot.particles));
+        Stack().undo();
+    }
+}
+
+TEST_F(PasteTest, AnInsertionTheModelRefusesLeavesTheShotItsModelAndTheUndoStackAsTheyWere) {
+    // A layer made in memory, past every reader's door: its direction strategy names no emitter
+    // system, which the model cannot place.
+    const auto refused = [] {
+        auto copied = std::make_shared<CopiedParticles>();
+        copied->emitter->DirectionStrategy()->SetParentID(KtID::Generate());
+        return copied;
+    };
+    const struct {
+        const char* name;
+        bool afterAnother;
+    } cases[] = {{"alone", false}, {"after a layer the same step inserted", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<CopiedParticles> copied = refused();
+        const project::LayerPtr grade = project::GradeLayer::Create(L"Other", 320, 180);
+        const QStringList before = ShotState(f.shot);
+        const int steps = Stack().index();
+        f.recorder.Clear();
+        f.messages.clear();
+        {
+            common::ScopedTransaction transaction(QStringLiteral("Insert"));
+            if (c.afterAnother)
+                common::CommandProcessor::Instance().Push(new InsertLayerCmd(f.model, grade, 0));
+            common::CommandProcessor::Instance().Push(new InsertLayerCmd(f.model, copied->layer, 0));
+        }
+        EXPECT_EQ(ShotState(f.shot), before);
+        EXPECT_EQ(Stack().index(), steps);
+        ASSERT_EQ(f.messages.size(), 1);
+        EXPECT_TRUE(f.messages[0].startsWith("An edit failed and was not recorded."))
+            << f.messages[0].toStdString();
+        // The model forgot whatever of the layers it took, and its views heard each removal.
+        for (const KtID& id :
+             {copied->layer->ID(), copied->emitter->ID(), copied->emitter->Shape()->ID(), grade->ID()})
+            EXPECT_FALSE(f.model->FindObjectInfo(id));
+        QStringList inserted, removed;
+        for (const Delivery& d : f.recorder.Of("insert"))
+            inserted << QString::fromStdString(d.id.ToStdString());
+        for (const Delivery& d : f.recorder.Of("remove"))
+            removed << QString::fromStdString(d.id.ToStdString());
+        inserted.sort();
+        removed.sort();
+        EXPECT_FALSE(inserted.isEmpty());
+        EXPECT_EQ(removed, inserted);
+        EXPECT_TRUE(copied->layer->ParentCompositionID().IsNull());
+
+        // Mended, the same layer goes in as one step, every part of it a row.
+        copied->emitter->DirectionStrategy()->SetParentID(copied->emitter->ID());
+        common::CommandProcessor::Instance().Push(new InsertLayerCmd(f.model, copied->layer, 0));
+        EXPECT_EQ(Stack().index(), steps + 1);
+        EXPECT_EQ(f.messages.size(), 1) << f.messages.join('\n').toStdString();
+        for (const HeldPart& part : PartsOf(*copied->particles))
+            if (part.row) {
+                SCOPED_TRACE(part.what);
+                EXPECT_TRUE(f.model->FindObjectInfo(part.id));
+            }
+        Stack().undo();
+        EXPECT_EQ(ShotState(f.shot), before);
+    }
 }
 
 TEST_F(PasteTest, CanPasteFollowsTheFirstCompositionFormat) {

@@ -58,11 +58,13 @@ struct WorkResources {
     bool bufferAwaitsCopy = false;
 };
 
-// What the effect loops of a renderer drew (Renderer::effectCensus).
+// What the effect loops and the sequence frames of a renderer drew (Renderer::effectCensus).
 struct EffectCensus {
     std::uint64_t modulePasses = 0;
     std::uint64_t fusedPasses = 0;
     std::uint64_t fusedStages = 0;
+    // Clear-only passes of a working canvas before it is drawn: the effect loops' targets, and a
+    // sequence frame's canvas, its transition sides and the mix's output.
     std::uint64_t targetClears = 0;
     // Fused runs left undrawn for the planes pass to make from their input (fusedStages counts their
     // stages too).

@@ -58,7 +58,8 @@ public:
                                             std::int32_t height, const CanvasPtr& scratch,
                                             const CanvasPtr& accumulation,
                                             const std::pair<CanvasPtr, CanvasPtr>& transitionCanvases,
-                                            const CanvasPtr& target, bool overEmptyFrame) = 0;
+                                            const CanvasPtr& target, bool overEmptyFrame,
+                                            bool* clearPending) = 0;
     virtual kcore::gl::KtRenderBufferPtr& MultisampleRenderBuffer(std::int32_t samples,
                                                                   std::int32_t internalFormat,
                                                                   std::int32_t width,

@@ -164,12 +164,14 @@ public:
     // by the transition's plug-in) over the picture of `accumulation`, which holds the result
     // afterwards. `scratch` and the two transition canvases are working canvases of the frame size;
     // `target` is the ping-pong's target canvas. `overEmptyFrame`: nothing is drawn into
-    // `accumulation` since its whole clear. Returns 0.
+    // `accumulation` since its whole clear, or, with `clearPending` at true, since the frame began, the
+    // clear put off until something reads it (RenderSequenceRecord). Returns 0.
     std::int32_t RenderSequenceItem(const std::shared_ptr<VisualObjectTransition>& item, int downsample,
                                     float pixelAspect, std::int32_t width, std::int32_t height,
                                     const CanvasPtr& scratch, const CanvasPtr& accumulation,
                                     const std::pair<CanvasPtr, CanvasPtr>& transitionCanvases,
-                                    const CanvasPtr& target, bool overEmptyFrame = false) override;
+                                    const CanvasPtr& target, bool overEmptyFrame = false,
+                                    bool* clearPending = nullptr) override;
 
     // glFlush and glFinish, a new ping-pong of that size and bit depth in place of the old one,
     // glFlush and glFinish.

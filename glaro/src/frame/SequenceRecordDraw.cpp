@@ -97,6 +97,20 @@ KtRenderBufferPtr SeededRenderBuffer(RenderContext& context, const Canvas& desti
     return buffer;
 }
 
+// Clears what is to be transparent before a clear-only pass of its own, counted in the census.
+void ClearCanvas(RenderContext& context, const CanvasPtr& canvas) {
+    context.pingPong->Clear(*context.shaderManager, ClearArea::Whole(), canvas);
+    CountEffectWork(context.effectCensus, &EffectCensus::targetClears);
+}
+
+// Makes the frame whose clear was put off transparent, before anything reads it or draws over it.
+void ClearIfPending(RenderContext& context, const CanvasPtr& frame, bool* clearPending) {
+    if (!clearPending || !*clearPending)
+        return;
+    ClearCanvas(context, frame);
+    *clearPending = false;
+}
+
 // Whether a clip drawn alone at this quality is multisampled: only at full quality, and into a
 // half-float picture only when the renderer allows it.
 bool UsesMultisample(const RenderContext& context, int downsample, const Canvas& scratch) {
@@ -151,16 +165,17 @@ bool PictureStandsInForSide(const Canvas& picture, const Canvas& side) {
 // Composites one clip's list over the destination's picture, which holds the result afterwards. A
 // transition side is drawn with the normal blend into a destination cleared first; an empty side
 // leaves it transparent at the scratch canvas's size. `overEmptyFrame`: the destination is a frame
-// with nothing drawn since its whole clear. A side whose clip covers it exactly takes the
+// with nothing drawn since its whole clear, or not cleared yet while `clearPending` is true (see
+// RenderSequenceRecord). A side whose clip covers it exactly takes the
 // finished picture instead of a clear and a copy of it: a picture of the ping-pong's own is exchanged
 // into the side, and one bound from outside it (a kept picture, a video frame's upload) is shown by
 // the side only until `lent` gives the side its own canvas back after the plug-in has read it, so
 // that nothing later draws into a picture that is not the frame's to change.
 void RenderTransitionSource(RenderContext& context, int downsample, const TriangleListPtr& list,
                             const CanvasPtr& scratch, const CanvasPtr& destination, bool transitionSide,
-                            std::optional<Canvas>* lent = nullptr, bool overEmptyFrame = false) {
+                            std::optional<Canvas>* lent = nullptr, bool overEmptyFrame = false,
+                            bool* clearPending = nullptr) {
     PingPong& pingPong = *context.pingPong;
-    ShaderManager& shaders = *context.shaderManager;
     const bool mayLend = transitionSide && lent && list && CoversSideExactly(context, *list, *destination);
     // A clip alone over an empty frame with the normal blend is a side of its own: its picture, when
     // one of the ping-pong's, may become the frame. One bound from outside the ping-pong is not the
@@ -170,8 +185,9 @@ void RenderTransitionSource(RenderContext& context, int downsample, const Triang
                                 context.renderSettings->clipsIntoEmptyFrame &&
                                 CoversSideExactly(context, *list, *destination);
     if (transitionSide && !mayLend)
-        pingPong.Clear(shaders, ClearArea::Whole(), destination);
+        ClearCanvas(context, destination);
     if (!list || !MaterialOf(*list)) {
+        ClearIfPending(context, destination, clearPending);
         destination->SetDimensions(scratch->RequestedWidth(), scratch->RequestedHeight(), downsample);
         return;
     }
@@ -182,7 +198,8 @@ void RenderTransitionSource(RenderContext& context, int downsample, const Triang
     if (material.Render(scratch, lists, 0, nullptr, context, downsample, 1.0f, noLights, nullptr) != 0) {
         // Nothing to show at this frame: the destination keeps its picture, a side its cleared one.
         if (mayLend)
-            pingPong.Clear(shaders, ClearArea::Whole(), destination);
+            ClearCanvas(context, destination);
+        ClearIfPending(context, destination, clearPending);
         return;
     }
     if (mayLend) {
@@ -201,14 +218,18 @@ void RenderTransitionSource(RenderContext& context, int downsample, const Triang
             }
             return;
         }
-        pingPong.Clear(shaders, ClearArea::Whole(), destination);
+        ClearCanvas(context, destination);
     }
+    // The picture takes the frame's place whole: the frame's clear, if put off, is never needed.
     if (mayBecomeFrame && !pingPong.HasBoundSource() &&
         PictureStandsInForSide(*pingPong.Source(), *destination)) {
         ++context.clipsShownWithoutCopy;
         pingPong.ExchangeSource(destination);
+        if (clearPending)
+            *clearPending = false;
         return;
     }
+    ClearIfPending(context, destination, clearPending);
     // A run the clip's effects left for the planes pass is drawn: the picture is composited after all.
     DrawLeftFrameDraw();
     // A clip drawn in place on whole pixels (as a composition's batch, DrawsOnWholePixels) gives
@@ -237,8 +258,10 @@ void CallTransitionPlugin(RenderContext& context, const VisualObjectTransition& 
     const GlApi& gl = Gl();
     PingPong& pingPong = *context.pingPong;
     ShaderManager& shaders = *context.shaderManager;
-    if (!outputIsClear)
+    if (!outputIsClear) {
         pingPong.Clear(shaders);
+        CountEffectWork(context.effectCensus, &EffectCensus::targetClears);
+    }
     std::shared_ptr<project::AbstractPlugin> plugin = item.transition ? item.transition->Plugin() : nullptr;
     auto* video = dynamic_cast<project::AbstractPluginVideoTransition*>(plugin.get());
     if (!video)
@@ -358,10 +381,12 @@ std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderCont
                                   float pixelAspect, std::int32_t width, std::int32_t height,
                                   const CanvasPtr& first, const CanvasPtr& second,
                                   const std::pair<CanvasPtr, CanvasPtr>& sources, const CanvasPtr& target,
-                                  bool overEmptyFrame) {
+                                  bool overEmptyFrame, bool* clearPending) {
+    if (!overEmptyFrame)
+        clearPending = nullptr;
     if (item.layerCount != kTransitionKind) {
         RenderTransitionSource(context, downsample, item.firstLayer, first, second, false, nullptr,
-                               overEmptyFrame);
+                               overEmptyFrame, clearPending);
         return 0;
     }
     PingPong& pingPong = *context.pingPong;
@@ -385,6 +410,9 @@ std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderCont
     // empty frame the plug-in draws it where the copy would go, into the frame's own clear, and the
     // frame's texels beyond the plug-in's viewport keep that clear.
     const bool intoFrame = overEmptyFrame && mode == 0 && context.renderSettings->mixIntoEmptyFrame;
+    // The mix composited over the frame reads it; one drawn into it may do without its clear.
+    if (!intoFrame)
+        ClearIfPending(context, second, clearPending);
     bool frameAttached = false;
     try {
         RenderTransitionSource(context, downsample, item.firstLayer, first, sources.first, true, &firstOwn);
@@ -397,16 +425,32 @@ std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderCont
         }
         target->SetDimensions(width, height, downsample);
         // The mix that is the whole frame may be left to the planes pass, which mixes the sides itself.
-        const bool left =
-            intoFrame && context.renderSettings->mixesMixedIntoPlanes && MayLeaveLastDraw(&item) &&
-            LeaveMixForPlanes(context, item, downsample, pixelAspect, sources.first, sources.second, *target);
+        // Its draw, if made after all, writes every texel the frame has only when the frame's texture
+        // is no larger than the viewport: else the texels beyond keep the frame's clear, made now.
+        const bool mayLeave =
+            intoFrame && context.renderSettings->mixesMixedIntoPlanes && MayLeaveLastDraw(&item);
+        if (mayLeave && clearPending && *clearPending &&
+            (std::int32_t(target->RenderedWidth()) != target->Texture()->Width() ||
+             std::int32_t(target->RenderedHeight()) != target->Texture()->Height())) {
+            pingPong.Clear(*context.shaderManager);
+            CountEffectWork(context.effectCensus, &EffectCensus::targetClears);
+            *clearPending = false;
+        }
+        const bool left = mayLeave && LeaveMixForPlanes(context, item, downsample, pixelAspect, sources.first,
+                                                        sources.second, *target);
         if (left) {
             CountEffectWork(context.effectCensus, &EffectCensus::mixesLeftForPlanes);
             Gl().ActiveTexture(GL_TEXTURE0);
             pingPong.Source()->BindTexture();
-        } else
+            if (clearPending)
+                *clearPending = false;
+        } else {
+            const bool frameIsClear = intoFrame && !(clearPending && *clearPending);
+            if (clearPending)
+                *clearPending = false;
             CallTransitionPlugin(context, item, downsample, pixelAspect, sources.first, sources.second,
-                                 *target, intoFrame);
+                                 *target, frameIsClear);
+        }
     } catch (...) {
         giveBack();
         if (frameAttached)

@@ -22,11 +22,15 @@ struct RenderContext;
 // composites its first layer alone, multisampled at full quality. `first` is the scratch canvas
 // of the frame size, `target` the ping-pong's target canvas. Returns 0; exceptions of the
 // materials, the plug-in and GL pass through after the ping-pong is bound again. With
-// `overEmptyFrame` the caller promises that `second` is transparent throughout.
+// `overEmptyFrame` the caller promises that `second` is transparent throughout; with `clearPending`
+// also at true, that it is to be so but is not cleared yet: the record clears it (and sets the flag
+// false) before anything reads it or draws over it, and only a record that puts a picture of its own
+// in its place, or leaves a draw writing every texel of it to the planes pass, does without the
+// clear. A flag still true afterwards leaves the clear to the caller.
 std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderContext& context, int downsample,
                                   float pixelAspect, std::int32_t width, std::int32_t height,
                                   const CanvasPtr& first, const CanvasPtr& second,
                                   const std::pair<CanvasPtr, CanvasPtr>& sources, const CanvasPtr& target,
-                                  bool overEmptyFrame = false);
+                                  bool overEmptyFrame = false, bool* clearPending = nullptr);
 
 } // namespace oxel::glaro::lib

@@ -373,11 +373,11 @@ std::int32_t Renderer::RenderSequenceItem(const std::shared_ptr<VisualObjectTran
                                           float pixelAspect, std::int32_t width, std::int32_t height,
                                           const CanvasPtr& scratch, const CanvasPtr& accumulation,
                                           const std::pair<CanvasPtr, CanvasPtr>& transitionCanvases,
-                                          const CanvasPtr& target, bool overEmptyFrame) {
+                                          const CanvasPtr& target, bool overEmptyFrame, bool* clearPending) {
     if (!item)
         return 0;
     return RenderSequenceRecord(*item, context, downsample, pixelAspect, width, height, scratch, accumulation,
-                                transitionCanvases, target, overEmptyFrame);
+                                transitionCanvases, target, overEmptyFrame, clearPending);
 }
 
 ProjectLayer Renderer::FindProjectLayer(kcore::KtID key) {

@@ -146,7 +146,9 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
     };
     try {
         accumulation->SetDimensions(width, height, downsample);
-        pingPong.Clear(shaders, ClearArea::Whole(), accumulation);
+        // The frame starts transparent, but its clear waits for the first draw that reads it: a clip's
+        // picture that takes its place whole, or a mix left to the planes pass, needs none.
+        bool clearPending = true;
 
         const float aspect = static_cast<float>(pixelAspect);
         // The record that draws, when it is the only one and nothing draws over the frame after it, may
@@ -174,8 +176,13 @@ std::int32_t EditorSequenceMaterial::RenderContent(const CanvasPtr&, const Trian
                                               : nullptr;
             const LastDrawMayBeLeft leaving(owner);
             context.services.RenderSequenceItem(item, downsample, aspect, width, height, scratch,
-                                                accumulation, transitionCanvases, pingPong.Target(), empty);
+                                                accumulation, transitionCanvases, pingPong.Target(), empty,
+                                                &clearPending);
             empty = empty && !item;
+        }
+        if (clearPending) {
+            pingPong.Clear(shaders, ClearArea::Whole(), accumulation);
+            CountEffectWork(context.effectCensus, &EffectCensus::targetClears);
         }
     } catch (...) {
         giveBack(true);

@@ -26,6 +26,41 @@ bool IsRegularFile(const QString& path) {
     return fileio::IsReadableRegularFile(QFile::encodeName(path).toStdString());
 }
 
+// Whether each chunk of a PNG file fits in what is left of the file. The PNG library takes a
+// chunk's length as given and allocates and fills a buffer of that size before it finds the file
+// short, so a few hundred damaged bytes could cost gigabytes: a chunk longer than the rest of the
+// file is damage, and the file is unreadable. Files of other kinds pass.
+bool PngChunksFit(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (file.read(8) != QByteArray::fromRawData(kSignature, 8))
+        return true;
+    const qint64 size = file.size();
+    for (qint64 at = 8; size - at >= 8;) {
+        const QByteArray header = file.read(8);
+        if (header.size() != 8)
+            return false;
+        const auto byte = [&](int i) { return static_cast<quint32>(static_cast<unsigned char>(header[i])); };
+        const quint32 length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        // Length, type, data and check sum.
+        if (length > 0x7fffffffu || qint64(length) + 12 > size - at)
+            return false;
+        if (header.mid(4, 4) == "IEND")
+            return true;
+        at += qint64(length) + 12;
+        if (!file.seek(at))
+            return false;
+    }
+    return true;
+}
+
+// What may go to the image reader.
+bool MayRead(const QString& path) {
+    return IsRegularFile(path) && PngChunksFit(path);
+}
+
 struct ImageProbe {
     QSize size;
     QImage::Format format = QImage::Format_Invalid;
@@ -34,7 +69,7 @@ struct ImageProbe {
 // What an image reader tells of a file without decoding it, where it can. A plug-in that does not
 // report the size (or, when asked for, the pixel format) up front is made to decode the image.
 std::optional<ImageProbe> ProbeImage(const QString& path, bool wantFormat) {
-    if (!IsRegularFile(path))
+    if (!MayRead(path))
         return std::nullopt;
     QImageReader reader(path);
     if (!reader.canRead())
@@ -104,7 +139,7 @@ void ImageSequenceStream::Scan() {
         // Palette, grey, 16-bit and the other layouts the image library reads: the frames are
         // converted on reading, with four channels where the image has alpha.
         const QString path = folder.absoluteFilePath(all.front());
-        const QImage image = IsRegularFile(path) ? QImageReader(path).read() : QImage();
+        const QImage image = MayRead(path) ? QImageReader(path).read() : QImage();
         if (image.isNull())
             throw InvalidFileFormatException();
         pixelBits = image.hasAlphaChannel() ? 32 : 24;
@@ -150,7 +185,7 @@ int ImageSequenceStream::GetFrame(int frame, KtImageChannels channels, std::uint
 
     // A frame may have been replaced since the scan.
     const QString path = folder_->absoluteFilePath(files_[frame]);
-    if (!IsRegularFile(path))
+    if (!MayRead(path))
         return kMediaFrameUnreadable;
     QImage image = QImageReader(path).read();
     if (image.isNull() || image.width() != width_ || image.height() != height_)

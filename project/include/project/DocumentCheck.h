@@ -25,6 +25,7 @@ struct PROJECT_API DocumentRepair {
         DanglingParent,     // a layer's parent is no layer of its composite shot: it has none now
         WrongHolder,        // a clip, layer, effect, mask or transition named another holder: its own now
         RepeatedBinEntry,   // an asset was filed again in the bin: it is filed once
+        HeldElsewhere,      // a clip held a transition that another clip holds at that end: it holds none
     };
     enum class Object : std::uint8_t {
         MediaAsset,

@@ -145,6 +145,9 @@ private:
     void AddObjectToCache(const SequenceObjectPtr& object);
     // Erases the entry under the clip's ID, whichever clip it names.
     void RemoveObjectFromCache(const SequenceObjectPtr& object);
+    // The index made anew from the clips on the tracks, each under its own ID: after clips were
+    // given new ones, no entry stays under an old one.
+    void IndexObjectsAnew();
 
     struct EditorSequence_Impl;
     std::unique_ptr<EditorSequence_Impl> impl_;

@@ -93,6 +93,7 @@ public:
         References();
         BinEntries();
         Users();
+        Verify();
         return std::move(repairs_);
     }
 
@@ -229,15 +230,10 @@ private:
         };
         tracks(sequence.VideoTracks());
         tracks(sequence.AudioTracks());
-        // Later clips of one identifier took the earlier ones' place in the sequence's index; each
-        // is found under its own now.
-        const auto index = [&](const auto& list) {
-            for (const auto& track : list)
-                for (const SequenceObjectPtr& clip : ClipsOf(*track))
-                    sequence.AddObjectToCache(clip);
-        };
-        index(sequence.VideoTracks());
-        index(sequence.AudioTracks());
+        // Later clips of one identifier took the earlier ones' place in the sequence's index, and a
+        // clip that shared one with an object of another kind stayed under it there; each is found
+        // under its own now, and nothing under the one it gave up.
+        sequence.IndexObjectsAnew();
     }
 
     template <typename TrackKind>
@@ -353,14 +349,8 @@ private:
     // its track that holds it too, or takes it when it holds none at that end (the file's reference
     // to it was lost with a track it did not name); otherwise the transition ends at its own clip.
     void TransitionEnds(const EditorSequence& sequence, BasicSequenceObject& clip) {
-        const auto far = [&](const KtID& id) -> BasicSequenceObject* {
-            const SequenceObjectPtr found = sequence.FindObjectByID(id);
-            if (!found || found.get() == &clip || found->ParentTrackID() != clip.ParentTrackID())
-                return nullptr;
-            return static_cast<BasicSequenceObject*>(found.get());
-        };
         if (const TransitionPtr out = clip.OutgoingTransition(); out && !out->ToObject().IsNull()) {
-            BasicSequenceObject* to = far(out->ToObject());
+            BasicSequenceObject* to = Neighbour(sequence, clip, out->ToObject());
             if (to && !to->IncomingTransition())
                 to->SetIncomingTransition(out);
             else if (!to || to->IncomingTransition() != out) {
@@ -369,7 +359,7 @@ private:
             }
         }
         if (const TransitionPtr in = clip.IncomingTransition(); in && !in->FromObject().IsNull()) {
-            BasicSequenceObject* from = far(in->FromObject());
+            BasicSequenceObject* from = Neighbour(sequence, clip, in->FromObject());
             if (from && !from->OutgoingTransition())
                 from->SetOutgoingTransition(in);
             else if (!from || from->OutgoingTransition() != in) {
@@ -377,6 +367,17 @@ private:
                 in->ClearFromObject();
             }
         }
+    }
+
+    // Another clip of the clip's track that goes by id, found as the views find it: by the
+    // sequence's index.
+    static BasicSequenceObject* Neighbour(const EditorSequence& sequence, const BasicSequenceObject& clip,
+                                          const KtID& id) {
+        const SequenceObjectPtr found = sequence.FindObjectByID(id);
+        if (!found || found->ID() != id || found.get() == &clip ||
+            found->ParentTrackID() != clip.ParentTrackID())
+            return nullptr;
+        return static_cast<BasicSequenceObject*>(found.get());
     }
 
     void ClipReferences(const EditorSequence& sequence, const AbstractSequenceTrack& track,
@@ -394,13 +395,27 @@ private:
                 repairs_.push_back({Kind::WrongHolder, Object::Effect, effect->Name(), clip.Name()});
                 effect->SetParent(clip.ID(), clip.ParentSequenceID());
             }
-        if (const TransitionPtr& in = clip.IncomingTransition(); in && in->ToObject() != clip.ID()) {
-            repairs_.push_back({Kind::WrongHolder, Object::Transition, NameOf(*in), clip.Name()});
-            in->SetToObject(clip.ID());
+        // Two clips that name one transition at the same end (a reference to it copied): the one it
+        // names keeps it.
+        if (const TransitionPtr in = clip.IncomingTransition(); in && in->ToObject() != clip.ID()) {
+            const BasicSequenceObject* holder = Neighbour(sequence, clip, in->ToObject());
+            if (holder && holder->IncomingTransition() == in) {
+                repairs_.push_back({Kind::HeldElsewhere, Object::Transition, NameOf(*in), clip.Name()});
+                clip.ClearIncomingTransition();
+            } else {
+                repairs_.push_back({Kind::WrongHolder, Object::Transition, NameOf(*in), clip.Name()});
+                in->SetToObject(clip.ID());
+            }
         }
-        if (const TransitionPtr& out = clip.OutgoingTransition(); out && out->FromObject() != clip.ID()) {
-            repairs_.push_back({Kind::WrongHolder, Object::Transition, NameOf(*out), clip.Name()});
-            out->SetFromObject(clip.ID());
+        if (const TransitionPtr out = clip.OutgoingTransition(); out && out->FromObject() != clip.ID()) {
+            const BasicSequenceObject* holder = Neighbour(sequence, clip, out->FromObject());
+            if (holder && holder->OutgoingTransition() == out) {
+                repairs_.push_back({Kind::HeldElsewhere, Object::Transition, NameOf(*out), clip.Name()});
+                clip.ClearOutgoingTransition();
+            } else {
+                repairs_.push_back({Kind::WrongHolder, Object::Transition, NameOf(*out), clip.Name()});
+                out->SetFromObject(clip.ID());
+            }
         }
         if (!clip.LinkedObjectID().IsNull()) {
             const SequenceObjectPtr partner = sequence.FindObjectByID(clip.LinkedObjectID());
@@ -530,6 +545,75 @@ private:
             if (!same)
                 asset->SetInstances(kept);
         }
+    }
+
+    // --- what the passes promise, checked ----------------------------------------------------------
+    // A repair of one reference can undo what was checked of another (a clip taken out with its
+    // transitions, a transition's far end taken up), and the views follow each reference between
+    // clips by identifier and throw where one leads nowhere. The last pass follows them as the
+    // views do and clears each that does not hold, so that a gap the passes above leave is a repair
+    // named, not an exception in a view. Each round that clears one takes a reference away, so the
+    // rounds end.
+    void Verify() {
+        const EditorSequencePtr sequence = project_.Sequence();
+        if (!sequence)
+            return;
+        for (bool cleared = true; cleared;) {
+            cleared = false;
+            const auto check = [&](const auto& list) {
+                for (const auto& track : list)
+                    for (const SequenceObjectPtr& clip : ClipsOf(*track))
+                        cleared |= VerifyClip(*sequence, static_cast<BasicSequenceObject&>(*clip));
+            };
+            check(sequence->VideoTracks());
+            check(sequence->AudioTracks());
+        }
+    }
+
+    // Whether a reference of the clip was cleared: its partner is another clip of the sequence, and
+    // a transition it holds starts (ends) at it and ends (starts) nowhere or at a clip of its track
+    // that holds it at that end.
+    bool VerifyClip(const EditorSequence& sequence, BasicSequenceObject& clip) {
+        bool cleared = false;
+        if (const KtID& link = clip.LinkedObjectID(); !link.IsNull()) {
+            const SequenceObjectPtr partner = sequence.FindObjectByID(link);
+            if (!partner || partner->ID() != link || partner.get() == &clip) {
+                repairs_.push_back({Kind::DanglingLink, Object::Clip, clip.Name(), {}});
+                clip.ClearLinkedObject();
+                cleared = true;
+            }
+        }
+        if (const TransitionPtr out = clip.OutgoingTransition()) {
+            if (out->FromObject() != clip.ID()) {
+                repairs_.push_back({Kind::HeldElsewhere, Object::Transition, NameOf(*out), clip.Name()});
+                clip.ClearOutgoingTransition();
+                cleared = true;
+            } else if (const KtID& to = out->ToObject(); !to.IsNull()) {
+                const BasicSequenceObject* next = Neighbour(sequence, clip, to);
+                if (!next || next->IncomingTransition() != out) {
+                    repairs_.push_back(
+                        {Kind::DanglingTransition, Object::Transition, NameOf(*out), clip.Name()});
+                    out->ClearToObject();
+                    cleared = true;
+                }
+            }
+        }
+        if (const TransitionPtr in = clip.IncomingTransition()) {
+            if (in->ToObject() != clip.ID()) {
+                repairs_.push_back({Kind::HeldElsewhere, Object::Transition, NameOf(*in), clip.Name()});
+                clip.ClearIncomingTransition();
+                cleared = true;
+            } else if (const KtID& from = in->FromObject(); !from.IsNull()) {
+                const BasicSequenceObject* previous = Neighbour(sequence, clip, from);
+                if (!previous || previous->OutgoingTransition() != in) {
+                    repairs_.push_back(
+                        {Kind::DanglingTransition, Object::Transition, NameOf(*in), clip.Name()});
+                    in->ClearFromObject();
+                    cleared = true;
+                }
+            }
+        }
+        return cleared;
     }
 
     Project& project_;

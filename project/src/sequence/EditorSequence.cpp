@@ -336,6 +336,16 @@ void EditorSequence::RemoveObjectFromCache(const SequenceObjectPtr& object) {
     impl_->objectCache.erase(object->ID());
 }
 
+void EditorSequence::IndexObjectsAnew() {
+    impl_->objectCache.clear();
+    const auto index = [this](const auto& tracks) {
+        for (const auto& track : tracks)
+            track->Objects().ForEach([this](const SequenceObjectPtr& clip) { AddObjectToCache(clip); });
+    };
+    index(impl_->videoTracks);
+    index(impl_->audioTracks);
+}
+
 // --- edit points --------------------------------------------------------------------------------
 
 namespace {
