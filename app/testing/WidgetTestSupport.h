@@ -8,13 +8,16 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,86 @@ public:
 
 private:
     int m_fd = -1;
+};
+
+// Drops the real drag about to start onto a point of a window (in its coordinates). The X server
+// finds the drop target at the pointer, among the windows of every test program on the server, and
+// while the drag holds the pointer the moves of the pointer by other programs reach this one as
+// moves of the drag. So once the drag runs (its picture's window is up), the server is held for the
+// drop alone: the window is raised, the server is asked which window is at the point, and the
+// pointer moves there and lets go, with no other program able to cover the point or move the
+// pointer in between. Result() tells whether the drop went that way.
+class RealDrop {
+public:
+    RealDrop(QWidget& window, const QPoint& at) : m_window(window), m_at(at) {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { PollForDrag(); });
+        m_poll.start();
+        m_deadline.start();
+    }
+    RealDrop(const RealDrop&) = delete;
+    RealDrop& operator=(const RealDrop&) = delete;
+
+    ::testing::AssertionResult Result() const {
+        return m_result.isEmpty() ? ::testing::AssertionSuccess()
+                                  : ::testing::AssertionFailure() << m_result.toStdString();
+    }
+
+private:
+    static bool DragRuns() {
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->isVisible() && window->inherits("QShapedPixmapWindow"))
+                return true;
+        return false;
+    }
+
+    void PollForDrag() {
+        if (!DragRuns()) {
+            if (m_deadline.hasExpired(20000)) {
+                m_poll.stop();
+                m_result = QStringLiteral("the drag never started");
+            }
+            return;
+        }
+        m_poll.stop();
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (x11 == nullptr) {
+            m_result = QStringLiteral("not on an X server");
+            return;
+        }
+        xcb_connection_t* connection = x11->connection();
+        const auto window = static_cast<xcb_window_t>(m_window.winId());
+        const QPoint global = m_window.mapToGlobal(m_at);
+        xcb_grab_server(connection);
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_translate_coordinates_reply_t* found = xcb_translate_coordinates_reply(
+            connection,
+            xcb_translate_coordinates(connection, root, root, static_cast<int16_t>(global.x()),
+                                      static_cast<int16_t>(global.y())),
+            nullptr);
+        const xcb_window_t atPoint = found ? found->child : XCB_NONE;
+        std::free(found);
+        if (atPoint != window)
+            m_result = QStringLiteral("the window at the drop point is 0x%1, not the test's 0x%2")
+                           .arg(atPoint, 0, 16)
+                           .arg(window, 0, 16);
+        // Two moves: the first enters the window, the second lands on what the entry showed. The
+        // release ends the drag whatever the window at the point.
+        QWindow* handle = m_window.windowHandle();
+        QTest::mouseMove(handle, m_at);
+        QTest::mouseMove(handle, m_at + QPoint(1, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, m_at + QPoint(1, 0));
+        xcb_ungrab_server(connection);
+        xcb_flush(connection);
+    }
+
+    QWidget& m_window;
+    const QPoint m_at;
+    QTimer m_poll;
+    QElapsedTimer m_deadline;
+    QString m_result;
 };
 
 inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 2000) {

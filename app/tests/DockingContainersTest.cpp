@@ -35,7 +35,6 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QWindow>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -814,8 +813,8 @@ TEST(DockingContainer, OneTabClickLeavesOneActivePanel) {
 
 TEST(DockingContainer, ARealTabDragDocksBesideAPanelOfAnotherContainer) {
     const kittest::RealDragTurn turn;
-    // The X server finds the drop target at the pointer, so the window stays clear of the places
-    // where the other test programs show theirs.
+    // The X server finds the drop target at the pointer: the window stays clear of the places where
+    // the other test programs show theirs, and the drop raises it and checks it is the one there.
     Screen s(QRect(20, 780, 700, 260));
     Container* a = s.Dock();
     Container* b = s.Dock();
@@ -832,14 +831,12 @@ TEST(DockingContainer, ARealTabDragDocksBesideAPanelOfAnotherContainer) {
     HubLog log;
     QSignalSpy created(Hub().get(), &common::SignalSlotController::SignalCreateNewContainer);
     ASSERT_TRUE(kittest::WaitFor([&] { return target->isVisible(); }));
-    QWindow* window = s.window.windowHandle();
     const QPoint east = target->mapTo(&s.window, target->Overlay()->IconRect(1).center());
-    QTimer::singleShot(100, [&] { QTest::mouseMove(window, east); });
-    QTimer::singleShot(200, [&] { QTest::mouseMove(window, east + QPoint(1, 0)); });
-    QTimer::singleShot(300, [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, east + QPoint(1, 0)); });
+    const kittest::RealDrop drop(s.window, east);
     Tab* tab = a->GetTabBar()->TabOf(moving->GetPanelID());
     kittest::SendMouse(tab, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
     kittest::SendMouse(tab, QEvent::MouseMove, QPoint(20, 10), Qt::LeftButton);
+    ASSERT_TRUE(drop.Result());
     EXPECT_EQ(log.lines, (std::vector<std::string>{"remove", "create 1"}));
     ASSERT_EQ(created.count(), 1);
     EXPECT_EQ(created.first().at(0).value<KtID>(), b->GetID());

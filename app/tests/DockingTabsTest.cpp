@@ -773,13 +773,11 @@ TEST(DockingTabBar, AcceptsOnlyPanelTypesItsContainerTakes) {
     EXPECT_FALSE(viewer.Enter(f.bar->Strip(), QPoint(3, 3)));
 }
 
-// Passes on its own and in a run ordered by earlier timings, but not yet when a fresh build runs the
-// whole suite side by side; until the interfering program is found it runs only when asked for.
-TEST(DockingTabBar, DISABLED_ARealTabDragDropsOntoAnotherBar) {
+TEST(DockingTabBar, ARealTabDragDropsOntoAnotherBar) {
     const kittest::RealDragTurn turn;
     // The drop target is found by the X server at the pointer's place, so both windows stay clear of
-    // the places where the other test programs on this server show theirs, and on top of anything shown
-    // there since.
+    // the places where the other test programs on this server show theirs, and the drop raises the
+    // target's window and checks it is the one there.
     BarFixture source(400, QPoint(20, 800));
     BarFixture target(400, QPoint(20, 920));
     TestPanel* moving = source.Add(QStringLiteral("moving"));
@@ -792,13 +790,10 @@ TEST(DockingTabBar, DISABLED_ARealTabDragDropsOntoAnotherBar) {
     QSignalSpy inserted(Hub().get(), &common::SignalSlotController::SignalInsertPanel);
     Tab* tab = source.TabFor(moving);
     Tab* onto = target.TabFor(there);
-    QWindow* to = target.window.windowHandle();
-    const QPoint point = onto->mapTo(&target.window, QPoint(3, 10));
-    QTimer::singleShot(100, [&] { QTest::mouseMove(to, point); });
-    QTimer::singleShot(200, [&] { QTest::mouseMove(to, point + QPoint(1, 0)); });
-    QTimer::singleShot(300, [&] { QTest::mouseRelease(to, Qt::LeftButton, {}, point + QPoint(1, 0)); });
+    const kittest::RealDrop drop(target.window, onto->mapTo(&target.window, QPoint(3, 10)));
     SendMouse(tab, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
     SendMouse(tab, QEvent::MouseMove, QPoint(20, 10), Qt::LeftButton);
+    ASSERT_TRUE(drop.Result());
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted.first().at(0).toInt(), 0) << "before the hovered tab";
     EXPECT_EQ(inserted.first().at(1).value<KtID>(), target.containerId);

@@ -34,7 +34,6 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -653,16 +652,13 @@ TEST_F(DropManagerTest, ARealDragAsksAfterTheDragHasEnded) {
 
     auto* mime = new QMimeData();
     mime->setData(Mime(DragKind::Effect3D), OneText(IdText(pyrel::EffectGUID::Sparks3DEffect)));
-    QWindow* to = window.windowHandle();
-    const QPoint point = viewport->mapTo(&window, QPoint(30, 30));
-    QTimer::singleShot(100, [&] { QTest::mouseMove(to, point); });
-    QTimer::singleShot(200, [&] { QTest::mouseMove(to, point + QPoint(1, 0)); });
-    QTimer::singleShot(300, [&] { QTest::mouseRelease(to, Qt::LeftButton, {}, point + QPoint(1, 0)); });
+    const kittest::RealDrop drop(window, viewport->mapTo(&window, QPoint(30, 30)));
     auto* drag = new QDrag(&source);
     drag->setMimeData(mime);
     dragRunning = true;
     drag->exec(Qt::CopyAction);
     dragRunning = false;
+    ASSERT_TRUE(drop.Result());
     ASSERT_TRUE(kittest::WaitFor([&] { return !delegate.calls.empty(); })) << "the drop never arrived";
     EXPECT_FALSE(askedDuringDrag);
     EXPECT_EQ(delegate.calls[0].objects.value(DataTypeCameraLayer).size(), 1);

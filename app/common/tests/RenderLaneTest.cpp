@@ -2,6 +2,8 @@
 // gives the picture the program's engine gives; a lane whose context cannot be made is left out;
 // work runs in order; and a lane leaves no thread behind.
 
+#include "LaneThreads.h"
+
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/document/OxelRenderContext.h>
@@ -37,33 +39,8 @@ using namespace oxel::ui::common;
 
 namespace {
 
-// The threads of this process that render lanes run on, as "<id> <name>", by the name each lane
-// gives its thread as it starts. The process runs many threads of others (the GL driver's, the web
-// engine's pool, which starts and ends threads as it likes): only the lanes' own are counted.
-std::vector<std::string> LaneThreads() {
-    std::vector<std::string> threads;
-    for (const QString& task :
-         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (!comm.open(QIODevice::ReadOnly))
-            continue; // ended since the listing
-        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
-        if (name.startsWith(QStringLiteral("render lane ")))
-            threads.push_back((task + QLatin1Char(' ') + name).toStdString());
-    }
-    return threads;
-}
-
-// A joined thread leaves the kernel's list a little later: the lanes' threads left once that time
-// is over (ten seconds, for a loaded machine), each named.
-std::vector<std::string> LaneThreadsLeft() {
-    std::vector<std::string> left = LaneThreads();
-    for (int tries = 0; !left.empty() && tries < 500; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        left = LaneThreads();
-    }
-    return left;
-}
+using lanetest::LaneThreads;
+using lanetest::LaneThreadsLeft;
 
 std::vector<std::string> Names(const std::vector<std::string>& threads) {
     std::vector<std::string> names;

@@ -4,6 +4,7 @@
 // at a frame, and a lane whose context cannot be made lose nothing and leave no thread behind.
 
 #include "ExportTestSupport.h"
+#include "LaneThreads.h"
 #include "MediaProbe.h"
 #include "PlacedClip.h"
 #include "RenderEngine.h"
@@ -72,11 +73,6 @@ constexpr int kShotStart = 2;
 constexpr int kShotEnd = 6;
 // Pictures a shared decode reads ahead of the latest frame asked for.
 constexpr int kReadAhead = 5;
-
-int ThreadsOfProcess() {
-    return static_cast<int>(
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
 
 std::shared_ptr<oxel::project::AbstractPlugin> FindPlugin(const oxel::project::AbstractPluginManager& plugins,
                                                           const std::wstring& name) {
@@ -464,7 +460,7 @@ TEST_F(ExportOnLanes, ACancelALaneThatFailsOrALaneLeftOutLosesNothingAndLeavesNo
         {"cancel at the last frame", kFrames - 1, -1, -1}, {"a lane fails at frame 9", -1, 9, -1},
         {"a lane fails at the first frame", -1, 0, -1},    {"lane 2's context cannot be made", -1, -1, 2},
     };
-    const int threadsBefore = ThreadsOfProcess();
+    ASSERT_EQ(lanetest::LaneThreadsLeft(), std::vector<std::string>{}) << "lanes of an earlier test";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = folder.filePath(QStringLiteral("interrupted.avi"));
@@ -524,8 +520,8 @@ TEST_F(ExportOnLanes, ACancelALaneThatFailsOrALaneLeftOutLosesNothingAndLeavesNo
                                           : std::vector<std::vector<std::uint8_t>>();
         ASSERT_EQ(pictures.size(), std::size_t(written));
         EXPECT_EQ(Differing(pictures, {reference.begin(), reference.begin() + written}), std::vector<int>{});
-        // Threads of other parts (the encoder's, the rasteriser's) may end late, never ours start anew.
-        EXPECT_LE(ThreadsOfProcess(), threadsBefore);
+        // The export's lanes end with it, the refused one's thread too.
+        EXPECT_EQ(lanetest::LaneThreadsLeft(), std::vector<std::string>{});
     }
 }
 
