@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace oxel::project;
 using namespace assettest;
 using kcore::KtID;
@@ -228,6 +231,50 @@ TEST(AssetInstances, OneRecordPerLiveInstanceInListOrder) {
     dead.Append(std::weak_ptr<AbstractAssetInstance>());
     SerializeAssetInstances(doc, empty, dead);
     EXPECT_FALSE(empty.hasChildNodes());
+}
+
+TEST(AssetList, LookupsFromManyThreadsWhileAnotherAppendsThroughMutate) {
+    Project project;
+    AssetList& list = project.Assets();
+    const auto resident = std::make_shared<FakeAsset>();
+    list.Mutate([&](AssetPtrList& assets) { assets.Append(resident); });
+
+    constexpr int kAppends = 400;
+    std::vector<std::shared_ptr<FakeAsset>> appended;
+    for (int i = 0; i < kAppends; ++i)
+        appended.push_back(std::make_shared<FakeAsset>());
+    std::atomic<int> published{0};
+    std::atomic<bool> wrong{false};
+
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t) {
+        readers.emplace_back([&, t] {
+            // Each reader looks up what has been published so far until it has seen every asset.
+            int seen = 0;
+            while (seen < kAppends) {
+                if (list.GetByID(resident->ID()) != resident)
+                    wrong = true;
+                const int ready = published.load();
+                for (int i = seen; i < ready; ++i) {
+                    if (list.GetByID(appended[(i + t) % ready]->ID()) == nullptr)
+                        wrong = true;
+                }
+                seen = ready;
+            }
+        });
+    }
+    std::thread writer([&] {
+        for (int i = 0; i < kAppends; ++i) {
+            list.Mutate([&](AssetPtrList& assets) { assets.Append(appended[i]); });
+            published = i + 1;
+        }
+    });
+    writer.join();
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_FALSE(wrong);
+    for (const auto& asset : appended)
+        EXPECT_EQ(list.GetByID(asset->ID()), asset);
 }
 
 TEST(AssetInstances, AssetLayersNameTheCompositionThatHoldsThem) {

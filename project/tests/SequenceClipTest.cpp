@@ -8,7 +8,10 @@
 
 #include <boost/variant/get.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace sequencetest;
 using kcore::matl::KtMatrix44_32f;
@@ -288,4 +291,47 @@ TEST_F(Clips, AnOfflineClipIsPlacedAsItsCardAboutTheAnchor) {
     project->Assets().SetAssets({});
     solid.reset();
     EXPECT_EQ(orphan->OriginTransformation(project), KtMatrix44_32f::Translation(-150, -150, 0));
+}
+
+TEST_F(Clips, TheAssetLinkIsSafeFromSeveralThreadsAtOnce) {
+    // The prefetch thread and the mixer ask the clips for their asset while the GUI thread deletes
+    // it and brings it back, each time as a new object: the remembered asset dies over and over.
+    const VisualObjectPtr clip = VisualObject::Create(solid, sequence);
+    const AudioObjectPtr sound = AudioObject::Create(solid, sequence);
+    const std::wstring saved = solid->Serialize(project->TextureImageCache());
+    project->Assets().SetAssets({});
+    solid.reset();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> found{0};
+    std::atomic<int> wrongKind{0};
+    // Each reader asks both clips, as the renderer and the mixer may ask one clip at once.
+    const auto read = [&] {
+        while (!stop) {
+            clip->WorldTransformation(project);
+            if (clip->Asset(project->Assets()))
+                ++found;
+            sound->AudioFrameRate(project->Assets());
+            if (sound->AssetType() != AssetType::SolidAsset || clip->AssetType() != AssetType::SolidAsset)
+                ++wrongKind;
+        }
+    };
+    std::thread prefetch(read);
+    std::thread mixer(read);
+    for (int i = 0; i < 200; ++i) {
+        SolidAssetPtr asset = SolidAsset::CreateFromXml(saved);
+        project->Assets().Mutate([&](AssetPtrList& all) { all.Append(asset); });
+        asset.reset();
+        // Present until a reader has seen it (or briefly, should they be slow).
+        const int before = found;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (found == before && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        project->Assets().Mutate([](AssetPtrList& all) { all.Clear(); });
+    }
+    stop = true;
+    prefetch.join();
+    mixer.join();
+    EXPECT_GT(found.load(), 0);
+    EXPECT_EQ(wrongKind.load(), 0);
 }

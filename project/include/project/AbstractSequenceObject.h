@@ -46,7 +46,7 @@ public:
     virtual PropertyManager& Properties() = 0;
     virtual const PropertyManager& Properties() const = 0;
     // The clip's asset: the one remembered while it lives, else looked up in assets (and
-    // remembered, also when it is not there).
+    // remembered, also when it is not there). Safe from several threads at once.
     virtual std::shared_ptr<AbstractAsset> Asset(const AssetList& assets) const = 0;
     virtual int StartFrame() const = 0;
     virtual int EndFrame() const = 0;

@@ -6,8 +6,11 @@
 #include <project/SolidAsset.h>
 #include <project/XmlHelpers.h>
 
+#include <kcore/thread/KtCriticalSection.h>
+
 #include <project/ListEdits.h>
 
+#include <atomic>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,10 +22,12 @@ public:
     BinFolder root;
     // Owns nothing: an asset that has left the list and has no other owner is not found through it.
     mutable std::unordered_map<kcore::KtID, std::weak_ptr<AbstractAsset>> index;
-    mutable bool stale = true;
+    // Atomic because GetByType and the readers of All() look at the list without the lock.
+    mutable std::atomic<bool> stale{true};
+    mutable kcore::thread::KtCriticalSection lock;
     RevisionNodePtr owner;
 
-    // Later assets replace earlier ones with the same identifier.
+    // The caller holds the lock. Later assets replace earlier ones with the same identifier.
     void RebuildIndex() const {
         index = {};
         for (const AssetPtr& asset : assets) {
@@ -104,6 +109,7 @@ void AssetList::SetAssets(const AssetPtrList& assets) {
 }
 
 void AssetList::Mutate(const std::function<void(AssetPtrList&)>& change) {
+    kcore::thread::KtScopedLock guard(impl_->lock);
     // Stale before the change runs, so that an exception half way still leaves a correct index.
     impl_->stale = true;
     const AssetPtrList before = impl_->assets;
@@ -121,6 +127,7 @@ void AssetList::Mutate(const std::function<void(AssetPtrList&)>& change) {
 }
 
 AssetPtr AssetList::GetByID(const kcore::KtID& id) const {
+    kcore::thread::KtScopedLock guard(impl_->lock);
     if (impl_->stale)
         impl_->RebuildIndex();
     AssetPtr found = impl_->Lookup(id);
@@ -197,6 +204,7 @@ void AssetList::Deserialize(void* element, MediaManager& media,
     QDomElement rootElement = e.firstChildElement(kBinFolder);
     BinFolder root(&rootElement, read);
 
+    kcore::thread::KtScopedLock guard(impl_->lock);
     impl_->assets = std::move(read);
     impl_->root.impl_.swap(root.impl_);
     impl_->root.LinkFolders();

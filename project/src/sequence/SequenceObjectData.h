@@ -8,6 +8,7 @@
 
 #include <kcore/KtID.h>
 
+#include <mutex>
 #include <string>
 
 namespace oxel::project {
@@ -15,12 +16,13 @@ namespace oxel::project {
 class AssetList;
 
 // The asset a clip shows: its ID, the asset itself once found (held weakly) and its kind as last
-// seen. Asked on the thread that owns the clip's project only: the renderers and the mixers on
-// other threads read copies of their own.
+// seen. The prefetch thread, the audio mixer and the GUI ask at once, so every access locks.
 class ClipAssetLink {
 public:
     ClipAssetLink() = default;
     explicit ClipAssetLink(const AssetPtr& asset);
+    ClipAssetLink(const ClipAssetLink& other);
+    ClipAssetLink& operator=(const ClipAssetLink& other);
 
     const kcore::KtID& ID() const { return id_; }
     // The live asset, else the asset list's answer, remembered (also when there is none).
@@ -32,6 +34,7 @@ public:
 
 private:
     kcore::KtID id_;
+    mutable std::mutex mutex_;
     mutable std::weak_ptr<AbstractAsset> cache_;
     mutable AssetType type_ = AssetType::MediaAsset;
 };
