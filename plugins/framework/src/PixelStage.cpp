@@ -6,6 +6,8 @@
 #include <framework/SinglePass.h>
 #include <framework/Transitions.h>
 
+#include <pluginapi/OxelStageVertex.h>
+
 #include <cstring>
 #include <utility>
 
@@ -13,34 +15,8 @@ namespace oxel::framework {
 
 namespace {
 
-const std::string kPositionVertex = "in vec4 in_Position;\n"
-                                    "in vec2 in_TexCoord;\n"
-                                    "uniform mat4 clipMatrix;\n"
-                                    "uniform mat4 eyeMatrix;\n"
-                                    "varying vec2 ex_TexCoord;\n"
-                                    "varying vec2 ex_Position;\n"
-                                    "void main()\n"
-                                    "{\n"
-                                    "\tgl_Position = clipMatrix * eyeMatrix * in_Position;\n"
-                                    "\tex_TexCoord = in_TexCoord;\n"
-                                    "\tex_Position = in_Position.xy;\n"
-                                    "}\n";
-
-const std::string kMixVertex = "in vec4 in_Position;\n"
-                               "in vec2 in_TexCoord0;\n"
-                               "in vec2 in_TexCoord1;\n"
-                               "uniform mat4 clipMatrix;\n"
-                               "uniform mat4 eyeMatrix;\n"
-                               "varying vec2 ex_TexCoord0;\n"
-                               "varying vec2 ex_TexCoord1;\n"
-                               "varying vec2 ex_Position;\n"
-                               "void main()\n"
-                               "{\n"
-                               "\tgl_Position = clipMatrix * eyeMatrix * in_Position;\n"
-                               "\tex_TexCoord0 = in_TexCoord0;\n"
-                               "\tex_TexCoord1 = in_TexCoord1;\n"
-                               "\tex_Position = in_Position.xy;\n"
-                               "}\n";
+const std::string kPositionVertex = OXEL_STAGE_VERTEX_SOURCE;
+const std::string kMixVertex = OXEL_STAGE_MIX_VERTEX_SOURCE;
 
 std::string ProgramName(int variant) {
     return "stage" + std::to_string(variant);

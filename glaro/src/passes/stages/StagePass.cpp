@@ -4,6 +4,7 @@
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtGLexception.h>
 #include <passes/stages/StagePass.h>
+#include <pluginapi/OxelStageVertex.h>
 
 #include <cmath>
 
@@ -13,36 +14,8 @@ using namespace kcore::gl;
 
 namespace {
 
-// The vertex stage of a module's own pass, with the quad's corner positions carried on for the
-// stages that read the position: the same arithmetic, so the same fragments and values.
-const char* const kVertexSource = "in vec4 in_Position;\n"
-                                  "in vec2 in_TexCoord;\n"
-                                  "uniform mat4 clipMatrix;\n"
-                                  "uniform mat4 eyeMatrix;\n"
-                                  "varying vec2 ex_TexCoord;\n"
-                                  "varying vec2 ex_Position;\n"
-                                  "void main()\n"
-                                  "{\n"
-                                  "\tgl_Position = clipMatrix * eyeMatrix * in_Position;\n"
-                                  "\tex_TexCoord = in_TexCoord;\n"
-                                  "\tex_Position = in_Position.xy;\n"
-                                  "}\n";
-
-const char* const kMixVertexSource = "in vec4 in_Position;\n"
-                                     "in vec2 in_TexCoord0;\n"
-                                     "in vec2 in_TexCoord1;\n"
-                                     "uniform mat4 clipMatrix;\n"
-                                     "uniform mat4 eyeMatrix;\n"
-                                     "varying vec2 ex_TexCoord0;\n"
-                                     "varying vec2 ex_TexCoord1;\n"
-                                     "varying vec2 ex_Position;\n"
-                                     "void main()\n"
-                                     "{\n"
-                                     "\tgl_Position = clipMatrix * eyeMatrix * in_Position;\n"
-                                     "\tex_TexCoord0 = in_TexCoord0;\n"
-                                     "\tex_TexCoord1 = in_TexCoord1;\n"
-                                     "\tex_Position = in_Position.xy;\n"
-                                     "}\n";
+const char* const kVertexSource = OXEL_STAGE_VERTEX_SOURCE;
+const char* const kMixVertexSource = OXEL_STAGE_MIX_VERTEX_SOURCE;
 
 // The mix stage's prefix within its program.
 const char* const kMixPrefix = "Mix_";

@@ -82,7 +82,8 @@ public:
     int FrameBufferSize(KtImageChannels channels) const override {
         return (channels == FourChannels ? 4 : 3) * spec_.width * spec_.height;
     }
-    // Every byte of frame n is n % 251 (alpha 255 in four-channel frames, which the spec may paint).
+    // Every byte of frame n is n % 251 (alpha 255 in four-channel frames, which a test's paint hook
+    // may then draw over).
     int GetFrame(int frame, KtImageChannels channels, std::uint8_t* buffer, int bufferBytes,
                  int* bytesWritten, int alpha) override {
         Inside inside(*log_);
