@@ -670,9 +670,23 @@ void GraphicsScene::UpdatePlaybackState() {
         if (d.lane)
             d.lane->Flush();
         update();
+        if (engine->IsClockHeld())
+            StartClockWhenPrimed(*engine);
     } else {
         StopFollowingPlayback(engine);
     }
+}
+
+void GraphicsScene::StartClockWhenPrimed(vimra::PlaybackEngine& engine) {
+    Private& d = *m_d;
+    // A pane rendering on the program's thread has no queue to fill, and one that paints nothing
+    // (hidden, its window not on screen) nobody waits for.
+    const QWidget* viewport = views().isEmpty() ? nullptr : views().front()->viewport();
+    const QWindow* window = viewport ? viewport->window()->windowHandle() : nullptr;
+    const bool painting = viewport && viewport->isVisible() && window && window->isExposed();
+    if (d.lane && painting && !(d.lane->IsPlaying() && d.lane->IsPrimed()))
+        return;
+    engine.StartClock();
 }
 
 void GraphicsScene::StopFollowingPlayback(const vimra::PlaybackEnginePtr& engine) {
@@ -712,6 +726,8 @@ void GraphicsScene::SlotPlaybackUpdate() {
         StopFollowingPlayback(engine);
         return;
     }
+    if (engine->IsClockHeld())
+        StartClockWhenPrimed(*engine);
     const int frame = engine->CurrentPlaybackVideoFrame();
     if (frame <= d.lastPlaybackFrame)
         return;

@@ -159,6 +159,9 @@ private:
     PaneRenderLane* Lane();
     void StartLanePlayback(int frame);
     void TakeLanePlaybackPicture();
+    // Play holds the clock: it starts once the lane's queue is full, so that the first frames after
+    // the playhead are ready when their time comes rather than skipped while the lane begins.
+    void StartClockWhenPrimed(vimra::PlaybackEngine& engine);
     // The frame the lane renders of the playhead's: a layer pane's counts from its layer's start, -1
     // outside it or without one.
     int LaneFrame() const;

@@ -200,6 +200,8 @@ struct PaneRenderLane::Private {
     int stride = 1;
     int depth = 2;
     int inFlight = 0;
+    // The playback pictures back from the lane since Play, rendered or not.
+    int arrivedSincePlay = 0;
     std::map<int, Picture> ready;
     std::map<int, FrameTrail> trail;
 
@@ -565,8 +567,17 @@ void PaneRenderLane::Play(const Target& target, int first, int last, int depth) 
     m_d->depth = std::max(1, depth);
     m_d->stride = 1;
     m_d->clockFrame = first - 1;
+    m_d->arrivedSincePlay = 0;
     m_d->trail.clear();
     Fill();
+}
+
+bool PaneRenderLane::IsPrimed() const {
+    const Private& d = *m_d;
+    // A frame that came back without a picture (past the end, a render that failed) is done with
+    // all the same: waiting on would hold the clock for nothing.
+    return d.playing &&
+           (d.arrivedSincePlay >= d.depth || (d.inFlight == 0 && d.nextPlayFrame > d.lastPlayFrame));
 }
 
 void PaneRenderLane::Fill() {
@@ -811,6 +822,7 @@ void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool s
             trail->fate = FrameTrail::Fate::SkippedLate;
     }
     d.inFlight = std::max(0, d.inFlight - 1);
+    ++d.arrivedSincePlay;
     if (picture.view)
         d.ready[picture.frame] = picture;
     emit SignalPlaybackReady();

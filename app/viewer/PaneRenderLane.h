@@ -135,6 +135,9 @@ public:
     // about to render on the program's thread flushes, so that no still of the lane lands over its picture.
     void Flush();
     bool IsPlaying() const;
+    // While playing: as many pictures back since Play as the queue holds, or every frame asked
+    // for; a clock started now finds its first frames ready.
+    bool IsPrimed() const;
     // The frames of the playback queue finished and waiting.
     std::vector<int> ReadyFrames() const;
     // The trails of the frames asked for since Play, oldest first (the last 1024).

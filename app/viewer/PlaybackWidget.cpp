@@ -30,6 +30,9 @@ namespace {
 
 const char* const kPlayIcon = ":/Icons/16/play.png";
 const char* const kStopIcon = ":/Icons/16/control-stop-square.png";
+// The longest Play waits for the panes' first pictures before the clock starts without them: a
+// 2160-line clip's three on a loaded machine take some 200 ms, a heavy shot's more.
+constexpr int kClockHoldMs = 1500;
 
 // A time display in its plate.
 common::FrameTimeEdit* Display(QWidget* parent) {
@@ -86,6 +89,12 @@ PlaybackWidget::PlaybackWidget(QWidget* parent)
     m_reverse.setTimerType(Qt::PreciseTimer);
     connect(&m_reverse, &QTimer::timeout, this, &PlaybackWidget::SlotReverseTick);
     m_lastStop = m_clock();
+    m_clockHold.setSingleShot(true);
+    connect(&m_clockHold, &QTimer::timeout, this, [this] {
+        const vimra::PlaybackEnginePtr engine = m_controller ? EngineOf(m_controller->Document()) : nullptr;
+        if (engine && engine->IsClockHeld())
+            engine->StartClock();
+    });
     m_current = Display(this);
     m_in = PointButton(tr("In"), this);
     connect(m_in, &QPushButton::clicked, this, &PlaybackWidget::SlotSetInValue);
@@ -366,7 +375,7 @@ void PlaybackWidget::SlotPlayPause() {
                     token->widget->OnPlaybackFinished();
             });
         },
-        nullptr, -1);
+        nullptr, -1, true);
     if (result != vimra::PlaybackEngine::Ok) {
         // Nothing plays: the strip stays stopped and the announcement is taken back.
         if (kind == ViewModelType::Sequence)
@@ -375,6 +384,7 @@ void PlaybackWidget::SlotPlayPause() {
         return;
     }
     SetPlayIcon(QString::fromLatin1(kStopIcon));
+    m_clockHold.start(kClockHoldMs);
     m_controller->PostDataField(common::DataFieldPlaybackStarted, 1);
 }
 
@@ -394,6 +404,7 @@ void PlaybackWidget::StopPlayback() {
 }
 
 void PlaybackWidget::FinishPlayback() {
+    m_clockHold.stop();
     const common::OxelDocumentPtr document = m_controller->Document();
     if (m_controller->Kind() == ViewModelType::Sequence)
         if (const std::shared_ptr<glaro::Glaro> glaro = document ? document->GetGlaro() : nullptr)

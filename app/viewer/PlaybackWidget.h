@@ -116,6 +116,9 @@ private:
     std::chrono::nanoseconds m_lastStop{0};
     QString m_playIcon;
     QTimer m_reverse;
+    // Play holds the engine's clock until the panes have their first pictures (they start it);
+    // a pane that never does (its lane lost, nothing painted) does not keep the sound from starting.
+    QTimer m_clockHold;
     // Backwards playback keeps to the clock: a frame that takes longer to show is skipped past.
     QElapsedTimer m_reverseClock;
     int m_reverseFrom = 0;

@@ -193,6 +193,8 @@ struct PlaybackEngine::Impl {
     sync::Event stop{sync::Event::Mode::AutoReset};
     std::int64_t position = 0;
     bool reportedReadFailure = false;
+    // A run playing whose voice has not started (PlayFromSample's holdClock).
+    bool clockHeld = false;
 
     // The program's thread: the document and what of it plays.
     project::ProjectPtr project;
@@ -245,6 +247,7 @@ struct PlaybackEngine::Impl {
             voice->Flush(); // what the thread queued after the first flush
         callback.Freeze();
         playing = false;
+        clockHeld = false;
     }
 
     void Stop() {
@@ -558,7 +561,7 @@ bool PlaybackEngine::IsInitialized() const {
     return impl_->type != None && impl_->voice && impl_->device;
 }
 
-PlaybackEngine::Err PlaybackEngine::Play(FinishedCallback finished, void* user, int frame) {
+PlaybackEngine::Err PlaybackEngine::Play(FinishedCallback finished, void* user, int frame, bool holdClock) {
     std::int64_t start = 0;
     switch (impl_->type) {
     case Media:
@@ -573,11 +576,11 @@ PlaybackEngine::Err PlaybackEngine::Play(FinishedCallback finished, void* user, 
     case None:
         break;
     }
-    return PlayFromSample(start, std::move(finished), user);
+    return PlayFromSample(start, std::move(finished), user, holdClock);
 }
 
-PlaybackEngine::Err PlaybackEngine::PlayFromSample(std::int64_t start, FinishedCallback finished,
-                                                   void* user) {
+PlaybackEngine::Err PlaybackEngine::PlayFromSample(std::int64_t start, FinishedCallback finished, void* user,
+                                                   bool holdClock) {
     Impl& s = *impl_;
     if (!IsInitialized())
         return NotInitialized;
@@ -590,7 +593,9 @@ PlaybackEngine::Err PlaybackEngine::PlayFromSample(std::int64_t start, FinishedC
         std::fill(buffer->bytes.begin(), buffer->bytes.end(), 0);
     s.callback.finished = std::move(finished);
     s.callback.user = user;
-    s.currentFrame = 0;
+    // Until its first block sounds the run stands at its first frame: a held clock may stand there
+    // a while, and the pictures that follow it must not be asked from frame 0.
+    s.currentFrame = static_cast<int>(s.clock.FrameOfSample(start));
     s.callback.Restart(s.sampleRate);
     s.position = start;
     s.reportedReadFailure = false;
@@ -598,12 +603,36 @@ PlaybackEngine::Err PlaybackEngine::PlayFromSample(std::int64_t start, FinishedC
     s.stop.Reset();
     s.playing = true; // before the voice starts: a short stream may end (and clear it) at once
     s.thread = std::thread([this] { UpdatePlayback(); });
+    if (holdClock) {
+        s.clockHeld = true;
+        return Ok;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!s.voice->Start()) {
         s.Halt();
         return AudioCallFailed;
     }
     return Ok;
+}
+
+PlaybackEngine::Err PlaybackEngine::StartClock() {
+    Impl& s = *impl_;
+    if (!s.clockHeld)
+        return Ok;
+    s.clockHeld = false;
+    if (!s.playing)
+        return Ok;
+    // The blocks' times count from the moment the clock starts, not from Play.
+    s.callback.Restart(s.sampleRate);
+    if (!s.voice->Start()) {
+        s.Halt();
+        return AudioCallFailed;
+    }
+    return Ok;
+}
+
+bool PlaybackEngine::IsClockHeld() const {
+    return impl_->clockHeld && impl_->playing;
 }
 
 PlaybackEngine::Err PlaybackEngine::PlayFrame(int frame) {

@@ -2,7 +2,8 @@
 // dummy device and a clip that Debian's ffmpeg wrote (H.264 and AAC, one key frame in the clip):
 // the pane shows nearly every frame and says so, a stop leaves the clock's frame on screen, and
 // the pictures decoded ahead go when playback stops or their clip is deleted while it plays. A
-// composite shot over the same clip plays with the clip decoded once.
+// composite shot over the same clip plays with the clip decoded once. A clip of 2160 lines starts
+// with its first frames ready before the clock reaches them.
 
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
@@ -57,6 +58,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -410,6 +412,81 @@ TEST_F(ShotPlayback, TheClipUnderTheShotIsDecodedOnceWhilePlaying) {
     const codec::PictureReaderStatistics after = codec::PictureReaderTotals();
     EXPECT_LE(after.decoded - before.decoded, kFrames + kFrames / 10)
         << played.framesShown << " frames shown, " << after.seeks - before.seeks << " seeks";
+}
+
+// A clip of 2160 lines takes the lane longer to decode and upload than a frame lasts. Play holds
+// the clock until the lane's queue is full, so that the frames after the still are each ready before
+// the clock reaches the first of them and are shown, not skipped while the lane begins.
+class LargeClipPlayback : public SequencePlayback {
+protected:
+    static constexpr int kLargeFrames = 50;
+
+    static void SetUpTestSuite() {
+        largeFolder = new QTemporaryDir;
+        std::string errors;
+        ASSERT_TRUE(mediatest::RunFfmpegTool(
+            {"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=25:d=2", "-c:v", "libx264", "-preset", "veryfast",
+             "-pix_fmt", "yuv420p", largeFolder->filePath(QStringLiteral("large.mp4")).toStdString()},
+            &errors))
+            << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
+    }
+    static void TearDownTestSuite() {
+        delete largeFolder;
+        largeFolder = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(
+            PutClip(largeFolder->filePath(QStringLiteral("large.mp4")), kLargeFrames, false));
+        ASSERT_NO_FATAL_FAILURE(ShowViewer());
+        ASSERT_TRUE(kittest::WaitFor(
+            [&] {
+                const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
+                return !pane->Scene()->IsResizing() && !pictures.empty() && pictures.back().drawn;
+            },
+            8000))
+            << "the first picture is on screen";
+        QTest::qWait(600);
+    }
+
+    static QTemporaryDir* largeFolder;
+};
+
+QTemporaryDir* LargeClipPlayback::largeFolder = nullptr;
+
+TEST_F(LargeClipPlayback, TheFramesAfterTheStillAreReadyWhenTheClockReachesThemAndShown) {
+    const PaneRenderLane* lane = pane->Scene()->RenderLane();
+    ASSERT_TRUE(lane) << "the pane plays on its lane";
+    ClickPlay();
+    ASSERT_TRUE(viewer->IsPlaying());
+    // When the clock was first seen past the still's frame: looked at on every pass of the loop,
+    // so at most a pass late, which only makes the check below easier to pass.
+    double clockPassedStill = -1.0;
+    const auto seconds = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    ASSERT_TRUE(WaitWhilePlaying(
+        [&] {
+            const int frame = Engine()->CurrentPlaybackVideoFrame();
+            if (frame >= 1 && clockPassedStill < 0.0)
+                clockPassedStill = seconds();
+            return frame >= 12;
+        },
+        10000))
+        << "the clock runs";
+    const std::vector<PaneRenderLane::FrameTrail> trails = lane->PlaybackTrail();
+    ClickPlay();
+    for (int frame = 1; frame <= PaneRenderLane::PlaybackDepth(); ++frame) {
+        const auto trail =
+            std::find_if(trails.begin(), trails.end(),
+                         [&](const PaneRenderLane::FrameTrail& t) { return t.frame == frame; });
+        ASSERT_NE(trail, trails.end()) << "frame " << frame << " was never asked for";
+        EXPECT_GE(trail->renderedAt, 0.0) << "frame " << frame << " was skipped before its render";
+        EXPECT_LT(trail->arrivedAt, clockPassedStill)
+            << "frame " << frame << " came " << int((trail->arrivedAt - clockPassedStill) * 1000.0)
+            << " ms after the clock had left the still";
+        EXPECT_EQ(trail->fate, PaneRenderLane::FrameTrail::Fate::Taken) << "frame " << frame << " shown";
+    }
 }
 
 } // namespace

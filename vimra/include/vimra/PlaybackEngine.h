@@ -72,9 +72,14 @@ public:
 
     // From frame of a media asset, from the current-time indicator of a composition or the sequence
     // (frame unused). finished runs once, on the audio thread, when the last block has played (not
-    // after Stop).
-    Err Play(FinishedCallback finished, void* user, int frame);
-    Err PlayFromSample(std::int64_t start, FinishedCallback finished, void* user);
+    // after Stop). With holdClock the run's blocks are mixed and queued (a shot's or the sequence's
+    // copy made) while nothing sounds and the frame published stays the first, until StartClock:
+    // the owner readies the pictures of the first frames before their time begins to run.
+    Err Play(FinishedCallback finished, void* user, int frame, bool holdClock = false);
+    Err PlayFromSample(std::int64_t start, FinishedCallback finished, void* user, bool holdClock = false);
+    // Lets a held run's clock go; Ok and nothing done when no run is held.
+    Err StartClock();
+    bool IsClockHeld() const;
     // Plays one frame's sound once, when not playing.
     Err PlayFrame(int frame);
     // After Stop no callback of the stopped stream runs.
