@@ -548,7 +548,9 @@ public:
     }
 
     void SeeClock() {
-        if (!m_engine.IsPlaying())
+        // Play holds the clock on the first frame until the pane's queue is full: that frame is
+        // due when the clock starts, not when Play was pressed.
+        if (!m_engine.IsPlaying() || m_engine.IsClockHeld())
             return;
         const int frame = m_engine.CurrentPlaybackVideoFrame();
         if (frame < m_first)
