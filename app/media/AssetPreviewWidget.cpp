@@ -7,6 +7,7 @@
 #include <media/PreviewPlayback.h>
 #include <media/SetDataCmd.h>
 
+#include <common/document/HandOver.h>
 #include <common/document/RelinkAsset.h>
 #include <common/kit/ModalRunners.h>
 #include <common/kit/Theme.h>
@@ -820,14 +821,12 @@ void AssetPreviewWidget::SlotPlayPause() {
         start = 0;
     const std::shared_ptr<PlaybackToken> token = m_d->token;
     const auto finished = [token](void*) {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [token] {
-                    if (token->widget)
-                        token->widget->OnPlaybackFinished();
-                },
-                Qt::QueuedConnection);
+        // The engine calls from its audio thread: the preview is changed on its own, if it is still
+        // there.
+        common::HandOver(QCoreApplication::instance(), [token] {
+            if (token->widget)
+                token->widget->OnPlaybackFinished();
+        });
     };
     if (m_d->playback->Play(finished, token.get(), start) != 0)
         return;
@@ -851,8 +850,14 @@ void AssetPreviewWidget::StopPlayback() {
 }
 
 void AssetPreviewWidget::SlotPlaybackUpdate() {
-    if (!m_d->playback || !m_d->playback->IsPlaying()) {
+    // The run is over when the engine stops or plays something else: it ended, or another owner
+    // took the engine (the viewer starting the sequence, or preparing it as its panel is made),
+    // which stops it without the end's notice. The preview shows it stopped either way.
+    if (!m_d->playback || !m_d->playback->IsPlaying() ||
+        m_d->playback->InitializedType() != PreviewPlayback::kMediaType ||
+        m_d->playback->InitializedObjectID() != m_d->playedAsset) {
         m_d->playbackTimer->stop();
+        OnPlaybackFinished();
         return;
     }
     // Another asset's playback would move this one's scrubber with the other's frames.
@@ -867,6 +872,8 @@ void AssetPreviewWidget::SlotPlaybackUpdate() {
 
 void AssetPreviewWidget::OnPlaybackFinished() {
     m_d->playButton->setIcon(QIcon(QStringLiteral(":/Icons/16/play.png")));
+    m_d->handlesShown = IsTrimmable();
+    update();
 }
 
 // --- waveform styles -----------------------------------------------------------------------------

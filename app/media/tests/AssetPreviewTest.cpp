@@ -711,4 +711,31 @@ TEST_F(PreviewTest, TheRealEnginePlaysAConvertedSoundToItsEnd) {
     document->SetVimra(nullptr);
 }
 
+// Another owner takes the program's engine while the preview plays (the viewer preparing the
+// sequence, as it does when its panel is made): the run stops without the end's notice, and the
+// preview shows it stopped rather than a Stop button over nothing playing.
+TEST_F(PreviewTest, APreviewWhoseEngineIsTakenByAnotherOwnerShowsItStopped) {
+    QTemporaryDir cache;
+    std::string error;
+    const auto vimra = oxel::vimra::Vimra::Create(cache.filePath("cache.db").toStdWString(),
+                                                  cache.filePath("files").toStdWString(), &error);
+    ASSERT_NE(vimra, nullptr) << error;
+    ASSERT_EQ(vimra->InitializePlaybackEngine(nullptr), 0);
+    document->SetVimra(vimra);
+    const project::MediaAssetPtr tone = WriteAndImportWav("tone.wav", 96000);
+    vimra->SetProject(project, {}, true);
+    ASSERT_TRUE(tone->AudioStream()->ReadyToPreview());
+    preview->SetPlayback(DocumentPlayback(document));
+    now = 1000;
+    preview->SetAsset(tone->ID());
+    preview->PlayButton()->click();
+    ASSERT_TRUE(vimra->Playback()->IsPlaying());
+    ASSERT_EQ(vimra->Playback()->Initialize(project, project->Sequence()), oxel::vimra::PlaybackEngine::Ok);
+    EXPECT_TRUE(kittest::WaitFor([&] { return IconIs(*preview->PlayButton(), ":/Icons/16/play.png"); }, 2000))
+        << "the Stop button stays over nothing playing";
+    EXPECT_FALSE(preview->IsPlaybackTimerActive());
+    vimra->ShutdownCache();
+    document->SetVimra(nullptr);
+}
+
 } // namespace
