@@ -247,6 +247,43 @@ TEST_F(EngineTest, PlaysTheSequenceFromItsCurrentFrameToTheEnd) {
     EXPECT_EQ(engine->CurrentPlaybackVideoFrame(), 59);
 }
 
+// A run started with its clock held mixes and queues its blocks while nothing sounds and the frame
+// published stays its first; the clock, once started, plays every block from that frame, and a
+// held run that is stopped ends without its notice.
+TEST_F(EngineTest, AHeldClockSoundsNothingUntilStartedThenPlaysTheRunFromItsFirstFrame) {
+    project->Sequence()->SetCurrentTimeIndicator(50);
+    ASSERT_EQ(engine->Initialize(project, project->Sequence()), PlaybackEngine::Ok);
+    const auto notice = [this](void*) { ++finishedCalls, finished = true; };
+    ASSERT_EQ(engine->Play(notice, nullptr, 0, true), PlaybackEngine::Ok);
+    EXPECT_TRUE(engine->IsPlaying());
+    EXPECT_TRUE(engine->IsClockHeld());
+    std::this_thread::sleep_for(50ms);
+    const auto silence = system->Pump(4 * 1600);
+    EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](unsigned char b) { return b == 0; }));
+    EXPECT_EQ(system->FramesPulled(), 0) << "nothing is pulled from a voice not started";
+    EXPECT_EQ(engine->CurrentPlaybackVideoFrame(), 50) << "the run stands at its first frame";
+    EXPECT_TRUE(starts.empty());
+
+    ASSERT_EQ(engine->StartClock(), PlaybackEngine::Ok);
+    EXPECT_FALSE(engine->IsClockHeld());
+    EXPECT_EQ(PlayOut(1000).size(), 10u * 1600 * 4);
+    EXPECT_TRUE(WaitNotPlaying());
+    EXPECT_EQ(finishedCalls.load(), 1);
+    ASSERT_EQ(starts.size(), 10u);
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        EXPECT_EQ(starts[i].second, 50 + static_cast<int>(i));
+
+    finishedCalls = 0;
+    ASSERT_EQ(engine->Play(notice, nullptr, 0, true), PlaybackEngine::Ok);
+    ASSERT_EQ(engine->Stop(), PlaybackEngine::Ok);
+    EXPECT_FALSE(engine->IsPlaying());
+    EXPECT_FALSE(engine->IsClockHeld());
+    EXPECT_EQ(engine->StartClock(), PlaybackEngine::Ok) << "nothing held: nothing to start";
+    system->Pump(4 * 1600);
+    EXPECT_FALSE(engine->IsPlaying());
+    EXPECT_EQ(finishedCalls.load(), 0);
+}
+
 // A device that takes more sound at a time than a frame holds: SDL's period of 1024 sample frames
 // at 48 kHz against the 960 of a 50 fps frame starts two blocks in one pull every 16 frames. Each
 // frame still comes up in turn, when its sound does, none passed over.
