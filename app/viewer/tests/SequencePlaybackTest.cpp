@@ -481,6 +481,7 @@ TEST_F(LargeClipPlayback, TheFramesAfterTheStillAreReadyWhenTheClockReachesThemA
             std::find_if(trails.begin(), trails.end(),
                          [&](const PaneRenderLane::FrameTrail& t) { return t.frame == frame; });
         ASSERT_NE(trail, trails.end()) << "frame " << frame << " was never asked for";
+        ASSERT_GE(trail->arrivedAt, 0.0) << "frame " << frame << " never came back from the lane";
         EXPECT_GE(trail->renderedAt, 0.0) << "frame " << frame << " was skipped before its render";
         EXPECT_LT(trail->arrivedAt, clockPassedStill)
             << "frame " << frame << " came " << int((trail->arrivedAt - clockPassedStill) * 1000.0)
