@@ -98,13 +98,16 @@ add_test(NAME TestDisplays.EachProgramHasAServerOfItsOwnThatGoesWithIt
   COMMAND bash -c [=[
     set -u
     launcher="$1"
-    "$launcher" sh -c 'echo "$DISPLAY" > "$0"; sleep 1' "$TMPDIR/first" &
-    "$launcher" sh -c 'echo "$DISPLAY" > "$0"; sleep 1' "$TMPDIR/second"
+    # Each program notes its display and its server, the launcher's other child (the display's
+    # number alone is taken again by the next test's server at once).
+    note='echo "$DISPLAY $(pgrep -P "$PPID" -x Xvfb)" > "$0"; sleep 1'
+    "$launcher" sh -c "$note" "$TMPDIR/first" &
+    "$launcher" sh -c "$note" "$TMPDIR/second"
     wait $!
-    first=$(cat "$TMPDIR/first"); second=$(cat "$TMPDIR/second")
+    read -r first firstServer < "$TMPDIR/first"; read -r second secondServer < "$TMPDIR/second"
     [[ -n "$first" && "$first" != "$second" && "$first" != "${DISPLAY:-}" ]] || { echo "displays: '$first' '$second'"; exit 1; }
-    for d in "$first" "$second"; do
-      [[ ! -e "/tmp/.X11-unix/X${d#:}" ]] || { echo "the server of $d outlived its program"; exit 1; }
+    for server in "$firstServer" "$secondServer"; do
+      ! grep -qs Xvfb "/proc/$server/cmdline" || { echo "the server $server outlived its program"; exit 1; }
     done
     "$launcher" sh -c 'exit 3'; status=$?
     [[ $status -eq 3 ]] || { echo "exit status $status, not 3"; exit 1; }
