@@ -625,7 +625,12 @@ PlaybackEngine::Err PlaybackEngine::StartClock() {
     // The blocks' times count from the moment the clock starts, not from Play.
     s.callback.Restart(s.sampleRate);
     if (!s.voice->Start()) {
+        // The owner took the run as begun at Play: it hears that it is over, as at its end.
+        const FinishedCallback finished = s.callback.finished;
+        void* const user = s.callback.user;
         s.Halt();
+        if (finished)
+            finished(user);
         return AudioCallFailed;
     }
     return Ok;

@@ -248,8 +248,8 @@ TEST_F(EngineTest, PlaysTheSequenceFromItsCurrentFrameToTheEnd) {
 }
 
 // A run started with its clock held mixes and queues its blocks while nothing sounds and the frame
-// published stays its first; the clock, once started, plays every block from that frame, and a
-// held run that is stopped ends without its notice.
+// published stays its first; the clock, once started, plays every block from that frame; a held run
+// that is stopped ends without its notice, one whose voice will not start with it.
 TEST_F(EngineTest, AHeldClockSoundsNothingUntilStartedThenPlaysTheRunFromItsFirstFrame) {
     project->Sequence()->SetCurrentTimeIndicator(50);
     ASSERT_EQ(engine->Initialize(project, project->Sequence()), PlaybackEngine::Ok);
@@ -282,6 +282,14 @@ TEST_F(EngineTest, AHeldClockSoundsNothingUntilStartedThenPlaysTheRunFromItsFirs
     system->Pump(4 * 1600);
     EXPECT_FALSE(engine->IsPlaying());
     EXPECT_EQ(finishedCalls.load(), 0);
+
+    // A voice that will not start when the clock is let go: the run ends, and its owner hears so.
+    system->InjectedFailures() = {.start = true};
+    ASSERT_EQ(engine->Play(notice, nullptr, 0, true), PlaybackEngine::Ok);
+    EXPECT_EQ(engine->StartClock(), PlaybackEngine::AudioCallFailed);
+    EXPECT_FALSE(engine->IsPlaying());
+    EXPECT_FALSE(engine->IsClockHeld());
+    EXPECT_EQ(finishedCalls.load(), 1);
 }
 
 // A device that takes more sound at a time than a frame holds: SDL's period of 1024 sample frames

@@ -77,7 +77,8 @@ public:
     // the owner readies the pictures of the first frames before their time begins to run.
     Err Play(FinishedCallback finished, void* user, int frame, bool holdClock = false);
     Err PlayFromSample(std::int64_t start, FinishedCallback finished, void* user, bool holdClock = false);
-    // Lets a held run's clock go; Ok and nothing done when no run is held.
+    // Lets a held run's clock go; Ok and nothing done when no run is held. A voice that will not
+    // start ends the run (AudioCallFailed) with its finished notice, on the calling thread.
     Err StartClock();
     bool IsClockHeld() const;
     // Plays one frame's sound once, when not playing.
