@@ -13,6 +13,8 @@
 #include <glaro/AbstractGlaroContext.h>
 #include <glaro/Glaro.h>
 
+#include <project/AbstractLayer.h>
+#include <project/AssetLayer.h>
 #include <project/AssetList.h>
 #include <project/AudioVideoSettings.h>
 #include <project/EditorSequence.h>
@@ -23,6 +25,7 @@
 #include <project/Project.h>
 #include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
+#include <project/PropertyValue.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
 #include <project/Transition.h>
@@ -82,10 +85,16 @@ struct ChainCase {
     const char* name;
     std::vector<Effect> effects;
     bool masked;
-    // What the fused frame's effect loop drew: the engine's passes and their stages, the modules' own.
-    std::uint64_t fusedPasses, fusedStages, modulePasses;
+    // What the fused frame's effect loop drew: the engine's passes and their stages, the modules' own,
+    // and the runs the layer's composite drew from their input.
+    std::uint64_t fusedPasses, fusedStages, modulePasses, runsInBlend;
     // The frame's size beyond the picture's: the engine's working textures are then larger than it.
     int margin = 0;
+    // How the layer is placed and composited, when not at its own pixels with the normal blend.
+    std::function<void(oxel::project::AssetLayer&)> place;
+    // Whether the fused picture is the separate passes' bit for bit, or only within one code value: a
+    // fused pass read by a module that samples its neighbours, or by a composite that resamples it.
+    bool exact = true;
 };
 
 class StageRuns : public ::glaro::testing::GlTest {
@@ -99,20 +108,46 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
     const QString path = WriteColours(folder);
     Effect disabledEmboss = kEmboss;
     disabledEmboss.enabled = false;
+    using oxel::project::AssetLayer;
+    namespace keys = oxel::project::keys;
+    const auto scaled = [](AssetLayer& layer) {
+        layer.Animation().SetStaticValue(keys::kScale, oxel::project::Scale3D{75, 75, 100});
+    };
+    const auto rotated = [](AssetLayer& layer) { layer.Animation().SetStaticValue(keys::kRotationZ, 20.0f); };
+    const auto offGrid = [](AssetLayer& layer) {
+        layer.Animation().SetStaticValue(keys::kPosition,
+                                         kcore::matl::KtPoint3_32f(kWidth / 2 + 0.5f, kHeight / 2, 0));
+    };
+    const auto added = [](AssetLayer& layer) {
+        layer.Animation().SetStaticValue(keys::kOpacity, 60.0f);
+        layer.SetBlendMode(oxel::project::Blend::Add);
+    };
+    const auto screened = [](AssetLayer& layer) {
+        layer.Animation().SetStaticValue(keys::kOpacity, 60.0f);
+        layer.SetBlendMode(oxel::project::Blend::Screen);
+    };
     const ChainCase cases[] = {
-        {"one stage", {kBrightness}, false, 1, 1, 0},
-        {"a pair", {kBrightness, kHues}, false, 1, 2, 0},
-        {"a pair the other way", {kHues, kBrightness}, false, 1, 2, 0},
-        {"a triple, one module twice", {kBrightness, kHues, kBrightness}, false, 1, 3, 0},
-        {"a triple with a stage reading the position", {kGamma, kNoise, kInvert}, false, 1, 3, 0},
-        {"four", {kBrightness, kGamma, kHues, kInvert}, false, 1, 4, 0},
+        {"one stage", {kBrightness}, false, 0, 1, 0, 1},
+        {"a pair", {kBrightness, kHues}, false, 0, 2, 0, 1},
+        {"a pair the other way", {kHues, kBrightness}, false, 0, 2, 0, 1},
+        {"a triple, one module twice", {kBrightness, kHues, kBrightness}, false, 0, 3, 0, 1},
+        {"a triple with a stage reading the position", {kGamma, kNoise, kInvert}, false, 0, 3, 0, 1},
+        {"four", {kBrightness, kGamma, kHues, kInvert}, false, 0, 4, 0, 1},
         // Working textures larger than the picture: a later stage is handed the run's target as its input.
-        {"a stage reading its input's texture after another", {kBrightness, kFourPoints}, false, 1, 2, 0, 16},
-        {"neutral values", {kBrightness, kHuesNeutral}, false, 1, 2, 0},
-        {"a module without a stage between", {kBrightness, kEmboss, kHues}, false, 2, 2, 1},
-        {"a disabled module between", {kBrightness, disabledEmboss, kHues}, false, 1, 2, 0},
-        {"a module that grows the picture between", {kBrightness, kHues, kShadow, kHues}, false, 2, 3, 1},
-        {"a mask before the run", {kBrightness, kHues}, true, 1, 2, 0},
+        {"a later stage reading its input's texture", {kBrightness, kFourPoints}, false, 0, 2, 0, 1, 16},
+        {"neutral values", {kBrightness, kHuesNeutral}, false, 0, 2, 0, 1},
+        {"a module without a stage between", {kBrightness, kEmboss, kHues}, false, 1, 2, 1, 1},
+        {"a disabled module between", {kBrightness, disabledEmboss, kHues}, false, 0, 2, 0, 1},
+        {"a module that grows the picture between", {kBrightness, kHues, kShadow, kHues}, false, 2, 3, 1, 0},
+        {"a mask before the run", {kBrightness, kHues}, true, 0, 2, 0, 1},
+        {"a run before a stageless module", {kBrightness, kHues, kEmboss}, false, 1, 2, 1, 0, 0, {}, false},
+        // Resampled by its composite, the run's picture is not the run applied after the filter.
+        {"a scaled layer", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, scaled, false},
+        {"a rotated layer", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, rotated},
+        {"a layer half a pixel off the grid", {kBrightness, kNoise}, false, 1, 2, 0, 0, 0, offGrid, false},
+        {"opacity and the add blend", {kBrightness, kHues}, false, 0, 2, 0, 1, 0, added},
+        // A blend computed in its program draws into the ping-pong's target, the run's input.
+        {"opacity and a blend the program computes", {kBrightness, kNoise}, false, 1, 2, 0, 0, 0, screened},
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,17 +173,25 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
             mask->Animation().SetStaticValue(oxel::project::keys::kFeather, 4.0f);
             layer->AddMask(mask);
         }
+        if (c.place)
+            c.place(*layer);
         oxel::glaro::lib::Renderer& renderer = shot.Renderer();
         renderer.renderSettings->fusePixelStages = false;
         const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
-        const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
         renderer.renderSettings->fusePixelStages = true;
+        renderer.renderSettings->runsIntoBlend = false;
+        const std::vector<std::uint8_t> ownPass = shot.RenderBytes(0);
+        renderer.renderSettings->runsIntoBlend = true;
+        const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
         const std::vector<std::uint8_t> fused = shot.RenderBytes(0);
         const oxel::glaro::lib::EffectCensus& after = renderer.effectCensus;
         EXPECT_EQ(after.fusedPasses - before.fusedPasses, c.fusedPasses);
         EXPECT_EQ(after.fusedStages - before.fusedStages, c.fusedStages);
         EXPECT_EQ(after.modulePasses - before.modulePasses, c.modulePasses);
+        EXPECT_EQ(after.runsInBlend - before.runsInBlend, c.runsInBlend);
 
+        // A run drawn by the composite gives the picture of its own pass, bit for bit.
+        EXPECT_EQ(fused, ownPass);
         ASSERT_EQ(fused.size(), separate.size());
         int worst = 0;
         std::size_t differing = 0;
@@ -158,17 +201,25 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         }
         EXPECT_LE(worst, 1) << "more than one code value apart";
         // Where the stages round as the targets between them did, the pictures agree bit for bit.
-        EXPECT_EQ(differing, 0u) << "values differing, the largest by " << worst << " code values";
+        if (c.exact)
+            EXPECT_EQ(differing, 0u) << "values differing, the largest by " << worst << " code values";
     }
 }
 
 // A module as the host sees it whose stage does not build (a module built elsewhere may offer such a
-// text): every call goes to the real module, the stage is the real one's with a broken text.
+// text): every call goes to the real module, the stage is the real one's with a broken text; or,
+// `clashing`, the real one's text with a function of its own that the engine's composite programs
+// define too (a name outside the stage's prefix), which builds in the run's own pass and nowhere else.
 class BrokenStage : public oxel::project::AbstractPlugin2D {
 public:
-    explicit BrokenStage(std::shared_ptr<oxel::project::AbstractPlugin2D> real) : real_(std::move(real)) {
-        stage_.kind = OxelStageColour;
-        stage_.variants = {"vec4 STAGE_Apply(vec4 c) { return this is not GLSL; }\n"};
+    BrokenStage(std::shared_ptr<oxel::project::AbstractPlugin2D> real, bool clashing)
+        : real_(std::move(real)), clashing_(clashing) {
+        stage_ = *real_->Stage();
+        if (clashing)
+            for (std::string& text : stage_.variants)
+                text = "vec3 RGBToHSL(vec3 rgb, inout float achromatic) { return rgb; }\n" + text;
+        else
+            stage_.variants = {"vec4 STAGE_Apply(vec4 c) { return this is not GLSL; }\n"};
     }
     const kcore::KtID& ID() const override { return real_->ID(); }
     PluginType Type() const override { return real_->Type(); }
@@ -222,42 +273,66 @@ public:
                              cameraEyeMatrix, globalTime, time, frame, layerFrame, layerFrameCount);
     }
     const oxel::project::PixelStage* Stage() const override { return &stage_; }
-    bool StageValuesFor(oxel::project::EffectInstance*, oxel::project::PluginRenderHandle*,
-                        const tagOxelTexture&, const tagOxelTexture&, int, int, float, float, bool, float*,
-                        float*, float*, float*, float*, int, int, int, int, int,
+    bool StageValuesFor(oxel::project::EffectInstance* instance, oxel::project::PluginRenderHandle* engine,
+                        const tagOxelTexture& source, const tagOxelTexture& target, int width, int height,
+                        float downsample, float pixelAspect, bool isGradeOrText, float* layerMatrix,
+                        float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix,
+                        int globalTime, int time, int frame, int layerFrame, int layerFrameCount,
                         oxel::project::StageValues& values) override {
-        values = {};
-        return true;
+        if (!clashing_) {
+            values = {};
+            return true;
+        }
+        return real_->StageValuesFor(instance, engine, source, target, width, height, downsample, pixelAspect,
+                                     isGradeOrText, layerMatrix, clipMatrix, eyeMatrix, cameraClipMatrix,
+                                     cameraEyeMatrix, globalTime, time, frame, layerFrame, layerFrameCount,
+                                     values);
     }
 
 private:
     std::shared_ptr<oxel::project::AbstractPlugin2D> real_;
+    bool clashing_;
     oxel::project::PixelStage stage_;
 };
 
-// A run whose program does not build is drawn effect by effect, by the modules' own passes.
+// A run whose program does not build is drawn effect by effect, by the modules' own passes; a run whose
+// own pass builds but whose composite's program does not is drawn by its own pass.
 TEST_F(StageRuns, ARunWhoseStagesDoNotBuildIsDrawnByTheModules) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = WriteColours(folder);
-    EngineComposition shot(host, kWidth, kHeight, 25);
-    const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
-    const auto broken = std::make_shared<BrokenStage>(host.Effect(kBrightness.module));
-    const auto first = shot.AddEffect(*layer, broken);
-    const auto second = shot.AddEffect(*layer, host.Plugin(kHues.module));
-    for (const auto& [key, value] : kBrightness.values)
-        first->Properties().SetStaticValue(key, value);
-    for (const auto& [key, value] : kHues.values)
-        second->Properties().SetStaticValue(key, value);
-    oxel::glaro::lib::Renderer& renderer = shot.Renderer();
-    renderer.renderSettings->fusePixelStages = false;
-    const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
-    const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
-    renderer.renderSettings->fusePixelStages = true;
-    EXPECT_EQ(shot.RenderBytes(0), separate);
-    // The broken stage's run fell back to its module's pass; HSL after it ran as a run of its own.
-    EXPECT_EQ(renderer.effectCensus.modulePasses - before.modulePasses, 1u);
-    EXPECT_EQ(renderer.effectCensus.fusedPasses - before.fusedPasses, 1u);
+    const struct {
+        const char* name;
+        bool clashing;
+        std::uint64_t modulePasses, fusedPasses, runsInBlend;
+    } cases[] = {
+        // HSL after the broken stage's own pass is a run of its own, drawn by the composite.
+        {"a text that is no GLSL", false, 1, 0, 1},
+        {"a text that clashes with the composite's", true, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineComposition shot(host, kWidth, kHeight, 25);
+        const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+        const auto broken = std::make_shared<BrokenStage>(host.Effect(kBrightness.module), c.clashing);
+        const auto first = shot.AddEffect(*layer, broken);
+        const auto second = shot.AddEffect(*layer, host.Plugin(kHues.module));
+        for (const auto& [key, value] : kBrightness.values)
+            first->Properties().SetStaticValue(key, value);
+        for (const auto& [key, value] : kHues.values)
+            second->Properties().SetStaticValue(key, value);
+        oxel::glaro::lib::Renderer& renderer = shot.Renderer();
+        renderer.renderSettings->fusePixelStages = false;
+        const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
+        const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+        renderer.renderSettings->fusePixelStages = true;
+        // Twice: the second frame finds the refused program refused, and draws as the first did.
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(shot.RenderBytes(0), separate) << round;
+        EXPECT_EQ(renderer.effectCensus.modulePasses - before.modulePasses, 2 * c.modulePasses);
+        EXPECT_EQ(renderer.effectCensus.fusedPasses - before.fusedPasses, 2 * c.fusedPasses);
+        EXPECT_EQ(renderer.effectCensus.runsInBlend - before.runsInBlend, 2 * c.runsInBlend);
+    }
 }
 
 // LORVEX_FUSE_STAGES=0 (the suite runs again with it, lvxm_tests_separate_stages) makes every new
@@ -284,15 +359,18 @@ TEST_F(StageRuns, TheProcessSwitchSetsWhetherNewEnginesFuse) {
     shot.RenderBytes(0);
     const oxel::glaro::lib::EffectCensus& after = renderer.effectCensus;
     const oxel::glaro::EffectCounts processAfter = oxel::glaro::Glaro::ProcessEffectCounts();
+    // The layer at its own pixels: its composite draws the run, with no pass or target of its own.
     EXPECT_EQ(after.modulePasses - before.modulePasses, separate ? 2u : 0u);
-    EXPECT_EQ(after.fusedPasses - before.fusedPasses, separate ? 0u : 1u);
+    EXPECT_EQ(after.fusedPasses - before.fusedPasses, 0u);
+    EXPECT_EQ(after.runsInBlend - before.runsInBlend, separate ? 0u : 1u);
     EXPECT_EQ(processAfter.modulePasses - processBefore.modulePasses,
               after.modulePasses - before.modulePasses);
     EXPECT_EQ(processAfter.fusedPasses - processBefore.fusedPasses, after.fusedPasses - before.fusedPasses);
     EXPECT_EQ(processAfter.fusedStages - processBefore.fusedStages, after.fusedStages - before.fusedStages);
+    EXPECT_EQ(processAfter.runsInBlend - processBefore.runsInBlend, after.runsInBlend - before.runsInBlend);
     EXPECT_EQ(processAfter.targetClears - processBefore.targetClears,
               after.targetClears - before.targetClears);
-    EXPECT_GT(after.targetClears - before.targetClears, 0u);
+    EXPECT_EQ(after.targetClears - before.targetClears > 0u, separate);
 }
 
 // The planes of an 8-bit BGR frame (top row first) as the encoder's own conversion makes them: the luma

@@ -4,6 +4,7 @@
 #include <core/PingPong.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
+#include <core/RunForBlend.h>
 #include <core/ShaderManager.h>
 #include <frame/KindDraws.h>
 #include <frame/LayerDraws.h>
@@ -160,6 +161,10 @@ std::int32_t LayerDraws::Composite(const CanvasPtr& target, std::shared_ptr<Dept
     const RenderSettings* settings = context.renderSettings.get();
     const bool motionBlurActive = context.motionBlurRenderer && context.motionBlurRenderer->active;
 
+    // Only the flat draw puts a run left undrawn through its stages itself; every other path reads the
+    // picture.
+    if ((entry.mode != 0 && camera) || (entry.perInstance && motionBlurActive && !particle))
+        DrawRunLeftForBlend();
     if (entry.mode != 0 && camera) {
         if (entry.mode != 1)
             return 0;
