@@ -90,8 +90,9 @@ struct ChainCase {
     std::uint64_t fusedPasses, fusedStages, modulePasses, runsInBlend;
     // The frame's size beyond the picture's: the engine's working textures are then larger than it.
     int margin = 0;
-    // How the layer is placed and composited, when not at its own pixels with the normal blend.
-    std::function<void(oxel::project::AssetLayer&)> place;
+    // How the layer is placed and composited, when not at its own pixels with the normal blend, or
+    // how the engine draws it.
+    std::function<void(oxel::project::AssetLayer&, oxel::glaro::lib::RenderSettings&)> place;
     // Whether the fused picture is the separate passes' bit for bit, or only within one code value: a
     // fused pass read by a module that samples its neighbours, or by a composite that resamples it.
     bool exact = true;
@@ -108,23 +109,35 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
     const QString path = WriteColours(folder);
     Effect disabledEmboss = kEmboss;
     disabledEmboss.enabled = false;
+    using oxel::glaro::lib::RenderSettings;
     using oxel::project::AssetLayer;
     namespace keys = oxel::project::keys;
-    const auto scaled = [](AssetLayer& layer) {
+    const auto scaled = [](AssetLayer& layer, RenderSettings&) {
         layer.Animation().SetStaticValue(keys::kScale, oxel::project::Scale3D{75, 75, 100});
     };
-    const auto rotated = [](AssetLayer& layer) { layer.Animation().SetStaticValue(keys::kRotationZ, 20.0f); };
-    const auto offGrid = [](AssetLayer& layer) {
+    // An export draws a resampled layer multisampled; a render without samples reaches the composite's
+    // own filtering.
+    const auto scaledSingleSampled = [&](AssetLayer& layer, RenderSettings& settings) {
+        scaled(layer, settings);
+        settings.maxSamples = 0;
+    };
+    const auto rotated = [](AssetLayer& layer, RenderSettings& settings) {
+        layer.Animation().SetStaticValue(keys::kRotationZ, 20.0f);
+        settings.maxSamples = 0;
+    };
+    const auto offGrid = [](AssetLayer& layer, RenderSettings& settings) {
         layer.Animation().SetStaticValue(keys::kPosition,
                                          kcore::matl::KtPoint3_32f(kWidth / 2 + 0.5f, kHeight / 2, 0));
+        settings.maxSamples = 0;
     };
-    const auto added = [](AssetLayer& layer) {
+    const auto added = [](AssetLayer& layer, RenderSettings&) {
         layer.Animation().SetStaticValue(keys::kOpacity, 60.0f);
         layer.SetBlendMode(oxel::project::Blend::Add);
     };
-    const auto screened = [](AssetLayer& layer) {
+    const auto screened = [](AssetLayer& layer, RenderSettings& settings) {
         layer.Animation().SetStaticValue(keys::kOpacity, 60.0f);
         layer.SetBlendMode(oxel::project::Blend::Screen);
+        settings.maxSamples = 0;
     };
     const ChainCase cases[] = {
         {"one stage", {kBrightness}, false, 0, 1, 0, 1},
@@ -143,11 +156,12 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         {"a run before a stageless module", {kBrightness, kHues, kEmboss}, false, 1, 2, 1, 0, 0, {}, false},
         // Resampled by its composite, the run's picture is not the run applied after the filter.
         {"a scaled layer", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, scaled, false},
+        {"a scaled layer unsampled", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, scaledSingleSampled, false},
         {"a rotated layer", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, rotated},
         {"a layer half a pixel off the grid", {kBrightness, kNoise}, false, 1, 2, 0, 0, 0, offGrid, false},
         {"opacity and the add blend", {kBrightness, kHues}, false, 0, 2, 0, 1, 0, added},
-        // A blend computed in its program draws into the ping-pong's target, the run's input.
-        {"opacity and a blend the program computes", {kBrightness, kNoise}, false, 1, 2, 0, 0, 0, screened},
+        // A blend the program computes draws into the ping-pong's target, here the run's input.
+        {"opacity and a blend of its own", {kEmboss, kBrightness, kNoise}, false, 1, 2, 1, 0, 0, screened},
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,9 +187,9 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
             mask->Animation().SetStaticValue(oxel::project::keys::kFeather, 4.0f);
             layer->AddMask(mask);
         }
-        if (c.place)
-            c.place(*layer);
         oxel::glaro::lib::Renderer& renderer = shot.Renderer();
+        if (c.place)
+            c.place(*layer, *renderer.renderSettings);
         renderer.renderSettings->fusePixelStages = false;
         const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
         renderer.renderSettings->fusePixelStages = true;
@@ -326,7 +340,7 @@ TEST_F(StageRuns, ARunWhoseStagesDoNotBuildIsDrawnByTheModules) {
         const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
         const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
         renderer.renderSettings->fusePixelStages = true;
-        // Twice: the second frame finds the refused program refused, and draws as the first did.
+        // Twice: a second frame draws as the first did.
         for (int round = 0; round < 2; ++round)
             EXPECT_EQ(shot.RenderBytes(0), separate) << round;
         EXPECT_EQ(renderer.effectCensus.modulePasses - before.modulePasses, 2 * c.modulePasses);
