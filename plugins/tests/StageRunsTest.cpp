@@ -711,6 +711,83 @@ TEST_F(StageRuns, ASequenceFrameIsClearedOnlyWhereADrawReadsIt) {
     }
 }
 
+// A clip composited over another on the sequence: at its own pixels its last run is drawn by its
+// composite, the frame that of the run's own pass bit for bit; scaled, the run keeps its pass.
+TEST_F(StageRuns, AClipOverAnotherHasItsRunDrawnByItsComposite) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    const struct {
+        const char* name;
+        double scale;
+        float opacity;
+        std::uint64_t runsInBlend, fusedPasses;
+    } cases[] = {
+        // The lower clip's run, drawn into the frame it becomes, is a fused pass too.
+        {"at its own pixels, half opaque", 100.0, 50.0f, 1, 1},
+        {"scaled", 50.0, 100.0f, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& project = host.CurrentProject();
+        auto sequence =
+            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 50);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25.0);
+        project->SetSequence(sequence);
+        oxel::project::VisualObjectPtr clips[2];
+        for (int i = 0; i < 2; ++i) {
+            oxel::project::VideoTrackPtr track = sequence->VideoTracks()[0];
+            if (i == 1) {
+                track = oxel::project::VideoTrack::Create(sequence, L"Video");
+                sequence->AddVideoTrack(track);
+            }
+            const auto image = oxel::project::ImageAsset::Create(path.toStdWString());
+            project->Assets().AddAsset(image);
+            clips[i] = oxel::project::VisualObject::Create(image, sequence);
+            track->Objects().Insert(clips[i], 0);
+            clips[i]->SetEndFrame(50);
+            clips[i]->SetParentTrackID(track->ID());
+        }
+        // The lower clip's colours turned, so that the upper one's are seen over other colours.
+        for (const auto& [clip, effects] : {std::pair{clips[0], std::vector<Effect>{kInvert}},
+                                            std::pair{clips[1], std::vector<Effect>{kBrightness, kHues}}})
+            for (const Effect& e : effects) {
+                auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
+                instance->SetParent(clip->ID(), sequence->ID());
+                for (const auto& [key, value] : e.values)
+                    instance->Properties().SetStaticValue(key, value);
+                clip->AddEffect(instance);
+            }
+        clips[1]->SetScaleX(c.scale);
+        clips[1]->SetScaleY(c.scale);
+        clips[1]->SetOpacity(c.opacity);
+        const auto engine = oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), project,
+                                                       std::make_shared<oxel::project::FontCache>(),
+                                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+        const auto frame = [&] {
+            std::vector<std::uint8_t> bgr(std::size_t(kWidth) * kHeight * 3);
+            engine->RenderFrame(sequence, 3, oxel::project::BPC_8BitInteger, kstw::media::BGR,
+                                oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth, kHeight,
+                                std::uint32_t(bgr.size()), bgr.data());
+            return bgr;
+        };
+        renderer.renderSettings->runsIntoBlend = false;
+        const std::vector<std::uint8_t> ownPass = frame();
+        renderer.renderSettings->runsIntoBlend = true;
+        const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+        EXPECT_EQ(frame(), ownPass);
+        EXPECT_EQ(renderer.effectCensus.runsInBlend - before.runsInBlend, c.runsInBlend);
+        EXPECT_EQ(renderer.effectCensus.fusedPasses - before.fusedPasses, c.fusedPasses);
+        // Not an empty frame: the pictures are in it.
+        EXPECT_GT(*std::max_element(ownPass.begin(), ownPass.end()) -
+                      *std::min_element(ownPass.begin(), ownPass.end()),
+                  50);
+    }
+}
+
 // The modules whose output pixel is a function of the input pixel there offer it as a stage, of
 // the kind they need; those that read neighbours, other places or other frames offer none.
 TEST_F(StageRuns, ThePerPixelModulesOfferTheirStagesAndNoOtherModuleDoes) {
