@@ -220,6 +220,48 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
     }
 }
 
+// A layer over another in the composition: its composite draws its run over the picture below, with
+// the blends drawn in place, as the run's own pass would give it, bit for bit.
+TEST_F(StageRuns, ALayerOverAnotherHasItsRunDrawnByItsComposite) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    const struct {
+        const char* name;
+        oxel::project::Blend blend;
+        float opacity;
+    } cases[] = {
+        {"normal, part opaque", oxel::project::Blend::Normal, 60.0f},
+        {"add", oxel::project::Blend::Add, 100.0f},
+        {"multiply, part opaque", oxel::project::Blend::Multiply, 70.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineComposition shot(host, kWidth, kHeight, 25);
+        const auto lower = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+        shot.AddEffect(*lower, host.Plugin(kInvert.module));
+        const auto upper = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+        for (const Effect& e : {kBrightness, kHues}) {
+            const auto instance = shot.AddEffect(*upper, host.Plugin(e.module));
+            for (const auto& [key, value] : e.values)
+                instance->Properties().SetStaticValue(key, value);
+        }
+        upper->SetBlendMode(c.blend);
+        upper->Animation().SetStaticValue(oxel::project::keys::kOpacity, c.opacity);
+        oxel::glaro::lib::Renderer& renderer = shot.Renderer();
+        renderer.renderSettings->runsIntoBlend = false;
+        const std::vector<std::uint8_t> ownPass = shot.RenderBytes(0);
+        renderer.renderSettings->runsIntoBlend = true;
+        const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+        EXPECT_EQ(shot.RenderBytes(0), ownPass);
+        // Both layers' last runs.
+        EXPECT_EQ(renderer.effectCensus.runsInBlend - before.runsInBlend, 2u);
+        EXPECT_GT(*std::max_element(ownPass.begin(), ownPass.end()) -
+                      *std::min_element(ownPass.begin(), ownPass.end()),
+                  50);
+    }
+}
+
 // A module as the host sees it whose stage does not build (a module built elsewhere may offer such a
 // text): every call goes to the real module, the stage is the real one's with a broken text; or,
 // `clashing`, the real one's text with a function of its own that the engine's composite programs

@@ -141,6 +141,7 @@ std::int32_t LayerDraws::Composite(const CanvasPtr& target, std::shared_ptr<Dept
     const std::int32_t geometryWord = material.geometryWord;
     if (!target || lists.empty()) {
         // No scene: the current picture as one full quad, rows flipped.
+        DrawRunLeftForBlend();
         PingPong& pingPong = *context.pingPong;
         const Canvas& source = *pingPong.Source();
         const float s1 = source.MaxS();
