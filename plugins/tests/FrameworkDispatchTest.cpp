@@ -78,10 +78,42 @@ protected:
 TEST_F(ModuleDispatch, AnswersEveryMessageCodeAsTheShellSays) {
     FakeHost host(oxel::modules::cross_dissolve::Definition());
     ASSERT_EQ(host.Load(), OxelNotifySuccess);
-    const std::pair<int, int> answers[] = {{3, 1},  {4, 1},  {5, 2},  {6, 2}, {7, 2}, {9, 2},
-                                           {11, 2}, {14, 2}, {-1, 2}, {2, 1}, {1, 1}};
+    const std::pair<int, int> answers[] = {{3, 1},  {4, 1},  {5, 2},  {6, 2},  {7, 2}, {9, 2},
+                                           {11, 2}, {14, 8}, {15, 2}, {-1, 2}, {2, 1}, {1, 1}};
     for (const auto& [message, answer] : answers)
         EXPECT_EQ(host.Send(message), answer) << "message " << message;
+}
+
+std::int32_t OwnData(OxelHost*, tagOxelAPI* api) {
+    static int data = 0;
+    api->pluginData = &data;
+    return OxelNotifySuccess;
+}
+
+// Only the stock data may be made once per render: a module keeping data of its own kind, or freeing
+// the stock data its own way, is rendered with one data at a time.
+TEST_F(ModuleDispatch, OnlyAModuleOnTheStockDataKeepsOnePerRender) {
+    const fw::ModuleHandlers stock = Probe::Definition().handlers;
+    fw::ModuleHandlers own = stock, ownUnload = stock;
+    own.pluginLoaded = OwnData;
+    own.pluginUnload = fw::AnswerHandled;
+    own.renderSetup = fw::AnswerHandled;
+    ownUnload.pluginUnload = fw::AnswerHandled;
+    const struct {
+        const char* what;
+        fw::ModuleHandlers handlers;
+        std::int32_t answer;
+    } cases[] = {{"stock data", stock, OxelNotifyStatePerRender},
+                 {"ping-pong data", fw::WithPingPongData(stock), OxelNotifyStatePerRender},
+                 {"data of its own", own, OxelNotifyNotHandled},
+                 {"stock data freed its own way", ownUnload, OxelNotifyNotHandled}};
+    for (const auto& c : cases) {
+        fw::ModuleDefinition definition = Probe::Definition();
+        definition.handlers = c.handlers;
+        FakeHost host(definition);
+        ASSERT_EQ(host.Load(), OxelNotifySuccess) << c.what;
+        EXPECT_EQ(host.Send(OxelQueryRenderState), c.answer) << c.what;
+    }
 }
 
 // What the host of message 13 keeps: the record first, then what the module set through it.

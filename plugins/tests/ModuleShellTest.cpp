@@ -72,8 +72,9 @@ TEST_F(ModuleShells, EachModuleAnswersEveryMessageCode) {
         EXPECT_EQ(host.ChangeParameter("none"), handlesChanges ? OxelNotifySuccess : OxelNotifyNotHandled);
         for (int message : {3, 4})
             EXPECT_EQ(host.Send(message), OxelNotifySuccess) << message;
-        for (int message : {5, 6, 9, 11, 14, -1})
+        for (int message : {5, 6, 9, 11, 15, -1})
             EXPECT_EQ(host.Send(message), OxelNotifyNotHandled) << message;
+        EXPECT_EQ(host.Send(OxelQueryRenderState), OxelNotifyStatePerRender);
         // A module with a pixel stage offers it; one without does not handle the message.
         tagOxelPixelStage offer{};
         EXPECT_EQ(host.Send(OxelQueryPixelStage, &offer),

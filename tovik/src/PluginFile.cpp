@@ -10,6 +10,8 @@
 #include <project/PluginUITree.h>
 #include <tovik/PluginManager.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <mutex>
@@ -65,8 +67,9 @@ const char* MessageName(std::int32_t message) {
                                         "Render",
                                         "InstanceRestored",
                                         "QueryPixelStage",
-                                        "StageValues"};
-    return message >= 0 && message < 14 ? names[message] : "Notify";
+                                        "StageValues",
+                                        "QueryRenderState"};
+    return message >= 0 && message < 15 ? names[message] : "Notify";
 }
 
 // What the host keeps of message 13: the record the module sees, first, and where the values go.
@@ -137,21 +140,38 @@ struct PluginFile::Impl {
     project::PluginUITreeNodePtr current;
     tagOxelExtensions extensions{};
     std::recursive_mutex messageLock;
-    // Under the module's lock: the fence after the last render of a video module and the context
-    // it rendered on. Every context of the program shares the module's programs and targets, so a
-    // render on another context waits until that one's GL work is carried out: a driver that
-    // rasterises later would otherwise still be drawing into a target the next render reads or
-    // allocates anew.
-    void* lastRenderFence = nullptr;
-    void* lastRenderContext = nullptr;
+    std::atomic<std::uint64_t> moduleLockWaits{0};
+
+    // One module data and what the host knows of the last render that used it: the fence after
+    // that render's GL work and the context it ran on. Every context of the program shares the
+    // data's programs, so a render on another context waits until that one's GL work is carried
+    // out: a driver that rasterises later would otherwise still be drawing with a program whose
+    // uniforms the next render sets anew.
+    struct RenderState {
+        void* data = nullptr;
+        void* fence = nullptr;
+        void* context = nullptr;
+    };
+    // A module that keeps one data per render (message 14) renders with the states below, each used
+    // by one render at a time; any other renders with `shared` under the module's lock.
+    bool statePerRender = false;
+    RenderState shared;
+    std::mutex statesGuard;
+    std::vector<std::unique_ptr<RenderState>> states;
+    std::vector<RenderState*> idleStates;
 
     // Held by the messages that reach what every instance of the module shares (its data, its
     // programs and the uniforms set on them: the set-up, the shut-down and the render of an
-    // instance, the unload), so that two render lanes never run one video module at once.
-    // Recursive: a callback during one message may lead the application to send the module another
-    // on the same thread.
+    // instance, the unload), so that two render lanes never run one video module at once, unless
+    // the module keeps one data per render. Recursive: a callback during one message may lead the
+    // application to send the module another on the same thread.
     std::unique_lock<std::recursive_mutex> LockModule() {
-        return std::unique_lock<std::recursive_mutex>(messageLock);
+        std::unique_lock<std::recursive_mutex> lock(messageLock, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            moduleLockWaits.fetch_add(1, std::memory_order_relaxed);
+            lock.lock();
+        }
+        return lock;
     }
 
     // One instance's own lock, held by every message about that instance from reading its data to
@@ -243,10 +263,12 @@ struct PluginFile::Impl {
             scope.module = LockModule();
         return scope;
     }
-    // For a message about the instance that reaches what the module shares too.
+    // For a message about the instance that reaches what the module shares too: with one data per
+    // render nothing is shared but what the states' guard keeps.
     InstanceScope LockInstanceAndModule(const AbstractPluginInstance* instance) {
         InstanceScope scope{LockInstance(instance), {}};
-        scope.module = LockModule();
+        if (!statePerRender)
+            scope.module = LockModule();
         return scope;
     }
     bool LoggingEnabled() const { return manager && manager->IsPluginLoggingEnabled(); }
@@ -254,6 +276,11 @@ struct PluginFile::Impl {
     void LoadPlugin();
     void ReadPluginMetadata(OxelHost& host, tagOxelAPI& api);
     void QueryPixelStage();
+    void QueryRenderState();
+    RenderState* TakeRenderState(void* context);
+    RenderState* MakeRenderState();
+    void GiveBackRenderState(RenderState* state);
+    void FreeRenderState(RenderState& state) noexcept;
     std::int32_t SendLoadStep(OxelHost& host, tagOxelAPI& api, std::int32_t message);
     std::int32_t Send(OxelHost& host, tagOxelAPI& api, std::int32_t message);
     void Unload() noexcept;
@@ -314,7 +341,89 @@ void PluginFile::Impl::LoadPlugin() {
         throw std::runtime_error("RenderSetup caused an OpenGL error: " + std::to_string(error));
     FlushGl();
     QueryPixelStage();
+    QueryRenderState();
     ready = true;
+}
+
+void PluginFile::Impl::QueryRenderState() {
+    OxelHost host;
+    tagOxelAPI api;
+    owner->CreateAPI(host, api, nullptr);
+    if (Send(host, api, OxelQueryRenderState) != OxelNotifyStatePerRender)
+        return;
+    // The data made at load is the first of the module's render states, kept with the context it
+    // was built on.
+    auto first = std::make_unique<RenderState>();
+    first->data = moduleData;
+    first->context = HasCurrentGlContext() ? glcontext::Current().context : nullptr;
+    idleStates.push_back(first.get());
+    states.push_back(std::move(first));
+    moduleData = nullptr;
+    statePerRender = true;
+}
+
+// A free state, one last used on this context first (its programs are then ready there without a
+// wait); null when every state is in a render and no other could be made.
+PluginFile::Impl::RenderState* PluginFile::Impl::TakeRenderState(void* context) {
+    {
+        const std::lock_guard<std::mutex> guard(statesGuard);
+        if (!idleStates.empty()) {
+            auto it = std::find_if(idleStates.begin(), idleStates.end(),
+                                   [&](const RenderState* state) { return state->context == context; });
+            if (it == idleStates.end())
+                it = idleStates.end() - 1;
+            RenderState* state = *it;
+            idleStates.erase(it);
+            return state;
+        }
+    }
+    return MakeRenderState();
+}
+
+// Messages 0 and 8 on the calling thread, outside the guard: building programs takes long, and
+// another render of the module need not wait for it.
+PluginFile::Impl::RenderState* PluginFile::Impl::MakeRenderState() {
+    auto state = std::make_unique<RenderState>();
+    OxelHost host;
+    tagOxelAPI api;
+    owner->CreateAPI(host, api, nullptr);
+    if (Send(host, api, OxelPluginLoaded) != OxelNotifySuccess || !api.pluginData)
+        return nullptr;
+    state->data = api.pluginData;
+    const bool withContext = HasCurrentGlContext();
+    owner->CreateAPI(host, api, nullptr);
+    api.pluginData = state->data;
+    const std::int32_t built = Send(host, api, OxelRenderSetup);
+    if (withContext) {
+        DrainGlErrors();
+        ForgetEngineGlState();
+        state->context = glcontext::Current().context;
+    }
+    if (built != OxelNotifySuccess) {
+        if (LoggingEnabled())
+            WriteDiagnosticLine("Plugin " + Utf8FromWide(name) +
+                                ": RenderSetup failed for another render at once");
+        FreeRenderState(*state);
+        return nullptr;
+    }
+    const std::lock_guard<std::mutex> guard(statesGuard);
+    states.push_back(std::move(state));
+    return states.back().get();
+}
+
+void PluginFile::Impl::GiveBackRenderState(RenderState* state) {
+    const std::lock_guard<std::mutex> guard(statesGuard);
+    idleStates.push_back(state);
+}
+
+void PluginFile::Impl::FreeRenderState(RenderState& state) noexcept {
+    OxelHost host;
+    tagOxelAPI api;
+    owner->CreateAPI(host, api, nullptr);
+    api.pluginData = state.data;
+    Send(host, api, OxelPluginUnload);
+    DeleteFence(state.fence);
+    state = {};
 }
 
 void PluginFile::Impl::QueryPixelStage() {
@@ -389,12 +498,20 @@ void PluginFile::Impl::Unload() noexcept {
         return;
     if (loaded) {
         const auto lock = LockModule();
-        OxelHost host;
-        tagOxelAPI api;
-        owner->CreateAPI(host, api, nullptr);
-        Send(host, api, OxelPluginUnload);
-        DeleteFence(lastRenderFence);
-        lastRenderFence = nullptr;
+        if (statePerRender) {
+            // Nobody renders with a file that goes: every state is back.
+            for (const std::unique_ptr<RenderState>& state : states)
+                FreeRenderState(*state);
+            states.clear();
+            idleStates.clear();
+        } else {
+            OxelHost host;
+            tagOxelAPI api;
+            owner->CreateAPI(host, api, nullptr);
+            Send(host, api, OxelPluginUnload);
+            DeleteFence(shared.fence);
+            shared = {};
+        }
         moduleData = nullptr;
         loaded = false;
     }
@@ -544,16 +661,26 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
         UnbindArrayBuffer();
     auto lock = impl_->LockInstanceAndModule(instance);
     void* const context = video && withContext ? glcontext::Current().context : nullptr;
-    if (context && impl_->lastRenderFence) {
-        if (impl_->lastRenderContext != context)
-            AwaitAndDeleteFence(impl_->lastRenderFence);
+    // A render that a callback of this one leads to (a layer with the same module) takes a state of
+    // its own, so that it never works on the data the outer render is part way through.
+    Impl::RenderState* state = impl_->statePerRender ? impl_->TakeRenderState(context) : &impl_->shared;
+    if (!state) {
+        if (impl_->LoggingEnabled())
+            WriteDiagnosticLine("Plugin " + Utf8FromWide(impl_->name) + ": Render not sent, no module data");
+        return 0;
+    }
+    if (context && state->fence) {
+        if (state->context != context)
+            AwaitAndDeleteFence(state->fence);
         else
-            DeleteFence(impl_->lastRenderFence);
-        impl_->lastRenderFence = nullptr;
+            DeleteFence(state->fence);
+        state->fence = nullptr;
     }
     OxelHost host;
     tagOxelAPI api;
     CreateAPI(host, api, instance);
+    if (impl_->statePerRender)
+        api.pluginData = state->data;
     api.messageData = record;
     const std::int32_t answer = impl_->Send(host, api, OxelRender);
     // A module stops part way only for a render the engine said was given up, and the engine then
@@ -565,12 +692,22 @@ int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
     if (withContext) {
         DrainGlErrors();
         if (context) {
-            impl_->lastRenderFence = FenceGl();
-            impl_->lastRenderContext = context;
+            state->fence = FenceGl();
+            state->context = context;
         }
         ForgetEngineGlState();
     }
+    if (impl_->statePerRender)
+        impl_->GiveBackRenderState(state);
     return 0;
+}
+
+std::uint64_t PluginFile::ModuleLockWaits() const {
+    return impl_->moduleLockWaits.load(std::memory_order_relaxed);
+}
+
+bool PluginFile::KeepsStatePerRender() const {
+    return impl_->statePerRender;
 }
 
 const project::PixelStage* PluginFile::Stage() const {

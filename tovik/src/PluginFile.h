@@ -15,6 +15,12 @@
 // module at once (render lanes share its data and programs); the messages about one instance alone
 // (a change notice, the growth, storing and restoring its data) do not wait for another instance's
 // render. The locks are recursive: one message may lead to another on the same thread.
+//
+// A module that answers message 14 with OxelNotifyStatePerRender shares nothing between renders
+// but its definition: each render takes a module data of its own (one left free by an earlier
+// render on the same context first, else a new one made with messages 0 and 8 on the rendering
+// thread), so lanes render it side by side and nothing about another instance waits for a render.
+// Its data go with the file: the program's contexts share their programs.
 
 #include <kcore/KtID.h>
 #include <pluginapi/OxelPluginAPI.h>
@@ -93,6 +99,11 @@ public:
     // module set, false (values empty) for any answer but success or a variant out of range, and
     // for a module without a stage.
     bool StageValues(project::AbstractPluginInstance* instance, void* record, project::StageValues& values);
+
+    // Whether the module keeps one data per render at once (message 14).
+    bool KeepsStatePerRender() const;
+    // How often a message found the module's lock held by another thread and waited for it.
+    std::uint64_t ModuleLockWaits() const;
 
     // --- for the callbacks ------------------------------------------------------------------------
     // Null once the manager is gone (see DetachManager).

@@ -18,11 +18,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -188,8 +191,10 @@ TEST_F(LoadProtocol, FilesTheLoaderRefusesAndPathsItWouldSearchOrFollowFailAsLoa
 TEST_F(LoadProtocol, AGoodModuleIsReadyAndReallyUnloadsWithItsLastReference) {
     const fs::path path = folder.Add(FixtureId::good);
     auto file = std::make_shared<PluginFile>(WidePath(path), nullptr);
-    // A video kind is asked for its pixel stage once it is set up; this one offers none.
-    EXPECT_EQ(trace.Lines(), (Lines{"PluginInfo", "0", "2", "8", "12"}));
+    // A video kind is asked for its pixel stage once it is set up, then whether it keeps one data per
+    // render; this one offers no stage and keeps one data.
+    EXPECT_EQ(trace.Lines(), (Lines{"PluginInfo", "0", "2", "8", "12", "14"}));
+    EXPECT_FALSE(file->KeepsStatePerRender());
     EXPECT_EQ(file->Stage(), nullptr);
     EXPECT_TRUE(file->IsReady());
     EXPECT_EQ(file->Path(), WidePath(path));
@@ -330,7 +335,7 @@ TEST_F(MessageRecords, EveryByteAMessageDoesNotUseIsZero) {
     std::vector<std::int32_t> order;
     for (const auto& c : calls)
         order.push_back(c.call);
-    ASSERT_EQ(order, (std::vector<std::int32_t>{-1, 0, 2, 8, 12, 3, 5, 6, 7, 9, 10, 11, 4, 1}));
+    ASSERT_EQ(order, (std::vector<std::int32_t>{-1, 0, 2, 8, 12, 14, 3, 5, 6, 7, 9, 10, 11, 4, 1}));
 
     const void* extensions = Field<void*>(calls[0], offsetof(tagOxelAPI, extensions));
     const void* moduleData = Field<void*>(calls[2], offsetof(tagOxelAPI, pluginData));
@@ -338,8 +343,8 @@ TEST_F(MessageRecords, EveryByteAMessageDoesNotUseIsZero) {
     EXPECT_NE(moduleData, nullptr);
     for (RecordedCall c : calls) {
         SCOPED_TRACE(c.call);
-        const bool withInstance =
-            c.call >= OxelSetupInstance && c.call != OxelRenderSetup && c.call != OxelQueryPixelStage;
+        const bool withInstance = c.call >= OxelSetupInstance && c.call != OxelRenderSetup &&
+                                  c.call != OxelQueryPixelStage && c.call != OxelQueryRenderState;
         EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, extensions)), extensions);
         EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, pluginData)), c.call <= 0 ? nullptr : moduleData);
         EXPECT_EQ(Field<void*>(c, offsetof(tagOxelAPI, instanceData)),
@@ -488,8 +493,123 @@ TEST_F(InstanceMessages, MessagesAboutOneInstanceAloneDoNotWaitForAnotherInstanc
         setup.join();
         alone.wait();
         EXPECT_TRUE(setUp.load());
+        EXPECT_EQ(file.ModuleLockWaits(), 1u) << "the set-up's wait is counted, and only that one";
         hooks.reset();
     }
+}
+
+// Lanes render a module that keeps one data per render side by side: four renders are inside it at
+// once, no two with one data, and every data made for them is freed with the file.
+TEST_F(InstanceMessages, RendersOfAModuleKeepingDataPerRenderOverlapEachWithItsOwnData) {
+    constexpr int kLanes = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0, most = 0, shared = 0;
+    std::vector<void*> inUse;
+    std::set<void*> used;
+    hooks.emplace([&](std::int32_t call, OxelHost*, tagOxelAPI* api, tagOxelPluginInfo*, std::int32_t*) {
+        if (call != OxelRender)
+            return false;
+        std::unique_lock<std::mutex> lock(mutex);
+        shared += std::count(inUse.begin(), inUse.end(), api->pluginData) > 0 ? 1 : 0;
+        inUse.push_back(api->pluginData);
+        used.insert(api->pluginData);
+        most = std::max(most, ++inside);
+        changed.notify_all();
+        // Every render waits (a while at most, so that renders taken in turn still end) until all
+        // lanes were inside at once.
+        changed.wait_for(lock, std::chrono::seconds(2), [&] { return most == kLanes; });
+        inUse.erase(std::find(inUse.begin(), inUse.end(), api->pluginData));
+        --inside;
+        return false;
+    });
+    {
+        PluginFile file(WidePath(FixturePath(FixtureId::per_render)), nullptr);
+        EXPECT_TRUE(file.KeepsStatePerRender());
+        std::vector<std::thread> lanes;
+        for (int lane = 0; lane < kLanes; ++lane)
+            lanes.emplace_back([&] {
+                TestInstance instance;
+                tagOxelRenderContext record{};
+                for (int frame = 0; frame < 3; ++frame)
+                    file.Render(&instance, &record);
+                file.ShutdownInstance(&instance);
+            });
+        for (std::thread& lane : lanes)
+            lane.join();
+        EXPECT_EQ(most, kLanes);
+        EXPECT_EQ(shared, 0) << "two renders at once had one data";
+        EXPECT_EQ(used.size(), std::size_t(kLanes)) << "a data made for each render at once, and no more";
+        EXPECT_EQ(file.ModuleLockWaits(), 0u);
+    }
+    hooks.reset();
+    const Lines lines = trace.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "0"), kLanes);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "8"), kLanes);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "1"), kLanes)
+        << "a data made for a render was not freed";
+}
+
+// While a lane renders such a module, the program's thread sets an instance up, renders it inline
+// (inside the lane's render too: a layer render may lead back into the module) and shuts it down,
+// never waiting; only the messages that make, build, free and render a data carry one.
+TEST_F(InstanceMessages, NothingAboutAnotherInstanceWaitsForARenderOfAModuleKeepingDataPerRender) {
+    TestInstance laneInstance, programInstance, innerInstance;
+    std::promise<void> rendering;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex seenLock;
+    std::map<const void*, void*> renderData;
+    std::vector<std::pair<std::int32_t, void*>> programCalls;
+    PluginFile* file = nullptr;
+    hooks.emplace([&](std::int32_t call, OxelHost* host, tagOxelAPI* api, tagOxelPluginInfo*, std::int32_t*) {
+        {
+            const std::lock_guard<std::mutex> guard(seenLock);
+            if (call == OxelRender)
+                renderData[host->instance] = api->pluginData;
+            if (host->instance == &programInstance)
+                programCalls.emplace_back(call, api->pluginData);
+        }
+        if (call == OxelRender && host->instance == &laneInstance) {
+            tagOxelRenderContext inner{};
+            file->Render(&innerInstance, &inner);
+            rendering.set_value();
+            released.wait();
+        }
+        return false;
+    });
+    PluginFile loaded(WidePath(FixturePath(FixtureId::per_render)), nullptr);
+    file = &loaded;
+    tagOxelRenderContext laneRecord{};
+    std::thread lane([&] { loaded.Render(&laneInstance, &laneRecord); });
+    rendering.get_future().wait();
+
+    auto program = std::async(std::launch::async, [&] {
+        tagOxelRenderContext record{};
+        loaded.SetupInstance(&programInstance);
+        loaded.Render(&programInstance, &record);
+        loaded.ShutdownInstance(&programInstance);
+    });
+    // Only a guard against hanging the suite: the lane's render is held until the program is through.
+    const bool through = program.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(through) << "the program's thread waited for the lane's render";
+    EXPECT_EQ(loaded.ModuleLockWaits(), 0u);
+    release.set_value();
+    lane.join();
+    program.wait();
+    hooks.reset();
+
+    const std::lock_guard<std::mutex> guard(seenLock);
+    ASSERT_EQ(renderData.size(), 3u);
+    // The inner render was over when the program's began: those two may share a data.
+    void* const laneData = renderData[&laneInstance];
+    EXPECT_NE(laneData, nullptr);
+    EXPECT_NE(renderData[&innerInstance], laneData) << "the render inside took the outer one's data";
+    EXPECT_NE(renderData[&programInstance], laneData) << "the program's render took the lane's data";
+    EXPECT_EQ(programCalls,
+              (std::vector<std::pair<std::int32_t, void*>>{{OxelSetupInstance, nullptr},
+                                                           {OxelRender, renderData[&programInstance]},
+                                                           {OxelShutdownInstance, nullptr}}));
 }
 
 // Every kind of message about one instance from four threads at once, among them shut-downs, after
@@ -592,7 +712,7 @@ TEST_F(InstanceMessages, NoticesCarryTheKeyOrTheStoredVersionAndItsNumber) {
     EXPECT_EQ(notices[1].versionNumber, 1020);
     EXPECT_EQ(notices[2].versionNumber, 0) << "the digits do not fit in 32 bits";
     // Message 7 reaches modules that do not declare change notices too; they answer 2.
-    EXPECT_EQ(trace.Lines()[5], "7");
+    EXPECT_EQ(trace.Lines()[6], "7");
 }
 
 TEST_F(InstanceMessages, TheVersionNumberIsTheDigitsReadAsOneNumberOrZero) {

@@ -135,7 +135,7 @@ TEST_F(PluginManagerTest, TheWalkEntersSubfoldersButFollowsNoLinkAndTakesOnlyLow
 
     ASSERT_EQ(Names(manager->Plugins()), std::vector<std::wstring>{L"Good"});
     EXPECT_EQ(manager->Plugins()[0]->Path(), W(good));
-    EXPECT_EQ(trace.Lines(), (Lines{"PluginInfo", "0", "2", "8", "12"})) << "one module, loaded once";
+    EXPECT_EQ(trace.Lines(), (Lines{"PluginInfo", "0", "2", "8", "12", "14"})) << "one module, loaded once";
     EXPECT_EQ(manager->Log(), L"Could not load plugin: " + W(folder.Path() / "bad.lvxm") +
                                   L"\n  due to exception: LoadLibrary failed\n");
     EXPECT_EQ(manager.context->calls, 1) << "made current before the modules load";
@@ -152,7 +152,7 @@ TEST_F(PluginManagerTest, ASecondModuleWithTheSameIdentifierIsLoadedCheckedAndUn
     EXPECT_EQ(manager->Log(), L"A plugin already exists with the same ID." + W(dropped) + L"\n");
     EXPECT_EQ(manager->PluginByID(FixtureID(FixtureId::dup_a))->Path(), kept);
     EXPECT_EQ(trace.Lines(),
-              (Lines{"PluginInfo", "0", "2", "8", "12", "PluginInfo", "0", "2", "8", "12", "1"}));
+              (Lines{"PluginInfo", "0", "2", "8", "12", "14", "PluginInfo", "0", "2", "8", "12", "14", "1"}));
     EXPECT_FALSE(IsLoaded(dropped));
 }
 

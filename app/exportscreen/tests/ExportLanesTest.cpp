@@ -115,7 +115,10 @@ public:
         const auto dissolve = FindPlugin(*plugins, L"Cross Dissolve");
         const auto brightness = FindPlugin(*plugins, L"Brightness & Contrast");
         const auto hsl = FindPlugin(*plugins, L"Hue, Saturation & Lightness");
-        ASSERT_TRUE(dissolve && brightness && hsl);
+        // Drawn by passes of its own, unlike the two above, which the engine draws as a stage of
+        // its own pass: the lanes render the module itself, side by side.
+        const auto blur = FindPlugin(*plugins, L"Blur");
+        ASSERT_TRUE(dissolve && brightness && hsl && blur);
         Document()->SetPluginManager(plugins);
 
         project = oxel::project::Project::Create(plugins);
@@ -145,6 +148,10 @@ public:
             effect->Animation().SetStaticValue(effects[i].second, 40.0f);
             clips[i]->AddEffect(effect);
         }
+        auto blurred = oxel::project::EffectInstance::Create(blur);
+        blurred->SetParent(clips[1]->ID(), clips[1]->ParentSequenceID());
+        blurred->Animation().SetStaticValue("radius", 3);
+        clips[1]->AddEffect(blurred);
         auto transition = oxel::project::Transition::Create(dissolve);
         transition->SetLength(6);
         transition->SetRelativeStartFrame(-3);

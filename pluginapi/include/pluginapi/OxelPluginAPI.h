@@ -47,20 +47,33 @@ typedef enum PluginMessage {
     OxelInstanceRestored = 11,       /* notifyInfo carries the stored version */
     OxelQueryPixelStage = 12,        /* once, after message 8, to a video kind: messageData: the
                                         tagOxelPixelStage a module offering a pixel stage fills */
-    OxelStageValues = 13             /* before a render of an instance whose module offered a stage:
+    OxelStageValues = 13,            /* before a render of an instance whose module offered a stage:
                                         messageData: a tagOxelStageValues */
+    OxelQueryRenderState = 14        /* once, after message 12 (after 8 for an audio kind): a module
+                                        answering OxelNotifyStatePerRender keeps one pluginData per
+                                        render at once (see below) */
 } PluginMessage;
 
 /* Results of Notify. Messages 0, 2 and 8 must answer OxelNotifySuccess. OxelNotifyGivenUp answers
    only message 10, and only after the extension table's givenUp answered 1 for that render: the
    module stopped part way and its target holds no picture to use. OxelNotifyFullPass answers only
-   message 13: this render needs the module's own pass. */
+   message 13: this render needs the module's own pass.
+
+   OxelNotifyStatePerRender answers only message 14. It says that the module's pluginData holds only
+   what its renders work with (its programs, the state of a pass), that messages 0 and 8 may make
+   another one at any time and message 1 free it, and that no message but 0, 1, 8 and 10 touches it.
+   The host then runs renders of the module's instances side by side, each with a pluginData no other
+   render uses at the same time, made with messages 0 and 8 on the rendering thread (with its GL
+   context current for a video kind) when none is free; every other message comes with pluginData
+   null and waits for no render but one of its own instance. Any other answer (a module built before
+   the message) leaves one pluginData that one render at a time uses. */
 enum {
     OxelNotifySuccess = 1,
     OxelNotifyNotHandled = 2,
     OxelNotifyFailed = 5,
     OxelNotifyGivenUp = 6,
-    OxelNotifyFullPass = 7
+    OxelNotifyFullPass = 7,
+    OxelNotifyStatePerRender = 8
 };
 
 /* Results of the callbacks and extension entries (getters answer their value instead). */

@@ -158,8 +158,20 @@ std::int32_t FillPluginInfo(tagOxelAPI* api, tagOxelPluginInfo* info,
     return OxelNotifyFailed;
 }
 
+// The stock data hold the module's programs and the state of one render's passes, and no stock or
+// module handler but messages 8 and 10 reaches them: each render may have its own. A module that
+// makes data of its own kind may keep anything there.
+namespace {
+bool KeepsStatePerRender(const ModuleHandlers& handlers) {
+    return (handlers.pluginLoaded == CreateEffectData || handlers.pluginLoaded == CreatePingPongEffectData) &&
+           (handlers.pluginUnload == DestroyEffectData || handlers.pluginUnload == DestroyPingPongEffectData);
+}
+} // namespace
+
 std::int32_t Dispatch(OxelHost* host, tagOxelAPI* api, std::int32_t message,
                       const ModuleDefinition& module) noexcept {
+    if (message == OxelQueryRenderState)
+        return KeepsStatePerRender(module.handlers) ? OxelNotifyStatePerRender : OxelNotifyNotHandled;
     const bool stageMessage = message == OxelQueryPixelStage || message == OxelStageValues;
     if (stageMessage ? !module.stage : (message < OxelPluginLoaded || message > OxelRender))
         return OxelNotifyNotHandled;

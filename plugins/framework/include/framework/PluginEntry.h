@@ -104,9 +104,12 @@ constexpr ModuleHandlers WithPingPongData(ModuleHandlers handlers) {
 std::int32_t FillPluginInfo(tagOxelAPI* api, tagOxelPluginInfo* info,
                             const ModuleIdentity& identity) noexcept;
 
-// The body of Notify: 2 for a code outside 0 to 10 (12 and 13 with a stage) or without a handler;
-// otherwise the handler's
-// answer, or 5 when it raised anything. When a video effect's render raised TextureUnavailable, the
+// The body of Notify: 2 for a code outside 0 to 10 (12 and 13 with a stage, 14) or without a
+// handler; otherwise the handler's answer, or 5 when it raised anything. Message 14 answers
+// OxelNotifyStatePerRender for a module whose data is the stock EffectData or PingPongEffectData
+// (made and destroyed by the stock handlers of messages 0 and 1): the host may then render its
+// instances side by side, each render with data of its own, and sends every message but 0, 1, 8
+// and 10 with pluginData null. When a video effect's render raised TextureUnavailable, the
 // input is drawn unchanged into the target first.
 std::int32_t Dispatch(OxelHost* host, tagOxelAPI* api, std::int32_t message,
                       const ModuleDefinition& module) noexcept;
