@@ -35,6 +35,7 @@
 namespace oxel::project {
 
 class AbstractLayer;
+class AssetList;
 class EditorSequence;
 class Project;
 class ProjectSnapshot;
@@ -138,12 +139,12 @@ private:
     // Gives every asset of project (assembled from the snapshot) the users the snapshot records.
     static void RestoreUsers(Project& project, const ProjectSnapshot& snapshot);
     static AssetPtr FollowComposition(const AssetPtr& own, const AssetEntry& from, const AssetEntry& to);
-    // The clip forgets the asset it found through the asset list.
-    static void ForgetAssetOf(const AbstractSequenceObject& clip);
+    // The clip remembers the asset of assets it names in place of the one it held.
+    static void RelinkAssetOf(const AbstractSequenceObject& clip, const AssetList& assets);
     template <typename TrackList>
     static void FollowTracks(TrackList& tracks, const std::vector<TrackEntry>& from,
                              const std::vector<TrackEntry>& to,
-                             const std::unordered_set<kcore::KtID>& swapped);
+                             const std::unordered_set<kcore::KtID>& swapped, const AssetList& assets);
 
     std::uint64_t revision_ = 0;
     std::vector<AssetEntry> assets_;

@@ -351,15 +351,18 @@ AssetPtr ProjectSnapshot::FollowComposition(const AssetPtr& own, const AssetEntr
     return composition;
 }
 
-// A clip kept by a follow may still hold the copy of its asset that the follow swapped.
-void ProjectSnapshot::ForgetAssetOf(const AbstractSequenceObject& clip) {
-    static_cast<const BasicSequenceObject&>(clip).data_->asset.SetStored(clip.AssetID(), clip.AssetType());
+// A clip kept by a follow may still hold the copy of its asset that the follow swapped: it is given
+// the one the copy now holds.
+void ProjectSnapshot::RelinkAssetOf(const AbstractSequenceObject& clip, const AssetList& assets) {
+    ClipAssetLink& link = static_cast<const BasicSequenceObject&>(clip).data_->asset;
+    link.SetStored(clip.AssetID(), clip.AssetType());
+    link.Link(assets);
 }
 
 template <typename TrackList>
 void ProjectSnapshot::FollowTracks(TrackList& tracks, const std::vector<TrackEntry>& from,
                                    const std::vector<TrackEntry>& to,
-                                   const std::unordered_set<kcore::KtID>& swapped) {
+                                   const std::unordered_set<kcore::KtID>& swapped, const AssetList& assets) {
     std::size_t i = 0;
     for (const auto& track : tracks) {
         const ProjectSnapshot::TrackEntry& before = from[i];
@@ -369,7 +372,7 @@ void ProjectSnapshot::FollowTracks(TrackList& tracks, const std::vector<TrackEnt
             if (!swapped.empty())
                 for (std::uint32_t k = 0; k < objects.Count(); ++k)
                     if (swapped.count(objects[k]->AssetID()))
-                        ForgetAssetOf(*objects[k]);
+                        RelinkAssetOf(*objects[k], assets);
             continue;
         }
         GiveOwnValues(*track, after);
@@ -392,7 +395,7 @@ void ProjectSnapshot::FollowTracks(TrackList& tracks, const std::vector<TrackEnt
             if (revision != revisions.end() && revision->second == entry.revision && found != held.end()) {
                 clip = found->second;
                 if (swapped.count(clip->AssetID()))
-                    ForgetAssetOf(*clip);
+                    RelinkAssetOf(*clip, assets);
             } else {
                 clip = ProjectSnapshot::CopyClip(*entry.clip);
                 if (found != held.end())
@@ -537,8 +540,8 @@ bool ProjectSnapshot::Follow(Project& copy, const ProjectSnapshot& from, const P
     if (sequence) {
         if (!(static_cast<const EditorSequence&>(*sequence).Settings() == *to.sequenceSettings_))
             sequence->Settings() = *to.sequenceSettings_;
-        FollowTracks(sequence->VideoTracks(), from.videoTracks_, to.videoTracks_, swapped);
-        FollowTracks(sequence->AudioTracks(), from.audioTracks_, to.audioTracks_, swapped);
+        FollowTracks(sequence->VideoTracks(), from.videoTracks_, to.videoTracks_, swapped, copy.Assets());
+        FollowTracks(sequence->AudioTracks(), from.audioTracks_, to.audioTracks_, swapped, copy.Assets());
     }
     return true;
 }
