@@ -130,7 +130,7 @@ ProjectPtr Project::CreateFromSnapshot(const ProjectSnapshot& snapshot,
     impl.settings.SetColorBitDepth(snapshot.ColorBitDepth());
     AssetPtrList assets;
     for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
-        assets.Append(ProjectSnapshot::CopyAsset(*entry.asset));
+        assets.Append(ProjectSnapshot::CopyAsset(entry));
     impl.assets.Mutate([&](AssetPtrList& list) { list = std::move(assets); });
     impl.sequence = ProjectSnapshot::AssembleSequence(snapshot);
     project->LinkParts();
