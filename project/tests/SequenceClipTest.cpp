@@ -317,9 +317,16 @@ TEST_F(Clips, TheAssetLinkIsReadFromSeveralThreadsAtOnceWritingNothing) {
     const VisualObjectPtr orphan = VisualObject::Create(gone, sequence);
     const VisualObjectPtr namedPicture = VisualObject::CreateFromXml(orphan->Serialize(), nullptr);
     const VisualObjectPtr namedLinked = VisualObject::CreateFromXml(linked->Serialize(), nullptr);
+    // The list's last writes come just before the readers, as in a copy just assembled for them.
+    for (int i = 0; i < 256; ++i)
+        project->Assets().AddAsset(SolidAsset::Create(L"other", {0, 1, 0, 1}, 8, 8, PAR_Square));
 
+    std::atomic<bool> go{false};
     std::atomic<int> wrong{0};
+    // They start together, so that each meets the clips' links and the list as the writes left them.
     const auto read = [&] {
+        while (!go)
+            std::this_thread::yield();
         for (int i = 0; i < 300; ++i) {
             if (linked->Asset(project->Assets()) != solid || named->Asset(project->Assets()) != solid ||
                 namedLinked->Asset(project->Assets()) != solid)
@@ -336,6 +343,7 @@ TEST_F(Clips, TheAssetLinkIsReadFromSeveralThreadsAtOnceWritingNothing) {
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t)
         readers.emplace_back(read);
+    go = true;
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(wrong.load(), 0);
