@@ -3,7 +3,8 @@
 // exports): no later write of the document reaches it. A snapshot holds a copy of each asset, of
 // each layer of a composition and of each clip of the editor sequence, and the next snapshot of the
 // same project shares every copy whose object has not changed since, so that taking one costs the
-// objects changed in between: one value of one layer copies that layer, not its composition's others.
+// objects changed in between: one value of one layer copies that layer and the run of the layer
+// table that holds it (LayerTable), not its composition's other layers nor a table of them all.
 //
 // The copies are the model's kept copies (AbstractAsset::Keep, AbstractLayer::Keep,
 // VisualObject::Keep, AudioObject::Keep), which keep the identifiers of the document (so that their
@@ -141,6 +142,7 @@ public:
     // The project's revision when the snapshot was taken.
     std::uint64_t Revision() const { return revision_; }
     const std::vector<AssetEntry>& Assets() const { return assets_; }
+    // The copy of the asset with that identifier (a composition's with its values alone), or null.
     std::shared_ptr<const AbstractAsset> Asset(const kcore::KtID& id) const;
     const std::vector<TrackEntry>& VideoTracks() const { return videoTracks_; }
     const std::vector<TrackEntry>& AudioTracks() const { return audioTracks_; }
