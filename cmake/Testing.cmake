@@ -1,11 +1,8 @@
 # lorvex_add_test(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>]
-#                 [CLIPBOARD_TESTS <gtest filter>] [FOCUS_TESTS <gtest filter>] [ALONE_TESTS <gtest filter>])
-# CLIPBOARD_TESTS names the tests that own the display's clipboard: every test shares one X server,
-# so two of them running at once would take the selection from each other. They run one at a time.
-# FOCUS_TESTS names the tests whose typed keys must reach the active window: another suite's window
-# shown meanwhile takes the focus and the keys, so they run alone. ALONE_TESTS names the tests that
-# count what the program keeps up with in real time (the frames a viewer shows while it plays): run
-# beside the other suites they would count the machine's load, so they run alone too.
+#                 [ALONE_TESTS <gtest filter>])
+# ALONE_TESTS names the tests that count what the program keeps up with in real time (the frames a
+# viewer shows while it plays): run beside the other suites they would count the machine's load, so
+# they run alone.
 # One GoogleTest executable per library, discovered by CTest when the tests run (not at build
 # time, where there is no display for the GL and widget suites).
 include(GoogleTest)
@@ -24,12 +21,7 @@ elseif(LORVEX_SANITIZE_THREAD)
 endif()
 
 function(lorvex_add_test name)
-  cmake_parse_arguments(ARG "" "CLIPBOARD_TESTS;FOCUS_TESTS;ALONE_TESTS" "SOURCES;LIBS;PROPERTIES" ${ARGN})
-  if(ARG_ALONE_TESTS AND ARG_FOCUS_TESTS)
-    set(ARG_FOCUS_TESTS "${ARG_FOCUS_TESTS}:${ARG_ALONE_TESTS}")
-  elseif(ARG_ALONE_TESTS)
-    set(ARG_FOCUS_TESTS "${ARG_ALONE_TESTS}")
-  endif()
+  cmake_parse_arguments(ARG "" "ALONE_TESTS" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # The application's test programs draw through the program's render context, whether or not
   # they name OpenGL themselves.
@@ -45,6 +37,15 @@ function(lorvex_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_compile_definitions(${name} PRIVATE LORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Programs that show windows or render run on an X server of their own (scripts/own-display), so
+  # that no other program's windows take their focus, pointer, selection or drops.
+  set(display_libs OpenGL::GL app_test_support Qt6::Gui Qt6::Widgets Qt6::Test)
+  foreach(lib IN LISTS display_libs)
+    if(lib IN_LIST ARG_LIBS)
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/own-display)
+      break()
+    endif()
+  endforeach()
   set(sanitizer_properties "")
   set(environment_modification "${LORVEX_TEST_ENVIRONMENT_MODIFICATION}")
   # Mesa's software rasteriser compiles shaders with LLVM, which holds more locks at once than
@@ -72,32 +73,16 @@ function(lorvex_add_test name)
     endif()
     list(APPEND sanitizer_properties ENVIRONMENT "ASAN_OPTIONS=new_delete_type_mismatch=0:intercept_tls_get_addr=0")
   endif()
-  set(other_tests "")
-  if(ARG_CLIPBOARD_TESTS)
+  if(ARG_ALONE_TESTS)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      TEST_FILTER "${ARG_CLIPBOARD_TESTS}"
-      PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties} RESOURCE_LOCK x_clipboard)
-    set(other_tests "${ARG_CLIPBOARD_TESTS}")
-  endif()
-  if(ARG_FOCUS_TESTS)
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      TEST_FILTER "${ARG_FOCUS_TESTS}"
+      TEST_FILTER "${ARG_ALONE_TESTS}"
       PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties} RUN_SERIAL TRUE)
-    if(other_tests)
-      set(other_tests "${other_tests}:${ARG_FOCUS_TESTS}")
-    else()
-      set(other_tests "${ARG_FOCUS_TESTS}")
-    endif()
-  endif()
-  if(other_tests)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      TEST_FILTER "-${other_tests}"
+      TEST_FILTER "-${ARG_ALONE_TESTS}"
       PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties})
   else()
     gtest_discover_tests(${name}
@@ -106,6 +91,29 @@ function(lorvex_add_test name)
       PROPERTIES ${ARG_PROPERTIES} ${sanitizer_properties})
   endif()
 endfunction()
+
+# The launcher's promise, which the widget suites rely on without checking: two programs started at
+# once get two servers, each server goes with its program, and the program's exit status is kept.
+add_test(NAME TestDisplays.EachProgramHasAServerOfItsOwnThatGoesWithIt
+  COMMAND bash -c [=[
+    set -u
+    launcher="$1"
+    # Each program notes its display and its server, the launcher's other child (the display's
+    # number alone is taken again by the next test's server at once).
+    note='echo "$DISPLAY $(pgrep -P "$PPID" -x Xvfb)" > "$0"; sleep 1'
+    "$launcher" sh -c "$note" "$TMPDIR/first" &
+    "$launcher" sh -c "$note" "$TMPDIR/second"
+    wait $!
+    read -r first firstServer < "$TMPDIR/first"; read -r second secondServer < "$TMPDIR/second"
+    [[ -n "$first" && "$first" != "$second" && "$first" != "${DISPLAY:-}" ]] || { echo "displays: '$first' '$second'"; exit 1; }
+    for server in "$firstServer" "$secondServer"; do
+      ! grep -qs Xvfb "/proc/$server/cmdline" || { echo "the server $server outlived its program"; exit 1; }
+    done
+    "$launcher" sh -c 'exit 3'; status=$?
+    [[ $status -eq 3 ]] || { echo "exit status $status, not 3"; exit 1; }
+  ]=] check ${PROJECT_SOURCE_DIR}/scripts/own-display)
+set_tests_properties(TestDisplays.EachProgramHasAServerOfItsOwnThatGoesWithIt PROPERTIES
+  ENVIRONMENT_MODIFICATION "TMPDIR=set:${CMAKE_BINARY_DIR}/Testing/Temporary")
 
 # lorvex_add_gl_test(<name> SOURCES <files...> LIBS <targets...>)
 # A GoogleTest program that renders: the GL test harness (glaro/testing) is compiled into it, so it

@@ -14,8 +14,9 @@ lorvex_build() {
   cmake --build "$LORVEX_BUILD" --parallel "${LORVEX_JOBS:-$(nproc)}"
 }
 
-# The environment of a test run: a private runtime folder and one Xvfb, which every GL and widget
-# suite shares, both gone when the calling script exits.
+# The environment of a test run: a private runtime folder and one Xvfb, both gone when the calling
+# script exits. Test programs that show windows get a server of their own from scripts/own-display;
+# this one serves the rest (and listing the tests).
 lorvex_test_display() {
   lorvex_runtime_dir="$(mktemp -d)"
   chmod 0700 "$lorvex_runtime_dir"

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -27,46 +26,16 @@
 #include <functional>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace kittest {
 
-// A real drag grabs the X server's pointer, and the server grants one grab at a time: the test
-// programs running side by side on one server take turns for their real drags through a lock file
-// of the display, held for the object's life.
-class RealDragTurn {
-public:
-    RealDragTurn() {
-        QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
-        display.remove(QLatin1Char(':'));
-        const QByteArray path =
-            (QDir::tempPath() + QStringLiteral("/lorvex-real-drag-") + display + QStringLiteral(".lock"))
-                .toLocal8Bit();
-        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
-    }
-    ~RealDragTurn() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    RealDragTurn(const RealDragTurn&) = delete;
-    RealDragTurn& operator=(const RealDragTurn&) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 // Drops the real drag about to start onto a point of a window (in its coordinates). The X server
-// finds the drop target at the pointer, among the windows of every test program on the server, and
-// while the drag holds the pointer the moves of the pointer by other programs reach this one as
-// moves of the drag. So once the drag runs (its picture's window is up), the server is held for the
-// drop alone: the window is raised, the server is asked which window is at the point, and the
-// pointer moves there and lets go, with no other program able to cover the point or move the
-// pointer in between. Result() tells whether the drop went that way.
+// finds the drop target at the pointer: the topmost window there, which may be another window the
+// test shows, or the drag's own picture. So once the drag runs (its picture's window is up), the
+// server is held for the drop alone: the window is raised, the server is asked which window is at
+// the point, and the pointer moves there and lets go, with nothing able to cover the point in
+// between. Result() tells whether the drop went that way.
 class RealDrop {
 public:
     RealDrop(QWidget& window, const QPoint& at) : m_window(window), m_at(at) {
@@ -162,10 +131,9 @@ inline QWidgetList ScreenWindows() {
     return windows;
 }
 
-// Test programs run side by side on one X server and share its one pointer and its input focus.
-// The pointer moves here are therefore handed to this program's own input handling, as the window
-// system would deliver them, without moving the server's pointer; the test windows stay clear of
-// the places where a test does move the real pointer.
+// The pointer moves here are handed to this program's own input handling, as the window system
+// would deliver them, without moving the server's pointer: a test's hover stays where it put it
+// whatever its other windows or a real drag of its own did to the server's pointer.
 
 // Moves this program's pointer onto a point of the widget and waits until the widget knows it is
 // under it.
@@ -194,12 +162,9 @@ inline ::testing::AssertionResult MoveOff(QWidget& widget) {
 }
 
 // Makes the window the active one. Qt asks the X server for the focus with the time of the last
-// event this program heard, and the server ignores a request older than its last focus change:
-// once another test program has taken the focus, every request of a program that has heard
-// nothing since is ignored, however often it asks. The focus is therefore given here at the
-// server's own time, as a window manager gives it. Another test program may take the focus back
-// at any time: a test that needs it checks that the window is still active after the step that
-// needed it.
+// event this program heard, and the server ignores a request older than its last focus change, so
+// a program that has heard nothing since another window of its own took the focus would ask in
+// vain. The focus is therefore given here at the server's own time, as a window manager gives it.
 inline ::testing::AssertionResult Activate(QWidget& window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 == nullptr || !window.isVisible())
@@ -213,19 +178,16 @@ inline ::testing::AssertionResult Activate(QWidget& window) {
     return ::testing::AssertionSuccess();
 }
 
-// Runs a step that needs window to be the active window, again (up to attempts times) when another
-// test program took the focus away during it. The step reports what went wrong, as an assertion
-// result, instead of failing the test.
-template <class Step>::testing::AssertionResult WhileActive(QWidget& window, Step step, int attempts = 6) {
-    ::testing::AssertionResult result = ::testing::AssertionFailure() << "not tried";
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        result = Activate(window);
-        if (!result)
-            continue;
-        result = step();
-        if (QApplication::activeWindow() == &window)
-            return result;
-    }
+// Runs a step that needs window to be the active window. Each test program has an X server of its
+// own (scripts/own-display), so nothing but the step itself can take the focus: a window that is
+// no longer active after it is a failure of the step.
+template <class Step>::testing::AssertionResult WhileActive(QWidget& window, Step step) {
+    ::testing::AssertionResult result = Activate(window);
+    if (!result)
+        return result;
+    result = step();
+    if (result && QApplication::activeWindow() != &window)
+        return ::testing::AssertionFailure() << "the window lost the focus during the step";
     return result;
 }
 

@@ -812,9 +812,8 @@ TEST(DockingContainer, OneTabClickLeavesOneActivePanel) {
 }
 
 TEST(DockingContainer, ARealTabDragDocksBesideAPanelOfAnotherContainer) {
-    const kittest::RealDragTurn turn;
-    // The X server finds the drop target at the pointer: the window stays clear of the places where
-    // the other test programs show theirs, and the drop raises it and checks it is the one there.
+    // The X server finds the drop target at the pointer: the drop raises the window and checks it
+    // is the one there.
     Screen s(QRect(20, 780, 700, 260));
     Container* a = s.Dock();
     Container* b = s.Dock();

@@ -333,7 +333,6 @@ TEST(DockingTab, PayloadOutlineAndDragPictureAreExact) {
 }
 
 TEST(DockingTab, ADragThatNobodyTakesEndsTheGhostAndBlocksUntilTheNextPress) {
-    const kittest::RealDragTurn turn;
     BarFixture f;
     TestPanel* panel = f.Add(QStringLiteral("Media"));
     ASSERT_TRUE(kittest::ShowExposed(f.window));
@@ -774,10 +773,8 @@ TEST(DockingTabBar, AcceptsOnlyPanelTypesItsContainerTakes) {
 }
 
 TEST(DockingTabBar, ARealTabDragDropsOntoAnotherBar) {
-    const kittest::RealDragTurn turn;
-    // The drop target is found by the X server at the pointer's place, so both windows stay clear of
-    // the places where the other test programs on this server show theirs, and the drop raises the
-    // target's window and checks it is the one there.
+    // The drop target is found by the X server at the pointer's place: the drop raises the target's
+    // window and checks it is the one there.
     BarFixture source(400, QPoint(20, 800));
     BarFixture target(400, QPoint(20, 920));
     TestPanel* moving = source.Add(QStringLiteral("moving"));
@@ -801,7 +798,6 @@ TEST(DockingTabBar, ARealTabDragDropsOntoAnotherBar) {
 }
 
 TEST(DockingTabBar, AContainerDragThatNobodyTakesBlocksUntilTheNextPress) {
-    const kittest::RealDragTurn turn;
     BarFixture f;
     f.Add(QStringLiteral("one"), -1, true);
     ASSERT_TRUE(kittest::ShowExposed(f.window));

@@ -675,28 +675,13 @@ TEST_F(ViewerPanelWindow, TheTextToolPickedAgainLeavesTheKeysToTheText) {
     ClickTool(2);
     std::shared_ptr<project::TextLayer> text;
     ASSERT_NO_FATAL_FAILURE(DrawTextLayer(shot, text));
-    // Each key is waited for in the text. Other suites on the same display may take the focus
-    // between two keys; the program then puts its views to sleep and drops what is typed, as it
-    // should for a window that is not the user's. A key lost so is typed again once the window is
-    // back; a key lost while the window was the user's fails.
-    int deactivations = 0;
-    const QMetaObject::Connection watch =
-        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [&](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive)
-                ++deactivations;
-        });
+    // Each key is waited for in the text.
     const auto typeIntoText = [&](const std::string& typed) {
         for (const char c : typed) {
             const QString want = Markup(text).chopped(1) + QLatin1Char(c) + QLatin1Char('|');
-            for (int attempt = 0;; ++attempt) {
-                const int before = deactivations;
-                ASSERT_TRUE(ActivateWindow());
-                QTest::keyClick(window.windowHandle(), c);
-                if (kittest::WaitFor([&] { return Markup(text) == want; }, 1500))
-                    break;
-                ASSERT_TRUE(deactivations > before && attempt < 4)
-                    << "'" << c << "' did not reach the text, which reads " << Markup(text).toStdString();
-            }
+            QTest::keyClick(window.windowHandle(), c);
+            ASSERT_TRUE(kittest::WaitFor([&] { return Markup(text) == want; }, 1500))
+                << "'" << c << "' did not reach the text, which reads " << Markup(text).toStdString();
         }
     };
     // i, o and space are the shot's In, Out and play keys everywhere but in text.
@@ -708,7 +693,6 @@ TEST_F(ViewerPanelWindow, TheTextToolPickedAgainLeavesTheKeysToTheText) {
     EXPECT_EQ(Markup(text).toStdString(), "io oi io|");
     EXPECT_EQ(shot->InPoint(), in);
     EXPECT_EQ(shot->OutPoint(), out);
-    QObject::disconnect(watch);
 }
 
 TEST_F(ViewerPanelWindow, KeysTypedIntoTextWhileTheShotPlaysStopItAndReachTheText) {

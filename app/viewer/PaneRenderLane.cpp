@@ -126,6 +126,7 @@ struct PaneRenderLane::Work {
     int frame = 0;
     // The playback queue's depth (1 for a still).
     int depth = 1;
+    double askedAt = -1.0;
     // The project as its snapshot, taken on the program's thread when the work was asked for, with
     // the frames its readers count of each media file; and the snapshot the lane's copy is made
     // from, which the copy follows to this one.
@@ -225,6 +226,7 @@ struct PaneRenderLane::Private {
 
     Work Prepare(const Target& target, int frame, bool still) {
         Work work;
+        work.askedAt = SteadySeconds();
         work.request = nextRequest++;
         work.epoch = epoch;
         work.still = still;
@@ -750,6 +752,7 @@ void PaneRenderLane::PostRun() {
                 continue;
             }
             ++s.started;
+            picture.askedAt = work.askedAt;
             picture.begunAt = SteadySeconds();
             picture.frame = work.frame;
             picture.revision = work.snapshot ? work.snapshot->Revision() : 0;

@@ -76,7 +76,9 @@ public:
         std::uint64_t revision = 0;
         // The request it answers.
         std::uint64_t request = 0;
-        // When its render began and ended on the lane (seconds on the steady clock).
+        // When the program's thread read the document for it, and when its render began and ended on
+        // the lane (seconds on the steady clock).
+        double askedAt = -1.0;
         double begunAt = -1.0;
         double renderedAt = -1.0;
     };

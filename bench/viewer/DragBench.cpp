@@ -14,6 +14,8 @@
 //       (one every <b> bare renders); renders started <s>, finished <f> per step; last picture
 //       radius <r> (dragged to <t>); settled <u> ms after the release (median <u'>; ...); decodes,
 //       lane uploads, copies and follows per step; resident memory
+// and, on a lane, where the time of its pictures went (write to snapshot, wake-up, render,
+// hand-over, paint).
 // The control's lag of a step runs from the moment its pointer move was due to the first paint of
 // the number control after that move was handled; the picture's lag to the end of the first paint
 // of the pane that shows a picture of that value or a later one (a lane's picture of a snapshot at
@@ -300,6 +302,16 @@ struct DragResult {
     double copies = 0.0;
     double follows = 0.0;
     double residentMiB = 0.0;
+    // Where the time of a lane's picture went, median over the pictures of the drag's writes:
+    // from the write to the program's thread reading the document for it (waiting for the lane to
+    // be idle), to its render's start (the lane's wake-up), the render, back on the program's
+    // thread (the hand-over) and on screen (the paint).
+    double toSnapshotMs = -1.0;
+    double wakeMs = -1.0;
+    double renderMs = -1.0;
+    double handOverMs = -1.0;
+    double paintMs = -1.0;
+    double stagedPictures = 0.0;
 };
 
 double ResidentMiB() {
@@ -534,10 +546,19 @@ struct Fixture {
         std::unique_ptr<StallLog> stalls = stallMs > 0 ? std::make_unique<StallLog>(clock) : nullptr;
         std::map<std::uint64_t, int> radiusOfRevision;
         viewer::PaneRenderLane::Picture lastStill;
+        std::vector<std::pair<viewer::PaneRenderLane::Picture, double>> arrivals;
         QMetaObject::Connection stills;
         if (lane)
             stills = QObject::connect(lane, &viewer::PaneRenderLane::SignalStillReady,
-                                      [&](const viewer::PaneRenderLane::Picture& p) { lastStill = p; });
+                                      [&](const viewer::PaneRenderLane::Picture& p) {
+                                          lastStill = p;
+                                          arrivals.emplace_back(p, Now(clock));
+                                      });
+        // The lane's times are on the steady clock, the drag's on its own.
+        const double steadyMinusClockMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+                .count() -
+            Now(clock);
         const QPoint at(60, 8);
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(scrubber->mapToGlobal(at)),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -613,6 +634,27 @@ struct Fixture {
         result.maxPictureLag = *std::max_element(pictureLags.begin(), pictureLags.end());
         result.medianPictureLag = Median(pictureLags);
         result.dragMs = released - pressed;
+        std::vector<double> toSnapshot, wake, render, handOver, paint;
+        for (const auto& [picture, arrived] : arrivals) {
+            const auto step = std::find(written.begin(), written.end(), picture.revision);
+            const double shown = pictures.FirstShowing(picture.revision, arrived);
+            if (step == written.end() || !picture.view || picture.askedAt < 0.0 || shown < 0.0)
+                continue;
+            const auto onClock = [&](double steadySeconds) {
+                return steadySeconds * 1000.0 - steadyMinusClockMs;
+            };
+            toSnapshot.push_back(onClock(picture.askedAt) - handled[std::size_t(step - written.begin())]);
+            wake.push_back(onClock(picture.begunAt) - onClock(picture.askedAt));
+            render.push_back(onClock(picture.renderedAt) - onClock(picture.begunAt));
+            handOver.push_back(arrived - onClock(picture.renderedAt));
+            paint.push_back(shown - arrived);
+        }
+        result.toSnapshotMs = Median(toSnapshot);
+        result.wakeMs = Median(wake);
+        result.renderMs = Median(render);
+        result.handOverMs = Median(handOver);
+        result.paintMs = Median(paint);
+        result.stagedPictures = double(toSnapshot.size());
         result.picturesShown = pictures.NewPictures(pressed, released);
         if (lane) {
             result.started = double(lane->RendersStarted() - started) / kSteps;
@@ -765,6 +807,12 @@ void Report(benchmark::State& state, const char* mode, const Fixture& f,
         worst.draggedTo, worst.settledMs, Median(settles), after / double(runs.size()), busy,
         givenUp / double(runs.size()), Median(begun), Median(lasted), worst.decodes, worst.uploads,
         worst.copies, worst.follows, runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
+    if (worst.stagedPictures > 0)
+        std::printf(
+            "drag %s %s LP%s stages of %.0f pictures (median ms): write to snapshot %.1f, lane wake-up "
+            "%.1f, render %.1f, hand-over %.1f, paint %.1f\n",
+            mode, Name(f.shotKind), LpThreads(), worst.stagedPictures, worst.toSnapshotMs, worst.wakeMs,
+            worst.renderMs, worst.handOverMs, worst.paintMs);
     std::fflush(stdout);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -218,36 +219,104 @@ TEST_F(TextureCacheOnGl, AKeptFrameTextureServesOnlyTheSamePictureOfItsOwner) {
     EXPECT_EQ(image.At(1, 1)[1], frame[13]) << "the changed picture, uploaded";
 }
 
-TEST_F(TextureCacheOnGl, KeptFrameTexturesAreBoundedAndGoWithAPurge) {
-    const std::vector<std::uint8_t> frame(4 * 4, 77);
+// A shot of many layers over a few files, rendered again and again as a value is dragged: each
+// picture goes to GL once, whatever the number of layers showing it.
+TEST_F(TextureCacheOnGl, OwnersOfTheSamePictureShareOneKeptTexture) {
+    constexpr int kPictures = 3;
+    constexpr int kOwners = 30;
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int p = 0; p < kPictures; ++p)
+        pictures.emplace_back(4 * 4 * 4, std::uint8_t(40 * (p + 1)));
+    // The frame comes in one buffer whoever the owner, as the engine's staging buffer does.
+    std::vector<std::uint8_t> buffer(4 * 4 * 4);
     int uploads = 0;
-    const auto take = [&](const kcore::KtID& owner) {
-        return manager.KeptFrameTexture(owner, 2, 2, GL_RGBA, true, frame.data(), [&] {
+    const auto take = [&](const kcore::KtID& owner, int picture) {
+        buffer = pictures[std::size_t(picture)];
+        return manager.KeptFrameTexture(owner, 4, 4, GL_RGBA, true, buffer.data(), [&] {
             ++uploads;
-            return manager.CreateFrameTexture(2, 2, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, frame.data(), 1,
+            return manager.CreateFrameTexture(4, 4, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data(), 1,
                                               true);
         });
     };
     std::vector<kcore::KtID> owners;
-    for (std::size_t i = 0; i <= ResourceCacheManager::kKeptFrames; ++i)
+    for (int o = 0; o < kOwners; ++o)
         owners.push_back(kcore::KtID::Generate());
-    // Each owner keeps its own picture, though the bytes are alike.
-    for (std::size_t i = 0; i < ResourceCacheManager::kKeptFrames; ++i)
-        take(owners[i]);
-    take(owners[0]);
-    EXPECT_EQ(uploads, int(ResourceCacheManager::kKeptFrames));
-    // One owner more: the one used longest ago (the second) gives way, the first stays.
-    take(owners.back());
-    take(owners[0]);
-    EXPECT_EQ(uploads, int(ResourceCacheManager::kKeptFrames) + 1);
-    take(owners[1]);
-    EXPECT_EQ(uploads, int(ResourceCacheManager::kKeptFrames) + 2);
+    std::vector<GLuint> names(kPictures, 0);
+    for (int render = 0; render < 3; ++render)
+        for (int o = 0; o < kOwners; ++o) {
+            const KtTexturePtr texture = take(owners[std::size_t(o)], o % kPictures);
+            GLuint& name = names[std::size_t(o % kPictures)];
+            if (name == 0)
+                name = texture->Id();
+            EXPECT_EQ(texture->Id(), name) << "owner " << o << " in render " << render;
+        }
+    EXPECT_EQ(uploads, kPictures) << "once a picture, not once an owner nor once a render";
+    EXPECT_EQ(manager.KeptFrameCount(), std::size_t(kPictures));
 
-    const GLuint name = take(owners[1])->Id();
+    // One owner's picture changes: the others keep showing theirs, which is not written over.
+    const KtTexturePtr moved = take(owners[0], 1);
+    EXPECT_EQ(moved->Id(), names[1]) << "a picture another owner keeps already";
+    EXPECT_EQ(uploads, kPictures);
+    pictures[0][5] ^= 0xff;
+    const KtTexturePtr changed = take(owners[3], 0);
+    EXPECT_EQ(uploads, kPictures + 1) << "changed bytes go to GL";
+    EXPECT_NE(changed->Id(), names[0]);
+    pictures[0][5] ^= 0xff;
+    const KtTexturePtr unchanged = take(owners[6], 0);
+    EXPECT_EQ(unchanged->Id(), names[0]) << "the other owners of the first picture still share it";
+    EXPECT_EQ(glaro::testing::ReadTexture(*unchanged).At(0, 0)[0], 40);
+    EXPECT_EQ(uploads, kPictures + 1);
+}
+
+TEST_F(TextureCacheOnGl, APictureGoesWithItsLastOwnerAndPastTheBudgetAndWithAPurge) {
+    // Four pictures this large fill the budget.
+    const int w = 1920;
+    const int h = int(ResourceCacheManager::kKeptFrameBytes / (4 * 4 * std::size_t(w)));
+    std::vector<std::uint8_t> frame(std::size_t(w) * std::size_t(h) * 4);
+    int uploads = 0;
+    const auto take = [&](const kcore::KtID& owner, std::uint8_t value) {
+        std::fill(frame.begin(), frame.end(), value);
+        return manager.KeptFrameTexture(owner, w, h, GL_RGBA, true, frame.data(), [&] {
+            ++uploads;
+            return manager.CreateFrameTexture(w, h, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, frame.data(), 1,
+                                              true);
+        });
+    };
+    std::vector<kcore::KtID> owners;
+    for (int o = 0; o < 6; ++o)
+        owners.push_back(kcore::KtID::Generate());
+
+    take(owners[0], 1);
+    take(owners[1], 1);
+    take(owners[0], 2);
+    EXPECT_EQ(manager.KeptFrameCount(), 2u) << "the first picture stays while an owner holds it";
+    take(owners[1], 2);
+    EXPECT_EQ(manager.KeptFrameCount(), 1u) << "and goes with its last owner";
+
+    for (int o = 2; o < 5; ++o)
+        take(owners[std::size_t(o)], std::uint8_t(o + 1));
+    EXPECT_EQ(manager.KeptFrameCount(), 4u);
+    EXPECT_EQ(manager.KeptFrameBytes(), ResourceCacheManager::kKeptFrameBytes);
+    take(owners[2], 3);
+    const int before = uploads;
+    // One more picture: the one used longest ago gives way, its two owners upload it again.
+    take(owners[5], 9);
+    EXPECT_EQ(manager.KeptFrameCount(), 4u);
+    EXPECT_LE(manager.KeptFrameBytes(), ResourceCacheManager::kKeptFrameBytes);
+    take(owners[2], 3);
+    EXPECT_EQ(uploads, before + 1) << "a picture used lately stays";
+    take(owners[0], 2);
+    EXPECT_EQ(uploads, before + 2) << "the oldest gave way";
+    take(owners[1], 2);
+    EXPECT_EQ(uploads, before + 2) << "and its other owner shares the new upload";
+
+    const GLuint name = take(owners[1], 2)->Id();
     manager.Purge();
     EXPECT_FALSE(glIsTexture(name)) << "the purge deletes the kept texture";
-    take(owners[1]);
-    EXPECT_EQ(uploads, int(ResourceCacheManager::kKeptFrames) + 3);
+    EXPECT_EQ(manager.KeptFrameCount(), 0u);
+    EXPECT_EQ(manager.KeptFrameBytes(), 0u);
+    take(owners[1], 2);
+    EXPECT_EQ(uploads, before + 3);
 }
 
 TEST_F(TextureCacheOnGl, TheTableKeepsRegisteredTexturesUntilReleasedByName) {

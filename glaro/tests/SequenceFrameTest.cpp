@@ -1046,3 +1046,62 @@ TEST_F(SequenceFrame, ADecodedClipKeepsEachCornerInPlaceAndInItsColour) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
 }
+
+// Clips of one file stacked on many tracks, as a shot of hundreds of layers over a few files is, and
+// rendered again and again while an effect's value is dragged: the picture goes to GL once, not once
+// a clip, though each clip keeps a texture of its own frame from one render to the next.
+TEST_F(SequenceFrame, StackedClipsOfTheSamePictureUploadItOnceAndNotAgainInTheNextRenders) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("lorvex-stacked-" + std::to_string(::getpid()) + ".mp4");
+    std::string errors;
+    // One colour throughout: two frame numbers of it are the same bytes.
+    ASSERT_TRUE(mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "color=c=0x3060c0:s=64x36:r=25:d=0.2", "-c:v",
+                                          "libx264", "-qp", "0", "-pix_fmt", "yuv420p", path.string()},
+                                         &errors))
+        << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
+    const auto project = std::make_shared<oxel::project::Project>();
+    const oxel::project::MediaAssetPtr media = project->Media().CreateMediaAsset(path.wstring());
+    ASSERT_EQ(media->MediaFileStatus(), 0);
+    const VideoFrameSourcePtr stream = StreamFrameSource(media->VideoStream());
+    // More clips than the four layers that once kept a picture each.
+    constexpr int kClips = 9;
+    for (int c = 0; c < kClips; ++c) {
+        const std::int32_t frame = c % 2 == 0 ? 1 : 3;
+        auto material = std::make_shared<VideoLayerMaterial>(kcore::KtID::Generate(), stream, 1.0f, 25.0,
+                                                             frame, frame, 0, 0, 0, 0, 0, 0, MaskDataList{},
+                                                             oxel::project::EffectInstanceList{}, 0);
+        AddSingle(CreateLayerTriangleList(
+            TriangleList::LayerKind, 0, KtMatrix44_32f(), {KtMatrix44_32f()}, 0.0f, LayerTextureEnv(1.0f),
+            material, kcore::KtID::Generate(), std::make_shared<MaterialProperties>(),
+            oxel::project::LayerDimensions::Dimensions2D, false, true, false, 0, 0, true, nullptr));
+    }
+    static int uploads;
+    uploads = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().TexSubImage2D = [](GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h,
+                                     GLenum order, GLenum type, const void* pixels) {
+        if (w == 64 && h == 36 && order == GL_BGRA)
+            ++uploads;
+        glaro::testing::RealGl().TexSubImage2D(target, level, x, y, w, h, order, type, pixels);
+    };
+    RenderSettings& settings = *renderer->renderSettings;
+    const bool planesBefore = settings.planeVideoFrames;
+    settings.planeVideoFrames = false;
+    for (const bool bind : {true, false}) {
+        SCOPED_TRACE(bind ? "bound as the source" : "drawn into the source");
+        settings.bindVideoFrames = bind;
+        renderer->resourceCaches->Purge();
+        for (int render = 0; render < 3; ++render) {
+            SCOPED_TRACE(render);
+            uploads = 0;
+            const ImageRGBA8 frame = RenderFrame(3);
+            EXPECT_EQ(uploads, render == 0 ? 1 : 0);
+            ASSERT_EQ(frame.width, 64);
+            EXPECT_PIXEL_NEAR(frame, 32, 18, (glaro::testing::Rgba8{0x30, 0x60, 0xc0, 255}), 8);
+        }
+    }
+    settings.planeVideoFrames = planesBefore;
+    settings.bindVideoFrames = true;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}

@@ -13,6 +13,8 @@
 #include <glaro/AbstractGlaroContext.h>
 #include <glaro/Glaro.h>
 
+#include <project/AbstractLayer.h>
+#include <project/AssetLayer.h>
 #include <project/AssetList.h>
 #include <project/AudioVideoSettings.h>
 #include <project/EditorSequence.h>
@@ -23,6 +25,7 @@
 #include <project/Project.h>
 #include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
+#include <project/PropertyValue.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
 #include <project/Transition.h>
@@ -82,10 +85,17 @@ struct ChainCase {
     const char* name;
     std::vector<Effect> effects;
     bool masked;
-    // What the fused frame's effect loop drew: the engine's passes and their stages, the modules' own.
-    std::uint64_t fusedPasses, fusedStages, modulePasses;
+    // What the fused frame's effect loop drew: the engine's passes and their stages, the modules' own,
+    // and the runs the layer's composite drew from their input.
+    std::uint64_t fusedPasses, fusedStages, modulePasses, runsInBlend;
     // The frame's size beyond the picture's: the engine's working textures are then larger than it.
     int margin = 0;
+    // How the layer is placed and composited, when not at its own pixels with the normal blend, or
+    // how the engine draws it.
+    std::function<void(oxel::project::AssetLayer&, oxel::glaro::lib::RenderSettings&)> place;
+    // Whether the fused picture is the separate passes' bit for bit, or only within one code value: a
+    // fused pass read by a module that samples its neighbours, or by a composite that resamples it.
+    bool exact = true;
 };
 
 class StageRuns : public ::glaro::testing::GlTest {
@@ -99,20 +109,59 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
     const QString path = WriteColours(folder);
     Effect disabledEmboss = kEmboss;
     disabledEmboss.enabled = false;
+    using oxel::glaro::lib::RenderSettings;
+    using oxel::project::AssetLayer;
+    namespace keys = oxel::project::keys;
+    const auto scaled = [](AssetLayer& layer, RenderSettings&) {
+        layer.Animation().SetStaticValue(keys::kScale, oxel::project::Scale3D{75, 75, 100});
+    };
+    // An export draws a resampled layer multisampled; a render without samples reaches the composite's
+    // own filtering.
+    const auto scaledSingleSampled = [&](AssetLayer& layer, RenderSettings& settings) {
+        scaled(layer, settings);
+        settings.maxSamples = 0;
+    };
+    const auto rotated = [](AssetLayer& layer, RenderSettings& settings) {
+        layer.Animation().SetStaticValue(keys::kRotationZ, 20.0f);
+        settings.maxSamples = 0;
+    };
+    const auto offGrid = [](AssetLayer& layer, RenderSettings& settings) {
+        layer.Animation().SetStaticValue(keys::kPosition,
+                                         kcore::matl::KtPoint3_32f(kWidth / 2 + 0.5f, kHeight / 2, 0));
+        settings.maxSamples = 0;
+    };
+    const auto added = [](AssetLayer& layer, RenderSettings&) {
+        layer.Animation().SetStaticValue(keys::kOpacity, 60.0f);
+        layer.SetBlendMode(oxel::project::Blend::Add);
+    };
+    const auto screened = [](AssetLayer& layer, RenderSettings& settings) {
+        layer.Animation().SetStaticValue(keys::kOpacity, 60.0f);
+        layer.SetBlendMode(oxel::project::Blend::Screen);
+        settings.maxSamples = 0;
+    };
     const ChainCase cases[] = {
-        {"one stage", {kBrightness}, false, 1, 1, 0},
-        {"a pair", {kBrightness, kHues}, false, 1, 2, 0},
-        {"a pair the other way", {kHues, kBrightness}, false, 1, 2, 0},
-        {"a triple, one module twice", {kBrightness, kHues, kBrightness}, false, 1, 3, 0},
-        {"a triple with a stage reading the position", {kGamma, kNoise, kInvert}, false, 1, 3, 0},
-        {"four", {kBrightness, kGamma, kHues, kInvert}, false, 1, 4, 0},
+        {"one stage", {kBrightness}, false, 0, 1, 0, 1},
+        {"a pair", {kBrightness, kHues}, false, 0, 2, 0, 1},
+        {"a pair the other way", {kHues, kBrightness}, false, 0, 2, 0, 1},
+        {"a triple, one module twice", {kBrightness, kHues, kBrightness}, false, 0, 3, 0, 1},
+        {"a triple with a stage reading the position", {kGamma, kNoise, kInvert}, false, 0, 3, 0, 1},
+        {"four", {kBrightness, kGamma, kHues, kInvert}, false, 0, 4, 0, 1},
         // Working textures larger than the picture: a later stage is handed the run's target as its input.
-        {"a stage reading its input's texture after another", {kBrightness, kFourPoints}, false, 1, 2, 0, 16},
-        {"neutral values", {kBrightness, kHuesNeutral}, false, 1, 2, 0},
-        {"a module without a stage between", {kBrightness, kEmboss, kHues}, false, 2, 2, 1},
-        {"a disabled module between", {kBrightness, disabledEmboss, kHues}, false, 1, 2, 0},
-        {"a module that grows the picture between", {kBrightness, kHues, kShadow, kHues}, false, 2, 3, 1},
-        {"a mask before the run", {kBrightness, kHues}, true, 1, 2, 0},
+        {"a later stage reading its input's texture", {kBrightness, kFourPoints}, false, 0, 2, 0, 1, 16},
+        {"neutral values", {kBrightness, kHuesNeutral}, false, 0, 2, 0, 1},
+        {"a module without a stage between", {kBrightness, kEmboss, kHues}, false, 1, 2, 1, 1},
+        {"a disabled module between", {kBrightness, disabledEmboss, kHues}, false, 0, 2, 0, 1},
+        {"a module that grows the picture between", {kBrightness, kHues, kShadow, kHues}, false, 2, 3, 1, 0},
+        {"a mask before the run", {kBrightness, kHues}, true, 0, 2, 0, 1},
+        {"a run before a stageless module", {kBrightness, kHues, kEmboss}, false, 1, 2, 1, 0, 0, {}, false},
+        // Resampled by its composite, the run's picture is not the run applied after the filter.
+        {"a scaled layer", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, scaled, false},
+        {"a scaled layer unsampled", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, scaledSingleSampled, false},
+        {"a rotated layer", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, rotated},
+        {"a layer half a pixel off the grid", {kBrightness, kNoise}, false, 1, 2, 0, 0, 0, offGrid, false},
+        {"opacity and the add blend", {kBrightness, kHues}, false, 0, 2, 0, 1, 0, added},
+        // A blend the program computes draws into the ping-pong's target, here the run's input.
+        {"opacity and a blend of its own", {kEmboss, kBrightness, kNoise}, false, 1, 2, 1, 0, 0, screened},
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,16 +188,24 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
             layer->AddMask(mask);
         }
         oxel::glaro::lib::Renderer& renderer = shot.Renderer();
+        if (c.place)
+            c.place(*layer, *renderer.renderSettings);
         renderer.renderSettings->fusePixelStages = false;
         const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
-        const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
         renderer.renderSettings->fusePixelStages = true;
+        renderer.renderSettings->runsIntoBlend = false;
+        const std::vector<std::uint8_t> ownPass = shot.RenderBytes(0);
+        renderer.renderSettings->runsIntoBlend = true;
+        const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
         const std::vector<std::uint8_t> fused = shot.RenderBytes(0);
         const oxel::glaro::lib::EffectCensus& after = renderer.effectCensus;
         EXPECT_EQ(after.fusedPasses - before.fusedPasses, c.fusedPasses);
         EXPECT_EQ(after.fusedStages - before.fusedStages, c.fusedStages);
         EXPECT_EQ(after.modulePasses - before.modulePasses, c.modulePasses);
+        EXPECT_EQ(after.runsInBlend - before.runsInBlend, c.runsInBlend);
 
+        // A run drawn by the composite gives the picture of its own pass, bit for bit.
+        EXPECT_EQ(fused, ownPass);
         ASSERT_EQ(fused.size(), separate.size());
         int worst = 0;
         std::size_t differing = 0;
@@ -158,17 +215,67 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         }
         EXPECT_LE(worst, 1) << "more than one code value apart";
         // Where the stages round as the targets between them did, the pictures agree bit for bit.
-        EXPECT_EQ(differing, 0u) << "values differing, the largest by " << worst << " code values";
+        if (c.exact)
+            EXPECT_EQ(differing, 0u) << "values differing, the largest by " << worst << " code values";
+    }
+}
+
+// A layer over another in the composition: its composite draws its run over the picture below, with
+// the blends drawn in place, as the run's own pass would give it, bit for bit.
+TEST_F(StageRuns, ALayerOverAnotherHasItsRunDrawnByItsComposite) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    const struct {
+        const char* name;
+        oxel::project::Blend blend;
+        float opacity;
+    } cases[] = {
+        {"normal, part opaque", oxel::project::Blend::Normal, 60.0f},
+        {"add", oxel::project::Blend::Add, 100.0f},
+        {"multiply, part opaque", oxel::project::Blend::Multiply, 70.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineComposition shot(host, kWidth, kHeight, 25);
+        const auto lower = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+        shot.AddEffect(*lower, host.Plugin(kInvert.module));
+        const auto upper = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+        for (const Effect& e : {kBrightness, kHues}) {
+            const auto instance = shot.AddEffect(*upper, host.Plugin(e.module));
+            for (const auto& [key, value] : e.values)
+                instance->Properties().SetStaticValue(key, value);
+        }
+        upper->SetBlendMode(c.blend);
+        upper->Animation().SetStaticValue(oxel::project::keys::kOpacity, c.opacity);
+        oxel::glaro::lib::Renderer& renderer = shot.Renderer();
+        renderer.renderSettings->runsIntoBlend = false;
+        const std::vector<std::uint8_t> ownPass = shot.RenderBytes(0);
+        renderer.renderSettings->runsIntoBlend = true;
+        const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+        EXPECT_EQ(shot.RenderBytes(0), ownPass);
+        // Both layers' last runs.
+        EXPECT_EQ(renderer.effectCensus.runsInBlend - before.runsInBlend, 2u);
+        EXPECT_GT(*std::max_element(ownPass.begin(), ownPass.end()) -
+                      *std::min_element(ownPass.begin(), ownPass.end()),
+                  50);
     }
 }
 
 // A module as the host sees it whose stage does not build (a module built elsewhere may offer such a
-// text): every call goes to the real module, the stage is the real one's with a broken text.
+// text): every call goes to the real module, the stage is the real one's with a broken text; or,
+// `clashing`, the real one's text with a function of its own that the engine's composite programs
+// define too (a name outside the stage's prefix), which builds in the run's own pass and nowhere else.
 class BrokenStage : public oxel::project::AbstractPlugin2D {
 public:
-    explicit BrokenStage(std::shared_ptr<oxel::project::AbstractPlugin2D> real) : real_(std::move(real)) {
-        stage_.kind = OxelStageColour;
-        stage_.variants = {"vec4 STAGE_Apply(vec4 c) { return this is not GLSL; }\n"};
+    BrokenStage(std::shared_ptr<oxel::project::AbstractPlugin2D> real, bool clashing)
+        : real_(std::move(real)), clashing_(clashing) {
+        stage_ = *real_->Stage();
+        if (clashing)
+            for (std::string& text : stage_.variants)
+                text = "vec3 RGBToHSL(vec3 rgb, inout float achromatic) { return rgb; }\n" + text;
+        else
+            stage_.variants = {"vec4 STAGE_Apply(vec4 c) { return this is not GLSL; }\n"};
     }
     const kcore::KtID& ID() const override { return real_->ID(); }
     PluginType Type() const override { return real_->Type(); }
@@ -222,42 +329,66 @@ public:
                              cameraEyeMatrix, globalTime, time, frame, layerFrame, layerFrameCount);
     }
     const oxel::project::PixelStage* Stage() const override { return &stage_; }
-    bool StageValuesFor(oxel::project::EffectInstance*, oxel::project::PluginRenderHandle*,
-                        const tagOxelTexture&, const tagOxelTexture&, int, int, float, float, bool, float*,
-                        float*, float*, float*, float*, int, int, int, int, int,
+    bool StageValuesFor(oxel::project::EffectInstance* instance, oxel::project::PluginRenderHandle* engine,
+                        const tagOxelTexture& source, const tagOxelTexture& target, int width, int height,
+                        float downsample, float pixelAspect, bool isGradeOrText, float* layerMatrix,
+                        float* clipMatrix, float* eyeMatrix, float* cameraClipMatrix, float* cameraEyeMatrix,
+                        int globalTime, int time, int frame, int layerFrame, int layerFrameCount,
                         oxel::project::StageValues& values) override {
-        values = {};
-        return true;
+        if (!clashing_) {
+            values = {};
+            return true;
+        }
+        return real_->StageValuesFor(instance, engine, source, target, width, height, downsample, pixelAspect,
+                                     isGradeOrText, layerMatrix, clipMatrix, eyeMatrix, cameraClipMatrix,
+                                     cameraEyeMatrix, globalTime, time, frame, layerFrame, layerFrameCount,
+                                     values);
     }
 
 private:
     std::shared_ptr<oxel::project::AbstractPlugin2D> real_;
+    bool clashing_;
     oxel::project::PixelStage stage_;
 };
 
-// A run whose program does not build is drawn effect by effect, by the modules' own passes.
+// A run whose program does not build is drawn effect by effect, by the modules' own passes; a run whose
+// own pass builds but whose composite's program does not is drawn by its own pass.
 TEST_F(StageRuns, ARunWhoseStagesDoNotBuildIsDrawnByTheModules) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = WriteColours(folder);
-    EngineComposition shot(host, kWidth, kHeight, 25);
-    const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
-    const auto broken = std::make_shared<BrokenStage>(host.Effect(kBrightness.module));
-    const auto first = shot.AddEffect(*layer, broken);
-    const auto second = shot.AddEffect(*layer, host.Plugin(kHues.module));
-    for (const auto& [key, value] : kBrightness.values)
-        first->Properties().SetStaticValue(key, value);
-    for (const auto& [key, value] : kHues.values)
-        second->Properties().SetStaticValue(key, value);
-    oxel::glaro::lib::Renderer& renderer = shot.Renderer();
-    renderer.renderSettings->fusePixelStages = false;
-    const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
-    const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
-    renderer.renderSettings->fusePixelStages = true;
-    EXPECT_EQ(shot.RenderBytes(0), separate);
-    // The broken stage's run fell back to its module's pass; HSL after it ran as a run of its own.
-    EXPECT_EQ(renderer.effectCensus.modulePasses - before.modulePasses, 1u);
-    EXPECT_EQ(renderer.effectCensus.fusedPasses - before.fusedPasses, 1u);
+    const struct {
+        const char* name;
+        bool clashing;
+        std::uint64_t modulePasses, fusedPasses, runsInBlend;
+    } cases[] = {
+        // HSL after the broken stage's own pass is a run of its own, drawn by the composite.
+        {"a text that is no GLSL", false, 1, 0, 1},
+        {"a text that clashes with the composite's", true, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineComposition shot(host, kWidth, kHeight, 25);
+        const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+        const auto broken = std::make_shared<BrokenStage>(host.Effect(kBrightness.module), c.clashing);
+        const auto first = shot.AddEffect(*layer, broken);
+        const auto second = shot.AddEffect(*layer, host.Plugin(kHues.module));
+        for (const auto& [key, value] : kBrightness.values)
+            first->Properties().SetStaticValue(key, value);
+        for (const auto& [key, value] : kHues.values)
+            second->Properties().SetStaticValue(key, value);
+        oxel::glaro::lib::Renderer& renderer = shot.Renderer();
+        renderer.renderSettings->fusePixelStages = false;
+        const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
+        const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+        renderer.renderSettings->fusePixelStages = true;
+        // Twice: a second frame draws as the first did.
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(shot.RenderBytes(0), separate) << round;
+        EXPECT_EQ(renderer.effectCensus.modulePasses - before.modulePasses, 2 * c.modulePasses);
+        EXPECT_EQ(renderer.effectCensus.fusedPasses - before.fusedPasses, 2 * c.fusedPasses);
+        EXPECT_EQ(renderer.effectCensus.runsInBlend - before.runsInBlend, 2 * c.runsInBlend);
+    }
 }
 
 // LORVEX_FUSE_STAGES=0 (the suite runs again with it, lvxm_tests_separate_stages) makes every new
@@ -284,15 +415,18 @@ TEST_F(StageRuns, TheProcessSwitchSetsWhetherNewEnginesFuse) {
     shot.RenderBytes(0);
     const oxel::glaro::lib::EffectCensus& after = renderer.effectCensus;
     const oxel::glaro::EffectCounts processAfter = oxel::glaro::Glaro::ProcessEffectCounts();
+    // The layer at its own pixels: its composite draws the run, with no pass or target of its own.
     EXPECT_EQ(after.modulePasses - before.modulePasses, separate ? 2u : 0u);
-    EXPECT_EQ(after.fusedPasses - before.fusedPasses, separate ? 0u : 1u);
+    EXPECT_EQ(after.fusedPasses - before.fusedPasses, 0u);
+    EXPECT_EQ(after.runsInBlend - before.runsInBlend, separate ? 0u : 1u);
     EXPECT_EQ(processAfter.modulePasses - processBefore.modulePasses,
               after.modulePasses - before.modulePasses);
     EXPECT_EQ(processAfter.fusedPasses - processBefore.fusedPasses, after.fusedPasses - before.fusedPasses);
     EXPECT_EQ(processAfter.fusedStages - processBefore.fusedStages, after.fusedStages - before.fusedStages);
+    EXPECT_EQ(processAfter.runsInBlend - processBefore.runsInBlend, after.runsInBlend - before.runsInBlend);
     EXPECT_EQ(processAfter.targetClears - processBefore.targetClears,
               after.targetClears - before.targetClears);
-    EXPECT_GT(after.targetClears - before.targetClears, 0u);
+    EXPECT_EQ(after.targetClears - before.targetClears > 0u, separate);
 }
 
 // The planes of an 8-bit BGR frame (top row first) as the encoder's own conversion makes them: the luma
@@ -616,6 +750,83 @@ TEST_F(StageRuns, ASequenceFrameIsClearedOnlyWhereADrawReadsIt) {
             const std::size_t middle = (std::size_t(kHeight / 2) * kWidth + kWidth / 2) * 3;
             EXPECT_GT(bgr[middle] + bgr[middle + 1] + bgr[middle + 2], 0);
         }
+    }
+}
+
+// A clip composited over another on the sequence: at its own pixels its last run is drawn by its
+// composite, the frame that of the run's own pass bit for bit; scaled, the run keeps its pass.
+TEST_F(StageRuns, AClipOverAnotherHasItsRunDrawnByItsComposite) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    const struct {
+        const char* name;
+        double scale;
+        float opacity;
+        std::uint64_t runsInBlend, fusedPasses;
+    } cases[] = {
+        // The lower clip's run, drawn into the frame it becomes, is a fused pass too.
+        {"at its own pixels, half opaque", 100.0, 50.0f, 1, 1},
+        {"scaled", 50.0, 100.0f, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& project = host.CurrentProject();
+        auto sequence =
+            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 50);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25.0);
+        project->SetSequence(sequence);
+        oxel::project::VisualObjectPtr clips[2];
+        for (int i = 0; i < 2; ++i) {
+            oxel::project::VideoTrackPtr track = sequence->VideoTracks()[0];
+            if (i == 1) {
+                track = oxel::project::VideoTrack::Create(sequence, L"Video");
+                sequence->AddVideoTrack(track);
+            }
+            const auto image = oxel::project::ImageAsset::Create(path.toStdWString());
+            project->Assets().AddAsset(image);
+            clips[i] = oxel::project::VisualObject::Create(image, sequence);
+            track->Objects().Insert(clips[i], 0);
+            clips[i]->SetEndFrame(50);
+            clips[i]->SetParentTrackID(track->ID());
+        }
+        // The lower clip's colours turned, so that the upper one's are seen over other colours.
+        for (const auto& [clip, effects] : {std::pair{clips[0], std::vector<Effect>{kInvert}},
+                                            std::pair{clips[1], std::vector<Effect>{kBrightness, kHues}}})
+            for (const Effect& e : effects) {
+                auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
+                instance->SetParent(clip->ID(), sequence->ID());
+                for (const auto& [key, value] : e.values)
+                    instance->Properties().SetStaticValue(key, value);
+                clip->AddEffect(instance);
+            }
+        clips[1]->SetScaleX(c.scale);
+        clips[1]->SetScaleY(c.scale);
+        clips[1]->SetOpacity(c.opacity);
+        const auto engine = oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), project,
+                                                       std::make_shared<oxel::project::FontCache>(),
+                                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+        const auto frame = [&] {
+            std::vector<std::uint8_t> bgr(std::size_t(kWidth) * kHeight * 3);
+            engine->RenderFrame(sequence, 3, oxel::project::BPC_8BitInteger, kstw::media::BGR,
+                                oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth, kHeight,
+                                std::uint32_t(bgr.size()), bgr.data());
+            return bgr;
+        };
+        renderer.renderSettings->runsIntoBlend = false;
+        const std::vector<std::uint8_t> ownPass = frame();
+        renderer.renderSettings->runsIntoBlend = true;
+        const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+        EXPECT_EQ(frame(), ownPass);
+        EXPECT_EQ(renderer.effectCensus.runsInBlend - before.runsInBlend, c.runsInBlend);
+        EXPECT_EQ(renderer.effectCensus.fusedPasses - before.fusedPasses, c.fusedPasses);
+        // Not an empty frame: the pictures are in it.
+        EXPECT_GT(*std::max_element(ownPass.begin(), ownPass.end()) -
+                      *std::min_element(ownPass.begin(), ownPass.end()),
+                  50);
     }
 }
 

@@ -626,11 +626,9 @@ TEST_F(DropManagerTest, HostilePayloadsAreSkipped) {
 // A drag from another view of this program, through the window system: the camera question comes
 // after the drag has let the pointer go.
 TEST_F(DropManagerTest, ARealDragAsksAfterTheDragHasEnded) {
-    const kittest::RealDragTurn turn;
     validator.formats = {Mime(DragKind::Effect3D)};
     QWidget source;
     source.resize(80, 60);
-    // Clear of the places where the other test programs on this server show their windows.
     source.move(1500, 700);
     window.move(1600, 700);
     ASSERT_TRUE(kittest::ShowExposed(source));

@@ -35,8 +35,7 @@ using namespace oxel::ui::common;
 namespace {
 
 // Types text into the field as a user does (replacing what it shows) and leaves it for next. The
-// focus moves only in the active window: the step is tried again when another test program took
-// the focus meanwhile.
+// focus moves only in the active window.
 ::testing::AssertionResult TypeAndLeave(QWidget& window, QLineEdit* field, const QString& text, QWidget* next,
                                         const QString& shown) {
     return kittest::WhileActive(window, [&]() -> ::testing::AssertionResult {

@@ -490,7 +490,6 @@ TEST(DropManager, ObjectPayloadReaderRefusesBrokenData) {
 }
 
 TEST(PropertyTree, StartDragOnlyFromDraggableRows) {
-    const kittest::RealDragTurn turn;
     TreeHost h(PropertyTree::ListMode);
     auto layer = AddLayer(h.root, QStringLiteral("Layer"));
     auto property = AddProperty(layer, QStringLiteral("P"), "P", TreeItem::ControlText);
@@ -515,23 +514,19 @@ TEST(PropertyTree, StartDragOnlyFromDraggableRows) {
     h.tree->StartDrag();
     EXPECT_EQ(h.tree->findChild<QDrag*>(), nullptr);
 
-    // Over the layer the drag runs in its own loop until a timer cancels it. Another test program
-    // may move the pointer meanwhile; then the drag is tried again.
+    // Over the layer the drag runs in its own loop until a timer cancels it.
     QStringList formats;
     const auto takeFormats = [&] {
         if (QDrag* drag = h.tree->findChild<QDrag*>(); drag != nullptr && formats.isEmpty())
             formats = drag->mimeData()->formats();
     };
-    for (int attempt = 0; attempt < 3 && formats.isEmpty(); ++attempt) {
-        ASSERT_TRUE(pointAt(layerRow));
-        QTimer::singleShot(50, h.tree, [&] {
-            takeFormats();
-            QDrag::cancel();
-        });
-        h.tree->StartDrag();
-        takeFormats(); // when the server refused the drag, it ended at once
-        QTest::qWait(100);
-    }
+    ASSERT_TRUE(pointAt(layerRow));
+    QTimer::singleShot(50, h.tree, [&] {
+        takeFormats();
+        QDrag::cancel();
+    });
+    h.tree->StartDrag();
+    takeFormats(); // when the server refused the drag, it ended at once
     EXPECT_TRUE(formats.contains(DragMimeType(QStringLiteral("composition-layer"))))
         << formats.join(", ").toStdString();
 }

@@ -480,10 +480,7 @@ TEST(PlayheadOverlay, SnappingOutranksHoverAndPressesPassThrough) {
     EXPECT_EQ(headColour(), normal);
     EXPECT_TRUE(kittest::PixelIs(kittest::Grab(*head), QPoint(4, 80), Qt::white, 0, "playhead-line"));
 
-    // A press over the overlay reaches the time bar below it. The server's pointer must stay
-    // still meanwhile: another program's real drag passing over the window between the press and
-    // the release arrives as a move of the pressed button and drags the playhead on.
-    const kittest::RealDragTurn turn;
+    // A press over the overlay reaches the time bar below it.
     const QPoint at = f.timebar.viewport()->mapTo(&f.window, f.At(30));
     QTest::mousePress(f.window.windowHandle(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(f.window.windowHandle(), Qt::LeftButton, {}, at);

@@ -325,7 +325,6 @@ TEST(TimelineView, RubberBandSelectsWhatItTouchesOncePerChange) {
 }
 
 TEST(TimelineView, HoldingThePointerBelowTheViewScrollsDownAndTheBandKeepsItsAnchor) {
-    const kittest::RealDragTurn turn; // moves the server's one pointer
     // A tall root that scrolls vertically, the view where no other test window lies, and the
     // server's pointer held 30 pixels below the view's bottom edge.
     ViewFixture f;
@@ -342,27 +341,20 @@ TEST(TimelineView, HoldingThePointerBelowTheViewScrollsDownAndTheBandKeepsItsAnc
     const int step = static_cast<int>(0.3 * ratio * (40 + horizontalBar));
     ASSERT_GT(step, 0);
 
-    bool checked = false;
-    for (int attempt = 0; attempt < 3 && !checked; ++attempt) {
-        vertical->setValue(0);
-        QCursor::setPos(pointer);
-        ASSERT_TRUE(kittest::WaitFor([&] { return QCursor::pos() == pointer; }));
-        Press(f.Viewport(), QPoint(100, 50));
-        ASSERT_TRUE(f.view.RubberBand()->isVisible());
-        MoveTo(f.Viewport(), QPoint(100, 60));
-        f.view.SlotOnAutoScrollPeriod();
-        f.view.SlotOnAutoScrollPeriod();
-        const int after = vertical->value();
-        const QRect band = f.view.RubberBand()->geometry();
-        Release(f.Viewport(), QPoint(100, 60));
-        if (QCursor::pos() != pointer)
-            continue; // another test program moved the pointer meanwhile
-        checked = true;
-        EXPECT_EQ(after, 2 * step);
-        EXPECT_EQ(band.top(), 50 - after) << "the anchor stays on the same content";
-        EXPECT_EQ(f.view.horizontalScrollBar()->value(), 0) << "the pointer is inside horizontally";
-    }
-    EXPECT_TRUE(checked);
+    vertical->setValue(0);
+    QCursor::setPos(pointer);
+    ASSERT_TRUE(kittest::WaitFor([&] { return QCursor::pos() == pointer; }));
+    Press(f.Viewport(), QPoint(100, 50));
+    ASSERT_TRUE(f.view.RubberBand()->isVisible());
+    MoveTo(f.Viewport(), QPoint(100, 60));
+    f.view.SlotOnAutoScrollPeriod();
+    f.view.SlotOnAutoScrollPeriod();
+    const int after = vertical->value();
+    const QRect band = f.view.RubberBand()->geometry();
+    Release(f.Viewport(), QPoint(100, 60));
+    EXPECT_EQ(after, 2 * step);
+    EXPECT_EQ(band.top(), 50 - after) << "the anchor stays on the same content";
+    EXPECT_EQ(f.view.horizontalScrollBar()->value(), 0) << "the pointer is inside horizontally";
 }
 
 TEST(TrackObjectHandles, GeometryFollowsZoomAndNarrowOwners) {

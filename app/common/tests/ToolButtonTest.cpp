@@ -325,8 +325,7 @@ TEST(ToolButton, HoveringOpensOneRichTooltipThatAnyClickCloses) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         (void)kittest::MoveOff(*button);
     };
-    // Any activation change closes a tooltip: the steps run again if another test program takes
-    // the focus meanwhile.
+    // Any activation change closes a tooltip: the steps run while the window stays active.
     const auto steps = [&]() -> ::testing::AssertionResult {
         closeAll();
         button->SetTooltipContent("", Solid(Qt::red));
@@ -371,7 +370,6 @@ TEST(ToolButton, HoveringOpensOneRichTooltipThatAnyClickCloses) {
 }
 
 TEST(CustomTooltip, ItsSizeIsTheWrappedTextPlusMarginsAndThePicture) {
-    const kittest::RealDragTurn turn; // moves the server's one pointer
     const QString shortText = "Crop";
     const QString longText = "Drag across the viewer to draw a mask around the part of the layer that stays "
                              "visible; hold Shift to keep the proportions.";
@@ -400,30 +398,23 @@ TEST(CustomTooltip, ItsSizeIsTheWrappedTextPlusMarginsAndThePicture) {
     }
 
     // It sits beside the server's pointer: on its right, or on its left near the screen's right
-    // edge. The pointer is put where no test window lies; another test program could move it while
-    // the tooltip is placed, and then the tooltip is shown again.
+    // edge. The pointer is put where no test window lies.
     const struct {
         QPoint pointer;
         bool onTheRight;
     } places[] = {{{1600, 1000}, true}, {{1910, 500}, false}};
     for (const auto& p : places) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            QCursor::setPos(p.pointer);
-            ASSERT_TRUE(kittest::WaitFor([&] { return QCursor::pos() == p.pointer; }));
-            auto* tooltip = new CustomTooltip(shortText, nullptr, QPixmap());
-            QPointer<CustomTooltip> guard(tooltip);
-            tooltip->show();
-            const QPoint placed = tooltip->pos();
-            const QSize size = tooltip->size();
-            tooltip->close();
-            ASSERT_TRUE(kittest::WaitFor([&] { return guard.isNull(); }))
-                << "a closed tooltip deletes itself";
-            if (QCursor::pos() != p.pointer)
-                continue;
-            const int dx = p.onTheRight ? 20 : -20 - size.width();
-            EXPECT_EQ(placed, p.pointer + QPoint(dx, -size.height() / 2)) << p.pointer.x();
-            break;
-        }
+        QCursor::setPos(p.pointer);
+        ASSERT_TRUE(kittest::WaitFor([&] { return QCursor::pos() == p.pointer; }));
+        auto* tooltip = new CustomTooltip(shortText, nullptr, QPixmap());
+        QPointer<CustomTooltip> guard(tooltip);
+        tooltip->show();
+        const QPoint placed = tooltip->pos();
+        const QSize size = tooltip->size();
+        tooltip->close();
+        ASSERT_TRUE(kittest::WaitFor([&] { return guard.isNull(); })) << "a closed tooltip deletes itself";
+        const int dx = p.onTheRight ? 20 : -20 - size.width();
+        EXPECT_EQ(placed, p.pointer + QPoint(dx, -size.height() / 2)) << p.pointer.x();
     }
 }
 

@@ -278,7 +278,6 @@ TEST_F(LayerTimelineDropsTest, EffectDragsShowNoToolTipAndStayWithTheView) {
 }
 
 TEST_F(LayerTimelineDropsTest, ScrollingUnderAHeldDragMovesItsDropFrame) {
-    kittest::RealDragTurn turn;
     view->SlotSetScale(1.0);
     QMimeData mime;
     mime.setData(Format(common::DragKind::MediaTree), media::MediaTransfer::CreateDragData({}, {f.plane}));

@@ -59,6 +59,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -359,10 +360,17 @@ TEST_F(LaneShot, AStillAskedForWhilePicturesAreHeldIsRenderedIntoAViewOfItsOwn) 
     constexpr std::size_t kAsked = 6;
     for (std::size_t i = 0; i < kAsked; ++i) {
         // Each of another frame: the picture held of the same frame and document would answer.
+        const double before =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         const std::uint64_t request = lane.Ask(target, int(i));
         ASSERT_TRUE(kittest::WaitFor([&] { return held.size() == i + 1; }, 8000))
             << "request " << request << " brought no picture";
         EXPECT_EQ(held.back().request, request);
+        // The times a benchmark splits a picture's wait by, in the order they happen.
+        const PaneRenderLane::Picture& p = held.back();
+        EXPECT_LE(before, p.askedAt) << "the idle lane's document is read at the ask";
+        EXPECT_LE(p.askedAt, p.begunAt);
+        EXPECT_LE(p.begunAt, p.renderedAt);
     }
     for (std::size_t i = 0; i < held.size(); ++i)
         for (std::size_t j = i + 1; j < held.size(); ++j)

@@ -397,8 +397,7 @@ TEST_F(ViewerPanels, TheControlUnderThePointerFollowsThePlayheadAndTheLayers) {
     };
     using Lit = std::vector<std::pair<kcore::KtID, int>>;
     int nudge = 0;
-    // Through the program's own input handling, not the server's pointer, which another test
-    // program on the same display may move at any time.
+    // Through the program's own input handling, not the server's pointer.
     const auto rest = [&] {
         EXPECT_TRUE(kittest::HoverOver(*viewport, spot + QPoint(nudge++ % 2, 0)));
         QTest::qWait(20);

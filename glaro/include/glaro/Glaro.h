@@ -66,6 +66,7 @@ struct EffectCounts {
     std::uint64_t targetClears = 0;
     std::uint64_t runsLeftForPlanes = 0;
     std::uint64_t mixesLeftForPlanes = 0;
+    std::uint64_t runsInBlend = 0;
 };
 
 class GLARO_API Glaro {

@@ -49,39 +49,88 @@ KtTexturePtr ResourceCacheManager::CreateFrameTexture(std::int32_t width, std::i
     return texture;
 }
 
+namespace {
+// Sixty-four words spread over the picture: pictures of one size but other content nearly always
+// differ in some of them, while a picture's whole bytes would cost as much to read as to compare.
+std::uint64_t SampleOf(const std::uint8_t* pixels, std::size_t bytes) {
+    std::uint64_t sample = 0xcbf29ce484222325ull ^ bytes;
+    if (bytes < 8) {
+        for (std::size_t i = 0; i < bytes; ++i)
+            sample = (sample ^ pixels[i]) * 0x100000001b3ull;
+        return sample;
+    }
+    constexpr std::size_t kWords = 64;
+    const std::size_t stride = (bytes - 8) / (kWords - 1);
+    for (std::size_t i = 0; i < kWords; ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, pixels + i * stride, sizeof word);
+        sample = (sample ^ word) * 0x100000001b3ull;
+        sample ^= sample >> 29;
+    }
+    return sample;
+}
+} // namespace
+
 KtTexturePtr ResourceCacheManager::KeptFrameTexture(const kcore::KtID& owner, std::int32_t width,
                                                     std::int32_t height, std::int32_t internalFormat,
                                                     bool reversedRows, const std::uint8_t* pixels,
                                                     const std::function<KtTexturePtr()>& upload) {
     const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-    auto kept = std::find_if(keptFrames_.begin(), keptFrames_.end(),
-                             [&](const KeptFrame& frame) { return frame.owner == owner; });
-    if (kept != keptFrames_.end()) {
-        // Used now: it goes last, where the one to give way is never looked for.
-        std::rotate(kept, kept + 1, keptFrames_.end());
-        kept = keptFrames_.end() - 1;
-        if (kept->texture && kept->width == width && kept->height == height &&
-            kept->internalFormat == internalFormat && kept->reversedRows == reversedRows &&
-            kept->bytes.size() == bytes && std::memcmp(kept->bytes.data(), pixels, bytes) == 0)
-            return kept->texture;
-        // Given back before the upload, so that the cache may hand the same texture out again.
-        kept->texture.reset();
-    } else {
-        if (keptFrames_.size() >= kKeptFrames)
-            keptFrames_.erase(keptFrames_.begin());
-        keptFrames_.push_back(KeptFrame{owner, 0, 0, 0, false, {}, nullptr});
-        kept = keptFrames_.end() - 1;
+    const auto same = [&](const KeptFrame& frame) {
+        return frame.texture && frame.width == width && frame.height == height &&
+               frame.internalFormat == internalFormat && frame.reversedRows == reversedRows &&
+               frame.bytes.size() == bytes && std::memcmp(frame.bytes.data(), pixels, bytes) == 0;
+    };
+    // Used now: it goes last, where the ones to give way are never looked for.
+    const auto use = [&](KeptFrames::iterator frame) {
+        keptFrames_.splice(keptFrames_.end(), keptFrames_, frame);
+        return frame->texture;
+    };
+    const auto owned = keptOwners_.find(owner);
+    if (owned != keptOwners_.end() && same(*owned->second))
+        return use(owned->second);
+    const std::uint64_t sample = SampleOf(pixels, bytes);
+    for (auto frame = keptFrames_.begin(); frame != keptFrames_.end(); ++frame) {
+        if (frame->sample != sample || (owned != keptOwners_.end() && frame == owned->second) ||
+            !same(*frame))
+            continue;
+        if (owned != keptOwners_.end()) {
+            ReleaseKeptFrame(owned->second);
+            owned->second = frame;
+        } else {
+            keptOwners_.emplace(owner, frame);
+        }
+        ++frame->owners;
+        return use(frame);
     }
-    // A failed upload leaves nothing kept that could pass for the picture.
-    kept->bytes.clear();
+    // The owner's last picture is given back before the upload, so that the cache may hand the same
+    // texture out again; a failed upload then leaves nothing kept that could pass for the picture.
+    if (owned != keptOwners_.end()) {
+        ReleaseKeptFrame(owned->second);
+        keptOwners_.erase(owned);
+    }
     KtTexturePtr texture = upload();
-    kept->width = width;
-    kept->height = height;
-    kept->internalFormat = internalFormat;
-    kept->reversedRows = reversedRows;
-    kept->bytes.assign(pixels, pixels + bytes);
-    kept->texture = texture;
+    keptFrames_.push_back(KeptFrame{width, height, internalFormat, reversedRows, sample,
+                                    std::vector<std::uint8_t>(pixels, pixels + bytes), texture, 1});
+    const auto kept = std::prev(keptFrames_.end());
+    keptBytes_ += bytes;
+    keptOwners_.emplace(owner, kept);
+    while (keptBytes_ > kKeptFrameBytes && keptFrames_.begin() != kept) {
+        const auto oldest = keptFrames_.begin();
+        std::erase_if(keptOwners_, [&](const auto& entry) { return entry.second == oldest; });
+        DropKeptFrame(oldest);
+    }
     return texture;
+}
+
+void ResourceCacheManager::ReleaseKeptFrame(KeptFrames::iterator frame) {
+    if (--frame->owners == 0)
+        DropKeptFrame(frame);
+}
+
+void ResourceCacheManager::DropKeptFrame(KeptFrames::iterator frame) {
+    keptBytes_ -= frame->bytes.size();
+    keptFrames_.erase(frame);
 }
 
 KtTexturePtr ResourceCacheManager::TakeLightMap(std::int32_t width, std::int32_t height,
@@ -101,7 +150,9 @@ void ResourceCacheManager::KeepLightMap(KtTexturePtr texture) {
 
 void ResourceCacheManager::Purge() {
     lightMap_.reset();
+    keptOwners_.clear();
     keptFrames_.clear();
+    keptBytes_ = 0;
     textureCache_->ReleaseEntries();
     renderBufferCache_->ReleaseEntries();
     textureTable_.clear();

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -57,13 +58,20 @@ public:
     // width x 4 bytes, top row first, as decoded). Otherwise upload makes the texture, which is then
     // kept in place of the owner's last. The bytes are compared, not where they lie: the buffers a
     // frame is read into are reused for the next, and a reader opened again or a file replaced on
-    // disk gives other bytes for the same frame number. The texture must only ever be read. At most
-    // kKeptFrames owners keep one each, the one used longest ago giving way; Purge drops them all.
+    // disk gives other bytes for the same frame number. The texture must only ever be read.
+    // Owners whose pictures are the same bytes share one texture: a shot of many layers of a few
+    // files uploads each picture once, not once a layer. Each owner holds one picture at a time, and
+    // a picture no owner holds goes at once; past kKeptFrameBytes of kept pictures, the ones used
+    // longest ago give way (the last one kept always stays). Purge drops them all.
     kcore::gl::KtTexturePtr KeptFrameTexture(const kcore::KtID& owner, std::int32_t width,
                                              std::int32_t height, std::int32_t internalFormat,
                                              bool reversedRows, const std::uint8_t* pixels,
                                              const std::function<kcore::gl::KtTexturePtr()>& upload);
-    static constexpr std::size_t kKeptFrames = 4;
+    // Four 1080p pictures: the copies of the bytes, and as much again on GL.
+    static constexpr std::size_t kKeptFrameBytes = std::size_t(4) * 1920 * 1088 * 4;
+    // The pictures kept and their bytes, for the tests.
+    std::size_t KeptFrameCount() const { return keptFrames_.size(); }
+    std::size_t KeptFrameBytes() const { return keptBytes_; }
 
     // Enters the texture under its GL name unless the name is there already.
     void RegisterTexture(const kcore::gl::KtTexturePtr& texture);
@@ -112,16 +120,25 @@ private:
     kcore::gl::KtTexturePtr lightMap_;
 
     struct KeptFrame {
-        kcore::KtID owner;
         std::int32_t width = 0;
         std::int32_t height = 0;
         std::int32_t internalFormat = 0;
         bool reversedRows = false;
+        // A few words of the bytes, so that the pictures another owner keeps are passed over without
+        // comparing them whole.
+        std::uint64_t sample = 0;
         std::vector<std::uint8_t> bytes;
         kcore::gl::KtTexturePtr texture;
+        std::size_t owners = 0;
     };
+    using KeptFrames = std::list<KeptFrame>;
+    // One owner fewer; the picture goes with its last.
+    void ReleaseKeptFrame(KeptFrames::iterator frame);
+    void DropKeptFrame(KeptFrames::iterator frame);
     // Most recently used last.
-    std::vector<KeptFrame> keptFrames_;
+    KeptFrames keptFrames_;
+    std::unordered_map<kcore::KtID, KeptFrames::iterator> keptOwners_;
+    std::size_t keptBytes_ = 0;
 };
 
 // Makes `count` render buffers through the cache (exact 0) and appends them to `target`; nothing

@@ -201,6 +201,35 @@ void Blend::Bind(ShaderManager& manager, const KtMatrix44_32f& projection, const
     const bool lit = lightSource_ != nullptr;
     const bool built =
         programs_.Select(selectors, [lit](KtShaderProgram& program) { BindLayerAttributes(program, lit); });
+    BindCurrent(manager, built, projection, eyeMatrix, sourceContentDim, sourceMapDim, sourceUnit,
+                baseContentDim, baseMapDim, baseUnit);
+}
+
+bool Blend::BindWithRun(ShaderManager& manager, const KtMatrix44_32f& projection,
+                        const KtMatrix44_32f& eyeMatrix, const float sourceContentDim[2],
+                        const float sourceMapDim[2], std::uint32_t sourceUnit, const float baseContentDim[2],
+                        const float baseMapDim[2], std::uint32_t baseUnit, DrawSelectors selectors,
+                        const StageRun& run, const float positionScale[2]) {
+    const bool lit = lightSource_ != nullptr;
+    bool built = false;
+    if (!programs_.SelectPasted(
+            selectors, StageRunKey(run, true),
+            [&run](const std::string& fragment) { return WithStageRun(fragment, run); },
+            [lit](KtShaderProgram& program) { BindLayerAttributes(program, lit); }, built))
+        return false;
+    BindCurrent(manager, built, projection, eyeMatrix, sourceContentDim, sourceMapDim, sourceUnit,
+                baseContentDim, baseMapDim, baseUnit);
+    // Straight to GL, as the run's own pass sends them: animation changes these values only.
+    const KtShaderProgram& program = *Program();
+    SetStageRunUniforms(program, run, "Run");
+    Gl().Uniform2fv(program.GetUniformLocation("runPositionScale"), 1, positionScale);
+    return true;
+}
+
+void Blend::BindCurrent(ShaderManager& manager, bool built, const KtMatrix44_32f& projection,
+                        const KtMatrix44_32f& eyeMatrix, const float sourceContentDim[2],
+                        const float sourceMapDim[2], std::uint32_t sourceUnit, const float baseContentDim[2],
+                        const float baseMapDim[2], std::uint32_t baseUnit) {
     Form& form = Current();
     manager.UseBlend(*this);
     if (built)

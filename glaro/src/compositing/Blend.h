@@ -119,6 +119,15 @@ public:
               const kcore::matl::KtMatrix44_32f& eyeMatrix, const float sourceContentDim[2],
               const float sourceMapDim[2], std::uint32_t sourceUnit, const float baseContentDim[2],
               const float baseMapDim[2], std::uint32_t baseUnit, DrawSelectors selectors = {});
+    // Bind with the program of the selectors that puts the layer's texel through a run of pixel
+    // stages first (WithStageRun), built at first need and kept by the run's key, and the run's
+    // uniforms sent from its stages' values. The layer texture on unit 0 is the run's input. False,
+    // with nothing bound, when that program does not build.
+    bool BindWithRun(ShaderManager& manager, const kcore::matl::KtMatrix44_32f& projection,
+                     const kcore::matl::KtMatrix44_32f& eyeMatrix, const float sourceContentDim[2],
+                     const float sourceMapDim[2], std::uint32_t sourceUnit, const float baseContentDim[2],
+                     const float baseMapDim[2], std::uint32_t baseUnit, DrawSelectors selectors,
+                     const StageRun& run, const float positionScale[2]);
     // End, linear filters on unit 0 (left active), and the shader manager unbinds.
     void Finish(ShaderManager& manager);
     // End and linear filters on unit 0, without releasing the program: what the shader data does
@@ -159,6 +168,11 @@ protected:
 private:
     // Every look-up of the current form: the shared uniforms, the class's own, the lights, the fog.
     void LookUpUniforms();
+    // The rest of a Bind once the form is current.
+    void BindCurrent(ShaderManager& manager, bool built, const kcore::matl::KtMatrix44_32f& projection,
+                     const kcore::matl::KtMatrix44_32f& eyeMatrix, const float sourceContentDim[2],
+                     const float sourceMapDim[2], std::uint32_t sourceUnit, const float baseContentDim[2],
+                     const float baseMapDim[2], std::uint32_t baseUnit);
 
     std::int32_t mode_;
     bool usesGLBlend_;

@@ -2,6 +2,7 @@
 #include <compositing/Compositor.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
+#include <core/RunForBlend.h>
 #include <core/ShaderManager.h>
 #include <core/VertexStream.h>
 #include <geometry/Subdivision.h>
@@ -144,13 +145,21 @@ void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& 
     const std::uint32_t width = std::uint32_t(std::max(destination->RequestedWidth(), 0));
     const std::uint32_t height = std::uint32_t(std::max(destination->RequestedHeight(), 0));
     const bool multisampled = static_cast<bool>(multisample);
+    const bool inPlace = compositor.TargetState(key).drawsInPlace != 0;
+    // A run the layer's effects left undrawn goes into this draw only where the draw reads its picture
+    // texel for texel into the target in place: a shader blend fills the ping-pong's target, the run's
+    // input, with the destination first, and a multisampled draw is resolved from samples.
+    const RunLeftForBlend* run = RunLeftInto(*pingPong->Source()->Texture());
+    if (run && (!inPlace || multisampled)) {
+        DrawRunLeftForBlend();
+        run = nullptr;
+    }
 
     DrawLayerQuadIntoTarget(*pingPong, key, destination, width, height, downsample, manager,
                             KtShaderProgramTable::TextureRGBA, compositor, multisampled, nullptr);
     if (multisampled)
         pingPong->AttachMultisample(multisample, GL_COLOR_ATTACHMENT0_EXT);
 
-    const bool inPlace = compositor.TargetState(key).drawsInPlace != 0;
     const Canvas& drawn = *pingPong->Target();
     // A blend program reads the destination itself, so its sizes describe the destination.
     const Canvas& base = inPlace ? drawn : *destination;
@@ -167,7 +176,28 @@ void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& 
                             std::int32_t(drawn.RenderedHeight()), projectionAspect, projection);
     const int count = emitVertices(projection, drawn.RenderedWidth(), drawn.RenderedHeight(), source.MaxS(),
                                    source.MaxT(), vertices);
-    if (count != 0)
+    // A stage after a bilinear fetch is not the stage before it: a resampled picture needs the run drawn.
+    if (run && (count == 0 || SharedDrawSelectors(FlatLayerLayout(), vertices.data(), count).filter != 0)) {
+        DrawRunLeftForBlend();
+        run = nullptr;
+    }
+    const GlApi& gl = Gl();
+    bool composited = count == 0;
+    if (run) {
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(run->input->Target(), run->input->Id());
+        composited =
+            DrawThroughCompositor(*pingPong->Target(), context, manager, vertices.data(), count, width,
+                                  height, targetSize, targetTextureSize, sourceSize, sourceTextureSize,
+                                  downsample, drawAspect, compositor, key, multisampled, run);
+        gl.ActiveTexture(GL_TEXTURE0);
+        source.BindTexture();
+        if (composited)
+            TakeRunLeftForBlend(context.effectCensus);
+        else
+            DrawRunLeftForBlend();
+    }
+    if (!composited)
         DrawThroughCompositor(*pingPong->Target(), context, manager, vertices.data(), count, width, height,
                               targetSize, targetTextureSize, sourceSize, sourceTextureSize, downsample,
                               drawAspect, compositor, key, multisampled);
@@ -266,11 +296,12 @@ int EmitPlanarTriangles(const TriangleList& list, const float projection[16], st
     return emitted;
 }
 
-void DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager& manager,
+bool DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager& manager,
                            const float* vertices, std::int32_t count, std::uint32_t width,
                            std::uint32_t height, const float targetSize[2], const float targetTextureSize[2],
                            const float sourceSize[2], const float sourceTextureSize[2], int downsample,
-                           float scale, AbstractCompositor& compositor, std::int32_t key, bool) {
+                           float scale, AbstractCompositor& compositor, std::int32_t key, bool,
+                           const RunLeftForBlend* run) {
     target.SetDimensions(std::int32_t(width), std::int32_t(height), downsample);
     float projection[16];
     SetOrthographicViewport(width, height, std::int32_t(target.RenderedWidth()),
@@ -281,8 +312,12 @@ void DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager
     std::copy_n(targetSize, 2, sizes.baseContent);
     std::copy_n(targetTextureSize, 2, sizes.baseMap);
     const ScopedSwitch texturing(target.Texture()->Target(), true);
+    if (run)
+        return context.planarCompositor->DrawFlatWithRun(context, manager, FromColumnMajor(projection),
+                                                         KtMatrix44_32f(), vertices, count, sizes, key, *run);
     compositor.DrawFlat(context, manager, FromColumnMajor(projection), KtMatrix44_32f(), vertices, count,
                         sizes, key);
+    return true;
 }
 
 } // namespace oxel::glaro::lib

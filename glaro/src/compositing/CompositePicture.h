@@ -33,6 +33,7 @@
 namespace oxel::glaro::lib {
 
 class AbstractCompositor;
+struct RunLeftForBlend;
 struct RenderContext;
 class ShaderManager;
 
@@ -111,11 +112,15 @@ int EmitPlanarTriangles(const TriangleList& list, const float projection[16], st
                         bool wholeUntransformedQuads = false);
 // Draws the emitted flat vertices into `target` with the compositor's planar draw: the target
 // sized for width x height, the projection of its used area with the pixel aspect `scale`, the
-// target texture's target enabled around the draw. Sizes are (width, height) pairs.
-void DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager& manager,
+// target texture's target enabled around the draw. Sizes are (width, height) pairs. With a run, the
+// renderer's planar compositor draws the picture from the run's input (bound on unit 0) through the
+// run's stages (PlanarCompositor::DrawFlatWithRun); false, with nothing drawn, when that program does
+// not build.
+bool DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager& manager,
                            const float* vertices, std::int32_t count, std::uint32_t width,
                            std::uint32_t height, const float targetSize[2], const float targetTextureSize[2],
                            const float sourceSize[2], const float sourceTextureSize[2], int downsample,
-                           float scale, AbstractCompositor& compositor, std::int32_t key, bool multisample);
+                           float scale, AbstractCompositor& compositor, std::int32_t key, bool multisample,
+                           const RunLeftForBlend* run = nullptr);
 
 } // namespace oxel::glaro::lib

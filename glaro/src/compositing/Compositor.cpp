@@ -133,13 +133,35 @@ void PlanarCompositor::DrawFlat(RenderContext& context, ShaderManager& manager,
                                 const float* vertices, std::int32_t count, const CompositeSizes& sizes,
                                 std::int32_t mode) {
     const BlendPtr blend = table_.Find(0, mode);
-    // Straight to GL: the next draw of this program starts a fresh cache after Finish.
     const float off[4] = {0, 0, 0, 0};
     BindBlend(*blend, manager, projection, eyeMatrix, sizes, FlatLayerLayout(), vertices, count, off);
-    Gl().Uniform4fv(blend->FogUniformLocations()[0], 1, off);
-    Gl().Uniform4fv(blend->FogUniformLocations()[1], 1, off);
+    FinishFlat(context, manager, *blend, vertices, count);
+}
+
+bool PlanarCompositor::DrawFlatWithRun(RenderContext& context, ShaderManager& manager,
+                                       const KtMatrix44_32f& projection, const KtMatrix44_32f& eyeMatrix,
+                                       const float* vertices, std::int32_t count, const CompositeSizes& sizes,
+                                       std::int32_t mode, const RunLeftForBlend& run) {
+    const BlendPtr blend = table_.Find(0, mode);
+    const float off[4] = {0, 0, 0, 0};
+    DrawSelectors selectors = SharedDrawSelectors(FlatLayerLayout(), vertices, count);
+    selectors.fog = FogSelector(off);
+    if (!blend->BindWithRun(manager, projection, eyeMatrix, sizes.sourceContent, sizes.sourceMap, GL_TEXTURE0,
+                            sizes.baseContent, sizes.baseMap, GL_TEXTURE1, selectors, run.run,
+                            run.positionScale))
+        return false;
+    FinishFlat(context, manager, *blend, vertices, count);
+    return true;
+}
+
+void PlanarCompositor::FinishFlat(RenderContext& context, ShaderManager& manager, Blend& blend,
+                                  const float* vertices, std::int32_t count) {
+    // Straight to GL: the next draw of this program starts a fresh cache after Finish.
+    const float off[4] = {0, 0, 0, 0};
+    Gl().Uniform4fv(blend.FogUniformLocations()[0], 1, off);
+    Gl().Uniform4fv(blend.FogUniformLocations()[1], 1, off);
     DrawVertices(context.services.StreamBuffer().get(), FlatLayerLayout(), vertices, count);
-    blend->Finish(manager);
+    blend.Finish(manager);
 }
 
 void PlanarCompositor::DrawTriangles(RenderContext& context, ShaderManager& manager, const LightList& lights,

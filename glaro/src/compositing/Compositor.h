@@ -16,6 +16,7 @@
 #include <compositing/LightUniforms.h>
 #include <core/Canvas.h>
 #include <core/RenderSettings.h>
+#include <core/RunForBlend.h>
 #include <records/Lights.h>
 
 #include <kcore/matl/KtMatrix.h>
@@ -107,6 +108,13 @@ public:
                   const kcore::matl::KtMatrix44_32f& projection, const kcore::matl::KtMatrix44_32f& eyeMatrix,
                   const float* vertices, std::int32_t count, const CompositeSizes& sizes,
                   std::int32_t mode) override;
+    // DrawFlat with the picture made in the program from the run's input, bound on unit 0, through
+    // the run's stages (Blend::BindWithRun). False, with nothing drawn, when that program does not build.
+    bool DrawFlatWithRun(RenderContext& context, ShaderManager& manager,
+                         const kcore::matl::KtMatrix44_32f& projection,
+                         const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
+                         std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
+                         const RunLeftForBlend& run);
     void DrawTriangles(RenderContext& context, ShaderManager& manager, const LightList& lights,
                        const LightRange& range, const ShadowMapLookup* shadowMaps, const CanvasPtr& lightMap,
                        const kcore::matl::KtMatrix44_32f& projection,
@@ -119,6 +127,9 @@ public:
                                  LightRanges& ranges) const override;
 
 private:
+    // The fog off, the vertices drawn with the blend bound, the blend finished.
+    static void FinishFlat(RenderContext& context, ShaderManager& manager, Blend& blend,
+                           const float* vertices, std::int32_t count);
     // Whether the mode's blend in the row that reads no maps is the twin of its lit one.
     bool ReadsNoMapsInPlaceOfLit(std::int32_t mode) const;
 };

@@ -430,6 +430,24 @@ std::string SpecialisedFragmentSource(const std::string& fragmentSource, DrawSel
     return text;
 }
 
+std::string WithStageRun(const std::string& fragmentSource, const StageRun& run) {
+    std::string text = fragmentSource;
+    const std::size_t main = text.find(MainHead);
+    const std::size_t sample = text.find(glsl::LayerSampleStatements());
+    const std::size_t environment = text.find(glsl::TextureEnvStatements());
+    if (main == std::string::npos || sample == std::string::npos || environment == std::string::npos ||
+        !(main < sample && sample < environment))
+        throw std::invalid_argument("WithStageRun: not a layer program");
+    // The picture's texel index read from the input by index: the input's texture need not be the
+    // picture's size, only hold the same texels from its lower-left corner.
+    text.insert(environment, "\tblend = Run_Rounded(Run(blend, (runTexel + 0.5) * runPositionScale));\n");
+    text.replace(sample, glsl::LayerSampleStatements().size(),
+                 "\tvec2 runTexel = floor(ex_TexCoordTexFuncFilter.xy * blendMapDim);\n"
+                 "\tvec4 blend = texelFetch(blendMap, ivec2(runTexel), 0);\n");
+    text.insert(main, "uniform vec2 runPositionScale;\n" + StageRunSource(run, "Run", true));
+    return text;
+}
+
 KtShaderProgramPtr BuildSpecialisedProgram(const std::string& vertexSource, const std::string& fragmentSource,
                                            DrawSelectors selectors, const char* logBegin, const char* logEnd,
                                            const std::function<void(KtShaderProgram&)>& bindAttributes) {

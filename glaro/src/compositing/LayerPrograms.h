@@ -10,6 +10,7 @@
 // in_EmissiveColor 4 and in_IsIllumIsShadowReceiver 12.
 
 #include <compositing/LightShaderSource.h>
+#include <core/PixelStages.h>
 #include <core/VertexStream.h>
 #include <glaro/gl/KtShaderProgram.h>
 
@@ -62,6 +63,15 @@ std::int32_t FogSelector(const float fogParams[4]);
 // The layer, grade or blend fragment program with the statement of each shared selector turned into
 // a constant; drawn over vertices that share them it gives the same pixels as the general program.
 std::string SpecialisedFragmentSource(const std::string& fragmentSource, DrawSelectors selectors);
+
+// A layer fragment program `fragmentSource` (GL blend or shader blend, unlit) that reads the run's
+// input at the texel the layer's sampling would read (by its index, in place of the sampling), and
+// applies the run's stages to it before the texture environment, the result rounded and clamped as
+// an 8-bit target holds it; a stage that reads the position is handed the texel's own, (its index +
+// 0.5) times the uniform runPositionScale. Right only where the draw reads the picture texel for
+// texel (filter 0): there the texel is the one the run's own pass would have drawn. Throws
+// std::invalid_argument for a text without the layer's sampling and texture environment.
+std::string WithStageRun(const std::string& fragmentSource, const StageRun& run);
 
 // The light code of the GL-blend programs: the source's for the GL-blend budget, empty without one.
 std::string GlBlendLightCode(const LightShaderSource* source);

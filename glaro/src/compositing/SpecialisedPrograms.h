@@ -2,14 +2,17 @@
 // The one builder of specialised programs. A blend keeps one program per DrawSelectors form: the
 // general one from its fragment text as it stands, every other from the text specialised for the
 // form (SpecialisedFragmentSource), each built the first time a draw asks for it. Blend (with its
-// layer and lit forms) and GradeBlend keep their forms here.
+// layer and lit forms) and GradeBlend keep their forms here, and a blend its forms with a run of pixel
+// stages pasted in, by the run's key.
 
 #include <compositing/LayerPrograms.h>
+#include <glaro/gl/KtGLexception.h>
 #include <glaro/gl/KtShaderProgram.h>
 
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace oxel::glaro::lib {
@@ -46,6 +49,33 @@ public:
         return true;
     }
 
+    // Makes current the form of the selectors built from a fragment text of its own, which `text`
+    // makes from the blend's general one at first need (a run of pixel stages pasted in) and `key`
+    // names; true in `built` when it was built just now. Null, with the current form unchanged, when
+    // its program does not build: that form is refused from then on, not built again each draw.
+    Form* SelectPasted(DrawSelectors selectors, const std::string& key,
+                       const std::function<std::string(const std::string&)>& text,
+                       const std::function<void(kcore::gl::KtShaderProgram&)>& bindAttributes, bool& built) {
+        built = false;
+        const std::string formKey = std::to_string(selectors.FormIndex()) + '\n' + key;
+        if (refused_.count(formKey) != 0)
+            return nullptr;
+        Form& form = pasted_[formKey];
+        if (!form.program) {
+            try {
+                form.program = BuildSpecialisedProgram(vertexSource_, text(fragmentSource_), selectors,
+                                                       logBegin_, logEnd_, bindAttributes);
+            } catch (const kcore::gl::KtGLSLexception&) {
+                pasted_.erase(formKey);
+                refused_.insert(formKey);
+                return nullptr;
+            }
+            built = true;
+        }
+        current_ = &form;
+        return &form;
+    }
+
     Form& Current() { return *current_; }
     const Form& Current() const { return *current_; }
     const std::string& VertexSource() const { return vertexSource_; }
@@ -58,6 +88,9 @@ private:
     const char* logEnd_;
     // By DrawSelectors::FormIndex.
     std::map<std::size_t, Form> forms_;
+    // By form and the key of what was pasted.
+    std::map<std::string, Form> pasted_;
+    std::set<std::string> refused_;
     Form* current_;
 };
 

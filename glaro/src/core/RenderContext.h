@@ -71,6 +71,9 @@ struct EffectCensus {
     std::uint64_t runsLeftForPlanes = 0;
     // Transition mixes left undrawn for the planes pass to make from the two sides' pictures.
     std::uint64_t mixesLeftForPlanes = 0;
+    // Fused runs drawn by the layer's composite from their input, in place of a pass of their own
+    // (fusedStages counts their stages too).
+    std::uint64_t runsInBlend = 0;
 };
 
 // Counts n more of one field in a renderer's census and in the process's, which adds up the work of

@@ -138,6 +138,10 @@ struct RenderSettings {
     // planes pass puts the run's input through its stages itself (LastRunMayBeLeft). On; a test
     // switches it off to draw the run and read the frame's planes.
     bool runsMixedIntoPlanes = true;
+    // The last fused run of a layer composited at its own pixels (a flat draw that reads its picture
+    // texel for texel) is drawn by the composite's program from the run's input, with no pass or
+    // target of its own (RunMayGoIntoBlend). On; a test switches it off to draw the run's own pass.
+    bool runsIntoBlend = true;
     // Likewise a frame that is one transition's mix of its two sides into the empty sequence frame,
     // the transition offering a stage: the planes pass mixes the sides through it (LastDrawMayBeLeft).
     // On unless LORVEX_FUSE_STAGES=0; a test switches it off to have the transition draw its mix.

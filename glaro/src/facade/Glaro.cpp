@@ -136,8 +136,8 @@ bool Glaro::PixelStagesFused() {
 
 EffectCounts Glaro::ProcessEffectCounts() {
     const lib::EffectCensus c = lib::ProcessEffectCensus();
-    return {c.modulePasses, c.fusedPasses,       c.fusedStages,
-            c.targetClears, c.runsLeftForPlanes, c.mixesLeftForPlanes};
+    return {c.modulePasses,      c.fusedPasses,        c.fusedStages, c.targetClears,
+            c.runsLeftForPlanes, c.mixesLeftForPlanes, c.runsInBlend};
 }
 
 std::uint32_t Glaro::PlanesBufferSize(int width, int height) {

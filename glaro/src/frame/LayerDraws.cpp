@@ -4,6 +4,7 @@
 #include <core/PingPong.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
+#include <core/RunForBlend.h>
 #include <core/ShaderManager.h>
 #include <frame/KindDraws.h>
 #include <frame/LayerDraws.h>
@@ -140,6 +141,7 @@ std::int32_t LayerDraws::Composite(const CanvasPtr& target, std::shared_ptr<Dept
     const std::int32_t geometryWord = material.geometryWord;
     if (!target || lists.empty()) {
         // No scene: the current picture as one full quad, rows flipped.
+        DrawRunLeftForBlend();
         PingPong& pingPong = *context.pingPong;
         const Canvas& source = *pingPong.Source();
         const float s1 = source.MaxS();
@@ -160,6 +162,10 @@ std::int32_t LayerDraws::Composite(const CanvasPtr& target, std::shared_ptr<Dept
     const RenderSettings* settings = context.renderSettings.get();
     const bool motionBlurActive = context.motionBlurRenderer && context.motionBlurRenderer->active;
 
+    // Only the flat draw puts a run left undrawn through its stages itself; every other path reads the
+    // picture.
+    if ((entry.mode != 0 && camera) || (entry.perInstance && motionBlurActive && !particle))
+        DrawRunLeftForBlend();
     if (entry.mode != 0 && camera) {
         if (entry.mode != 1)
             return 0;

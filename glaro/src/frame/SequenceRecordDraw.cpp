@@ -4,6 +4,7 @@
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
+#include <core/RunForBlend.h>
 #include <frame/BatchRender.h>
 #include <frame/LayerDraws.h>
 #include <frame/SequenceRecordDraw.h>
@@ -195,6 +196,12 @@ void RenderTransitionSource(RenderContext& context, int downsample, const Triang
     const TriangleListVector lists{list};
     static const LightList noLights;
     const ModeWordGuard mode(material, transitionSide ? 0 : material.geometryWord);
+    // A clip composited over the frame may have its last run of pixel stages drawn by that composite
+    // (RunMayGoIntoBlend); a side's picture and one that may become the frame are read as they are.
+    const bool runMayGoIntoBlend =
+        !transitionSide && !mayBecomeFrame && context.renderSettings->runsIntoBlend &&
+        material.Draws() == MaterialDraws::Shared && material.DrawsWithTheSharedPaths();
+    const RunMayGoIntoBlend mayGoIntoBlend(runMayGoIntoBlend ? &material : nullptr);
     if (material.Render(scratch, lists, 0, nullptr, context, downsample, 1.0f, noLights, nullptr) != 0) {
         // Nothing to show at this frame: the destination keeps its picture, a side its cleared one.
         if (mayLend)

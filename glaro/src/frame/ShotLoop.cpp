@@ -3,6 +3,7 @@
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RenderSettings.h>
+#include <core/RunForBlend.h>
 #include <core/ShaderManager.h>
 #include <frame/BatchRender.h>
 #include <frame/CompositionRender.h>
@@ -377,6 +378,13 @@ std::int32_t TreeRun::DrawBatch(TriangleListVector& group, std::int32_t j, const
         shot.shadowMaps->SelectReceiver(item.geometry.stamp, lights);
         shadowList = shot.shadowMaps.get();
     }
+    // A flat layer of the shared draws, composited right after its effects, may have its last run of
+    // pixel stages drawn by that composite (RunMayGoIntoBlend): nothing else reads its picture between.
+    const bool runMayGoIntoBlend =
+        settings.runsIntoBlend && eightBit && !particle && !blurred && item.kind == TriangleList::LayerKind &&
+        (item.mode == 0 || !viewCamera) && material.Draws() == MaterialDraws::Shared &&
+        material.DrawsWithTheSharedPaths() && material.kind != WorldGridMaterialKind;
+    const RunMayGoIntoBlend mayGoIntoBlend(runMayGoIntoBlend ? &material : nullptr);
     if (material.kind != WorldGridMaterialKind)
         RenderBatchPicture(group, j, end, lights, shadowList);
     CompositeBatch(group, range, lights, shadowList, blurred, dofApplies, dofPath);

@@ -3,6 +3,7 @@
 #include <core/PingPong.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
+#include <core/RunForBlend.h>
 #include <core/ShaderManager.h>
 #include <gl/KtFrameBuffer.h>
 #include <glaro/GlaroCamera.h>
@@ -22,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -281,9 +283,28 @@ bool RunInputReadsAsRows(const tagOxelTexture& source, const Canvas& target) {
            whole(source.tMax, source.allocatedHeight, target.RenderedHeight());
 }
 
+// Draws the run into `target` as the effect loop draws it (the margin around the used area cleared,
+// then the run's pass), for a run left undrawn whose picture is needed after all.
+std::function<void()> RunPassInto(ShaderManager* shaders, const StageRun& run, const StagePassFrame& frame,
+                                  const KtTexturePtr& source, const KtTexturePtr& target,
+                                  const PostFilteredDimension& size, int downsample) {
+    return [shaders, run, frame, source, target, size, downsample] {
+        const GlApi& gl = Gl();
+        const ScopedFramebufferAndViewport kept;
+        const KtFrameBuffer frameBuffer;
+        frameBuffer.Bind();
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), target->Id(),
+                                0);
+        ClearMarginAroundUsed(*target, size.width, size.height, downsample);
+        DrawStageRunPass(*shaders, run, frame, true);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), 0, 0);
+    };
+}
+
 // Leaves the run into the target undrawn for the planes pass, which makes the frame from the run's
 // input through the run's stages, each rounded as its target would have held it; drawn after all
-// (margin cleared, the run's pass) when anything else needs the picture. False when nothing waits.
+// when anything else needs the picture. False when nothing waits.
 bool LeaveRunForPlanes(RenderContext& context, const StageRun& run, const StagePassFrame& frame,
                        const KtTexturePtr& source, const KtTexturePtr& target,
                        const PostFilteredDimension& size, int downsample) {
@@ -297,20 +318,36 @@ bool LeaveRunForPlanes(RenderContext& context, const StageRun& run, const StageP
     mix.positionScale[0] = float(frame.width) / float(frame.viewportWidth);
     mix.positionScale[1] = float(frame.height) / float(frame.viewportHeight);
     mix.setUniforms = [run](const KtShaderProgram& program) { SetStageRunUniforms(program, run, "Run"); };
-    ShaderManager* const shaders = context.shaderManager.get();
-    const auto draw = [run, frame, source, target, size, downsample, shaders] {
-        const GlApi& gl = Gl();
-        const ScopedFramebufferAndViewport kept;
-        const KtFrameBuffer frameBuffer;
-        frameBuffer.Bind();
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), target->Id(),
-                                0);
-        ClearMarginAroundUsed(*target, size.width, size.height, downsample);
-        DrawStageRunPass(*shaders, run, frame, true);
-        gl.BindTexture(GL_TEXTURE_2D, 0);
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), 0, 0);
-    };
-    return LeaveFrameDraw(target, std::move(mix), draw);
+    return LeaveFrameDraw(
+        target, std::move(mix),
+        RunPassInto(context.shaderManager.get(), run, frame, source, target, size, downsample));
+}
+
+// Leaves the run into the target undrawn for the layer's composite, which reads the run's input at the
+// texels it would read the picture at: the input must lie there, from the lower-left texel on. A
+// run drawn after all counts as a fused pass. False when the layer's composite does not wait for it,
+// or the run's own pass, needed then, does not build.
+bool LeaveRunToComposite(const void* owner, RenderContext& context, const StageRun& run,
+                         const StagePassFrame& frame, const KtTexturePtr& source, const KtTexturePtr& target,
+                         const Canvas& destination, const PostFilteredDimension& size, int downsample) {
+    if (!context.renderSettings->runsIntoBlend || !RunInputReadsAsRows(frame.source, destination) ||
+        !StageRunBuilds(*context.shaderManager, run, true))
+        return false;
+    RunLeftForBlend left;
+    left.picture = target.get();
+    left.input = source;
+    left.run = run;
+    left.positionScale[0] = float(frame.width) / float(frame.viewportWidth);
+    left.positionScale[1] = float(frame.height) / float(frame.viewportHeight);
+    EffectCensus* census = &context.effectCensus;
+    const std::size_t stages = run.size();
+    std::function<void()> pass =
+        RunPassInto(context.shaderManager.get(), run, frame, source, target, size, downsample);
+    return LeaveRunForBlend(owner, std::move(left), [pass = std::move(pass), census, stages] {
+        pass();
+        CountEffectWork(*census, &EffectCensus::fusedPasses);
+        CountEffectWork(*census, &EffectCensus::fusedStages, stages);
+    });
 }
 
 const project::PixelStage* EffectStage(const oxel::project::AbstractPlugin2D& plugin) {
@@ -457,6 +494,14 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                               downsample)) {
             CountEffectWork(context.effectCensus, &EffectCensus::runsLeftForPlanes);
             CountEffectWork(context.effectCensus, &EffectCensus::fusedStages, run.size());
+            i = next;
+            pingPong.Swap();
+            continue;
+        }
+        // The last run of a layer composited right after: the composite may draw it from its input.
+        if (fused && lastRun && !cleared && cacheResult == MaterialCacheNone &&
+            LeaveRunToComposite(this, context, run, frame, pingPong.Source()->Texture(),
+                                destination.Texture(), destination, size, downsample)) {
             i = next;
             pingPong.Swap();
             continue;
