@@ -517,13 +517,19 @@ TEST_F(AssetLayers, AssetAndLinkCachesFillSafelyOnManyThreads) {
     source->SetParentLayer(parent);
     auto layer = Add(AssetLayer::CreateFromXml(source->Serialize(textureCache), plugins));
     composition->RemoveLayer(source);
+    // The list's last writes come just before the readers, as in a copy just assembled for them.
+    for (int i = 0; i < 256; ++i)
+        project->Assets().AddAsset(SolidAsset::Create(L"t", {0, 1, 0, 1}, 10, 10, PAR_Square));
+    // Several readers of one document at once, and no writer: the lanes of one snapshot. They start
+    // together, so that each meets the empty caches.
+    std::atomic<bool> go{false};
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
+        threads.emplace_back([&] {
+            while (!go)
+                std::this_thread::yield();
             for (int i = 0; i < 200; ++i) {
-                if (t == 0 && i % 40 == 0)
-                    layer->SetParentComposition(composition->ID()); // empties the composition cache
                 if (!layer->HasVideo() || layer->Asset(project->Assets()) != solid)
                     ++wrong;
                 if (layer->WorldTransformationAtTime(0, project, false)[3] != -45.0f)
@@ -531,6 +537,7 @@ TEST_F(AssetLayers, AssetAndLinkCachesFillSafelyOnManyThreads) {
             }
         });
     }
+    go = true;
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(wrong, 0);

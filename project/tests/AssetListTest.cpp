@@ -233,48 +233,42 @@ TEST(AssetInstances, OneRecordPerLiveInstanceInListOrder) {
     EXPECT_FALSE(empty.hasChildNodes());
 }
 
-TEST(AssetList, LookupsFromManyThreadsWhileAnotherAppendsThroughMutate) {
+TEST(AssetList, LookupsFromManyThreadsAtOnceWriteNothing) {
+    // One list read by several lanes at once and written by none, right after the writes that a
+    // lookup used to find unindexed: every asset, the later of two sharing an identifier, one read
+    // in place under another identifier, and one that is not there.
     Project project;
     AssetList& list = project.Assets();
-    const auto resident = std::make_shared<FakeAsset>();
-    list.Mutate([&](AssetPtrList& assets) { assets.Append(resident); });
+    const KtID shared = KtID::Generate();
+    const auto first = std::make_shared<FakeAsset>(AssetType::ImageAsset, shared);
+    const auto second = std::make_shared<FakeAsset>(AssetType::SolidAsset, shared);
+    std::vector<std::shared_ptr<FakeAsset>> assets;
+    for (int i = 0; i < 64; ++i)
+        assets.push_back(std::make_shared<FakeAsset>());
+    list.AddAsset(first);
+    for (const auto& asset : assets)
+        list.AddAsset(asset);
+    list.AddAsset(second);
+    const KtID before = assets[7]->ID();
+    assets[7]->SetID(KtID::Generate());
+    const KtID missing = KtID::Generate();
 
-    constexpr int kAppends = 400;
-    std::vector<std::shared_ptr<FakeAsset>> appended;
-    for (int i = 0; i < kAppends; ++i)
-        appended.push_back(std::make_shared<FakeAsset>());
-    std::atomic<int> published{0};
-    std::atomic<bool> wrong{false};
-
+    std::atomic<int> wrong{0};
     std::vector<std::thread> readers;
-    for (int t = 0; t < 8; ++t) {
+    for (int t = 0; t < 4; ++t)
         readers.emplace_back([&, t] {
-            // Each reader looks up what has been published so far until it has seen every asset.
-            int seen = 0;
-            while (seen < kAppends) {
-                if (list.GetByID(resident->ID()) != resident)
-                    wrong = true;
-                const int ready = published.load();
-                for (int i = seen; i < ready; ++i) {
-                    if (list.GetByID(appended[(i + t) % ready]->ID()) == nullptr)
-                        wrong = true;
+            for (int round = 0; round < 20; ++round)
+                for (std::size_t i = 0; i < assets.size(); ++i) {
+                    const auto& asset = assets[(i + std::size_t(t) * 16) % assets.size()];
+                    if (list.GetByID(asset->ID()) != asset)
+                        ++wrong;
+                    if (list.GetByID(shared) != second || list.GetByID(before) || list.GetByID(missing))
+                        ++wrong;
                 }
-                seen = ready;
-            }
         });
-    }
-    std::thread writer([&] {
-        for (int i = 0; i < kAppends; ++i) {
-            list.Mutate([&](AssetPtrList& assets) { assets.Append(appended[i]); });
-            published = i + 1;
-        }
-    });
-    writer.join();
     for (std::thread& reader : readers)
         reader.join();
-    EXPECT_FALSE(wrong);
-    for (const auto& asset : appended)
-        EXPECT_EQ(list.GetByID(asset->ID()), asset);
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(AssetInstances, AssetLayersNameTheCompositionThatHoldsThem) {

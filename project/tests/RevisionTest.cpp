@@ -26,6 +26,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -41,6 +42,7 @@ namespace {
 
 using Reading = std::function<std::uint64_t()>;
 using Names = std::vector<std::string>;
+using ShotLayerList = kcore::KtList<std::shared_ptr<const AbstractLayer>, std::vector>;
 
 // A project of a composition holding a layer of the solid with a mask (a three-point outline) and a
 // tracker, a text layer, a second solid nobody uses, a media asset, and a clip of the solid with a
@@ -85,11 +87,26 @@ protected:
         return boost::get<double>(copy.Layers().Front()->Animation().StaticValue(keys::kOpacity));
     }
 
-    // Everything a reader of the snapshot can see: each asset's text and each clip's values and span.
+    // The snapshot's own copies of the composition's layers, in its order.
+    ShotLayerList ShotLayers(const ProjectSnapshot& snapshot) const {
+        ShotLayerList layers;
+        for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
+            if (entry.id == composition->ID() && entry.layers)
+                for (const ProjectSnapshot::LayerEntry& layer : *entry.layers)
+                    layers.Append(layer.layer);
+        return layers;
+    }
+
+    // Everything a reader of the snapshot can see: each asset's text, a composition's layers' texts
+    // and each clip's values and span.
     std::wstring Contents(const ProjectSnapshot& snapshot) const {
         std::wstring all;
-        for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
+        for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets()) {
             all += entry.asset->Serialize(project->TextureImageCache());
+            if (entry.layers)
+                for (const ProjectSnapshot::LayerEntry& layer : *entry.layers)
+                    all += layer.layer->Serialize(project->TextureImageCache());
+        }
         for (const auto* tracks : {&snapshot.VideoTracks(), &snapshot.AudioTracks()})
             for (const ProjectSnapshot::TrackEntry& track : *tracks)
                 for (const ProjectSnapshot::ClipEntry& entry : *track.clips)
@@ -669,12 +686,13 @@ TEST_F(Revisions, ASnapshotTakenBeforeAWriteKeepsItsValues) {
     composition->SetLayers({});
     const ProjectSnapshotPtr after = project->Snapshot();
 
-    EXPECT_DOUBLE_EQ(LayerOpacity(*before->Asset(composition->ID())), 0.75);
+    EXPECT_DOUBLE_EQ(boost::get<double>(ShotLayers(*before).Front()->Animation().StaticValue(keys::kOpacity)),
+                     0.75);
     EXPECT_DOUBLE_EQ(boost::get<double>(before->Clip(clip->ID())->Properties().StaticValue(keys::kOpacity)),
                      0.5);
     EXPECT_DOUBLE_EQ(boost::get<double>(after->Clip(clip->ID())->Properties().StaticValue(keys::kOpacity)),
                      0.125);
-    EXPECT_TRUE(static_cast<const CompositionAsset&>(*after->Asset(composition->ID())).Layers().IsEmpty());
+    EXPECT_TRUE(ShotLayers(*after).IsEmpty());
     EXPECT_GT(after->Revision(), before->Revision());
 }
 
@@ -687,18 +705,9 @@ TEST_F(Revisions, ASnapshotCopiesOnlyWhatChangedSinceTheLast) {
     EXPECT_EQ(second->CopiedAssets(), 1u);
     EXPECT_EQ(second->CopiedLayers(), 1u) << "the changed layer only, not the text beside it";
     EXPECT_EQ(second->CopiedClips(), 0u);
-    const auto layersOf = [&](const ProjectSnapshot& snapshot) {
-        for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
-            if (entry.id == composition->ID())
-                return *entry.layers;
-        return std::vector<ProjectSnapshot::LayerEntry>();
-    };
-    ASSERT_EQ(layersOf(*second).size(), 2u);
-    EXPECT_NE(layersOf(*second)[0].layer, layersOf(*first)[0].layer);
-    EXPECT_EQ(layersOf(*second)[1].layer, layersOf(*first)[1].layer);
-    EXPECT_EQ(static_cast<const CompositionAsset&>(*second->Asset(composition->ID())).Layers().Back(),
-              layersOf(*first)[1].layer)
-        << "the composition's copy holds the shared copy itself";
+    ASSERT_EQ(ShotLayers(*second).size(), 2u);
+    EXPECT_NE(ShotLayers(*second)[0], ShotLayers(*first)[0]);
+    EXPECT_EQ(ShotLayers(*second)[1], ShotLayers(*first)[1]);
     EXPECT_NE(second->Asset(composition->ID()), first->Asset(composition->ID()));
     EXPECT_EQ(second->Asset(solid->ID()), first->Asset(solid->ID()));
     EXPECT_EQ(second->Asset(other->ID()), first->Asset(other->ID()));
@@ -723,18 +732,127 @@ TEST_F(Revisions, ASnapshotCopiesOnlyWhatChangedSinceTheLast) {
     EXPECT_NE(sixth->Clip(neighbour->ID()), fifth->Clip(neighbour->ID()));
 }
 
+// A shot of a hundred layers is held in runs of layers: an edit in the first, a middle or the last
+// run, or across the edge of two, copies the layers it changed and the runs around them, shares the
+// rest with the snapshot before, leaves that one as it was, and a lane's copy follows it.
+TEST_F(Revisions, AShotsLayersAreSharedInRunsAndAnEditCopiesOnlyTheRunsItTouches) {
+    using Layers = std::vector<AssetLayerPtr>;
+    const auto opacity = [](const AbstractLayer& of) { return of.Animation().StaticValue(keys::kOpacity); };
+    const auto fresh = [&] {
+        AssetLayerPtr made = AssetLayer::Create(solid);
+        made->SetEndFrame(10);
+        return made;
+    };
+    const auto value = [&](std::size_t at) {
+        return [&, at](CompositionAsset&, const Layers& layers) {
+            layers[at]->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.5));
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CompositionAsset&, const Layers&)> edit;
+        std::size_t layersCopied;
+        std::size_t runsMade; // at most
+    };
+    const std::vector<Case> cases = {
+        {"a value in the first run", value(0), 1, 1},
+        {"a value in a middle run", value(50), 1, 1},
+        {"a value in the last run", value(99), 1, 1},
+        {"values at both sides of an edge",
+         [&](CompositionAsset& shot, const Layers& layers) {
+             value(31)(shot, layers);
+             value(32)(shot, layers);
+         },
+         2, 2},
+        {"an insert at the edge of two runs",
+         [&](CompositionAsset& shot, const Layers&) { shot.InsertLayer(32, fresh()); }, 1, 1},
+        {"an insert at the top", [&](CompositionAsset& shot, const Layers&) { shot.InsertLayer(0, fresh()); },
+         1, 1},
+        {"an append", [&](CompositionAsset& shot, const Layers&) { shot.AddLayer(fresh()); }, 1, 1},
+        {"a removal across an edge",
+         [&](CompositionAsset& shot, const Layers&) {
+             for (int i = 0; i < 4; ++i)
+                 shot.RemoveLayerAt(30);
+         },
+         0, 2},
+        {"the last layer removed", [&](CompositionAsset& shot, const Layers&) { shot.RemoveLayerAt(99); }, 0,
+         1},
+        {"a layer moved from the first run to a later one",
+         [&](CompositionAsset& shot, const Layers&) { shot.MoveLayer(3, 70); }, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CompositionAssetPtr shot =
+            CompositionAsset::Create(L"Runs", AudioVideoSettings::Preset_None, 10);
+        Layers layers;
+        for (int i = 0; i < 100; ++i) {
+            layers.push_back(fresh());
+            layers.back()->Animation().SetStaticValue(keys::kOpacity, PropertyValue(i / 100.0));
+            shot->AddLayer(layers.back());
+        }
+        project->Assets().AddAsset(shot);
+        const ProjectSnapshotPtr first = project->Snapshot();
+        const std::wstring seen = Contents(*first);
+        const ProjectPtr own = Project::CreateFromSnapshot(*first, L"", plugins);
+        const auto tableOf = [&](const ProjectSnapshot& snapshot) -> const ProjectSnapshot::LayerTable& {
+            for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
+                if (entry.id == shot->ID())
+                    return *entry.layers;
+            throw std::logic_error("no entry of the shot");
+        };
+
+        c.edit(*shot, layers);
+        const ProjectSnapshotPtr second = project->Snapshot();
+        EXPECT_EQ(Contents(*first), seen) << "the snapshot before is as it was";
+        EXPECT_EQ(second->CopiedLayers(), c.layersCopied);
+        const ProjectSnapshot::LayerTable& before = tableOf(*first);
+        const ProjectSnapshot::LayerTable& after = tableOf(*second);
+        std::size_t made = 0;
+        for (const auto& run : after.Runs()) {
+            EXPECT_FALSE(run->empty());
+            made += std::find(before.Runs().begin(), before.Runs().end(), run) == before.Runs().end();
+        }
+        EXPECT_LE(made, c.runsMade);
+        const std::size_t shared = after.Runs().size() - made;
+        EXPECT_GE(shared + c.runsMade, before.Runs().size()) << "every run the edit did not touch is shared";
+        EXPECT_GE(before.Runs().size(), 3u) << "a hundred layers in several runs";
+
+        // The table holds the document's layers in its order, each copy as its layer is now.
+        const LayerList& now = shot->Layers();
+        ASSERT_EQ(after.size(), now.size());
+        auto entry = after.begin();
+        for (const LayerPtr& layer : now) {
+            EXPECT_EQ(entry->id, layer->ID());
+            EXPECT_EQ(entry->revision, layer->Revision());
+            EXPECT_EQ(opacity(*entry->layer), opacity(*layer));
+            ++entry;
+        }
+        EXPECT_EQ(entry, after.end());
+
+        // A copy assembled from the first snapshot follows to the second and stands as the shot.
+        ASSERT_TRUE(ProjectSnapshot::Follow(*own, *first, *second, nullptr));
+        const auto& ownShot = static_cast<const CompositionAsset&>(*own->Assets().GetByID(shot->ID()));
+        ASSERT_EQ(ownShot.Layers().size(), now.size());
+        auto mine = ownShot.Layers().begin();
+        for (const LayerPtr& layer : now) {
+            EXPECT_EQ((*mine)->ID(), layer->ID());
+            EXPECT_EQ(opacity(**mine), opacity(*layer));
+            ++mine;
+        }
+        project->Assets().RemoveAsset(shot);
+    }
+}
+
 TEST_F(Revisions, AReaderOfASnapshotRacesNoWriteOfTheSameAsset) {
     layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.75));
     const ProjectSnapshotPtr held = project->Snapshot();
     std::atomic<bool> done{false};
     std::atomic<int> wrong{0};
     std::thread reader([&] {
-        const std::shared_ptr<const AbstractAsset> asset = held->Asset(composition->ID());
+        const std::shared_ptr<const AbstractLayer> kept = ShotLayers(*held).Front();
         std::shared_ptr<AbstractExpressionEngine> noEngine;
         do {
-            const auto& copy = static_cast<const CompositionAsset&>(*asset);
-            const PropertyValue value =
-                copy.Layers().Front()->Animation().ValueAtTime(keys::kOpacity, 200, noEngine, nullptr);
+            const PropertyValue value = kept->Animation().ValueAtTime(keys::kOpacity, 200, noEngine, nullptr);
             if (boost::get<double>(value) != 0.75)
                 ++wrong;
         } while (!done.load());
@@ -797,10 +915,12 @@ TEST_F(Revisions, ASnapshotsCopiesKeepTheDocumentsIdentifiersAndReachNothingOfIt
 
     const auto& shot = static_cast<const CompositionAsset&>(*taken->Asset(composition->ID()));
     EXPECT_EQ(shot.ID(), composition->ID());
-    ASSERT_EQ(shot.Layers().size(), 2u); // the layer of the solid, then the text
-    const auto& shotLayer = static_cast<const AssetLayer&>(*shot.Layers().Front());
-    const AbstractLayer& shotText = *shot.Layers()[1];
-    EXPECT_NE(shot.Layers().Front(), layer);
+    EXPECT_TRUE(shot.Layers().IsEmpty()) << "the composition's values; its layers are the table's";
+    const ShotLayerList shotLayers = ShotLayers(*taken);
+    ASSERT_EQ(shotLayers.size(), 2u); // the layer of the solid, then the text
+    const auto& shotLayer = static_cast<const AssetLayer&>(*shotLayers.Front());
+    const AbstractLayer& shotText = *shotLayers[1];
+    EXPECT_NE(shotLayers.Front(), layer);
     EXPECT_EQ(shotLayer.ID(), layer->ID());
     EXPECT_EQ(shotText.ID(), text->ID());
     EXPECT_EQ(shotLayer.ParentCompositionID(), composition->ID());
@@ -835,7 +955,7 @@ TEST_F(Revisions, ASnapshotsCopiesKeepTheDocumentsIdentifiersAndReachNothingOfIt
     ASSERT_EQ(layer->Asset(project->Assets()), solid);
     const ProjectPtr elsewhere = std::make_shared<Project>();
     EXPECT_EQ(copy->Asset(elsewhere->Assets()), nullptr);
-    EXPECT_EQ(static_cast<const AssetLayer&>(*shot.Layers().Front()).Asset(elsewhere->Assets()), nullptr);
+    EXPECT_EQ(shotLayer.Asset(elsewhere->Assets()), nullptr);
 }
 
 // The project's text with what only the program's panels read (its metadata and the bin's
@@ -1163,9 +1283,8 @@ TEST_F(Revisions, TakingCopyingAndDroppingASnapshotCallNoModule) {
         const ProjectSnapshotPtr taken = project->Snapshot();
         ASSERT_EQ(taken->CopiedLayers(), 1u);
         ASSERT_EQ(taken->CopiedClips(), 1u);
-        const auto& shot = static_cast<const CompositionAsset&>(*taken->Asset(composition->ID()));
         const EffectInstance& kept =
-            *static_cast<const AssetLayer&>(*shot.Layers().Front()).Effects().Front();
+            *static_cast<const AssetLayer&>(*ShotLayers(*taken).Front()).Effects().Front();
         EXPECT_FALSE(kept.IsSetUp());
         EXPECT_EQ(kept.ID(), stored->ID());
         const std::wstring written = kept.Serialize();
@@ -1216,16 +1335,18 @@ TEST_F(Revisions, TwoReadersCopyingOneSnapshotAtOnceWriteNothingOfIt) {
     composition->AddLayer(emitter);
     const ProjectSnapshotPtr held = project->Snapshot();
     const std::wstring seen = Contents(*held);
-    const auto& shot = static_cast<const CompositionAsset&>(*held->Asset(composition->ID()));
-    const EffectInstance* keptEffect =
-        static_cast<const AssetLayer&>(*shot.Layers().Front()).Effects().Front().get();
+    const ShotLayerList shot = ShotLayers(*held);
+    const ProjectSnapshot::AssetEntry& entry =
+        *std::find_if(held->Assets().begin(), held->Assets().end(),
+                      [&](const auto& e) { return e.id == composition->ID(); });
+    const EffectInstance* keptEffect = static_cast<const AssetLayer&>(*shot.Front()).Effects().Front().get();
     const std::shared_ptr<const Abstract3DEffect> keptParticles =
-        static_cast<const Effect3DLayer&>(*shot.Layers().Back()).Effect();
+        static_cast<const Effect3DLayer&>(*shot.Back()).Effect();
     ASSERT_NE(keptParticles, particles);
     std::atomic<int> wrong{0};
     const auto read = [&](EffectCopy how) {
         for (int i = 0; i < 400; ++i) {
-            const AssetPtr copy = ProjectSnapshot::CopyAsset(*held->Asset(composition->ID()), how);
+            const AssetPtr copy = ProjectSnapshot::CopyAsset(entry, how);
             const SequenceObjectPtr clipCopy = ProjectSnapshot::CopyClip(*held->Clip(clip->ID()), how);
             const auto& own = static_cast<const CompositionAsset&>(*copy);
             if (own.Layers().size() != 3 || clipCopy->Effects().size() != 1 ||
@@ -1235,7 +1356,7 @@ TEST_F(Revisions, TwoReadersCopyingOneSnapshotAtOnceWriteNothingOfIt) {
                 emitter->ID())
                 ++wrong;
             if (how == EffectCopy::DataOnly)
-                held->Asset(composition->ID())->Serialize(project->TextureImageCache());
+                Contents(*held);
         }
     };
     std::thread lane(read, EffectCopy::SetUp);

@@ -9,7 +9,6 @@
 #include <boost/variant/get.hpp>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -182,28 +181,42 @@ TEST_F(Clips, ANewAudioClipIsAudibleAtUnitySpeed) {
     EXPECT_TRUE(clip->IsMuted());
 }
 
-TEST_F(Clips, TheAssetIsRememberedWhileItLivesAndLookedUpAgainWhenGone) {
-    // A clip read from a file names the solid as a composition until it first meets the asset.
+TEST_F(Clips, TheAssetIsRememberedFromItsLinkWhileItLivesAndLookedUpAgainWhenGone) {
+    // A clip read from a file names the solid as a composition. Alone it keeps that kind and finds
+    // the asset by its ID; read with its project, it is linked to the asset and takes its kind.
+    AddAudio(Audio(), 0, 10);
+    const std::wstring text = project->Serialize();
     const AudioObjectPtr stored =
         AudioObject::CreateFromXml(EditXml(AudioObject::Create(solid, sequence)->Serialize(),
                                            [](QDomElement& e) { SetChildText(e, "AssetType", "3"); }),
                                    nullptr);
-    EXPECT_EQ(stored->AssetType(), AssetType::CompositionAsset);
     EXPECT_EQ(stored->Asset(project->Assets()), solid);
-    EXPECT_EQ(stored->AssetType(), AssetType::SolidAsset);
+    EXPECT_EQ(stored->AssetType(), AssetType::CompositionAsset);
+    const std::wstring solidType = L"<AssetType>" + std::to_wstring(int(AssetType::SolidAsset)) + L"<";
+    const std::size_t at = text.find(solidType);
+    ASSERT_NE(at, std::wstring::npos);
+    const ProjectPtr read =
+        Project::CreateFromXml(std::wstring(text).replace(at, solidType.size(), L"<AssetType>3<"), L"",
+                               nullptr, assettest::NoEffects());
+    const auto clip =
+        std::dynamic_pointer_cast<AudioObject>(read->Sequence()->AudioTracks()[0]->Objects()[0]);
+    ASSERT_TRUE(clip);
+    AssetPtr readSolid = read->Assets().GetByID(solid->ID());
+    EXPECT_EQ(clip->AssetType(), AssetType::SolidAsset);
 
     // The asset leaves the project: the kind last seen still answers.
-    const std::wstring saved = solid->Serialize(project->TextureImageCache());
-    project->Assets().SetAssets({});
-    solid.reset();
-    EXPECT_EQ(stored->AssetType(), AssetType::SolidAsset);
-    EXPECT_EQ(stored->Asset(project->Assets()), nullptr);
-    EXPECT_EQ(stored->AudioFrameRate(project->Assets()), 0.0);
+    const std::wstring saved = readSolid->Serialize(read->TextureImageCache());
+    read->Assets().SetAssets({});
+    EXPECT_EQ(clip->Asset(read->Assets()), readSolid) << "remembered while it lives";
+    readSolid.reset();
+    EXPECT_EQ(clip->AssetType(), AssetType::SolidAsset);
+    EXPECT_EQ(clip->Asset(read->Assets()), nullptr);
+    EXPECT_EQ(clip->AudioFrameRate(read->Assets()), 0.0);
 
     // It comes back (an undo of the deletion): found again by its ID.
     const SolidAssetPtr back = SolidAsset::CreateFromXml(saved);
-    project->Assets().AddAsset(back);
-    EXPECT_EQ(stored->Asset(project->Assets()), back);
+    read->Assets().AddAsset(back);
+    EXPECT_EQ(clip->Asset(read->Assets()), back);
 }
 
 TEST_F(Clips, TheAudioFrameRateFollowsTheAssetsKind) {
@@ -293,45 +306,45 @@ TEST_F(Clips, AnOfflineClipIsPlacedAsItsCardAboutTheAnchor) {
     EXPECT_EQ(orphan->OriginTransformation(project), KtMatrix44_32f::Translation(-150, -150, 0));
 }
 
-TEST_F(Clips, TheAssetLinkIsSafeFromSeveralThreadsAtOnce) {
-    // The prefetch thread and the mixer ask the clips for their asset while the GUI thread deletes
-    // it and brings it back, each time as a new object: the remembered asset dies over and over.
-    const VisualObjectPtr clip = VisualObject::Create(solid, sequence);
-    const AudioObjectPtr sound = AudioObject::Create(solid, sequence);
-    const std::wstring saved = solid->Serialize(project->TextureImageCache());
-    project->Assets().SetAssets({});
-    solid.reset();
+TEST_F(Clips, TheAssetLinkIsReadFromSeveralThreadsAtOnceWritingNothing) {
+    // As a snapshot's clips or one document are read by lanes and mixers at once: clips made for
+    // their asset and clips that only name it (read alone from text), of an asset in the list and
+    // of one that is not (kept alive here, so the clip made for it still finds it).
+    const VisualObjectPtr linked = VisualObject::Create(solid, sequence);
+    const AudioObjectPtr named =
+        AudioObject::CreateFromXml(AudioObject::Create(solid, sequence)->Serialize(), nullptr);
+    const SolidAssetPtr gone = SolidAsset::Create(L"gone", {1, 1, 1, 1}, 8, 8, PAR_Square);
+    const VisualObjectPtr orphan = VisualObject::Create(gone, sequence);
+    const VisualObjectPtr namedPicture = VisualObject::CreateFromXml(orphan->Serialize(), nullptr);
+    const VisualObjectPtr namedLinked = VisualObject::CreateFromXml(linked->Serialize(), nullptr);
+    // The list's last writes come just before the readers, as in a copy just assembled for them.
+    for (int i = 0; i < 256; ++i)
+        project->Assets().AddAsset(SolidAsset::Create(L"other", {0, 1, 0, 1}, 8, 8, PAR_Square));
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> found{0};
-    std::atomic<int> wrongKind{0};
-    // Each reader asks both clips, as the renderer and the mixer may ask one clip at once.
+    std::atomic<bool> go{false};
+    std::atomic<int> wrong{0};
+    // They start together, so that each meets the clips' links and the list as the writes left them.
     const auto read = [&] {
-        while (!stop) {
-            clip->WorldTransformation(project);
-            if (clip->Asset(project->Assets()))
-                ++found;
-            sound->AudioFrameRate(project->Assets());
-            if (sound->AssetType() != AssetType::SolidAsset || clip->AssetType() != AssetType::SolidAsset)
-                ++wrongKind;
+        while (!go)
+            std::this_thread::yield();
+        for (int i = 0; i < 300; ++i) {
+            if (linked->Asset(project->Assets()) != solid || named->Asset(project->Assets()) != solid ||
+                namedLinked->Asset(project->Assets()) != solid)
+                ++wrong;
+            if (orphan->Asset(project->Assets()) != gone || namedPicture->Asset(project->Assets()) != nullptr)
+                ++wrong;
+            if (named->AssetType() != AssetType::SolidAsset || linked->AssetType() != AssetType::SolidAsset)
+                ++wrong;
+            linked->WorldTransformation(project);
+            namedPicture->WorldTransformation(project);
+            named->AudioFrameRate(project->Assets());
         }
     };
-    std::thread prefetch(read);
-    std::thread mixer(read);
-    for (int i = 0; i < 200; ++i) {
-        SolidAssetPtr asset = SolidAsset::CreateFromXml(saved);
-        project->Assets().Mutate([&](AssetPtrList& all) { all.Append(asset); });
-        asset.reset();
-        // Present until a reader has seen it (or briefly, should they be slow).
-        const int before = found;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-        while (found == before && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        project->Assets().Mutate([](AssetPtrList& all) { all.Clear(); });
-    }
-    stop = true;
-    prefetch.join();
-    mixer.join();
-    EXPECT_GT(found.load(), 0);
-    EXPECT_EQ(wrongKind.load(), 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back(read);
+    go = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

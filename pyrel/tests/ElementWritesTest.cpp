@@ -8,6 +8,7 @@
 #include <pyrel/Force.h>
 #include <pyrel/TextureList.h>
 
+#include <project/AbstractLayer.h>
 #include <project/ProjectSnapshot.h>
 #include <project/ProjectTextureImageCache.h>
 
@@ -43,8 +44,12 @@ protected:
 
     std::wstring Contents(const ProjectSnapshot& snapshot) const {
         std::wstring all;
-        for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
+        for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets()) {
             all += entry.asset->Serialize(f.project->TextureImageCache());
+            if (entry.layers)
+                for (const ProjectSnapshot::LayerEntry& layer : *entry.layers)
+                    all += layer.layer->Serialize(f.project->TextureImageCache());
+        }
         return all;
     }
 

@@ -45,8 +45,8 @@ public:
     virtual ObjectType Type() const = 0;
     virtual PropertyManager& Properties() = 0;
     virtual const PropertyManager& Properties() const = 0;
-    // The clip's asset: the one remembered while it lives, else looked up in assets (and
-    // remembered, also when it is not there). Safe from several threads at once.
+    // The clip's asset: the one remembered while it lives (from when the clip was made for it),
+    // else looked up in assets. Writes nothing, so that several threads may ask at once.
     virtual std::shared_ptr<AbstractAsset> Asset(const AssetList& assets) const = 0;
     virtual int StartFrame() const = 0;
     virtual int EndFrame() const = 0;

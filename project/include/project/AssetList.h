@@ -2,10 +2,10 @@
 // Every asset of one project (media clips, still images, solids and compositions) and the root of
 // the media bin's folder tree. The project owns exactly one and writes and reads it with itself.
 //
-// Threads: GetByID is also called from the render engine's prefetch thread. Any change of the
-// list that can happen while that thread runs goes through Mutate, which holds the same lock as
-// GetByID; the modifiable All() is for code that knows no other thread looks assets up (loading,
-// tests, the GUI thread while prefetching is stopped).
+// Threads: no lock. The lookups write nothing (every write of the list builds its index), so one
+// list may be read on several threads at once while nobody writes it; a list is written on the
+// thread that owns its project, and readers elsewhere (a render lane, the playback, an export) read
+// a copy of their own made from a snapshot.
 
 #include <project/AbstractAsset.h>
 #include <project/BinFolder.h>
@@ -32,8 +32,8 @@ public:
 
     // The assets in their order.
     const AssetPtrList& All() const;
-    // The asset edits, as the composition's layer edits, each under the lock that GetByID takes:
-    // what goes in is put below the project, and the project's revision rises.
+    // The asset edits, as the composition's layer edits: what goes in is put below the project,
+    // and the project's revision rises.
     void AddAsset(const AssetPtr& asset);
     void InsertAsset(std::size_t index, const AssetPtr& asset);
     bool RemoveAsset(const AssetPtr& asset);
@@ -41,9 +41,8 @@ public:
     void MoveAsset(std::size_t from, std::size_t to);
     AssetPtr ReplaceAsset(std::size_t index, const AssetPtr& asset);
     void SetAssets(const AssetPtrList& assets);
-    // Runs change on the list while holding the lock that GetByID takes, then marks the index
-    // stale, links the assets below the project and raises its revision. The change must not
-    // call GetByID's caller back on another thread and wait for it.
+    // Runs change on the list, then builds the index anew, links the assets below the project and
+    // raises its revision.
     void Mutate(const std::function<void(AssetPtrList&)>& change);
 
     // The asset with that identifier (the last one in list order when several share it), or empty.

@@ -18,6 +18,8 @@ struct SequenceObjectData;
 class PROJECT_API BasicSequenceObject : public AbstractSequenceObject {
     // Its copies keep the clip's identifiers and forget the asset the clip found.
     friend class ProjectSnapshot;
+    // A project read or assembled gives its clips the assets they show (LinkAsset).
+    friend class Project;
 
 public:
     ~BasicSequenceObject() override;
@@ -106,6 +108,9 @@ private:
     friend class DocumentCheck;
     // Puts the values, effects and transitions below the clip (after reading or copying).
     void LinkParts() const;
+    // Remembers the asset of assets that the clip names, and its kind; a write, so that asking
+    // for the asset later writes nothing.
+    void LinkAsset(const AssetList& assets);
     void SetStartFrame(int frame) override;
 };
 

@@ -52,8 +52,9 @@ public:
     // Keeps every layer too (AbstractLayer::Keep).
     AssetPtr Keep(EffectCopy effects) const override;
     // A copy as Keep makes, whose layers are what layerCopy gives for each of this composition's,
-    // in order: a snapshot shares the copies of the layers that did not change. The copy links
-    // none of them (nothing writes a snapshot's objects), and reads this composition only.
+    // in order (a null leaves the layer out): a snapshot shares the copies of the layers that did
+    // not change. The copy links none of them (nothing writes a snapshot's objects), and reads this
+    // composition only.
     CompositionAssetPtr KeepLayers(const std::function<LayerPtr(const AbstractLayer&)>& layerCopy) const;
     // Brings this composition's own values (name, folder, settings, render settings, timeline and
     // viewer state) to other's, leaving identity, instances, layers and the layer panel state; raises

@@ -6,8 +6,8 @@
 // keep it up to date, and every look-up of a clip by ID goes through it. The index holds clips
 // weakly: a clip that died without being taken off its list is simply not found.
 //
-// Threads: no lock. The renderer and the mixer read the sequence on their own threads; the callers
-// keep those reads apart from the GUI thread's edits.
+// Threads: no lock. The renderers and the mixers on other threads than the program's read copies
+// of their own, made from snapshots.
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

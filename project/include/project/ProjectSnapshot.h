@@ -3,7 +3,8 @@
 // exports): no later write of the document reaches it. A snapshot holds a copy of each asset, of
 // each layer of a composition and of each clip of the editor sequence, and the next snapshot of the
 // same project shares every copy whose object has not changed since, so that taking one costs the
-// objects changed in between: one value of one layer copies that layer, not its composition's others.
+// objects changed in between: one value of one layer copies that layer and the run of the layer
+// table that holds it (LayerTable), not its composition's other layers nor a table of them all.
 //
 // The copies are the model's kept copies (AbstractAsset::Keep, AbstractLayer::Keep,
 // VisualObject::Keep, AudioObject::Keep), which keep the identifiers of the document (so that their
@@ -27,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -35,6 +37,8 @@
 namespace oxel::project {
 
 class AbstractLayer;
+class AssetList;
+class CompositionAsset;
 class EditorSequence;
 class Project;
 class ProjectSnapshot;
@@ -55,14 +59,69 @@ public:
         std::uint64_t revision; // the layer's revision when it was copied
         std::shared_ptr<const AbstractLayer> layer;
     };
+    // A composition's layers in its order, held in runs of layers that stand together: the next
+    // snapshot shares every run whose layers all stayed as they were, so that one layer changed
+    // copies its run and the list of runs, not an entry for every layer of the shot.
+    class LayerTable {
+    public:
+        using Run = std::vector<LayerEntry>;
+        class const_iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = LayerEntry;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const LayerEntry*;
+            using reference = const LayerEntry&;
+            const_iterator() = default;
+            reference operator*() const { return (*(*runs_)[run_])[at_]; }
+            pointer operator->() const { return &**this; }
+            const_iterator& operator++() {
+                if (++at_ == (*runs_)[run_]->size()) {
+                    ++run_;
+                    at_ = 0;
+                }
+                return *this;
+            }
+            const_iterator operator++(int) {
+                const_iterator was = *this;
+                ++*this;
+                return was;
+            }
+            friend bool operator==(const const_iterator& a, const const_iterator& b) {
+                return a.run_ == b.run_ && a.at_ == b.at_;
+            }
+
+        private:
+            friend class LayerTable;
+            const_iterator(const std::vector<std::shared_ptr<const Run>>* runs, std::size_t run)
+                : runs_(runs), run_(run) {}
+            const std::vector<std::shared_ptr<const Run>>* runs_ = nullptr;
+            std::size_t run_ = 0;
+            std::size_t at_ = 0;
+        };
+
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        const_iterator begin() const { return {&runs_, 0}; }
+        const_iterator end() const { return {&runs_, runs_.size()}; }
+        // None is empty.
+        const std::vector<std::shared_ptr<const Run>>& Runs() const { return runs_; }
+
+    private:
+        friend class ProjectSnapshot;
+        std::vector<std::shared_ptr<const Run>> runs_;
+        std::size_t size_ = 0;
+    };
     struct AssetEntry {
         kcore::KtID id;         // the asset's identifier in the document
         std::uint64_t revision; // the asset's revision when it was copied
+        // A composition's copy holds its own values and no layers: they are in layers. CopyAsset of
+        // the entry gives the whole composition.
         std::shared_ptr<const AbstractAsset> asset;
         std::shared_ptr<const std::vector<AssetUser>> users; // in the asset's order
-        // A composition's layers, in its order, each the very copy its layer list holds: shared with
-        // the snapshot before while the layer did not change. Null for the other kinds.
-        std::shared_ptr<const std::vector<LayerEntry>> layers;
+        // A composition's layers, in its order, each copy shared with the snapshot before while the
+        // layer did not change. Null for the other kinds.
+        std::shared_ptr<const LayerTable> layers;
     };
     struct ClipEntry {
         kcore::KtID id;
@@ -83,6 +142,7 @@ public:
     // The project's revision when the snapshot was taken.
     std::uint64_t Revision() const { return revision_; }
     const std::vector<AssetEntry>& Assets() const { return assets_; }
+    // The copy of the asset with that identifier (a composition's with its values alone), or null.
     std::shared_ptr<const AbstractAsset> Asset(const kcore::KtID& id) const;
     const std::vector<TrackEntry>& VideoTracks() const { return videoTracks_; }
     const std::vector<TrackEntry>& AudioTracks() const { return audioTracks_; }
@@ -113,6 +173,8 @@ public:
     // snapshot copies (DataOnly), and how a reader makes a copy it may change (wake, render) of one
     // it holds (SetUp). A media asset's copy has its streams closed until it is woken.
     static AssetPtr CopyAsset(const AbstractAsset& asset, EffectCopy effects = EffectCopy::SetUp);
+    // The same of an asset the snapshot holds: a composition with a copy of each of its layers.
+    static AssetPtr CopyAsset(const AssetEntry& entry, EffectCopy effects = EffectCopy::SetUp);
     static SequenceObjectPtr CopyClip(const AbstractSequenceObject& clip,
                                       EffectCopy effects = EffectCopy::SetUp);
 
@@ -138,12 +200,19 @@ private:
     // Gives every asset of project (assembled from the snapshot) the users the snapshot records.
     static void RestoreUsers(Project& project, const ProjectSnapshot& snapshot);
     static AssetPtr FollowComposition(const AssetPtr& own, const AssetEntry& from, const AssetEntry& to);
-    // The clip forgets the asset it found through the asset list.
-    static void ForgetAssetOf(const AbstractSequenceObject& clip);
+    // A composition's copy with its values alone and the table of its layers, sharing the runs
+    // and the layer copies that did not change with previous (the composition's entry in the
+    // snapshot before, or null); copied counts the layers copied.
+    static std::shared_ptr<const AbstractAsset> TakeComposition(const CompositionAsset& composition,
+                                                                const AssetEntry* previous,
+                                                                std::shared_ptr<const LayerTable>& table,
+                                                                std::size_t& copied);
+    // The clip remembers the asset of assets it names in place of the one it held.
+    static void RelinkAssetOf(const AbstractSequenceObject& clip, const AssetList& assets);
     template <typename TrackList>
     static void FollowTracks(TrackList& tracks, const std::vector<TrackEntry>& from,
                              const std::vector<TrackEntry>& to,
-                             const std::unordered_set<kcore::KtID>& swapped);
+                             const std::unordered_set<kcore::KtID>& swapped, const AssetList& assets);
 
     std::uint64_t revision_ = 0;
     std::vector<AssetEntry> assets_;

@@ -7,8 +7,8 @@
 // The list neither checks nor prevents overlaps; clips with equal start frames have no defined
 // order among themselves. Start and end frames are always asked of the clips.
 //
-// Threads: no lock. The render prefetch and the audio mixer read lists on their own threads; the
-// callers keep those reads apart from the GUI thread's edits.
+// Threads: no lock. The renderers and the mixers on other threads than the program's read copies
+// of their own, made from snapshots.
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

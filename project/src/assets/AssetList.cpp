@@ -6,11 +6,8 @@
 #include <project/SolidAsset.h>
 #include <project/XmlHelpers.h>
 
-#include <kcore/thread/KtCriticalSection.h>
-
 #include <project/ListEdits.h>
 
-#include <atomic>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,20 +18,19 @@ public:
     AssetPtrList assets;
     BinFolder root;
     // Owns nothing: an asset that has left the list and has no other owner is not found through it.
-    mutable std::unordered_map<kcore::KtID, std::weak_ptr<AbstractAsset>> index;
-    // Atomic because GetByType and the readers of All() look at the list without the lock.
-    mutable std::atomic<bool> stale{true};
-    mutable kcore::thread::KtCriticalSection lock;
+    // Built by every write of the list and only read by the lookups, so that one list may be read
+    // on several threads at once with no lock.
+    std::unordered_map<kcore::KtID, std::weak_ptr<AbstractAsset>> index;
     RevisionNodePtr owner;
 
-    // The caller holds the lock. Later assets replace earlier ones with the same identifier.
-    void RebuildIndex() const {
+    // Later assets replace earlier ones with the same identifier.
+    void RebuildIndex() {
         index = {};
+        index.reserve(assets.size());
         for (const AssetPtr& asset : assets) {
             if (asset)
                 index[asset->ID()] = asset;
         }
-        stale = false;
     }
 
     AssetPtr Lookup(const kcore::KtID& id) const {
@@ -109,11 +105,15 @@ void AssetList::SetAssets(const AssetPtrList& assets) {
 }
 
 void AssetList::Mutate(const std::function<void(AssetPtrList&)>& change) {
-    kcore::thread::KtScopedLock guard(impl_->lock);
-    // Stale before the change runs, so that an exception half way still leaves a correct index.
-    impl_->stale = true;
     const AssetPtrList before = impl_->assets;
-    change(impl_->assets);
+    try {
+        change(impl_->assets);
+    } catch (...) {
+        // A change that throws half way still leaves an index of what the list then holds.
+        impl_->RebuildIndex();
+        throw;
+    }
+    impl_->RebuildIndex();
     // An asset taken out (kept by an undo step, say) no longer raises the project; put back, it
     // is linked again.
     std::unordered_set<const AbstractAsset*> kept;
@@ -127,16 +127,17 @@ void AssetList::Mutate(const std::function<void(AssetPtrList&)>& change) {
 }
 
 AssetPtr AssetList::GetByID(const kcore::KtID& id) const {
-    kcore::thread::KtScopedLock guard(impl_->lock);
-    if (impl_->stale)
-        impl_->RebuildIndex();
     AssetPtr found = impl_->Lookup(id);
-    if (!found || found->ID() == id)
+    if (found && found->ID() == id)
         return found;
-    // The asset was read in place (Deserialize) under another identifier since the index was built.
-    impl_->RebuildIndex();
-    found = impl_->Lookup(id);
-    return found && found->ID() == id ? found : AssetPtr();
+    // An asset read in place (Deserialize) since the last write of the list holds another
+    // identifier than the index has for it: the list itself is asked, and the index left as it is
+    // (a lookup writes nothing).
+    const AssetPtrList& assets = impl_->assets;
+    for (auto it = assets.Items().rbegin(); it != assets.Items().rend(); ++it)
+        if (*it && (*it)->ID() == id)
+            return *it;
+    return {};
 }
 
 AssetPtrList AssetList::GetByType(AssetType type) const {
@@ -204,12 +205,10 @@ void AssetList::Deserialize(void* element, MediaManager& media,
     QDomElement rootElement = e.firstChildElement(kBinFolder);
     BinFolder root(&rootElement, read);
 
-    kcore::thread::KtScopedLock guard(impl_->lock);
     impl_->assets = std::move(read);
     impl_->root.impl_.swap(root.impl_);
     impl_->root.LinkFolders();
-    impl_->index = {};
-    impl_->stale = true;
+    impl_->RebuildIndex();
 }
 
 } // namespace oxel::project

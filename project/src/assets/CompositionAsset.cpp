@@ -164,7 +164,8 @@ CompositionAsset::KeepLayers(const std::function<LayerPtr(const AbstractLayer&)>
     record.instances.Clear();
     for (const LayerPtr& layer : impl_->layers)
         if (layer)
-            record.layers.Append(layerCopy(*layer));
+            if (LayerPtr kept = layerCopy(*layer))
+                record.layers.Append(std::move(kept));
     return copy;
 }
 

@@ -145,11 +145,12 @@ private:
                     if (const auto shows = std::dynamic_pointer_cast<AssetLayer>(layer))
                         shows->ForgetAsset();
         if (const EditorSequencePtr sequence = project_.Sequence()) {
-            const auto forget = [](const auto& list) {
+            const auto forget = [this](const auto& list) {
                 for (const auto& track : list)
                     for (const SequenceObjectPtr& clip : ClipsOf(*track)) {
                         ClipAssetLink& link = static_cast<BasicSequenceObject&>(*clip).data_->asset;
                         link.SetStored(link.ID(), link.Type());
+                        link.Link(project_.Assets());
                     }
             };
             forget(sequence->VideoTracks());

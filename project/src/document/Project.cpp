@@ -2,6 +2,10 @@
 #include <project/ProjectSnapshot.h>
 
 #include <project/AbstractPluginManager.h>
+#include <project/BasicSequenceObject.h>
+#include <project/EditorSequence.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
 #include <project/XmlHelpers.h>
 
 namespace oxel::project {
@@ -126,7 +130,7 @@ ProjectPtr Project::CreateFromSnapshot(const ProjectSnapshot& snapshot,
     impl.settings.SetColorBitDepth(snapshot.ColorBitDepth());
     AssetPtrList assets;
     for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
-        assets.Append(ProjectSnapshot::CopyAsset(*entry.asset));
+        assets.Append(ProjectSnapshot::CopyAsset(entry));
     impl.assets.Mutate([&](AssetPtrList& list) { list = std::move(assets); });
     impl.sequence = ProjectSnapshot::AssembleSequence(snapshot);
     project->LinkParts();
@@ -213,6 +217,21 @@ void Project::LinkParts() {
     if (impl_->sequence)
         LinkBelow(impl_->sequence->RevisionNodeOf());
     impl_->assets.LinkAssets();
+    if (!impl_->sequence)
+        return;
+    // Here rather than at a clip's first look-up: a look-up writes nothing.
+    const auto link = [this](const auto& tracks) {
+        for (const auto& track : tracks) {
+            if (!track)
+                continue;
+            const SequenceObjectList& objects = track->Objects();
+            for (std::uint32_t i = 0; i < objects.Count(); ++i)
+                if (objects[i])
+                    static_cast<BasicSequenceObject&>(*objects[i]).LinkAsset(impl_->assets);
+        }
+    };
+    link(impl_->sequence->VideoTracks());
+    link(impl_->sequence->AudioTracks());
 }
 
 EditorSequencePtr Project::Sequence() const {

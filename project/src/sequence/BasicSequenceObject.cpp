@@ -298,6 +298,9 @@ void BasicSequenceObject::LinkParts() const {
     if (data_->outgoing)
         LinkBelow(data_->outgoing->RevisionNodeOf());
 }
+void BasicSequenceObject::LinkAsset(const AssetList& assets) {
+    data_->asset.Link(assets);
+}
 double BasicSequenceObject::Speed() const {
     return boost::get<double>(data_->properties->StaticValue(keys::kSpeed));
 }

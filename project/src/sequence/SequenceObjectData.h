@@ -8,35 +8,35 @@
 
 #include <kcore/KtID.h>
 
-#include <mutex>
 #include <string>
 
 namespace oxel::project {
 
 class AssetList;
 
-// The asset a clip shows: its ID, the asset itself once found (held weakly) and its kind as last
-// seen. The prefetch thread, the audio mixer and the GUI ask at once, so every access locks.
+// The asset a clip shows: its ID, the asset it was made or linked for (held weakly) and its kind
+// as last set. Only the setters write it; asking writes nothing, so that a snapshot's clip or one document
+// may be read on several threads at once with no lock.
 class ClipAssetLink {
 public:
     ClipAssetLink() = default;
     explicit ClipAssetLink(const AssetPtr& asset);
-    ClipAssetLink(const ClipAssetLink& other);
-    ClipAssetLink& operator=(const ClipAssetLink& other);
 
     const kcore::KtID& ID() const { return id_; }
-    // The live asset, else the asset list's answer, remembered (also when there is none).
+    // The asset remembered while it lives, else the asset list's answer (not remembered).
     AssetPtr Resolve(const AssetList& assets) const;
-    // The live asset's kind, else the kind last seen.
+    // The remembered asset's kind while it lives, else the kind last set.
     AssetType Type() const;
-    // As read from a file: nothing is remembered until the first Resolve.
+    // As read from a file: nothing is remembered, and every Resolve asks the list.
     void SetStored(const kcore::KtID& id, AssetType type);
+    // Remembers the asset of assets with the ID and its kind; when there is none, nothing is
+    // remembered and the kind last set stays.
+    void Link(const AssetList& assets);
 
 private:
     kcore::KtID id_;
-    mutable std::mutex mutex_;
-    mutable std::weak_ptr<AbstractAsset> cache_;
-    mutable AssetType type_ = AssetType::MediaAsset;
+    std::weak_ptr<AbstractAsset> cache_;
+    AssetType type_ = AssetType::MediaAsset;
 };
 
 struct SequenceObjectData {

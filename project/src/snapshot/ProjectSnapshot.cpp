@@ -47,50 +47,6 @@ void GiveOwnValues(AudioTrack& track, const ProjectSnapshot::TrackEntry& entry) 
         track.SetLevel(entry.level);
 }
 
-// A composition's copy sharing the copies of its unchanged layers with the snapshot before, and
-// the table of its layers.
-std::shared_ptr<const CompositionAsset>
-TakeComposition(const CompositionAsset& composition, const ProjectSnapshot::AssetEntry* previous,
-                std::shared_ptr<const std::vector<ProjectSnapshot::LayerEntry>>& table, std::size_t& copied) {
-    const std::vector<ProjectSnapshot::LayerEntry>* before =
-        previous && previous->layers ? previous->layers.get() : nullptr;
-    std::unordered_map<kcore::KtID, const ProjectSnapshot::LayerEntry*> byId;
-    bool tabled = false;
-    auto layers = std::make_shared<std::vector<ProjectSnapshot::LayerEntry>>();
-    layers->reserve(composition.Layers().size());
-    CompositionAssetPtr copy = composition.KeepLayers([&](const AbstractLayer& layer) -> LayerPtr {
-        const std::size_t at = layers->size();
-        const ProjectSnapshot::LayerEntry* kept = nullptr;
-        if (before && at < before->size() && (*before)[at].id == layer.ID()) {
-            kept = &(*before)[at];
-        } else if (before) {
-            if (!tabled) {
-                for (const ProjectSnapshot::LayerEntry& entry : *before)
-                    byId.emplace(entry.id, &entry);
-                tabled = true;
-            }
-            const auto found = byId.find(layer.ID());
-            if (found != byId.end())
-                kept = found->second;
-        }
-        const std::uint64_t revision = layer.Revision();
-        if (kept && kept->revision == revision) {
-            layers->push_back(*kept);
-            // The list of a composition holds modifiable pointers; nothing writes a snapshot's.
-            return std::const_pointer_cast<AbstractLayer>(kept->layer);
-        }
-        LayerPtr own = layer.Keep(EffectCopy::DataOnly);
-        // Readers find the composition through the layer, which a layer placed by hand may not name.
-        if (own->ParentCompositionID() != composition.ID())
-            own->SetParentComposition(composition.ID());
-        layers->push_back({layer.ID(), revision, own});
-        ++copied;
-        return own;
-    });
-    table = std::move(layers);
-    return copy;
-}
-
 template <typename TrackList>
 std::vector<ProjectSnapshot::TrackEntry> TakeTracks(const TrackList& tracks,
                                                     const std::vector<ProjectSnapshot::TrackEntry>* previous,
@@ -204,6 +160,128 @@ std::shared_ptr<const AbstractSequenceObject> ProjectSnapshot::Clip(const kcore:
     return nullptr;
 }
 
+namespace {
+
+// A fresh table is cut in runs of this many layers; a run that grows by inserts is cut at twice as
+// many. Small enough that one layer changed copies little of a shot of thousands, large enough that
+// the list of runs stays short.
+constexpr std::size_t kRunLength = 32;
+
+// The next layer of the list from it on (a composition's list may hold an empty place).
+LayerList::const_iterator SkipEmpty(LayerList::const_iterator it, const LayerList::const_iterator& end) {
+    while (it != end && !*it)
+        ++it;
+    return it;
+}
+
+// Whether the layers from it on are those of run, each at the revision the run copied it at; at is
+// then moved past them.
+bool RunStandsAt(const ProjectSnapshot::LayerTable::Run& run, LayerList::const_iterator& at,
+                 const LayerList::const_iterator& end) {
+    LayerList::const_iterator it = at;
+    for (const ProjectSnapshot::LayerEntry& entry : run) {
+        it = SkipEmpty(it, end);
+        if (it == end || (*it)->ID() != entry.id || (*it)->Revision() != entry.revision)
+            return false;
+        ++it;
+    }
+    at = it;
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const AbstractAsset>
+ProjectSnapshot::TakeComposition(const CompositionAsset& composition, const AssetEntry* previous,
+                                 std::shared_ptr<const LayerTable>& table, std::size_t& copied) {
+    static const std::vector<std::shared_ptr<const LayerTable::Run>> none;
+    const std::vector<std::shared_ptr<const LayerTable::Run>>& before =
+        previous && previous->layers ? previous->layers->runs_ : none;
+    auto taken = std::make_shared<LayerTable>();
+    taken->runs_.reserve(std::max<std::size_t>(before.size(), composition.Layers().size() / kRunLength + 1));
+
+    // Where the layers reached stand in the table before, were nothing inserted or removed: the run
+    // next expected and the place in it. A layer's entry is looked for there first, then by
+    // identifier among all (a table made only when a layer moved, came or went).
+    std::size_t run = 0;
+    std::size_t place = 0;
+    std::unordered_map<kcore::KtID, const LayerEntry*> byId;
+    bool tabled = false;
+    const auto entryBefore = [&](const AbstractLayer& layer) -> const LayerEntry* {
+        if (run < before.size() && place < before[run]->size() && (*before[run])[place].id == layer.ID())
+            return &(*before[run])[place];
+        if (before.empty())
+            return nullptr;
+        if (!tabled) {
+            for (const std::shared_ptr<const LayerTable::Run>& each : before)
+                for (const LayerEntry& entry : *each)
+                    byId.emplace(entry.id, &entry);
+            tabled = true;
+        }
+        const auto found = byId.find(layer.ID());
+        return found == byId.end() ? nullptr : found->second;
+    };
+
+    std::shared_ptr<LayerTable::Run> open;
+    const auto close = [&] {
+        if (open && !open->empty()) {
+            taken->size_ += open->size();
+            taken->runs_.push_back(std::move(open));
+        }
+        open.reset();
+    };
+    const LayerList& layers = composition.Layers();
+    const LayerList::const_iterator end = layers.end();
+    LayerList::const_iterator it = SkipEmpty(layers.begin(), end);
+    while (it != end) {
+        // A run of the table before that stands here whole is shared: the one expected, or when
+        // layers were inserted or removed in it, one of the next two.
+        bool shared = false;
+        for (std::size_t k = run; !shared && k < before.size() && k < run + 3; ++k)
+            if (RunStandsAt(*before[k], it, end)) {
+                close();
+                taken->size_ += before[k]->size();
+                taken->runs_.push_back(before[k]);
+                run = k + 1;
+                place = 0;
+                shared = true;
+            }
+        if (shared) {
+            it = SkipEmpty(it, end);
+            continue;
+        }
+        const AbstractLayer& layer = **it;
+        const LayerEntry* kept = entryBefore(layer);
+        const std::uint64_t revision = layer.Revision();
+        if (!open) {
+            open = std::make_shared<LayerTable::Run>();
+            open->reserve(std::min(kRunLength, layers.size()));
+        }
+        if (kept && kept->revision == revision) {
+            open->push_back(*kept);
+        } else {
+            LayerPtr own = layer.Keep(EffectCopy::DataOnly);
+            // Readers find the composition through the layer, which a layer placed by hand may not
+            // name.
+            if (own->ParentCompositionID() != composition.ID())
+                own->SetParentComposition(composition.ID());
+            open->push_back({layer.ID(), revision, std::move(own)});
+            ++copied;
+        }
+        if (run < before.size() && ++place >= before[run]->size()) {
+            ++run;
+            place = 0;
+        }
+        if (open->size() >= (before.empty() ? kRunLength : 2 * kRunLength))
+            close();
+        it = SkipEmpty(++it, end);
+    }
+    close();
+    table = std::move(taken);
+    // The values alone: the layers are the table's.
+    return composition.KeepLayers([](const AbstractLayer&) { return LayerPtr(); });
+}
+
 ProjectSnapshotPtr ProjectSnapshot::Take(const Project& project, const ProjectSnapshotPtr& previous) {
     if (previous && previous->revision_ == project.Revision())
         return previous;
@@ -270,6 +348,18 @@ AssetPtr ProjectSnapshot::CopyAsset(const AbstractAsset& asset, EffectCopy effec
     return asset.Keep(effects);
 }
 
+AssetPtr ProjectSnapshot::CopyAsset(const AssetEntry& entry, EffectCopy effects) {
+    if (!entry.layers)
+        return CopyAsset(*entry.asset, effects);
+    const auto& values = static_cast<const CompositionAsset&>(*entry.asset);
+    CompositionAssetPtr copy = values.KeepLayers([](const AbstractLayer&) { return LayerPtr(); });
+    LayerList layers;
+    for (const LayerEntry& layer : *entry.layers)
+        layers.Append(layer.layer->Keep(effects));
+    copy->SetLayers(layers);
+    return copy;
+}
+
 SequenceObjectPtr ProjectSnapshot::CopyClip(const AbstractSequenceObject& clip, EffectCopy effects) {
     if (clip.Type() == ObjectType_Visual)
         return VisualObject::Keep(static_cast<const VisualObject&>(clip), effects);
@@ -313,20 +403,20 @@ AssetPtr ProjectSnapshot::FollowComposition(const AssetPtr& own, const AssetEntr
     // Mostly one value of a layer or two changed and every layer stands where it stood: those are
     // swapped one by one, the others not even looked up.
     if (from.layers->size() == to.layers->size() && mineNow.size() == to.layers->size()) {
-        std::vector<std::size_t> changed;
+        std::vector<std::pair<std::size_t, const AbstractLayer*>> changed;
         bool sameOrder = true;
         auto mine = mineNow.begin();
-        for (std::size_t i = 0; sameOrder && i < to.layers->size(); ++i, ++mine) {
-            const LayerEntry& before = (*from.layers)[i];
-            const LayerEntry& after = (*to.layers)[i];
-            sameOrder = before.id == after.id && *mine && (*mine)->ID() == after.id;
-            if (sameOrder && before.layer != after.layer)
-                changed.push_back(i);
+        auto before = from.layers->begin();
+        auto after = to.layers->begin();
+        for (std::size_t i = 0; sameOrder && after != to.layers->end(); ++i, ++mine, ++before, ++after) {
+            sameOrder = before->id == after->id && *mine && (*mine)->ID() == after->id;
+            if (sameOrder && before->layer != after->layer)
+                changed.emplace_back(i, after->layer.get());
         }
         if (sameOrder && changed.size() <= 8) {
             composition->FollowValues(static_cast<const CompositionAsset&>(*to.asset));
-            for (const std::size_t i : changed)
-                composition->ReplaceLayer(i, (*to.layers)[i].layer->Keep(EffectCopy::SetUp));
+            for (const auto& [i, layer] : changed)
+                composition->ReplaceLayer(i, layer->Keep(EffectCopy::SetUp));
             return composition;
         }
     }
@@ -351,15 +441,18 @@ AssetPtr ProjectSnapshot::FollowComposition(const AssetPtr& own, const AssetEntr
     return composition;
 }
 
-// A clip kept by a follow may still hold the copy of its asset that the follow swapped.
-void ProjectSnapshot::ForgetAssetOf(const AbstractSequenceObject& clip) {
-    static_cast<const BasicSequenceObject&>(clip).data_->asset.SetStored(clip.AssetID(), clip.AssetType());
+// A clip kept by a follow may still hold the copy of its asset that the follow swapped: it is given
+// the one the copy now holds.
+void ProjectSnapshot::RelinkAssetOf(const AbstractSequenceObject& clip, const AssetList& assets) {
+    ClipAssetLink& link = static_cast<const BasicSequenceObject&>(clip).data_->asset;
+    link.SetStored(clip.AssetID(), clip.AssetType());
+    link.Link(assets);
 }
 
 template <typename TrackList>
 void ProjectSnapshot::FollowTracks(TrackList& tracks, const std::vector<TrackEntry>& from,
                                    const std::vector<TrackEntry>& to,
-                                   const std::unordered_set<kcore::KtID>& swapped) {
+                                   const std::unordered_set<kcore::KtID>& swapped, const AssetList& assets) {
     std::size_t i = 0;
     for (const auto& track : tracks) {
         const ProjectSnapshot::TrackEntry& before = from[i];
@@ -369,7 +462,7 @@ void ProjectSnapshot::FollowTracks(TrackList& tracks, const std::vector<TrackEnt
             if (!swapped.empty())
                 for (std::uint32_t k = 0; k < objects.Count(); ++k)
                     if (swapped.count(objects[k]->AssetID()))
-                        ForgetAssetOf(*objects[k]);
+                        RelinkAssetOf(*objects[k], assets);
             continue;
         }
         GiveOwnValues(*track, after);
@@ -392,7 +485,7 @@ void ProjectSnapshot::FollowTracks(TrackList& tracks, const std::vector<TrackEnt
             if (revision != revisions.end() && revision->second == entry.revision && found != held.end()) {
                 clip = found->second;
                 if (swapped.count(clip->AssetID()))
-                    ForgetAssetOf(*clip);
+                    RelinkAssetOf(*clip, assets);
             } else {
                 clip = ProjectSnapshot::CopyClip(*entry.clip);
                 if (found != held.end())
@@ -505,7 +598,7 @@ bool ProjectSnapshot::Follow(Project& copy, const ProjectSnapshot& from, const P
         else if (previous != before.end() && previous->second->layers && entry.layers)
             asset = FollowComposition(assets.GetByID(entry.id), *previous->second, entry);
         if (!asset) {
-            asset = CopyAsset(*entry.asset);
+            asset = CopyAsset(entry);
             fresh.push_back(asset);
             swapped.insert(entry.id);
         }
@@ -537,8 +630,8 @@ bool ProjectSnapshot::Follow(Project& copy, const ProjectSnapshot& from, const P
     if (sequence) {
         if (!(static_cast<const EditorSequence&>(*sequence).Settings() == *to.sequenceSettings_))
             sequence->Settings() = *to.sequenceSettings_;
-        FollowTracks(sequence->VideoTracks(), from.videoTracks_, to.videoTracks_, swapped);
-        FollowTracks(sequence->AudioTracks(), from.audioTracks_, to.audioTracks_, swapped);
+        FollowTracks(sequence->VideoTracks(), from.videoTracks_, to.videoTracks_, swapped, copy.Assets());
+        FollowTracks(sequence->AudioTracks(), from.audioTracks_, to.audioTracks_, swapped, copy.Assets());
     }
     return true;
 }
