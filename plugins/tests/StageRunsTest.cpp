@@ -98,9 +98,66 @@ struct ChainCase {
     bool exact = true;
 };
 
+struct CurrentContext : oxel::glaro::AbstractGlaroContext {
+    void MakeCurrent() override {}
+};
+
+// The largest difference, in code values, between two pictures of one size.
+int WorstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
 class StageRuns : public ::glaro::testing::GlTest {
 protected:
     RealHost host;
+
+    // A sequence of the tests' frame size at 25 frames a second, which the project shows.
+    oxel::project::EditorSequencePtr NewSequence(int frames) {
+        auto sequence =
+            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, frames);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25.0);
+        host.CurrentProject()->SetSequence(sequence);
+        return sequence;
+    }
+
+    // A clip of the picture at path on the track from start to end, carrying the effects.
+    oxel::project::VisualObjectPtr AddClip(const oxel::project::EditorSequencePtr& sequence,
+                                           const oxel::project::VideoTrackPtr& track, const QString& path,
+                                           int start, int end, const std::vector<Effect>& effects = {}) {
+        const auto image = oxel::project::ImageAsset::Create(path.toStdWString());
+        host.CurrentProject()->Assets().AddAsset(image);
+        const auto clip = oxel::project::VisualObject::Create(image, sequence);
+        track->Objects().Insert(clip, start);
+        clip->SetEndFrame(end);
+        clip->SetParentTrackID(track->ID());
+        for (const Effect& e : effects) {
+            auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
+            instance->SetParent(clip->ID(), sequence->ID());
+            for (const auto& [key, value] : e.values)
+                instance->Properties().SetStaticValue(key, value);
+            clip->AddEffect(instance);
+        }
+        return clip;
+    }
+
+    // A second video track above the first.
+    static oxel::project::VideoTrackPtr AddTrack(const oxel::project::EditorSequencePtr& sequence) {
+        auto track = oxel::project::VideoTrack::Create(sequence, L"Video");
+        sequence->AddVideoTrack(track);
+        return track;
+    }
+
+    // An engine of the project on the test's context.
+    std::shared_ptr<oxel::glaro::Glaro> NewEngine() {
+        return oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), host.CurrentProject(),
+                                          std::make_shared<oxel::project::FontCache>(), L"Software\\Lorvex",
+                                          50, false, 100, 70, 128, 500);
+    }
 };
 
 TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannotJoin) {
@@ -465,10 +522,6 @@ std::vector<std::uint8_t> PlanesOf(const std::vector<std::uint8_t>& bgr, int wid
     return planes;
 }
 
-struct CurrentContext : oxel::glaro::AbstractGlaroContext {
-    void MakeCurrent() override {}
-};
-
 // A clip alone on the sequence whose last effects are a run of stages: read back as planes, the frame
 // is not drawn; the planes pass makes it from the clip's picture through the run, and its planes are
 // those of the frame drawn, code for code, and the encoder's conversion of the packed frame within
@@ -492,30 +545,9 @@ TEST_F(StageRuns, AClipsLastRunIsMadeIntoThePlanesFromItsPicture) {
     const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(kWidth, kHeight);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto& project = host.CurrentProject();
-        auto sequence =
-            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 25);
-        sequence->Settings().SetWidth(kWidth);
-        sequence->Settings().SetHeight(kHeight);
-        sequence->Settings().SetFrameRate(25.0);
-        project->SetSequence(sequence);
-        const auto image = oxel::project::ImageAsset::Create(path.toStdWString());
-        project->Assets().AddAsset(image);
-        const auto clip = oxel::project::VisualObject::Create(image, sequence);
-        const oxel::project::VideoTrackPtr& track = sequence->VideoTracks()[0];
-        track->Objects().Insert(clip, 0);
-        clip->SetEndFrame(25);
-        clip->SetParentTrackID(track->ID());
-        for (const Effect& e : c.effects) {
-            auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
-            instance->SetParent(clip->ID(), sequence->ID());
-            for (const auto& [key, value] : e.values)
-                instance->Properties().SetStaticValue(key, value);
-            clip->AddEffect(instance);
-        }
-        const auto engine = oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), project,
-                                                       std::make_shared<oxel::project::FontCache>(),
-                                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        const auto sequence = NewSequence(25);
+        AddClip(sequence, sequence->VideoTracks()[0], path, 0, 25, c.effects);
+        const auto engine = NewEngine();
         oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
         engine->BeginExport();
         oxel::glaro::FrameReadBack ring(1);
@@ -543,10 +575,7 @@ TEST_F(StageRuns, AClipsLastRunIsMadeIntoThePlanesFromItsPicture) {
         EXPECT_EQ(fromInput, drawn);
         const std::vector<std::uint8_t> converted = PlanesOf(bgr, kWidth, kHeight, format);
         ASSERT_EQ(converted.size(), fromInput.size());
-        int worst = 0;
-        for (std::size_t i = 0; i < converted.size(); ++i)
-            worst = std::max(worst, std::abs(int(converted[i]) - int(fromInput[i])));
-        EXPECT_LE(worst, 1);
+        EXPECT_LE(WorstDifference(converted, fromInput), 1);
     }
 }
 
@@ -577,28 +606,10 @@ TEST_F(StageRuns, ATransitionsMixIsMadeIntoThePlanesFromItsSides) {
     for (const auto& c : cases) {
         const std::string name(c.transition, c.transition + std::wcslen(c.transition));
         SCOPED_TRACE(name);
-        const auto& project = host.CurrentProject();
-        auto sequence =
-            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 50);
-        sequence->Settings().SetWidth(kWidth);
-        sequence->Settings().SetHeight(kHeight);
-        sequence->Settings().SetFrameRate(25.0);
-        project->SetSequence(sequence);
+        const auto sequence = NewSequence(50);
         const oxel::project::VideoTrackPtr& track = sequence->VideoTracks()[0];
-        oxel::project::VisualObjectPtr clips[2];
-        for (int i = 0; i < 2; ++i) {
-            const auto image = oxel::project::ImageAsset::Create((i == 0 ? first : second).toStdWString());
-            project->Assets().AddAsset(image);
-            clips[i] = oxel::project::VisualObject::Create(image, sequence);
-            track->Objects().Insert(clips[i], 25 * i);
-            clips[i]->SetEndFrame(25 * (i + 1));
-            clips[i]->SetParentTrackID(track->ID());
-        }
-        auto effect = oxel::project::EffectInstance::Create(host.Plugin(kHues.module));
-        effect->SetParent(clips[1]->ID(), sequence->ID());
-        for (const auto& [key, value] : kHues.values)
-            effect->Properties().SetStaticValue(key, value);
-        clips[1]->AddEffect(effect);
+        const oxel::project::VisualObjectPtr clips[2] = {AddClip(sequence, track, first, 0, 25),
+                                                         AddClip(sequence, track, second, 25, 50, {kHues})};
         const auto transition = oxel::project::Transition::Create(host.Plugin(c.transition));
         transition->SetRelativeStartFrame(-5);
         transition->SetLength(10);
@@ -607,9 +618,7 @@ TEST_F(StageRuns, ATransitionsMixIsMadeIntoThePlanesFromItsSides) {
         clips[0]->SetOutgoingTransition(transition);
         clips[1]->SetIncomingTransition(transition);
 
-        const auto engine = oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), project,
-                                                       std::make_shared<oxel::project::FontCache>(),
-                                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        const auto engine = NewEngine();
         oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
         engine->BeginExport();
         oxel::glaro::FrameReadBack ring(1);
@@ -631,10 +640,7 @@ TEST_F(StageRuns, ATransitionsMixIsMadeIntoThePlanesFromItsSides) {
         engine->ReleaseReadBack(ring);
         engine->EndExport();
         ASSERT_EQ(fromSides.size(), drawn.size());
-        int worst = 0;
-        for (std::size_t i = 0; i < drawn.size(); ++i)
-            worst = std::max(worst, std::abs(int(fromSides[i]) - int(drawn[i])));
-        EXPECT_LE(worst, 1);
+        EXPECT_LE(WorstDifference(fromSides, drawn), 1);
         // Not one side alone: the frame holds both pictures.
         EXPECT_GT(*std::max_element(drawn.begin(), drawn.begin() + kWidth * kHeight) -
                       *std::min_element(drawn.begin(), drawn.begin() + kWidth * kHeight),
@@ -667,40 +673,18 @@ TEST_F(StageRuns, ASequenceFrameIsClearedOnlyWhereADrawReadsIt) {
     const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(kWidth, kHeight);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto& project = host.CurrentProject();
-        auto sequence =
-            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 50);
-        sequence->Settings().SetWidth(kWidth);
-        sequence->Settings().SetHeight(kHeight);
-        sequence->Settings().SetFrameRate(25.0);
-        project->SetSequence(sequence);
+        const auto sequence = NewSequence(50);
         oxel::project::VisualObjectPtr clips[2];
         for (int i = 0; i < c.clips; ++i) {
-            oxel::project::VideoTrackPtr track = sequence->VideoTracks()[0];
-            if (c.stacked && i == 1) {
-                track = oxel::project::VideoTrack::Create(sequence, L"Video");
-                sequence->AddVideoTrack(track);
-            }
-            const auto image = oxel::project::ImageAsset::Create(path.toStdWString());
-            project->Assets().AddAsset(image);
-            clips[i] = oxel::project::VisualObject::Create(image, sequence);
+            const auto track = c.stacked && i == 1 ? AddTrack(sequence) : sequence->VideoTracks()[0];
             const int start = c.dissolve ? 25 * i : 0;
-            track->Objects().Insert(clips[i], start);
-            clips[i]->SetEndFrame(c.dissolve ? start + 25 : 50);
-            clips[i]->SetParentTrackID(track->ID());
+            clips[i] =
+                AddClip(sequence, track, path, start, c.dissolve ? start + 25 : 50,
+                        c.clips == 1 ? std::vector<Effect>{kBrightness, kHues} : std::vector<Effect>{});
             if (c.stacked) {
                 clips[i]->SetScaleX(50.0);
                 clips[i]->SetScaleY(50.0);
                 clips[i]->SetOpacity(i == 1 ? 50.0f : 100.0f);
-            }
-        }
-        if (c.clips == 1) {
-            for (const Effect& e : {kBrightness, kHues}) {
-                auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
-                instance->SetParent(clips[0]->ID(), sequence->ID());
-                for (const auto& [key, value] : e.values)
-                    instance->Properties().SetStaticValue(key, value);
-                clips[0]->AddEffect(instance);
             }
         }
         if (c.dissolve) {
@@ -713,9 +697,7 @@ TEST_F(StageRuns, ASequenceFrameIsClearedOnlyWhereADrawReadsIt) {
             clips[1]->SetIncomingTransition(transition);
         }
         const int frame = c.dissolve ? 23 : 3;
-        const auto engine = oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), project,
-                                                       std::make_shared<oxel::project::FontCache>(),
-                                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        const auto engine = NewEngine();
         oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
         engine->BeginExport();
         oxel::glaro::FrameReadBack ring(1);
@@ -737,10 +719,7 @@ TEST_F(StageRuns, ASequenceFrameIsClearedOnlyWhereADrawReadsIt) {
             // The planes are those of the packed frame within one code value.
             const std::vector<std::uint8_t> converted = PlanesOf(bgr, kWidth, kHeight, format);
             ASSERT_EQ(converted.size(), out.size());
-            int worst = 0;
-            for (std::size_t i = 0; i < converted.size(); ++i)
-                worst = std::max(worst, std::abs(int(converted[i]) - int(out[i])));
-            EXPECT_LE(worst, 1);
+            EXPECT_LE(WorstDifference(converted, out), 1);
         }
         engine->ReleaseReadBack(ring);
         engine->EndExport();
@@ -771,43 +750,15 @@ TEST_F(StageRuns, AClipOverAnotherHasItsRunDrawnByItsComposite) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto& project = host.CurrentProject();
-        auto sequence =
-            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, 50);
-        sequence->Settings().SetWidth(kWidth);
-        sequence->Settings().SetHeight(kHeight);
-        sequence->Settings().SetFrameRate(25.0);
-        project->SetSequence(sequence);
-        oxel::project::VisualObjectPtr clips[2];
-        for (int i = 0; i < 2; ++i) {
-            oxel::project::VideoTrackPtr track = sequence->VideoTracks()[0];
-            if (i == 1) {
-                track = oxel::project::VideoTrack::Create(sequence, L"Video");
-                sequence->AddVideoTrack(track);
-            }
-            const auto image = oxel::project::ImageAsset::Create(path.toStdWString());
-            project->Assets().AddAsset(image);
-            clips[i] = oxel::project::VisualObject::Create(image, sequence);
-            track->Objects().Insert(clips[i], 0);
-            clips[i]->SetEndFrame(50);
-            clips[i]->SetParentTrackID(track->ID());
-        }
+        const auto sequence = NewSequence(50);
         // The lower clip's colours turned, so that the upper one's are seen over other colours.
-        for (const auto& [clip, effects] : {std::pair{clips[0], std::vector<Effect>{kInvert}},
-                                            std::pair{clips[1], std::vector<Effect>{kBrightness, kHues}}})
-            for (const Effect& e : effects) {
-                auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
-                instance->SetParent(clip->ID(), sequence->ID());
-                for (const auto& [key, value] : e.values)
-                    instance->Properties().SetStaticValue(key, value);
-                clip->AddEffect(instance);
-            }
+        const oxel::project::VisualObjectPtr clips[2] = {
+            AddClip(sequence, sequence->VideoTracks()[0], path, 0, 50, {kInvert}),
+            AddClip(sequence, AddTrack(sequence), path, 0, 50, {kBrightness, kHues})};
         clips[1]->SetScaleX(c.scale);
         clips[1]->SetScaleY(c.scale);
         clips[1]->SetOpacity(c.opacity);
-        const auto engine = oxel::glaro::Glaro::Create(std::make_shared<CurrentContext>(), project,
-                                                       std::make_shared<oxel::project::FontCache>(),
-                                                       L"Software\\Lorvex", 50, false, 100, 70, 128, 500);
+        const auto engine = NewEngine();
         oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
         const auto frame = [&] {
             std::vector<std::uint8_t> bgr(std::size_t(kWidth) * kHeight * 3);
