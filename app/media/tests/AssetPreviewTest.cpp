@@ -89,12 +89,36 @@ protected:
     // The track's x of a frame, as the handles map it.
     int XOf(int frame) const { return 5 + static_cast<int>(frame * preview->PixelsPerFrame()); }
 
+    // The program's own engine on SDL's dummy device, its cache in the folder, playing a converted
+    // tone of so many samples through the preview's Play button.
+    void PlayOnTheRealEngine(const QTemporaryDir& cache, int samples) {
+        std::string error;
+        vimra = oxel::vimra::Vimra::Create(cache.filePath("cache.db").toStdWString(),
+                                           cache.filePath("files").toStdWString(), &error);
+        ASSERT_NE(vimra, nullptr) << error;
+        ASSERT_EQ(vimra->InitializePlaybackEngine(nullptr), 0);
+        document->SetVimra(vimra);
+        tone = WriteAndImportWav("tone.wav", samples);
+        vimra->SetProject(project, {}, true);
+        ASSERT_TRUE(tone->AudioStream()->ReadyToPreview());
+        preview->SetPlayback(DocumentPlayback(document));
+        now = 1000;
+        preview->SetAsset(tone->ID());
+        preview->PlayButton()->click();
+    }
+    void EndTheRealEngine() {
+        vimra->ShutdownCache();
+        document->SetVimra(nullptr);
+    }
+
     kittest::BackgroundWindow host{QSize(kWidth + 20, kHeight + 20)};
     AssetPreviewWidget* preview = nullptr;
     std::shared_ptr<RecordingPlayback> engine = std::make_shared<RecordingPlayback>();
     RecordingPlayback* playback = nullptr;
     std::int64_t now = 0;
     std::vector<QPoint> pointer;
+    std::shared_ptr<oxel::vimra::Vimra> vimra;
+    project::MediaAssetPtr tone;
 };
 
 TEST_F(PreviewTest, EachKindOfAssetGetsItsPreviewAndOnlyClipsGetTheTrimmer) {
@@ -688,27 +712,14 @@ TEST_F(PreviewTest, HoveringAHandleShowsTheRippleCursorAndTheTrimmerGivesItBack)
 // The program's own engine on SDL's dummy device: a converted sound plays to its end.
 TEST_F(PreviewTest, TheRealEnginePlaysAConvertedSoundToItsEnd) {
     QTemporaryDir cache;
-    std::string error;
-    const auto vimra = oxel::vimra::Vimra::Create(cache.filePath("cache.db").toStdWString(),
-                                                  cache.filePath("files").toStdWString(), &error);
-    ASSERT_NE(vimra, nullptr) << error;
-    ASSERT_EQ(vimra->InitializePlaybackEngine(nullptr), 0);
-    document->SetVimra(vimra);
-    const project::MediaAssetPtr tone = WriteAndImportWav("tone.wav", 9600);
-    vimra->SetProject(project, {}, true);
-    ASSERT_TRUE(tone->AudioStream()->ReadyToPreview());
-    preview->SetPlayback(DocumentPlayback(document));
-    now = 1000;
-    preview->SetAsset(tone->ID());
-    preview->PlayButton()->click();
+    ASSERT_NO_FATAL_FAILURE(PlayOnTheRealEngine(cache, 9600));
     EXPECT_TRUE(IconIs(*preview->PlayButton(), ":/Icons/16/control-stop-square.png"));
     EXPECT_TRUE(vimra->Playback()->IsPlaying());
     EXPECT_EQ(vimra->Playback()->InitializedObjectID(), tone->ID());
     EXPECT_TRUE(kittest::WaitFor([&] { return IconIs(*preview->PlayButton(), ":/Icons/16/play.png"); }, 5000))
         << "0.2 s of sound ends by itself";
     EXPECT_FALSE(vimra->Playback()->IsPlaying());
-    vimra->ShutdownCache();
-    document->SetVimra(nullptr);
+    EndTheRealEngine();
 }
 
 // Another owner takes the program's engine while the preview plays (the viewer preparing the
@@ -716,26 +727,13 @@ TEST_F(PreviewTest, TheRealEnginePlaysAConvertedSoundToItsEnd) {
 // preview shows it stopped rather than a Stop button over nothing playing.
 TEST_F(PreviewTest, APreviewWhoseEngineIsTakenByAnotherOwnerShowsItStopped) {
     QTemporaryDir cache;
-    std::string error;
-    const auto vimra = oxel::vimra::Vimra::Create(cache.filePath("cache.db").toStdWString(),
-                                                  cache.filePath("files").toStdWString(), &error);
-    ASSERT_NE(vimra, nullptr) << error;
-    ASSERT_EQ(vimra->InitializePlaybackEngine(nullptr), 0);
-    document->SetVimra(vimra);
-    const project::MediaAssetPtr tone = WriteAndImportWav("tone.wav", 96000);
-    vimra->SetProject(project, {}, true);
-    ASSERT_TRUE(tone->AudioStream()->ReadyToPreview());
-    preview->SetPlayback(DocumentPlayback(document));
-    now = 1000;
-    preview->SetAsset(tone->ID());
-    preview->PlayButton()->click();
+    ASSERT_NO_FATAL_FAILURE(PlayOnTheRealEngine(cache, 96000));
     ASSERT_TRUE(vimra->Playback()->IsPlaying());
     ASSERT_EQ(vimra->Playback()->Initialize(project, project->Sequence()), oxel::vimra::PlaybackEngine::Ok);
     EXPECT_TRUE(kittest::WaitFor([&] { return IconIs(*preview->PlayButton(), ":/Icons/16/play.png"); }, 2000))
         << "the Stop button stays over nothing playing";
     EXPECT_FALSE(preview->IsPlaybackTimerActive());
-    vimra->ShutdownCache();
-    document->SetVimra(nullptr);
+    EndTheRealEngine();
 }
 
 } // namespace
