@@ -635,4 +635,138 @@ TEST_F(YuvPlanesTest, APairMixedIntoPlanesLeavesTheMarginAndAPairDrawnLaterClear
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A pair's row copies: a still picture's is made once and kept while that texture is mixed at that
+// size; a picture that may change, another texture or another size is copied anew. Whatever was kept,
+// the planes are a fresh pass's of the pictures as they are now, code for code.
+TEST_F(YuvPlanesTest, AStillPicturesRowCopyIsKeptAndEveryOtherPictureIsCopiedAnew) {
+    constexpr int kWidth = 64, kHeight = 36;
+    const auto texture = [&](unsigned seed) {
+        const QImage noise = Noise(kWidth, kHeight, seed).convertToFormat(QImage::Format_RGBA8888);
+        return std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA8, kWidth, kHeight, GL_RGBA,
+                                                      GL_UNSIGNED_BYTE, GL_NEAREST, noise.constBits());
+    };
+    const kcore::gl::KtTexturePtr first = texture(1), second = texture(2), third = texture(3);
+    const YuvPlanes format = FormatFor(kHeight);
+    lib::YuvPlanesPass kept;
+    lib::YuvPlanesTargets targets;
+    const auto planes = [&](lib::YuvPlanesPass& pass, const lib::YuvPairMix& mix, int width) {
+        const lib::YuvPlanesLayout layout = lib::YuvPlanesLayout::Of(width, kHeight);
+        EXPECT_TRUE(pass.DrawMix(mix, layout, format, targets));
+        std::vector<std::uint8_t> out(layout.PlaneBytes());
+        targets.Read(layout, out.data());
+        return out;
+    };
+    struct Step {
+        kcore::gl::KtTexturePtr lower, upper;
+        bool lowerStill, upperStill;
+        unsigned repaintUpper; // new texels for the upper before the step (0: none)
+        int width;
+        std::uint64_t copies;
+        const char* why;
+    };
+    const Step steps[] = {
+        {first, second, true, true, 0, kWidth, 2, "both still: copied once"},
+        {first, second, true, true, 0, kWidth, 0, "the same again: both kept"},
+        {first, second, true, false, 4, kWidth, 1, "the upper repainted and not still: copied anew"},
+        {first, second, true, false, 0, kWidth, 1, "a picture that may change is copied every frame"},
+        {first, third, true, true, 0, kWidth, 1, "another upper texture"},
+        {third, first, true, true, 0, kWidth, 2, "the two exchanged: each slot holds another texture"},
+        {third, first, true, true, 0, kWidth - 8, 2, "a narrower frame of the same pictures"},
+        {third, first, false, true, 0, kWidth - 8, 1, "the lower no longer said to be still"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        if (step.repaintUpper != 0) {
+            const QImage noise =
+                Noise(kWidth, kHeight, step.repaintUpper).convertToFormat(QImage::Format_RGBA8888);
+            glBindTexture(GL_TEXTURE_2D, step.upper->Id());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                            noise.constBits());
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        lib::YuvPairMix mix;
+        mix.lower = step.lower.get();
+        mix.upper = step.upper.get();
+        mix.environments = "vec4 LowerEnvironment(vec4 texel, vec4 tint, vec2 position) { return texel; }\n"
+                           "vec4 UpperEnvironment(vec4 texel, vec4 tint, vec2 position) {\n"
+                           "    return texel * tint.a;\n}\n";
+        std::fill_n(mix.upperTint, 4, 0.5f);
+        if (step.lowerStill)
+            mix.stillLower = step.lower;
+        if (step.upperStill)
+            mix.stillUpper = step.upper;
+        const std::uint64_t before = kept.RowCopies();
+        const std::vector<std::uint8_t> own = planes(kept, mix, step.width);
+        EXPECT_EQ(kept.RowCopies() - before, step.copies);
+        lib::YuvPlanesPass fresh;
+        EXPECT_EQ(own, planes(fresh, mix, step.width));
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+int& PackedReads() {
+    static int reads = 0;
+    return reads;
+}
+// Counts the reads into a pixel-pack buffer: in a frame mixed into planes, the pictures' row copies.
+void GLAPIENTRY CountingReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                                   GLenum type, void* pixels) {
+    GLint pack = 0;
+    glaro::testing::RealGl().GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack);
+    if (pack != 0)
+        ++PackedReads();
+    glaro::testing::RealGl().ReadPixels(x, y, width, height, format, type, pixels);
+}
+
+// A dissolve of two still images read back as planes copies each picture's rows at its first frame and
+// keeps them for the frames after; an image rewritten on disk is copied again. Every frame's planes are
+// those a fresh read-back makes, code for code.
+TEST_F(YuvPlanesTest, AStillDissolvesPicturesAreCopiedOnceAndAnImageRewrittenOnDiskAgain) {
+    constexpr int kWidth = 64, kHeight = 36;
+    const auto dissolve = Dissolve(kWidth, kHeight, false);
+    const std::uint32_t size = Glaro::PlanesBufferSize(kWidth, kHeight);
+    const YuvPlanes format = FormatFor(kHeight);
+    engine->BeginExport();
+    const auto planes = [&](FrameReadBack& ring, int frame) {
+        std::vector<std::uint8_t> out(size, 0xEE);
+        engine->StartRenderFrame(dissolve, frame, ScaleFit, AspectSquare, kWidth, kHeight, format, ring);
+        engine->FinishRenderFrame(ring, size, out.data());
+        return out;
+    };
+    struct Step {
+        int frame;
+        unsigned rewriteUpper; // the upper's file written again with this noise first (0: not)
+        int copies;
+        const char* why;
+    };
+    const Step steps[] = {
+        {2, 0, 2, "the first frame copies both pictures"},
+        {5, 0, 0, "another frame of the same pictures: both kept"},
+        {8, 0, 0, "and another"},
+        {5, 6, 1, "the upper's file rewritten: its new picture is copied"},
+        {6, 0, 0, "kept again"},
+    };
+    FrameReadBack kept(1);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.frame) + ": " + step.why);
+        if (step.rewriteUpper != 0) {
+            ASSERT_TRUE(Noise(kWidth, kHeight, step.rewriteUpper).save(folder.filePath("upper.png"), "PNG"));
+        }
+        std::vector<std::uint8_t> own;
+        {
+            glaro::testing::GlApiPatch patch;
+            patch.Table().ReadPixels = CountingReadPixels;
+            PackedReads() = 0;
+            own = planes(kept, step.frame);
+        }
+        EXPECT_EQ(PackedReads(), step.copies);
+        FrameReadBack fresh(1);
+        EXPECT_EQ(own, planes(fresh, step.frame));
+        engine->ReleaseReadBack(fresh);
+    }
+    engine->ReleaseReadBack(kept);
+    engine->EndExport();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 } // namespace

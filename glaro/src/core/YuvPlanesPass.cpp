@@ -305,7 +305,8 @@ void YuvPlanesTargets::Read(const YuvPlanesLayout& layout, std::uint8_t* out) co
     kcore::gl::CheckGLError();
 }
 
-bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout, int slot) {
+bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout, int slot,
+                             const std::shared_ptr<const kcore::gl::KtTexture>& still) {
     const GlApi& gl = Gl();
     if (source.Type() != GL_UNSIGNED_BYTE)
         return false;
@@ -317,7 +318,14 @@ bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanes
     const int width = layout.texels * kSamplesPerTexel;
     std::unique_ptr<kcore::gl::KtPixelBufferRead>& rowsCopy = rowsCopy_[slot];
     std::uint32_t& rowsTexture = rowsTexture_[slot];
-    if (!rowsCopy || rowsCopy->Width() != width || rowsCopy->Height() != layout.height) {
+    std::weak_ptr<const kcore::gl::KtTexture>& rowsOfStill = rowsOfStill_[slot];
+    const bool sized = rowsCopy && rowsCopy->Width() == width && rowsCopy->Height() == layout.height;
+    // A still picture's copy at the same layout holds these very texels: on the software rasteriser
+    // the copy of a 1080p picture costs a good part of what the whole planes pass does.
+    if (sized && still && still.get() == &source && rowsOfStill.lock() == still)
+        return true;
+    rowsOfStill.reset();
+    if (!sized) {
         rowsCopy.reset();
         auto copy =
             std::make_unique<kcore::gl::KtPixelBufferRead>(width, layout.height, GL_RGBA8, GL_UNSIGNED_BYTE);
@@ -343,6 +351,9 @@ bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanes
     gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
     // The source is not kept attached: a canvas the cache hands out again must not stay bound here.
     gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+    ++rowCopies_;
+    if (still.get() == &source)
+        rowsOfStill = still;
     return true;
 }
 
@@ -423,7 +434,8 @@ bool YuvPlanesPass::DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout
     targets.Prepare(layout);
     const PlanesDrawState state;
     const GlApi& gl = state.gl;
-    if (!CopyRows(*mix.lower, layout, 0) || (pair && !CopyRows(*mix.upper, layout, 1)))
+    if (!CopyRows(*mix.lower, layout, 0, mix.stillLower) ||
+        (pair && !CopyRows(*mix.upper, layout, 1, mix.stillUpper)))
         return false;
     if (pair) {
         gl.ActiveTexture(GL_TEXTURE1);

@@ -107,6 +107,10 @@ struct YuvPairMix {
     float positionScale[2] = {1.0f, 1.0f};
     // Sets the functions' own uniforms on the program in use.
     std::function<void(const kcore::gl::KtShaderProgram&)> setUniforms;
+    // The lower's and the upper's texture again where its texels stay as they are for as long as it
+    // lives (a still image's upload, which nothing draws into): its row copy is then kept from frame
+    // to frame instead of made for each. Null: the picture may change between frames.
+    std::shared_ptr<const kcore::gl::KtTexture> stillLower, stillUpper;
 };
 
 class YuvPlanesPass {
@@ -136,7 +140,10 @@ public:
 private:
     // Packs the source's 8-bit rows into row copy `slot`, whole texels of four pixels a row, and says
     // whether it did; a float source, or one past the buffer texture's size, is fetched as it is.
-    bool CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout, int slot = 0);
+    // `still` (the source again, whose texels never change) lets the slot's copy of the same texture at
+    // the same layout stand.
+    bool CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout, int slot = 0,
+                  const std::shared_ptr<const kcore::gl::KtTexture>& still = nullptr);
     // Draws into the targets with the program in use; the picture is bound.
     void DrawTargets(const kcore::gl::KtShaderProgram& program, const YuvPlanesLayout& layout,
                      const YuvPlanes& format, YuvPlanesTargets& targets, bool rowsReversed);
@@ -150,7 +157,14 @@ private:
     // The source's row copy, or the lower's and the upper's of a mix.
     std::unique_ptr<kcore::gl::KtPixelBufferRead> rowsCopy_[2];
     std::uint32_t rowsTexture_[2] = {}; // the buffer textures over rowsCopy_
+    // The still texture each row copy holds, if it holds one.
+    std::weak_ptr<const kcore::gl::KtTexture> rowsOfStill_[2];
+    std::uint64_t rowCopies_ = 0;
     std::int32_t maxBufferTexels_ = 0;
+
+public:
+    // The row copies made since the pass was made (kept ones are not counted), for the tests.
+    std::uint64_t RowCopies() const { return rowCopies_; }
 };
 
 } // namespace oxel::glaro::lib

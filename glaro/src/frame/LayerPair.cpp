@@ -94,6 +94,9 @@ void EnvironmentOf(const std::vector<float>& vertices, float& function, float co
 struct PairDraw {
     KtTexturePtr lower;
     KtTexturePtr upper;
+    // Whether each picture is a still image's upload, whose texels never change (StillPicture).
+    bool lowerStill = false;
+    bool upperStill = false;
     std::int32_t lowerFunction = 0;
     std::int32_t upperFunction = 0;
     float lowerColour[4] = {};
@@ -163,6 +166,10 @@ bool LeaveForPlanes(PairDraw& pair, const Canvas& drawn, std::uint32_t width, st
     YuvPairMix mix;
     mix.lower = pair.lower.get();
     mix.upper = pair.upper.get();
+    if (pair.lowerStill)
+        mix.stillLower = pair.lower;
+    if (pair.upperStill)
+        mix.stillUpper = pair.upper;
     std::copy_n(pair.lowerColour, 4, mix.lowerTint);
     std::copy_n(pair.upperColour, 4, mix.upperTint);
     mix.environments = kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource +
@@ -195,6 +202,16 @@ bool LeaveForPlanes(PairDraw& pair, const Canvas& drawn, std::uint32_t width, st
         return true;
     pair = std::move(*kept);
     return false;
+}
+
+// Whether the picture the layer's material has just bound is a still image's texture as the texture
+// cache holds it: drawn once when it was made, only read since. A material that keeps or captures its
+// result binds a picture of its own instead.
+bool StillPicture(const TriangleList& list) {
+    const AbstractMaterial* material = MaterialOf(list);
+    return material && material->kind == ImageMaterialKind && !material->cachedPicture &&
+           material->cacheResult != MaterialCacheResult && material->masks.IsEmpty() &&
+           material->effects.Count() == 0;
 }
 
 bool PlainFullFrameLayer(const LayerPairQuery& query, std::int32_t index, RenderContext& context) {
@@ -280,6 +297,8 @@ bool DrawLayerPair(const CanvasPtr& target, const TriangleList& lower, const Tri
         pair.upperFunction = FunctionClass(upperFunction);
         pair.lower = lowerPicture->Texture();
         pair.upper = source.Texture();
+        pair.lowerStill = StillPicture(lower);
+        pair.upperStill = StillPicture(upper);
         pair.count = count;
         pair.vertices = std::move(vertices);
         std::copy_n(projection, 16, pair.projection);
