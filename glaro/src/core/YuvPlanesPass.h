@@ -10,9 +10,9 @@
 // mean of the pixel pair under it in the rows 2y - 1 to 2y + 2, weighted 1, 3, 3, 1 (sited between the pairs
 // and their rows, edges repeated), as the CPU converter of the encoders filters them. An 8-bit frame's
 // rows are first copied into a buffer read as 16-byte texels, so that the draw fetches four pixels at
-// once. A frame that is two layers' pictures mixed can be given as the pictures and their mix
-// instead: the draw fetches both and mixes each pixel as the pair's pass would have drawn it, so that
-// the frame itself is never drawn.
+// once; a still picture's copy is kept from frame to frame. A frame that is two layers' pictures
+// mixed can be given as the pictures and their mix instead: the draw fetches both and mixes each
+// pixel as the pair's pass would have drawn it, so that the frame itself is never drawn.
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgram.h>
@@ -137,6 +137,9 @@ public:
     bool DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout, const YuvPlanes& format,
                  YuvPlanesTargets& targets, bool rowsReversed = false);
 
+    // The row copies made since the pass was made (kept ones are not counted), for the tests.
+    std::uint64_t RowCopies() const { return rowCopies_; }
+
 private:
     // Packs the source's 8-bit rows into row copy `slot`, whole texels of four pixels a row, and says
     // whether it did; a float source, or one past the buffer texture's size, is fetched as it is.
@@ -161,10 +164,6 @@ private:
     std::weak_ptr<const kcore::gl::KtTexture> rowsOfStill_[2];
     std::uint64_t rowCopies_ = 0;
     std::int32_t maxBufferTexels_ = 0;
-
-public:
-    // The row copies made since the pass was made (kept ones are not counted), for the tests.
-    std::uint64_t RowCopies() const { return rowCopies_; }
 };
 
 } // namespace oxel::glaro::lib
