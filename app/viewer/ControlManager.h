@@ -115,6 +115,9 @@ private:
 
     class HoverPass;
 
+    // The scan order in tree order, and the click and render orders and the look-ups by id after it.
+    void PutInTreeOrder();
+    static void RankTree(Control& control, std::uint64_t& next);
     std::vector<ControlPtr> ClickSorted();
     const std::vector<ControlPtr>& ClickOrder();
     std::vector<ControlPtr> RenderSorted();
