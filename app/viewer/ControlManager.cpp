@@ -355,7 +355,7 @@ ControlPtr ControlManager::Find(const KtID& id) {
     const auto same = m_impl->byObject.find(id);
     if (same == m_impl->byObject.end())
         return nullptr;
-    // The first in click order: the lowest stacking order, the earliest registered among equals.
+    // The first in click order: the lowest stacking order, the earliest in tree order among equals.
     ControlPtr first;
     for (const ControlPtr& control : same->second)
         if (!first || control->Order() < first->Order())

@@ -73,7 +73,7 @@ public:
     ControlPtr ControlAt(int x, int y);
     ControlPtr SelectedControlAt(int x, int y);
     std::vector<ControlPtr> ControlsOfTypeAt(int x, int y, int controlType);
-    // One modifier per object, the first found in registration order among the selected controls.
+    // One modifier per object, the first found in tree order among the selected controls.
     std::vector<PropertyModifierPtr> PropertyModifiers(const char* name);
     std::vector<PropertyModifierPtr> FlatPropertyModifiers(const char* name);
     std::vector<PropertyModifierPtr> PropertyModifiers3D(const char* name);

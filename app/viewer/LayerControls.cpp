@@ -82,6 +82,15 @@ ControlPtr MakeShared(const Control& control, const Child& child) {
     }
 }
 
+// Each control after the controls below it, as the manager refreshes them; a control whose refresh
+// makes its children again has them made now.
+void RefreshTree(Control& control) {
+    const std::vector<ControlPtr> children = control.Children();
+    for (const ControlPtr& child : children)
+        RefreshTree(*child);
+    control.Refresh();
+}
+
 bool IsActiveObject(const Control& control) {
     return control.Animation() && control.Animation()->IsActive();
 }
@@ -100,10 +109,13 @@ void ContainerControl::Update() {
     Made made{MakePlan(), IsSelected(), int(ViewModel()->ViewState().type),
               Animation() ? Animation()->Dimensions() : 0};
     if (m_made && *m_made == made) {
-        // As AddChild would have them: enabled while this container is active.
+        // As made now: each child's tree re-read (a notice reaches this container alone), and
+        // enabled while this container is active, as AddChild has them.
         const bool active = IsActive();
-        for (const ControlPtr& child : Children())
+        for (const ControlPtr& child : Children()) {
+            RefreshTree(*child);
             child->SetEnabled(active);
+        }
         return;
     }
     RemoveAllChildren();

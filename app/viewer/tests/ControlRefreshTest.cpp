@@ -117,12 +117,16 @@ protected:
     // The refreshed manager against one populated now over the same pane.
     void ExpectAsFresh(const std::string& when) {
         manager->Refresh();
+        ExpectNoticedAsFresh(when);
+    }
+    // The same with no refresh: what the notice made of the controls alone.
+    void ExpectNoticedAsFresh(const std::string& when) {
         ControlManager fresh(viewModel, ControlManager::GeometryOnly{});
         fresh.ControlTypes() = registry;
         fresh.Populate();
-        const std::vector<std::string> refreshed = Describe(*manager, Width(), Height());
+        const std::vector<std::string> noticed = Describe(*manager, Width(), Height());
         const std::vector<std::string> made = Describe(fresh, Width(), Height());
-        EXPECT_EQ(refreshed, made) << when << ": " << FirstDifference(refreshed, made);
+        EXPECT_EQ(noticed, made) << when << ": " << FirstDifference(noticed, made);
     }
     void Run(const std::vector<Write>& writes) {
         for (const Write& w : writes) {
@@ -270,6 +274,37 @@ TEST_F(ControlRefreshTest, ALayerPaneAfterEachUnnoticedTrackingWriteIsAsIfPopula
          }},
     };
     Run(writes);
+}
+
+// The playhead's move changes no revision: the pane hears of it by a notice alone, which reaches the
+// top-level controls that watch the time, and their kept children must show the new time too.
+TEST_F(ControlRefreshTest, AfterANoticeOfThePlayheadTheControlsAreAsIfPopulatedAfresh) {
+    const project::PathPointPtr& corner = mask0->Path().Points()[2];
+    corner->Animation().AddKeyFrame(project::keys::kPosition, project::KeyFrame(0, KtPoint2_32f(20, 10)));
+    corner->Animation().AddKeyFrame(project::keys::kPosition, project::KeyFrame(400, KtPoint2_32f(250, 160)));
+    OpenPane(false);
+    Select({{common::DataTypeMask, mask0->ID()}});
+    for (const int frame : {10, 0}) {
+        viewModel->SetCurrentTimeIndicator(frame);
+        manager->NotifyDataChanged(shot->ID(), common::DataTypeCompositionAsset,
+                                   common::DataFieldCompositionCti);
+        ExpectNoticedAsFresh("the edited mask's box at frame " + std::to_string(frame));
+    }
+}
+
+TEST_F(ControlRefreshTest, AfterANoticeOfThePlayheadTheLayerPanesTrackingControlsAreAsIfPopulatedAfresh) {
+    const project::TrackingPointPtr primary = tracker->PrimaryTrackingPoint();
+    primary->Animation().AddKeyFrame(project::keys::kFeaturePosition,
+                                     project::KeyFrame(0, KtPoint2_32f(10, 10)));
+    primary->Animation().AddKeyFrame(project::keys::kFeaturePosition,
+                                     project::KeyFrame(400, KtPoint2_32f(120, 90)));
+    OpenPane(true);
+    Select({{common::DataTypeTrackingPoint, primary->ID()}});
+    for (const int frame : {10, 0}) {
+        viewModel->SetCurrentTimeIndicator(frame);
+        manager->NotifyDataChanged(asset->ID(), common::DataTypeAssetLayer, common::DataFieldViewerCti);
+        ExpectNoticedAsFresh("the tracked point's areas at frame " + std::to_string(frame));
+    }
 }
 
 TEST_F(ControlRefreshTest, AValueWrittenOnOneLayerOfManyMakesNoControlAnew) {
