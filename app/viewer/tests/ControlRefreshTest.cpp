@@ -30,6 +30,8 @@ using kcore::matl::KtPoint3_32f;
 const std::map<int, int> kShotRegistry = {{1500, 2},  {1504, 2}, {1502, 30}, {1503, 32},
                                           {1505, 11}, {1501, 9}, {1506, 18}};
 const std::map<int, int> kLayerRegistry = {{1500, 2}};
+// The mask tools' registry in a composite-shot pane.
+const std::map<int, int> kMaskRegistry = {{1500, 22}, {1506, 22}, {1504, 22}};
 
 KtPoint3_32f Point3(const project::PropertyManager& properties, const char* key) {
     std::shared_ptr<project::AbstractExpressionEngine> noEngine;
@@ -106,9 +108,9 @@ struct Write {
 
 class ControlRefreshTest : public ::testing::Test, public PaneFixture {
 protected:
-    void OpenPane(bool layerPane) {
+    void OpenPane(bool layerPane, const std::map<int, int>* tool = nullptr) {
         Open(layerPane);
-        registry = layerPane ? kLayerRegistry : kShotRegistry;
+        registry = tool ? *tool : layerPane ? kLayerRegistry : kShotRegistry;
         manager->ControlTypes() = registry;
         manager->Populate();
     }
@@ -274,6 +276,43 @@ TEST_F(ControlRefreshTest, ALayerPaneAfterEachUnnoticedTrackingWriteIsAsIfPopula
          }},
     };
     Run(writes);
+}
+
+TEST_F(ControlRefreshTest, AShotPaneUnderTheMaskToolsAfterEachUnnoticedWriteIsAsIfPopulatedAfresh) {
+    OpenPane(false, &kMaskRegistry);
+    const Selected edited = {{common::DataTypeAssetLayer, asset->ID()}, {common::DataTypeMask, mask0->ID()}};
+    const std::vector<Write> writes = {
+        {"a point added to the edited mask", edited,
+         [&] {
+             mask0->EditPath([&](auto& path) {
+                 path.Points().Append(project::PathPoint::Create(150.0f, 120.0f, mask0->Path().ID()));
+             });
+         },
+         [&] { mask0->EditPath([](auto& path) { path.Points().RemoveAt(path.Points().Count() - 1); }); }},
+        {"the edited mask closed", edited, [&] { mask0->EditPath([](auto& path) { path.SetClosed(true); }); },
+         [&] { mask0->EditPath([](auto& path) { path.SetClosed(false); }); }},
+        {"the selection moved to both masks", edited,
+         [&] {
+             viewModel->SetSelection({{common::DataTypeAssetLayer, {asset->ID()}},
+                                      {common::DataTypeMask, {mask0->ID(), mask1->ID()}}});
+         },
+         [&] {
+             viewModel->SetSelection(
+                 {{common::DataTypeAssetLayer, {asset->ID()}}, {common::DataTypeMask, {mask0->ID()}}});
+         }},
+        {"the selection moved to the grade", edited,
+         [&] {
+             viewModel->SetSelection({{common::DataTypeGradeLayer, {grade->ID()}}});
+         },
+         [&] { viewModel->SetSelection(ViewSelection::Hash()); }},
+    };
+    Run(writes);
+
+    // A notice of the closed path reaches the layer's control alone.
+    Select(edited);
+    mask0->EditPath([](auto& path) { path.SetClosed(true); });
+    manager->NotifyDataChanged(asset->ID(), common::DataTypeAssetLayer, common::DataFieldPathClosed);
+    ExpectNoticedAsFresh("a notice of the closed path");
 }
 
 // The playhead's move changes no revision: the pane hears of it by a notice alone, which reaches the
