@@ -100,6 +100,8 @@ struct ChainCase {
     bool overAnother = false;
     // Whether the frame is the size of the engine's working textures (1920 x 1088), the margin aside.
     bool workingSize = false;
+    // Whether another layer, the picture half opaque and shifted, is composited over it after it.
+    bool underAnother = false;
 };
 
 struct CurrentContext : oxel::glaro::AbstractGlaroContext {
@@ -246,11 +248,19 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         // takes the fill and the draw in the target's place.
         {"opacity and a blend of its own", {kEmboss, kBrightness, kNoise}, false, 1, 2, 1, 0, 0, screened},
         {"working size", {kEmboss, kBrightness, kNoise}, false, 0, 2, 1, 1, 0, screened, true, false, true},
+        // The ping-pong as that draw leaves it serves the next layer's, in a frame of that size.
+        {"between two", {kEmboss, kHues, kGamma}, false, 0, 2, 1, 1, 0, screened, true, true, true, true},
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);
         EngineComposition shot(host, c.workingSize ? 1920 : kWidth + c.margin,
                                c.workingSize ? 1088 : kHeight + c.margin, 25);
+        if (c.underAnother) {
+            const auto above = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+            above->Animation().SetStaticValue(oxel::project::keys::kOpacity, 50.0f);
+            above->Animation().SetStaticValue(oxel::project::keys::kPosition,
+                                              kcore::matl::KtPoint3_32f(960 + 10, 544 + 4, 0));
+        }
         const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
         // Below it (the layers are listed top first), turned upside down, so that the layer over it
         // meets other colours than its own.
