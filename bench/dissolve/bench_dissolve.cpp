@@ -2,13 +2,19 @@
 // (the upper one's opacity keyed from 0 to 100 %) exported to MP4, H.264 High 4.0, in one run:
 //   DissolveExport: every frame through the engine's pipelined frame render as the export worker
 //     asks for it on one lane (Glaro::StartRenderFrame, and FinishRenderFrame of the frame before
-//     while the next renders, export quality, packed BGR), pushed to KtEncoderH264 (PushFrame)
-//     feeding KtMediaFileWriterMP4 on a writer thread, into a temporary file, as the export worker
-//     does by default.
-//   PlanesDissolveExport: the same with the frame read back as the encoder's Y, U and V planes made
+//     while the next renders, export quality), read back as the worker asks for it (the switches of
+//     Glaro::PlaneFramesWanted and PlaneFramesOnlyWhereMixed: by default as the encoder's planes where
+//     the planes pass mixes the two pictures itself, as it does this dissolve's, else packed) and
+//     pushed as it came (PushPlanes, or PushFrame for packed BGR) to KtEncoderH264 feeding
+//     KtMediaFileWriterMP4 on a writer thread, into a temporary file; planes_frames counts the frames
+//     that came as planes.
+//   PackedDissolveExport: the same with every frame read back packed, 8-bit BGR, which the encoder
+//     converts, as the export worker does with LORVEX_PLANE_FRAMES=packed.
+//   PlanesDissolveExport: the same with every frame read back as the encoder's Y, U and V planes made
 //     by the engine's last pass and pushed as they are (PushPlanes), as the export worker does with
 //     LORVEX_PLANE_FRAMES=export (or =1).
-//   DissolveExportOnLanes/K: the same on K engines at once, as an export on K render lanes runs:
+//   DissolveExportOnLanes/K: the same as DissolveExport on K engines at once, as an export on K render
+//     lanes runs:
 //     each engine with a GL context, a thread and a project of its own, the next free one taking
 //     the next frame, at most K + 1 frames given to them, the frames pushed in order.
 //   BareDissolveExport: the floor of the same frames: both pictures read once a pixel (texelFetch:
@@ -89,7 +95,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +141,7 @@ const char* const kFfmpeg = "/usr/bin/ffmpeg";
 
 // Each job writes a file of its own, so that the last of ours is there to compare at the end.
 const char* const kOursFile = "dissolve.mp4";
+const char* const kPackedFile = "packed.mp4";
 const char* const kPlanesFile = "planes.mp4";
 const char* const kBareFile = "bare.mp4";
 const char* const kBarePlanesFile = "bareplanes.mp4";
@@ -163,7 +170,7 @@ struct Costs {
         return c;
     }
 };
-Costs g_ours, g_planes, g_bare, g_barePlanes, g_melt, g_meltRealTime, g_ffmpeg, g_x264;
+Costs g_ours, g_packed, g_planes, g_bare, g_barePlanes, g_melt, g_meltRealTime, g_ffmpeg, g_x264;
 // The render alone, a frame at a time, without the encoder: CPU and wall milliseconds a frame.
 struct FrameCost {
     std::vector<double> cpuMs, wallMs;
@@ -315,6 +322,9 @@ struct Fixture {
     kcore::gl::KtTexturePtr lowerPlanes, upperPlanes;
     kcore::gl::KtTexturePtr planesTarget = benchsupport::BareMix::Texture(PlaneTexels(), PlaneRows());
     oxel::glaro::YuvPlanes planeFormat;
+    // What the export worker asks the engine for: the encoder's planes (each frame, or only the frames
+    // mixed into them), or nothing for packed frames.
+    std::optional<oxel::glaro::YuvPlanes> asked;
     bool picturesAgree = false;
     bool planesAgree = false;
 
@@ -370,12 +380,14 @@ struct Fixture {
         }
         const double planesPsnr = benchsupport::VideoPsnr(kFfmpeg, (folder / kPlanesFile).string(),
                                                           (folder / kFfmpegFile).string());
-        const benchsupport::JobCost planes = g_planes.Median(), packed = g_ours.Median();
+        const double packedPsnr = benchsupport::VideoPsnr(kFfmpeg, (folder / kPackedFile).string(),
+                                                          (folder / kFfmpegFile).string());
+        const benchsupport::JobCost planes = g_planes.Median(), packed = g_packed.Median();
         std::printf(
             "dissolve %d frames, planes against packed BGR: CPU %.2f s against %.2f s (%.3f), wall %.2f s "
             "against %.2f s; PSNR vs ffmpeg %.2f dB against %.2f dB\n",
             g_frames, planes.cpu, packed.cpu, packed.cpu > 0 ? planes.cpu / packed.cpu : 0.0, planes.wall,
-            packed.wall, planesPsnr, figures.psnr);
+            packed.wall, planesPsnr, packedPsnr);
         const benchsupport::JobCost barePlanes = g_barePlanes.Median();
         std::printf("dissolve %d frames, the floor's export with planes: wall %.2f s, CPU %.2f s\n", g_frames,
                     barePlanes.wall, barePlanes.cpu);
@@ -391,12 +403,20 @@ struct Fixture {
         engine->StartRenderFrame(composition, f, oxel::project::BPC_8BitInteger, kstw::media::BGR,
                                  oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, g_width, g_height, ring);
     }
+    // Frame f read back as the export worker asks for it.
+    void StartAskedFrame(int f) {
+        if (asked)
+            StartPlanesFrame(f, *asked);
+        else
+            StartFrame(f);
+    }
     void StartPlanesFrame(int f, const oxel::glaro::YuvPlanes& planes) {
         engine->StartRenderFrame(composition, f, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, g_width,
                                  g_height, planes, ring);
     }
-    void FinishFrame(std::uint8_t* pixels) {
-        engine->FinishRenderFrame(ring, static_cast<std::uint32_t>(FrameBytes()), pixels);
+    // True when the frame came as planes.
+    bool FinishFrame(std::uint8_t* pixels) {
+        return engine->FinishRenderFrame(ring, static_cast<std::uint32_t>(FrameBytes()), pixels);
     }
 
     // The texture's first row is the picture's top one and is read back first, as the engine gives
@@ -448,6 +468,10 @@ struct Fixture {
             planeFormat = probe.Planes();
             probe.Finish();
         }
+        if (oxel::glaro::Glaro::PlaneFramesWanted()) {
+            asked = planeFormat;
+            asked->onlyWhereMixed = oxel::glaro::Glaro::PlaneFramesOnlyWhereMixed();
+        }
         lowerPlanes = benchsupport::BareMix::Texture(PlaneTexels(), PlaneRows(), EnginePlanes(0).data());
         upperPlanes =
             benchsupport::BareMix::Texture(PlaneTexels(), PlaneRows(), EnginePlanes(FullLength() - 1).data());
@@ -473,8 +497,9 @@ struct Fixture {
 // an engine of its own in its export mode. The next free lane takes the next frame queued.
 class EngineLanes {
 public:
-    EngineLanes(int count, const std::filesystem::path& first, const std::filesystem::path& second)
-        : contexts_(count, g_laneThreads) {
+    EngineLanes(int count, const std::filesystem::path& first, const std::filesystem::path& second,
+                const std::optional<oxel::glaro::YuvPlanes>& asked)
+        : contexts_(count, g_laneThreads), asked_(asked) {
         for (int i = 0; i < count; ++i)
             threads_.emplace_back([this, i, first, second] { Serve(contexts_.Handle(i), first, second); });
         std::unique_lock lock(mutex_);
@@ -494,13 +519,16 @@ public:
         queued_.emplace_back(frame, pixels);
         changed_.notify_all();
     }
-    // Waits until the frame is in its buffer; rethrows the failure of its render.
-    void Wait(int frame) {
+    // Waits until the frame is in its buffer and says whether it came as planes; rethrows the
+    // failure of its render.
+    bool Wait(int frame) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return done_.count(frame) != 0 || failure_; });
         if (failure_)
             std::rethrow_exception(failure_);
+        const bool planes = done_[frame];
         done_.erase(frame);
+        return planes;
     }
 
 private:
@@ -541,17 +569,23 @@ private:
                 job = queued_.front();
                 queued_.pop_front();
             }
+            bool planes = false;
             try {
-                engine->StartRenderFrame(composition, job.first, oxel::project::BPC_8BitInteger,
-                                         kstw::media::BGR, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare,
-                                         g_width, g_height, *ring);
-                engine->FinishRenderFrame(*ring, static_cast<std::uint32_t>(FrameBytes()), job.second);
+                if (asked_)
+                    engine->StartRenderFrame(composition, job.first, oxel::glaro::ScaleFit,
+                                             oxel::glaro::AspectSquare, g_width, g_height, *asked_, *ring);
+                else
+                    engine->StartRenderFrame(composition, job.first, oxel::project::BPC_8BitInteger,
+                                             kstw::media::BGR, oxel::glaro::ScaleFit,
+                                             oxel::glaro::AspectSquare, g_width, g_height, *ring);
+                planes =
+                    engine->FinishRenderFrame(*ring, static_cast<std::uint32_t>(FrameBytes()), job.second);
             } catch (...) {
                 const std::lock_guard lock(mutex_);
                 failure_ = std::current_exception();
             }
             const std::lock_guard lock(mutex_);
-            done_.insert(job.first);
+            done_[job.first] = planes;
             changed_.notify_all();
         }
         if (engine) {
@@ -583,7 +617,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::pair<int, std::uint8_t*>> queued_;
-    std::set<int> done_;
+    const std::optional<oxel::glaro::YuvPlanes> asked_;
+    std::map<int, bool> done_;
     std::exception_ptr failure_;
     int ready_ = 0;
     bool stopping_ = false;
@@ -594,20 +629,31 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// The writer thread of an export, pushing to one output.
+// The writer thread of an export, pushing to one output each buffer as it was filled: the encoder's
+// planes or packed rows (Mark, before the buffer is pushed; the pipe's lock orders the two threads).
 class Writer : public benchsupport::FramePipe {
 public:
-    // planes: the buffers hold the encoder's planes rather than packed rows.
-    Writer(Mp4Output& output, bool planes, std::size_t buffers = 3)
-        : FramePipe([&output, planes](std::uint8_t* pixels) { return output.Push(pixels, planes); },
-                    FrameBytes(), buffers) {}
+    explicit Writer(Mp4Output& output, std::size_t buffers = 3)
+        : FramePipe([this, &output](std::uint8_t* pixels) { return output.Push(pixels, PlanesIn(pixels)); },
+                    FrameBytes(), buffers),
+          planes_(buffers, 0) {}
+    void Mark(std::size_t i, bool planes) { planes_[i] = planes ? 1 : 0; }
+
+private:
+    bool PlanesIn(std::uint8_t* pixels) {
+        for (std::size_t i = 0; i < planes_.size(); ++i)
+            if (Pixels(i) == pixels)
+                return planes_[i] != 0;
+        return false;
+    }
+    std::vector<char> planes_;
 };
 
 // One export per iteration: `start` begins frame f, `finish` writes the frame begun `lag` calls
-// before into the buffer (for the bare path the whole frame is done by `start` into it, lag 0).
+// before into the buffer and says whether it came as planes (for the bare path the whole frame is
+// done by `finish` into it, lag 0).
 template <typename Start, typename Finish>
-void Export(benchmark::State& state, Costs& costs, const char* file, int lag, bool planes, Start start,
-            Finish finish) {
+void Export(benchmark::State& state, Costs& costs, const char* file, int lag, Start start, Finish finish) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     const auto path = f.folder / file;
     double render = 0, write = 0;
@@ -615,6 +661,7 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, bo
     // and the writer thread's encoder calls, so that the profile of each export shows which one holds
     // the others up.
     Clock::duration started{}, finished{}, waited{}, pushed{};
+    double planesFrames = 0;
     if (!f.picturesAgree) {
         state.SkipWithError("the engine's dissolve is not the bare one's picture");
         return;
@@ -628,7 +675,7 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, bo
             state.SkipWithError("the MP4 writer cannot be set up");
             return;
         }
-        Writer writer(output, planes);
+        Writer writer(output);
         try {
             for (int frame = 0; frame < g_frames + lag; ++frame) {
                 const auto t0 = Clock::now();
@@ -640,7 +687,9 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, bo
                     const std::size_t i = writer.Free();
                     const auto t2 = Clock::now();
                     waited += t2 - t1;
-                    finish(f, frame - lag, writer.Pixels(i));
+                    const bool planes = finish(f, frame - lag, writer.Pixels(i));
+                    planesFrames += planes ? 1 : 0;
+                    writer.Mark(i, planes);
                     finished += Clock::now() - t2;
                     writer.Push(i);
                 }
@@ -668,6 +717,7 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, bo
     state.counters["finish_s"] = Seconds(finished) / iterations;
     state.counters["wait_s"] = Seconds(waited) / iterations;
     state.counters["push_s"] = Seconds(pushed) / iterations;
+    state.counters["planes_frames"] = planesFrames / iterations;
     state.counters["frames_per_s"] = double(g_frames) * iterations / (render + write);
     state.counters["MB"] = double(std::filesystem::file_size(path)) / 1e6;
 }
@@ -683,9 +733,9 @@ void PlanesDissolveExport(benchmark::State& state) {
         probe.Finish();
     }
     Export(
-        state, g_planes, kPlanesFile, 1, true,
+        state, g_planes, kPlanesFile, 1,
         [planes](Fixture& fixture, int frame, Writer&) { fixture.StartPlanesFrame(frame, planes); },
-        [](Fixture& fixture, int, std::uint8_t* pixels) { fixture.FinishFrame(pixels); });
+        [](Fixture& fixture, int, std::uint8_t* pixels) { return fixture.FinishFrame(pixels); });
     f.engine->ReleaseReadBack(f.ring);
     f.engine->EndExport();
 }
@@ -694,9 +744,20 @@ void DissolveExport(benchmark::State& state) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     f.engine->BeginExport();
     Export(
-        state, g_ours, kOursFile, 1, false,
+        state, g_ours, kOursFile, 1,
+        [](Fixture& fixture, int frame, Writer&) { fixture.StartAskedFrame(frame); },
+        [](Fixture& fixture, int, std::uint8_t* pixels) { return fixture.FinishFrame(pixels); });
+    f.engine->ReleaseReadBack(f.ring);
+    f.engine->EndExport();
+}
+
+void PackedDissolveExport(benchmark::State& state) {
+    Fixture& f = *benchsupport::FixtureOf<Fixture>();
+    f.engine->BeginExport();
+    Export(
+        state, g_packed, kPackedFile, 1,
         [](Fixture& fixture, int frame, Writer&) { fixture.StartFrame(frame); },
-        [](Fixture& fixture, int, std::uint8_t* pixels) { fixture.FinishFrame(pixels); });
+        [](Fixture& fixture, int, std::uint8_t* pixels) { return fixture.FinishFrame(pixels); });
     f.engine->ReleaseReadBack(f.ring);
     f.engine->EndExport();
 }
@@ -717,16 +778,16 @@ void DissolveExportOnLanes(benchmark::State& state) {
         const double cpu = benchsupport::ProcessCpuSeconds();
         const auto begin = Clock::now();
         try {
-            EngineLanes lanes(count, f.firstPicture, f.secondPicture);
+            EngineLanes lanes(count, f.firstPicture, f.secondPicture, f.asked);
             Mp4Output output(path);
             if (!output.Ok()) {
                 state.SkipWithError("the MP4 writer cannot be set up");
                 return;
             }
-            Writer writer(output, false, given + 2);
+            Writer writer(output, given + 2);
             std::deque<std::pair<int, std::size_t>> underWay;
             const auto pushOldest = [&] {
-                lanes.Wait(underWay.front().first);
+                writer.Mark(underWay.front().second, lanes.Wait(underWay.front().first));
                 writer.Push(underWay.front().second);
                 underWay.pop_front();
             };
@@ -758,8 +819,11 @@ void DissolveExportOnLanes(benchmark::State& state) {
 
 void BareDissolveExport(benchmark::State& state) {
     Export(
-        state, g_bare, kBareFile, 0, false, [](Fixture&, int, Writer&) {},
-        [](Fixture& fixture, int frame, std::uint8_t* pixels) { fixture.BareFrame(frame, pixels); });
+        state, g_bare, kBareFile, 0, [](Fixture&, int, Writer&) {},
+        [](Fixture& fixture, int frame, std::uint8_t* pixels) {
+            fixture.BareFrame(frame, pixels);
+            return false;
+        });
 }
 
 void BarePlanesDissolveExport(benchmark::State& state) {
@@ -768,8 +832,11 @@ void BarePlanesDissolveExport(benchmark::State& state) {
         return;
     }
     Export(
-        state, g_barePlanes, kBarePlanesFile, 0, true, [](Fixture&, int, Writer&) {},
-        [](Fixture& fixture, int frame, std::uint8_t* pixels) { fixture.BarePlanesFrame(frame, pixels); });
+        state, g_barePlanes, kBarePlanesFile, 0, [](Fixture&, int, Writer&) {},
+        [](Fixture& fixture, int frame, std::uint8_t* pixels) {
+            fixture.BarePlanesFrame(frame, pixels);
+            return true;
+        });
 }
 
 // Every frame rendered and read back, nothing encoded: what the picture costs a frame, the rasteriser's
@@ -1004,6 +1071,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (auto* run : {benchmark::RegisterBenchmark("DissolveExport", DissolveExport),
+                      benchmark::RegisterBenchmark("PackedDissolveExport", PackedDissolveExport),
                       benchmark::RegisterBenchmark("PlanesDissolveExport", PlanesDissolveExport),
                       benchmark::RegisterBenchmark("BareDissolveExport", BareDissolveExport),
                       benchmark::RegisterBenchmark("BarePlanesDissolveExport", BarePlanesDissolveExport)})

@@ -39,9 +39,10 @@ enum ViewKind : std::int32_t {
 // and a frame bound as the source needs no draw at all.
 bool PlaneVideoFramesWanted();
 // Whether an export reads its frames back as the encoder's planes: unless packed. Measured beside
-// the packed read-back it is cheaper for a dissolve of two pictures, whose frame the planes pass
-// mixes itself, and not cheaper in CPU for frames it converts after they are drawn (a clip with a
-// Blur): so by default only the frames mixed into their planes come as planes.
+// the packed read-back it is cheaper for a dissolve of two pictures and for clips whose last run of
+// pixel stages the planes pass takes (0.8 and 0.92 of the CPU), and no cheaper in CPU, but slower at
+// four rasteriser threads, for frames it converts after they are drawn (a clip with a Blur): so by
+// default only the frames mixed into their planes come as planes.
 bool PlaneReadBackWanted();
 // Whether only the frames mixed into their planes are read back as planes: the default.
 bool PlaneReadBackOnlyWhereMixed();
