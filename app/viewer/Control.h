@@ -291,6 +291,9 @@ private:
     // The manager's answer for the object in the last hover pass, and that pass's stamp.
     mutable bool m_shown = false;
     mutable std::uint64_t m_shownStamp = 0;
+    // The manager's key while it puts its controls in tree order.
+    friend class ControlManager;
+    std::uint64_t m_rank = 0;
 };
 
 } // namespace oxel::ui::viewer

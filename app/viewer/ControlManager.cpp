@@ -39,12 +39,16 @@ struct ControlManager::Impl {
     std::map<int, int> controlTypes;
     std::vector<ControlPtr> clickOrder;
     std::vector<ControlPtr> renderOrder;
+    // Every control in tree order: the top-level controls in their order, each after its children's
+    // trees in the children's order, as making the trees registers them. Controls made again later
+    // (a container's new children) take the place of the ones they replace, so that among equal
+    // stacking orders the click and render orders are a populate's, however the trees changed.
     std::vector<ControlPtr> scanOrder;
-    bool clickOrderDirty = true;
-    bool renderOrderDirty = true;
-    // Every control in the three orders, by the id of its object, in registration order: a look-up
-    // by id needs no sorted list, and among equal stacking orders the click order keeps exactly
-    // this order.
+    // A control came since the orders were last put in tree order: the click and render orders
+    // follow the scan order then.
+    bool ordersDirty = true;
+    // Every control in the three orders, by the id of its object, in scan order: a look-up by id
+    // needs no sorted list.
     std::unordered_map<KtID, std::vector<ControlPtr>> byObject;
     // While Clear lets the top-level controls go, the trees they unregister as they die are taken
     // out of the orders in one pass afterwards rather than one search each.
@@ -71,10 +75,8 @@ struct ControlManager::Impl {
     }
     void Append(const ControlPtr& control) {
         Index(control);
-        clickOrder.push_back(control);
-        renderOrder.push_back(control);
         scanOrder.push_back(control);
-        clickOrderDirty = renderOrderDirty = true;
+        ordersDirty = true;
     }
     // Moves the controls of the set out of the orders into graveyard, keeping the orders of the
     // rest; the caller lets them die once the lists are whole again.
@@ -128,6 +130,49 @@ struct ControlManager::Impl {
             context->MakeCurrent();
     }
 };
+
+// Each child's tree before the child, the children in their order, the control last: the order
+// in which making the tree registers it.
+void ControlManager::RankTree(Control& control, std::uint64_t& next) {
+    for (const ControlPtr& child : control.Children())
+        RankTree(*child, next);
+    control.m_rank = next++;
+}
+
+void ControlManager::PutInTreeOrder() {
+    std::vector<ControlPtr>& scanOrder = m_impl->scanOrder;
+    std::vector<ControlPtr>& clickOrder = m_impl->clickOrder;
+    std::vector<ControlPtr>& renderOrder = m_impl->renderOrder;
+    constexpr std::uint64_t unreached = ~std::uint64_t(0);
+    for (const ControlPtr& control : scanOrder)
+        control->m_rank = unreached;
+    std::uint64_t next = 0;
+    for (const ControlPtr& top : m_impl->controls)
+        RankTree(*top, next);
+    // A control registered outside every tree (one being made, or held apart) stays behind the
+    // control registered before it.
+    std::uint64_t previous = 0;
+    for (const ControlPtr& control : scanOrder) {
+        if (control->m_rank == unreached)
+            control->m_rank = previous;
+        previous = control->m_rank;
+    }
+    std::stable_sort(scanOrder.begin(), scanOrder.end(),
+                     [](const ControlPtr& a, const ControlPtr& b) { return a->m_rank < b->m_rank; });
+    for (std::size_t i = 0; i < scanOrder.size(); ++i)
+        scanOrder[i]->m_rank = i;
+    clickOrder = scanOrder;
+    std::stable_sort(clickOrder.begin(), clickOrder.end(),
+                     [](const ControlPtr& a, const ControlPtr& b) { return a->Order() < b->Order(); });
+    renderOrder = scanOrder;
+    std::stable_sort(renderOrder.begin(), renderOrder.end(),
+                     [](const ControlPtr& a, const ControlPtr& b) { return a->Order() > b->Order(); });
+    for (auto& [id, same] : m_impl->byObject)
+        if (same.size() > 1)
+            std::sort(same.begin(), same.end(),
+                      [](const ControlPtr& a, const ControlPtr& b) { return a->m_rank < b->m_rank; });
+    m_impl->ordersDirty = false;
+}
 
 // Marks one input dispatch, however it ends.
 class ControlManager::DispatchGuard {
@@ -305,10 +350,12 @@ void ControlManager::RemoveControl(const KtID& id) {
 }
 
 ControlPtr ControlManager::Find(const KtID& id) {
+    if (m_impl->ordersDirty)
+        PutInTreeOrder();
     const auto same = m_impl->byObject.find(id);
     if (same == m_impl->byObject.end())
         return nullptr;
-    // The first in click order: the lowest stacking order, the earliest registered among equals.
+    // The first in click order: the lowest stacking order, the earliest in tree order among equals.
     ControlPtr first;
     for (const ControlPtr& control : same->second)
         if (!first || control->Order() < first->Order())
@@ -352,6 +399,8 @@ void ControlManager::Register(const ControlPtr& control) {
     m_impl->ForgetShown();
     if (control->IsPressed())
         m_mayBePressed = true;
+    // Registered already, it may have joined another tree.
+    m_impl->ordersDirty = true;
     if (m_impl->IsRegistered(*control))
         return;
     // A control dropped during a clear and back again goes to the end, as it would have.
@@ -378,20 +427,14 @@ std::vector<ControlPtr> ControlManager::ClickSorted() {
 }
 
 const std::vector<ControlPtr>& ControlManager::ClickOrder() {
-    if (m_impl->clickOrderDirty) {
-        std::stable_sort(m_impl->clickOrder.begin(), m_impl->clickOrder.end(),
-                         [](const ControlPtr& a, const ControlPtr& b) { return a->Order() < b->Order(); });
-        m_impl->clickOrderDirty = false;
-    }
+    if (m_impl->ordersDirty)
+        PutInTreeOrder();
     return m_impl->clickOrder;
 }
 
 std::vector<ControlPtr> ControlManager::RenderSorted() {
-    if (m_impl->renderOrderDirty) {
-        std::stable_sort(m_impl->renderOrder.begin(), m_impl->renderOrder.end(),
-                         [](const ControlPtr& a, const ControlPtr& b) { return a->Order() > b->Order(); });
-        m_impl->renderOrderDirty = false;
-    }
+    if (m_impl->ordersDirty)
+        PutInTreeOrder();
     return m_impl->renderOrder;
 }
 
@@ -451,6 +494,8 @@ std::vector<ControlPtr> ControlManager::ControlsOfTypeAt(int x, int y, int contr
 
 std::vector<PropertyModifierPtr> ControlManager::GatherModifiers(const char* name, int dimensions) {
     std::vector<PropertyModifierPtr> found;
+    if (m_impl->ordersDirty)
+        PutInTreeOrder();
     const std::vector<ControlPtr> scan = m_impl->scanOrder;
     for (const ControlPtr& control : scan) {
         if (!control->Selected())

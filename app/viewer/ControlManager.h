@@ -73,7 +73,7 @@ public:
     ControlPtr ControlAt(int x, int y);
     ControlPtr SelectedControlAt(int x, int y);
     std::vector<ControlPtr> ControlsOfTypeAt(int x, int y, int controlType);
-    // One modifier per object, the first found in registration order among the selected controls.
+    // One modifier per object, the first found in tree order among the selected controls.
     std::vector<PropertyModifierPtr> PropertyModifiers(const char* name);
     std::vector<PropertyModifierPtr> FlatPropertyModifiers(const char* name);
     std::vector<PropertyModifierPtr> PropertyModifiers3D(const char* name);
@@ -115,6 +115,9 @@ private:
 
     class HoverPass;
 
+    // The scan order in tree order, and the click and render orders and the look-ups by id after it.
+    void PutInTreeOrder();
+    static void RankTree(Control& control, std::uint64_t& next);
     std::vector<ControlPtr> ClickSorted();
     const std::vector<ControlPtr>& ClickOrder();
     std::vector<ControlPtr> RenderSorted();

@@ -30,37 +30,65 @@ QSet<int> With(QSet<int> fields, std::initializer_list<int> more) {
     return fields;
 }
 
+using Child = ContainerControl::Child;
+using Plan = ContainerControl::Plan;
+
 // The quad, the rotation and arrow groups and the origin: the plain editing set of an object.
-void AddTransformChildren(Control& control, int quadType) {
-    control.AddChild(CreateControlOfType(quadType, control.Object(), control.Manager()));
-    control.AddChild(CreateControlOfType(ControlMoveRotateGroup, control.Object(), control.Manager()));
-    control.AddChild(CreateCrossHairOrigin(control.Object(), control.Manager()));
+void PlanTransform(Plan& plan, int quadType) {
+    plan.push_back({quadType, {}});
+    plan.push_back({ControlMoveRotateGroup, {}});
+    plan.push_back({ControlOrigin, {}});
 }
 
 // The steps that layers and text layers share: the edited mask's box, the outlines of several
 // masks, or the selected effect's points. false when none applies.
-bool AddMaskOrEffectChildren(Control& control, int quadType, bool effectsAllowed) {
+bool PlanMaskOrEffect(const Control& control, Plan& plan, int quadType, bool effectsAllowed) {
     const AbstractViewModelPtr& model = control.ViewModel();
     const std::vector<project::MaskPtr> masks = model->Selection().MasksUnder(control.ID(), model);
     const std::vector<project::EffectInstancePtr> effects =
         model->Selection().EffectsUnder(control.ID(), model);
     if (masks.size() == 1 && effects.empty()) {
-        control.AddChild(
-            std::make_shared<MaskBoundingBoxControl>(masks.front(), control.Object(), control.Manager()));
+        plan.push_back({ControlMaskBoundingBox, masks.front()});
         return true;
     }
     if (masks.size() > 1 && effects.empty()) {
-        control.AddChild(CreateControlOfType(ControlMaskOutline, control.Object(), control.Manager()));
-        control.AddChild(CreateControlOfType(ControlOutline, control.Object(), control.Manager()));
+        plan.push_back({ControlMaskOutline, {}});
+        plan.push_back({ControlOutline, {}});
         return true;
     }
     if (effectsAllowed && effects.size() == 1 && masks.empty()) {
-        control.AddChild(CreateControlOfType(quadType, control.Object(), control.Manager()));
-        control.AddChild(
-            std::make_shared<Effect2DControl>(control.Object(), control.Manager(), effects.front()));
+        plan.push_back({quadType, {}});
+        plan.push_back({ControlEffect2D, effects.front()});
         return true;
     }
     return false;
+}
+
+// The children that every container makes alike.
+ControlPtr MakeShared(const Control& control, const Child& child) {
+    const TimelineObjectPtr& object = control.Object();
+    ControlManager* manager = control.Manager();
+    switch (child.type) {
+    case ControlMaskBoundingBox:
+        return std::make_shared<MaskBoundingBoxControl>(std::get<project::MaskPtr>(child.part), object,
+                                                        manager);
+    case ControlEffect2D:
+        return std::make_shared<Effect2DControl>(object, manager,
+                                                 std::get<project::EffectInstancePtr>(child.part));
+    case ControlOrigin:
+        return CreateCrossHairOrigin(object, manager);
+    default:
+        return CreateControlOfType(child.type, object, manager);
+    }
+}
+
+// Each control after the controls below it, as the manager refreshes them; a control whose refresh
+// makes its children again has them made now.
+void RefreshTree(Control& control) {
+    const std::vector<ControlPtr> children = control.Children();
+    for (const ControlPtr& child : children)
+        RefreshTree(*child);
+    control.Refresh();
 }
 
 bool IsActiveObject(const Control& control) {
@@ -73,10 +101,33 @@ ControlPtr CreateCrossHairOrigin(const TimelineObjectPtr& object, ControlManager
     return CreateControlOfType(ControlOrigin, object, manager);
 }
 
+// --- ContainerControl ----------------------------------------------------------------------------
+
+ContainerControl::~ContainerControl() = default;
+
+void ContainerControl::Update() {
+    Made made{MakePlan(), IsSelected(), int(ViewModel()->ViewState().type),
+              Animation() ? Animation()->Dimensions() : 0};
+    if (m_made && *m_made == made) {
+        // As made now: each child's tree re-read (a notice reaches this container alone), and
+        // enabled while this container is active, as AddChild has them.
+        const bool active = IsActive();
+        for (const ControlPtr& child : Children()) {
+            RefreshTree(*child);
+            child->SetEnabled(active);
+        }
+        return;
+    }
+    RemoveAllChildren();
+    for (const Child& child : made.plan)
+        AddChild(Make(child));
+    m_made = std::move(made);
+}
+
 // --- LayerControl --------------------------------------------------------------------------------
 
 LayerControl::LayerControl(const TimelineObjectPtr& layer, ControlManager* manager)
-    : Control(manager, layer, ControlLayer, ControlOrder(ControlLayer)) {
+    : ContainerControl(manager, layer, ControlLayer, ControlOrder(ControlLayer)) {
     Settings().WatchedFields =
         With(kLayerFields, {common::DataFieldAssetLayerAlignment, common::DataFieldCompositionCti,
                             common::DataFieldViewerCti, common::DataFieldAssetReloaded,
@@ -86,25 +137,42 @@ LayerControl::LayerControl(const TimelineObjectPtr& layer, ControlManager* manag
 
 LayerControl::~LayerControl() = default;
 
-void LayerControl::Update() {
-    RemoveAllChildren();
+Plan LayerControl::MakePlan() {
+    Plan plan;
     if (!IsActiveObject(*this))
-        return;
+        return plan;
     const bool layerViewer = ViewModel()->Type() == ViewModelType::Layer;
     if (Animation()->Dimensions() == 2) {
         if (!layerViewer)
-            AddChild(CreateControlOfType(ControlPointLayer, Object(), Manager()));
-        return;
+            plan.push_back({ControlPointLayer, {}});
+        return plan;
     }
-    if (AddMaskOrEffectChildren(*this, ControlQuad, !layerViewer))
-        return;
+    if (PlanMaskOrEffect(*this, plan, ControlQuad, !layerViewer))
+        return plan;
     if (layerViewer)
-        AddTrackingChildren();
+        PlanTracking(plan);
     else
-        AddTransformChildren(*this, ControlQuad);
+        PlanTransform(plan, ControlQuad);
+    return plan;
 }
 
-void LayerControl::AddTrackingChildren() {
+ControlPtr LayerControl::Make(const Child& child) {
+    switch (child.type) {
+    case ControlTracking2D:
+        return std::make_shared<Tracking2DControl>(Object(), Manager(),
+                                                   std::get<project::TrackingPointPtr>(child.part));
+    case ControlTracking2DOutline:
+        return std::make_shared<Tracking2DOutlineControl>(Object(), Manager(),
+                                                          std::get<project::TrackingPointPtr>(child.part));
+    case ControlTrackingPath:
+        return std::make_shared<TrackingPathControl>(Object(), Manager(),
+                                                     std::get<project::TrackingPointPtr>(child.part));
+    default:
+        return MakeShared(*this, child);
+    }
+}
+
+void LayerControl::PlanTracking(Plan& plan) {
     const AbstractViewModelPtr& model = ViewModel();
     const auto layer = std::dynamic_pointer_cast<project::AssetLayer>(Object()->AsLayer());
     if (!layer)
@@ -136,17 +204,17 @@ void LayerControl::AddTrackingChildren() {
     const bool paths = model->ViewState().options.showTrackingPaths;
     const bool trackable = common::TrackingUtilities::IsLayerTrackable(layer, model->Document());
     const auto outline = [&](const project::TrackingPointPtr& point) {
-        AddChild(std::make_shared<Tracking2DOutlineControl>(Object(), Manager(), point));
+        plan.push_back({ControlTracking2DOutline, point});
         if (paths)
-            AddChild(std::make_shared<TrackingPathControl>(Object(), Manager(), point));
+            plan.push_back({ControlTrackingPath, point});
     };
     for (const project::TrackerPtr& tracker : layer->Trackers()) {
         const project::TrackingPointPtr& primary = tracker->PrimaryTrackingPoint();
         const project::TrackingPointPtr& secondary = tracker->SecondaryTrackingPoint();
         if (focus && focus->ParentTrackerID() == tracker->ID() && trackable) {
-            AddChild(std::make_shared<Tracking2DControl>(Object(), Manager(), focus));
+            plan.push_back({ControlTracking2D, focus});
             if (paths)
-                AddChild(std::make_shared<TrackingPathControl>(Object(), Manager(), focus));
+                plan.push_back({ControlTrackingPath, focus});
             if (focus == primary && secondary->IsVisible())
                 outline(secondary);
             else if (focus == secondary && primary->IsVisible())
@@ -166,7 +234,7 @@ void LayerControl::AddTrackingChildren() {
 // --- TextLayerControl ----------------------------------------------------------------------------
 
 TextLayerControl::TextLayerControl(const TimelineObjectPtr& layer, ControlManager* manager)
-    : Control(manager, layer, ControlPointLayer, ControlOrder(ControlPointLayer)) {
+    : ContainerControl(manager, layer, ControlPointLayer, ControlOrder(ControlPointLayer)) {
     Settings().WatchedFields =
         With(kLayerFields,
              {common::DataFieldTextMinX, common::DataFieldTextMaxX, common::DataFieldTextMinY,
@@ -176,18 +244,23 @@ TextLayerControl::TextLayerControl(const TimelineObjectPtr& layer, ControlManage
 
 TextLayerControl::~TextLayerControl() = default;
 
-void TextLayerControl::Update() {
-    RemoveAllChildren();
+Plan TextLayerControl::MakePlan() {
+    Plan plan;
     if (!IsActiveObject(*this))
-        return;
-    if (!AddMaskOrEffectChildren(*this, ControlTextOutline, true))
-        AddTransformChildren(*this, ControlTextOutline);
+        return plan;
+    if (!PlanMaskOrEffect(*this, plan, ControlTextOutline, true))
+        PlanTransform(plan, ControlTextOutline);
+    return plan;
+}
+
+ControlPtr TextLayerControl::Make(const Child& child) {
+    return MakeShared(*this, child);
 }
 
 // --- VisualObjectControl -------------------------------------------------------------------------
 
 VisualObjectControl::VisualObjectControl(const TimelineObjectPtr& object, ControlManager* manager)
-    : Control(manager, object, ControlVisualObject, ControlOrder(ControlVisualObject)) {
+    : ContainerControl(manager, object, ControlVisualObject, ControlOrder(ControlVisualObject)) {
     Settings().WatchedFields = {common::DataFieldVisualObjectStart, common::DataFieldVisualObjectEnd,
                                 common::DataFieldVisualObjectTrack, common::DataFieldSequenceCti,
                                 common::DataFieldAssetReloaded};
@@ -196,24 +269,29 @@ VisualObjectControl::VisualObjectControl(const TimelineObjectPtr& object, Contro
 
 VisualObjectControl::~VisualObjectControl() = default;
 
-void VisualObjectControl::Update() {
-    RemoveAllChildren();
+Plan VisualObjectControl::MakePlan() {
+    Plan plan;
     if (!IsActiveObject(*this))
-        return;
+        return plan;
     const AbstractViewModelPtr& model = ViewModel();
     const std::vector<project::EffectInstancePtr> effects = model->Selection().EffectsUnder(ID(), model);
     if (effects.size() == 1) {
-        AddChild(CreateControlOfType(ControlQuad, Object(), Manager()));
-        AddChild(std::make_shared<Effect2DControl>(Object(), Manager(), effects.front()));
-        return;
+        plan.push_back({ControlQuad, {}});
+        plan.push_back({ControlEffect2D, effects.front()});
+        return plan;
     }
-    AddTransformChildren(*this, ControlQuad);
+    PlanTransform(plan, ControlQuad);
+    return plan;
+}
+
+ControlPtr VisualObjectControl::Make(const Child& child) {
+    return MakeShared(*this, child);
 }
 
 // --- PointLayerControl ---------------------------------------------------------------------------
 
 PointLayerControl::PointLayerControl(const TimelineObjectPtr& layer, ControlManager* manager)
-    : Control(manager, layer, ControlPointLayer, ControlOrder(ControlPointLayer)) {
+    : ContainerControl(manager, layer, ControlPointLayer, ControlOrder(ControlPointLayer)) {
     Settings().WatchedFields =
         With(kLayerFields, {common::DataFieldCompositionCti, common::DataFieldViewerCti});
     Update();
@@ -221,16 +299,20 @@ PointLayerControl::PointLayerControl(const TimelineObjectPtr& layer, ControlMana
 
 PointLayerControl::~PointLayerControl() = default;
 
-void PointLayerControl::Update() {
-    RemoveAllChildren();
+Plan PointLayerControl::MakePlan() {
+    Plan plan;
     if (!IsActiveObject(*this))
-        return;
-    const ControlPtr group = CreateControlOfType(ControlMoveRotateGroup, Object(), Manager());
-    const ControlPtr origin = CreateCrossHairOrigin(Object(), Manager());
-    if (origin)
-        origin->Settings().RubberBandSelectable = true;
-    AddChild(group);
-    AddChild(origin);
+        return plan;
+    plan.push_back({ControlMoveRotateGroup, {}});
+    plan.push_back({ControlOrigin, {}});
+    return plan;
+}
+
+ControlPtr PointLayerControl::Make(const Child& child) {
+    ControlPtr control = MakeShared(*this, child);
+    if (control && child.type == ControlOrigin)
+        control->Settings().RubberBandSelectable = true;
+    return control;
 }
 
 } // namespace oxel::ui::viewer

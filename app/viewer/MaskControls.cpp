@@ -247,7 +247,7 @@ void DeleteSelection(const std::shared_ptr<AbstractViewModel>& viewModel) {
 // --- the masked layer ----------------------------------------------------------------------------
 
 MaskedLayerControl::MaskedLayerControl(const TimelineObjectPtr& layer, ControlManager* manager)
-    : Control(manager, layer, ControlMaskedLayer, ControlOrder(ControlMaskedLayer)) {
+    : ContainerControl(manager, layer, ControlMaskedLayer, ControlOrder(ControlMaskedLayer)) {
     Settings().WatchedFields = {
         common::DataFieldLayerDimensions, common::DataFieldLayerVisible, common::DataFieldLayerStart,
         common::DataFieldLayerEnd,        common::DataFieldLayerIndex,   common::DataFieldAssetLayerAlignment,
@@ -255,21 +255,29 @@ MaskedLayerControl::MaskedLayerControl(const TimelineObjectPtr& layer, ControlMa
     Update();
 }
 
-void MaskedLayerControl::Update() {
-    RemoveAllChildren();
+ContainerControl::Plan MaskedLayerControl::MakePlan() {
+    Plan plan;
     const AbstractViewModelPtr& model = ViewModel();
     const std::vector<project::LayerPtr> layers = model->Selection().Layers(model);
     if (layers.size() == 1) {
         if (layers.front()->ID() != ID())
-            return;
+            return plan;
         const std::vector<project::MaskPtr> masks = model->Selection().MasksUnder(ID(), model);
         if (masks.size() == 1)
-            AddChild(std::make_shared<MaskControl>(Object(), Manager(), masks.front(), true));
+            plan.push_back({ControlMask, masks.front()});
         else if (masks.size() > 1)
-            AddChild(CreateControlOfType(ControlMaskOutline, Object(), Manager()));
-        return;
+            plan.push_back({ControlMaskOutline, {}});
+        return plan;
     }
-    AddChild(CreateControlOfType(ControlMaskOutline, Object(), Manager()));
+    plan.push_back({ControlMaskOutline, {}});
+    return plan;
+}
+
+ControlPtr MaskedLayerControl::Make(const Child& child) {
+    if (child.type == ControlMask)
+        return std::make_shared<MaskControl>(Object(), Manager(), std::get<project::MaskPtr>(child.part),
+                                             true);
+    return CreateControlOfType(child.type, Object(), Manager());
 }
 
 // --- the mask, its segments and outlines ---------------------------------------------------------

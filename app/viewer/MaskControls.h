@@ -13,6 +13,7 @@
 #include <viewer/AbstractContextMenu.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
+#include <viewer/LayerControls.h>
 
 #include <glaro/GlaroUtilities.h>
 #include <project/Mask.h>
@@ -59,11 +60,15 @@ void DeleteSelection(const std::shared_ptr<AbstractViewModel>& viewModel);
 
 // --- the controls --------------------------------------------------------------------------------
 
-class MaskedLayerControl : public Control {
+// The layer under the mask tools: the selected mask's points and segments, or the outlines of its
+// masks, for the present selection.
+class MaskedLayerControl : public ContainerControl {
 public:
     MaskedLayerControl(const TimelineObjectPtr& layer, ControlManager* manager);
-    // Rebuilds the mask's control for the present selection.
-    void Update() override;
+
+protected:
+    Plan MakePlan() override;
+    ControlPtr Make(const Child& child) override;
 };
 
 class MaskControl : public Control {

@@ -14,7 +14,11 @@
 // CPU is the whole process's (the rasteriser's threads included); each frame ends with its
 // read-back, so the rasteriser's work counts in all. The closing lines give CPU-ms a frame and each
 // over the plain pass, and the picture check of each bare chain against the engine's (mean
-// difference per channel value). Needs the GL context of the test harness: run it under a display.
+// difference per channel value). A second job puts the chain of two on a layer over another in the
+// screen blend, which the compositor computes in its program reading a copy of the layer below:
+// EngineScreen/1 with the run drawn by that program (the default), EngineScreen/0 with the run's own
+// pass first (runsIntoBlend off), beside BareScreenPass, the two stages and the screen over the
+// lower picture in one bare pass. Needs the GL context of the test harness: run it under a display.
 
 #include <plugintest/EngineComposition.h>
 #include <plugintest/RealHost.h>
@@ -29,6 +33,7 @@
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtTexture.h>
+#include <project/AbstractLayer.h>
 #include <project/ImageAsset.h>
 #include <project/ProjectSettings.h>
 #include <project/PropertyManager.h>
@@ -133,6 +138,11 @@ void main() {
     float b = 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
     c = Round8(mix(c, vec3(b), amountToTint));
 #endif
+#ifdef SCREEN
+    // The upper layer's picture screened over the lower one, both the same opaque picture.
+    vec3 base = texelFetch(picture, ivec2(gl_FragCoord.xy), 0).rgb;
+    c = 1.0 - (1.0 - base) * (1.0 - c);
+#endif
     gl_FragColor = vec4(c, 1.0);
 }
 )";
@@ -164,11 +174,11 @@ std::map<std::string, std::vector<double>> g_cpuMs;
 
 struct Program {
     std::unique_ptr<kcore::gl::KtShaderProgram> program;
-    explicit Program(const char* fragment, int stages = 0) {
+    explicit Program(const char* fragment, int stages = 0, const char* defines = "") {
         program = std::make_unique<kcore::gl::KtShaderProgram>(
             "#version 130\nin vec2 in_Position;\nvoid main() { gl_Position = vec4(in_Position, 0.0, 1.0); "
             "}\n",
-            "#version 130\n#define STAGES " + std::to_string(stages) + "\n" + fragment, false);
+            "#version 130\n#define STAGES " + std::to_string(stages) + "\n" + defines + fragment, false);
         program->BindAttribLocation(0, "in_Position");
         program->Link(false);
     }
@@ -179,11 +189,14 @@ struct Fixture {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_pixel_chain";
     RealHost host;
     std::map<int, std::unique_ptr<EngineComposition>> chains;
+    // The chain of two on a layer screened over the plain picture.
+    std::unique_ptr<EngineComposition> screen;
     std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(std::size_t(g_width) * g_height * 3);
     kcore::gl::KtTexturePtr source, target;
     GLuint frameBuffer = 0;
     Program copy{kCopyFragment};
     std::map<int, std::unique_ptr<Program>> bareChains;
+    Program bareScreen{kChainFragment, 2, "#define SCREEN 1\n"};
     // The uniforms of the bare chain, as the modules compute them from kLinks' values.
     float contrast = 1.2f, value = (0.05f - 0.5f) * 1.2f + 0.5f;
     float gamma[3] = {1.0f / 1.2f, 1.0f / 1.1f, 1.0f / 0.9f};
@@ -203,6 +216,16 @@ struct Fixture {
             }
             chains[n] = std::move(composition);
         }
+        // The composition's layers top first.
+        screen = std::make_unique<EngineComposition>(host, g_width, g_height, kFrames);
+        const auto upper = screen->AddLayer(oxel::project::ImageAsset::Create(file.wstring()));
+        for (int i = 0; i < 2; ++i) {
+            const auto effect = screen->AddEffect(*upper, host.Effect(kLinks[i].module));
+            for (const auto& [key, v] : kLinks[i].values)
+                effect->Properties().SetStaticValue(key, v);
+        }
+        upper->SetBlendMode(oxel::project::Blend::Screen);
+        screen->AddLayer(oxel::project::ImageAsset::Create(file.wstring()));
         source = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA8, g_width, g_height, GL_RGBA,
                                                         GL_UNSIGNED_BYTE, GL_NEAREST, picture.data.data());
         target = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA8, g_width, g_height, GL_RGBA,
@@ -217,6 +240,7 @@ struct Fixture {
         for (const int n : kChains)
             if (n > 0)
                 benchmark::AddCustomContext("picture check " + std::to_string(n), PictureCheck(n));
+        benchmark::AddCustomContext("picture check screen", PictureCheck(2, true));
     }
 
     ~Fixture() {
@@ -224,23 +248,30 @@ struct Fixture {
         PrintCensus();
         kcore::gl::Gl().DeleteFramebuffers(1, &frameBuffer);
         chains.clear();
+        screen.reset();
         std::filesystem::remove_all(folder);
     }
 
     // The chain's effects fused into one pass of the engine's (the default) or each drawn by its module.
     void Fuse(int n, bool fused) { chains[n]->Renderer().renderSettings->fusePixelStages = fused; }
 
-    void EngineFrame(int n, int f) {
-        oxel::glaro::Glaro& engine = chains[n]->Engine();
-        engine.RenderFrame(chains[n]->Composition(), f, oxel::project::BPC_8BitInteger, kstw::media::BGR,
+    // The screened layer's run drawn by the screen's program (the default) or by its own pass first.
+    void IntoBlend(bool into) { screen->Renderer().renderSettings->runsIntoBlend = into; }
+
+    EngineComposition& Job(int n, bool screened) { return screened ? *screen : *chains[n]; }
+
+    void EngineFrame(int n, int f, bool screened = false) {
+        EngineComposition& job = Job(n, screened);
+        oxel::glaro::Glaro& engine = job.Engine();
+        engine.RenderFrame(job.Composition(), f, oxel::project::BPC_8BitInteger, kstw::media::BGR,
                            oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, g_width, g_height,
                            static_cast<std::uint32_t>(frame.size()), frame.data());
     }
 
-    // n below 0: the plain copy; else the chain of n in one pass.
-    void BareFrame(int n) {
+    // n below 0: the plain copy; else the chain of n in one pass, screened over the picture when asked.
+    void BareFrame(int n, bool screened = false) {
         const kcore::gl::GlApi& gl = kcore::gl::Gl();
-        const Program& p = n < 0 ? copy : *bareChains.at(n);
+        const Program& p = n < 0 ? copy : screened ? bareScreen : *bareChains.at(n);
         gl.UseProgram(p.program->Id());
         gl.Uniform1i(p.At("picture"), 0);
         if (n >= 0) {
@@ -279,14 +310,15 @@ struct Fixture {
 
     // The bare chain must make the engine's picture for the two to be the same work: the mean
     // difference per channel value (the engine's rows top first, the bare's bottom first).
-    std::string PictureCheck(int n) {
-        oxel::glaro::Glaro& engine = chains[n]->Engine();
-        Fuse(n, true);
+    std::string PictureCheck(int n, bool screened = false) {
+        oxel::glaro::Glaro& engine = Job(n, screened).Engine();
+        if (!screened)
+            Fuse(n, true);
         engine.BeginExport();
-        EngineFrame(n, 0);
+        EngineFrame(n, 0, screened);
         engine.EndExport();
         const std::vector<std::uint8_t> ours = frame;
-        BareFrame(n);
+        BareFrame(n, screened);
         const std::size_t row = std::size_t(g_width) * 3;
         double sum = 0;
         int worst = 0;
@@ -324,6 +356,14 @@ struct Fixture {
                 separate > 0 ? ours / separate : 0.0, bare, plain > 0 ? bare / plain : 0.0,
                 bare > 0 ? ours / bare : 0.0);
         }
+        const double into = median("screen/into blend"), own = median("screen/own pass");
+        const double bareScreen = median("bare/screen");
+        std::printf("  2 modules screened over another layer: engine, run in the blend %.2f (%.2f the plain "
+                    "pass), run's own pass %.2f (%.2f the plain pass), in the blend over its own pass %.2f; "
+                    "bare one pass %.2f (%.2f the plain pass); engine in the blend over its bare pass %.2f\n",
+                    into, plain > 0 ? into / plain : 0.0, own, plain > 0 ? own / plain : 0.0,
+                    own > 0 ? into / own : 0.0, bareScreen, plain > 0 ? bareScreen / plain : 0.0,
+                    bareScreen > 0 ? into / bareScreen : 0.0);
         std::fflush(stdout);
     }
 
@@ -349,15 +389,34 @@ struct Fixture {
                 benchsupport::PrintPassCensus(stdout, title.c_str(), records, kFrames, pixels);
                 benchsupport::PrintEngineCensus(stdout, title.c_str(), before, after, kFrames);
             }
-        for (const int n : {-1, 1, 2, 4}) {
+        for (const bool into : {true, false}) {
+            oxel::glaro::Glaro& engine = screen->Engine();
+            IntoBlend(into);
+            engine.BeginExport();
+            benchsupport::InstallGlCensus();
+            benchsupport::StartPassLog(true);
+            const oxel::glaro::EffectCounts before = oxel::glaro::Glaro::ProcessEffectCounts();
+            for (int f = 0; f < kFrames; ++f)
+                EngineFrame(2, f, true);
+            const oxel::glaro::EffectCounts after = oxel::glaro::Glaro::ProcessEffectCounts();
+            const auto records = benchsupport::StopPassLog();
+            benchsupport::RemoveGlCensus();
+            engine.EndExport();
+            const std::string title = std::string("engine, 2 modules screened over another, ") +
+                                      (into ? "run in the blend" : "run's own pass");
+            benchsupport::PrintPassCensus(stdout, title.c_str(), records, kFrames, pixels);
+            benchsupport::PrintEngineCensus(stdout, title.c_str(), before, after, kFrames);
+        }
+        for (const int n : {-1, 1, 2, 4, 5}) {
             benchsupport::InstallGlCensus();
             benchsupport::StartPassLog(true);
             for (int f = 0; f < kFrames; ++f)
-                BareFrame(n);
+                BareFrame(n == 5 ? 2 : n, n == 5);
             const auto records = benchsupport::StopPassLog();
             benchsupport::RemoveGlCensus();
-            const std::string title = n < 0 ? std::string("bare plain pass")
-                                            : "bare chain of " + std::to_string(n) + " in one pass";
+            const std::string title = n < 0    ? std::string("bare plain pass")
+                                      : n == 5 ? std::string("bare chain of 2 screened in one pass")
+                                               : "bare chain of " + std::to_string(n) + " in one pass";
             benchsupport::PrintPassCensus(stdout, title.c_str(), records, kFrames, pixels);
         }
         std::fflush(stdout);
@@ -388,6 +447,22 @@ void EngineChain(benchmark::State& state) {
     Frames(state, "engine/" + std::to_string(n) + (fused ? "/fused" : "/separate"),
            [&](int f) { fixture.EngineFrame(n, f); });
     engine.EndExport();
+}
+
+void EngineScreen(benchmark::State& state) {
+    Fixture& fixture = *benchsupport::FixtureOf<Fixture>();
+    const bool into = state.range(0) != 0;
+    oxel::glaro::Glaro& engine = fixture.screen->Engine();
+    fixture.IntoBlend(into);
+    engine.BeginExport();
+    Frames(state, into ? "screen/into blend" : "screen/own pass",
+           [&](int f) { fixture.EngineFrame(2, f, true); });
+    engine.EndExport();
+}
+
+void BareScreenPass(benchmark::State& state) {
+    Fixture& fixture = *benchsupport::FixtureOf<Fixture>();
+    Frames(state, "bare/screen", [&](int) { fixture.BareFrame(2, true); });
 }
 
 void BarePlainPass(benchmark::State& state) {
@@ -425,8 +500,11 @@ int main(int argc, char** argv) {
     for (const int n : kChains)
         if (n > 0)
             bare->Arg(n);
+    auto* screened = benchmark::RegisterBenchmark("EngineScreen", EngineScreen);
+    screened->Arg(1)->Arg(0);
+    auto* bareScreened = benchmark::RegisterBenchmark("BareScreenPass", BareScreenPass);
     auto* plain = benchmark::RegisterBenchmark("BarePlainPass", BarePlainPass);
-    for (auto* run : {engine, bare, plain})
+    for (auto* run : {engine, bare, screened, bareScreened, plain})
         run->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);

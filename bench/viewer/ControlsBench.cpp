@@ -11,8 +11,11 @@
 // making the controls of a composition of 1,000 and of 10,000 grade layers under a registry that
 // names them (as a pane does when a document opens), against the bare loop that makes the same
 // controls through the same factory and keeps them in a plain list and a map by id. Both let the
-// previous batch go first, as a populate does. GLEW only here; the pane widget is the tests'
-// PaneHarness.
+// previous batch go first, as a populate does. A wake-up: one value of one layer written (a
+// drag's step) and the manager's refresh over the populated 1,000 and 10,000 layers, against the
+// bare loop that writes the same value and asks of each layer what its controls depend on: whether
+// it is at the playhead and whether the selection holds it. GLEW only here; the pane widget is the
+// tests' PaneHarness.
 
 #include <GL/glew.h>
 
@@ -38,6 +41,7 @@
 #include <project/CompositionAsset.h>
 #include <project/GradeLayer.h>
 #include <project/Project.h>
+#include <project/PropertyKeys.h>
 
 #include <benchmark/benchmark.h>
 
@@ -241,6 +245,42 @@ void BarePopulate(benchmark::State& state) {
     }
 }
 
+void ManagerRefresh(benchmark::State& state) {
+    Fixture::Stack& stack = fixture->stacks.at(int(state.range(0)));
+    viewer::ControlManager& manager = *stack.manager;
+    if (manager.TopLevelControls().size() != stack.ids.size())
+        manager.Populate();
+    const project::LayerPtr dragged = stack.shot->Layers()[1];
+    int step = 0;
+    for (auto _ : state) {
+        dragged->Animation().SetStaticValue(project::keys::kPosition,
+                                            kcore::matl::KtPoint3_32f(float(step++ & 63), 0, 0));
+        manager.Refresh();
+    }
+}
+
+void BareRefreshLoop(benchmark::State& state) {
+    Fixture::Stack& stack = fixture->stacks.at(int(state.range(0)));
+    if (stack.manager->TopLevelControls().size() != stack.ids.size())
+        stack.manager->Populate();
+    const std::vector<viewer::ControlPtr> tops = stack.manager->TopLevelControls();
+    const std::shared_ptr<viewer::AbstractViewModel> model = stack.viewModel;
+    const project::LayerPtr dragged = stack.shot->Layers()[1];
+    int step = 0;
+    for (auto _ : state) {
+        dragged->Animation().SetStaticValue(project::keys::kPosition,
+                                            kcore::matl::KtPoint3_32f(float(step++ & 63), 0, 0));
+        int shown = 0;
+        for (const viewer::ControlPtr& control : tops) {
+            const bool active = control->Animation()->IsActive();
+            const bool selected = model->Selection().ContainsAncestor(
+                control->ID(), common::DataType(control->DataType()), model);
+            shown += active + selected;
+        }
+        benchmark::DoNotOptimize(shown);
+    }
+}
+
 void KitDrawLines(benchmark::State& state) {
     Fixture& f = *fixture;
     viewer::LineBatch lines(f.viewModel);
@@ -282,6 +322,8 @@ BENCHMARK(ManagerMouseMove)->Arg(10)->Arg(kMostControls)->Unit(benchmark::kMicro
 BENCHMARK(BareHitLoop)->Arg(10)->Arg(kMostControls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ManagerPopulate)->Arg(1000)->Arg(kMostLayers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BarePopulate)->Arg(1000)->Arg(kMostLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(ManagerRefresh)->Arg(1000)->Arg(kMostLayers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareRefreshLoop)->Arg(1000)->Arg(kMostLayers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KitDrawLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareDrawArrays)->Unit(benchmark::kMicrosecond);
 

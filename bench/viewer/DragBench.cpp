@@ -15,7 +15,8 @@
 //       radius <r> (dragged to <t>); settled <u> ms after the release (median <u'>; ...); decodes,
 //       lane uploads, copies and follows per step; resident memory
 // and, on a lane, where the time of its pictures went (write to snapshot, wake-up, render,
-// hand-over, paint).
+// hand-over, paint); then the pane's refresh of its controls, as each wake-up of the drag runs it
+// (median of 20 refreshes with nothing changed since the last, as between two steps of one value).
 // The control's lag of a step runs from the moment its pointer move was due to the first paint of
 // the number control after that move was handled; the picture's lag to the end of the first paint
 // of the pane that shows a picture of that value or a later one (a lane's picture of a snapshot at
@@ -34,6 +35,7 @@
 #include "RenderEngine.h"
 
 #include <viewer/CompositionViewModel.h>
+#include <viewer/ControlManager.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
 #include <viewer/PaneRenderLane.h>
@@ -730,6 +732,20 @@ struct Fixture {
         return result;
     }
 
+    // A wake-up's refresh of the pane's controls, as each step of the drag makes one: the median of
+    // 20, in milliseconds.
+    double ControlRefreshMs() {
+        viewer::ControlManager& controls = pane->Scene()->ControlManager();
+        std::vector<double> times;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            controls.Refresh();
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        return Median(times);
+    }
+
     Shot shotKind;
     std::shared_ptr<common::OxelDocument> document;
     project::ProjectPtr project = project::Project::Create(nullptr);
@@ -831,6 +847,11 @@ void DragMode(benchmark::State& state, bool lane) {
     for (auto _ : state)
         runs.push_back(f.Drag());
     Report(state, lane ? "lane" : "inline", f, runs);
+    const double refreshMs = f.ControlRefreshMs();
+    state.counters["control_refresh_ms"] = refreshMs;
+    std::printf("drag %s %s LP%s: the pane's control refresh %.3f ms per wake-up (median of 20)\n",
+                lane ? "lane" : "inline", Name(f.shotKind), LpThreads(), refreshMs);
+    std::fflush(stdout);
 }
 
 void LaneDrag(benchmark::State& state) {

@@ -96,6 +96,12 @@ struct ChainCase {
     // Whether the fused picture is the separate passes' bit for bit, or only within one code value: a
     // fused pass read by a module that samples its neighbours, or by a composite that resamples it.
     bool exact = true;
+    // Whether the layer is composited over another, the picture without effects at its own pixels.
+    bool overAnother = false;
+    // Whether the frame is the size of the engine's working textures (1920 x 1088), the margin aside.
+    bool workingSize = false;
+    // Whether another layer, the picture half opaque and shifted, is composited over it after it.
+    bool underAnother = false;
 };
 
 struct CurrentContext : oxel::glaro::AbstractGlaroContext {
@@ -196,6 +202,17 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         layer.SetBlendMode(oxel::project::Blend::Screen);
         settings.maxSamples = 0;
     };
+    // The blends the compositor computes in its program, which reads a copy of the destination.
+    const auto blended = [](oxel::project::Blend blend, float opacity) {
+        return [blend, opacity](AssetLayer& layer, RenderSettings&) {
+            layer.Animation().SetStaticValue(keys::kOpacity, opacity);
+            layer.SetBlendMode(blend);
+        };
+    };
+    using oxel::project::Blend;
+    const auto screen = blended(Blend::Screen, 100);
+    const auto overlay = blended(Blend::Overlay, 70);
+    const auto difference = blended(Blend::Difference, 80);
     const ChainCase cases[] = {
         {"one stage", {kBrightness}, false, 0, 1, 0, 1},
         {"a pair", {kBrightness, kHues}, false, 0, 2, 0, 1},
@@ -217,13 +234,40 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         {"a rotated layer", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, rotated},
         {"a layer half a pixel off the grid", {kBrightness, kNoise}, false, 1, 2, 0, 0, 0, offGrid, false},
         {"opacity and the add blend", {kBrightness, kHues}, false, 0, 2, 0, 1, 0, added},
-        // A blend the program computes draws into the ping-pong's target, here the run's input.
+        // The blends the program computes, over a layer below: each reads the destination's copy.
+        {"screen over another", {kBrightness, kHues}, false, 0, 2, 0, 1, 0, screen, true, true},
+        {"overlay over another, part opaque", {kHues, kGamma}, false, 0, 2, 0, 1, 0, overlay, true, true},
+        {"difference and noise", {kBrightness, kNoise}, false, 0, 2, 0, 1, 0, difference, true, true},
+        // The run's own pass and the modules' passes round a few texels of it a code value apart.
+        {"overlay with a margin", {kHues, kGamma}, false, 0, 2, 0, 1, 16, overlay, false, true},
+        // Drawn multisampled, the blend fills no target with the destination: the run's input, here
+        // the ping-pong's target, is read as it is.
+        {"after Emboss", {kEmboss, kBrightness, kHues}, false, 0, 2, 1, 1, 0, difference, true, true},
+        // Drawn unsampled it does, here into the run's input: the run keeps its pass, for the picture's
+        // own texture is not of the target's size; in a frame the size of the working textures it
+        // takes the fill and the draw in the target's place.
         {"opacity and a blend of its own", {kEmboss, kBrightness, kNoise}, false, 1, 2, 1, 0, 0, screened},
+        {"working size", {kEmboss, kBrightness, kNoise}, false, 0, 2, 1, 1, 0, screened, true, false, true},
+        // The ping-pong as that draw leaves it serves the next layer's, in a frame of that size.
+        {"between two", {kEmboss, kHues, kGamma}, false, 0, 2, 1, 1, 0, screened, true, true, true, true},
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineComposition shot(host, kWidth + c.margin, kHeight + c.margin, 25);
+        EngineComposition shot(host, c.workingSize ? 1920 : kWidth + c.margin,
+                               c.workingSize ? 1088 : kHeight + c.margin, 25);
+        if (c.underAnother) {
+            const auto above = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+            above->Animation().SetStaticValue(oxel::project::keys::kOpacity, 50.0f);
+            above->Animation().SetStaticValue(oxel::project::keys::kPosition,
+                                              kcore::matl::KtPoint3_32f(960 + 10, 544 + 4, 0));
+        }
         const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+        // Below it (the layers are listed top first), turned upside down, so that the layer over it
+        // meets other colours than its own.
+        if (c.overAnother)
+            shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()))
+                ->Animation()
+                .SetStaticValue(oxel::project::keys::kRotationZ, 180.0f);
         for (const Effect& e : c.effects) {
             const auto plugin = host.Plugin(e.module);
             ASSERT_TRUE(plugin);
@@ -295,14 +339,15 @@ TEST_F(StageRuns, ALayerOverAnotherHasItsRunDrawnByItsComposite) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EngineComposition shot(host, kWidth, kHeight, 25);
-        const auto lower = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
-        shot.AddEffect(*lower, host.Plugin(kInvert.module));
+        // The layers are listed top first.
         const auto upper = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
         for (const Effect& e : {kBrightness, kHues}) {
             const auto instance = shot.AddEffect(*upper, host.Plugin(e.module));
             for (const auto& [key, value] : e.values)
                 instance->Properties().SetStaticValue(key, value);
         }
+        const auto lower = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+        shot.AddEffect(*lower, host.Plugin(kInvert.module));
         upper->SetBlendMode(c.blend);
         upper->Animation().SetStaticValue(oxel::project::keys::kOpacity, c.opacity);
         oxel::glaro::lib::Renderer& renderer = shot.Renderer();
@@ -414,19 +459,38 @@ TEST_F(StageRuns, ARunWhoseStagesDoNotBuildIsDrawnByTheModules) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = WriteColours(folder);
+    using oxel::project::Blend;
     const struct {
         const char* name;
         bool clashing;
         std::uint64_t modulePasses, fusedPasses, runsInBlend;
+        Blend blend = Blend::Normal;
+        // An effect without a stage first, so that the run's input is the ping-pong's texture that a
+        // blend the program computes fills with the destination when it draws unsampled, in a frame of
+        // the working textures' size, where the picture's texture takes the fill in its place.
+        bool embossFirst = false;
     } cases[] = {
         // HSL after the broken stage's own pass is a run of its own, drawn by the composite.
         {"a text that is no GLSL", false, 1, 0, 1},
         {"a text that clashes with the composite's", true, 0, 1, 0},
+        {"a text that clashes with the composite's, screened", true, 0, 1, 0, Blend::Screen},
+        // The picture's texture, which took the destination's copy for the composite, gives it back.
+        {"a text that clashes with the composite's, screened after a stageless module", true, 1, 1, 0,
+         Blend::Screen, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineComposition shot(host, kWidth, kHeight, 25);
+        // A margin round the layer, which the composite fills from its copy of the frame below.
+        EngineComposition shot(host, c.embossFirst ? 1920 : kWidth + 8, c.embossFirst ? 1088 : kHeight + 8,
+                               25);
         const auto layer = shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()));
+        layer->SetBlendMode(c.blend);
+        // Below it (the layers are listed top first), larger than the frame.
+        shot.AddLayer(oxel::project::ImageAsset::Create(path.toStdWString()))
+            ->Animation()
+            .SetStaticValue(oxel::project::keys::kScale, oxel::project::Scale3D{150, 150, 100});
+        if (c.embossFirst)
+            shot.AddEffect(*layer, host.Plugin(kEmboss.module));
         const auto broken = std::make_shared<BrokenStage>(host.Effect(kBrightness.module), c.clashing);
         const auto first = shot.AddEffect(*layer, broken);
         const auto second = shot.AddEffect(*layer, host.Plugin(kHues.module));
@@ -435,6 +499,8 @@ TEST_F(StageRuns, ARunWhoseStagesDoNotBuildIsDrawnByTheModules) {
         for (const auto& [key, value] : kHues.values)
             second->Properties().SetStaticValue(key, value);
         oxel::glaro::lib::Renderer& renderer = shot.Renderer();
+        if (c.embossFirst)
+            renderer.renderSettings->maxSamples = 0;
         renderer.renderSettings->fusePixelStages = false;
         const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
         const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;

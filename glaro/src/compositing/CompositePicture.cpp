@@ -43,6 +43,18 @@ GLenum TargetOf(const CanvasPtr& canvas) {
     return canvas && canvas->Texture() ? canvas->Texture()->Target() : GLenum(GL_TEXTURE_2D);
 }
 
+// Whether the ping-pong's source, a picture its run left unwritten, may take the target's place for
+// a blend program's draw: a canvas of the ping-pong's own whose texture is the target's like, so
+// that the draw uses the same texels of it.
+bool SourceMayTakeTarget(const PingPong& pingPong) {
+    if (pingPong.HasBoundSource())
+        return false;
+    const KtTexture& source = *pingPong.Source()->Texture();
+    const KtTexture& target = *pingPong.Target()->Texture();
+    return &source != &target && source.Width() == target.Width() && source.Height() == target.Height() &&
+           source.InternalFormat() == target.InternalFormat() && source.Target() == target.Target();
+}
+
 } // namespace
 
 void DrawCanvasQuad(Canvas& canvas, const TexturedQuad& quad, std::uint32_t width, std::uint32_t height,
@@ -146,24 +158,48 @@ void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& 
     const std::uint32_t height = std::uint32_t(std::max(destination->RequestedHeight(), 0));
     const bool multisampled = static_cast<bool>(multisample);
     const bool inPlace = compositor.TargetState(key).drawsInPlace != 0;
-    // A run the layer's effects left undrawn goes into this draw only where the draw reads its picture
-    // texel for texel into the target in place: a shader blend fills the ping-pong's target, the run's
-    // input, with the destination first, and a multisampled draw is resolved from samples.
+    // A run the layer's effects left undrawn goes into this draw where the draw reads its picture texel
+    // for texel (filter 0, below), multisampled or not: the program runs once a pixel, whose samples
+    // all take its one texel.
     const RunLeftForBlend* run = RunLeftInto(*pingPong->Source()->Texture());
-    if (run && (!inPlace || multisampled)) {
-        DrawRunLeftForBlend();
-        run = nullptr;
+    // A blend program draws into the ping-pong's target, filled with the destination first unless a
+    // multisample buffer takes the draw. Where that target is the run's input, the picture's texture,
+    // which the run left unwritten, takes the fill and the draw in its place if it is the target's
+    // like; the picture's sizes stay the draw's. Else the run keeps its pass.
+    std::optional<Canvas> picture;
+    if (run && !inPlace && !multisampled && run->input == pingPong->Target()->Texture()) {
+        if (SourceMayTakeTarget(*pingPong)) {
+            picture = *pingPong->Source();
+            pingPong->Swap();
+        } else {
+            DrawRunLeftForBlend();
+            run = nullptr;
+        }
     }
 
     DrawLayerQuadIntoTarget(*pingPong, key, destination, width, height, downsample, manager,
                             KtShaderProgramTable::TextureRGBA, compositor, multisampled, nullptr);
     if (multisampled)
         pingPong->AttachMultisample(multisample, GL_COLOR_ATTACHMENT0_EXT);
+    // The run drawn after all, into its picture, which is the source again; a picture that took the
+    // target's place gives it back, as the picture it was, and the target is filled once more.
+    const auto drawRun = [&] {
+        if (picture) {
+            pingPong->Swap();
+            *pingPong->Source() = *picture;
+            DrawRunLeftForBlend();
+            DrawLayerQuadIntoTarget(*pingPong, key, destination, width, height, downsample, manager,
+                                    KtShaderProgramTable::TextureRGBA, compositor, false, nullptr);
+        } else {
+            DrawRunLeftForBlend();
+        }
+        run = nullptr;
+    };
 
     const Canvas& drawn = *pingPong->Target();
     // A blend program reads the destination itself, so its sizes describe the destination.
     const Canvas& base = inPlace ? drawn : *destination;
-    const Canvas& source = *pingPong->Source();
+    const Canvas& source = picture ? *picture : *pingPong->Source();
     const float targetSize[2] = {float(base.RenderedWidth()), float(base.RenderedHeight())};
     const float targetTextureSize[2] = {float(base.Texture()->Width()), float(base.Texture()->Height())};
     const float sourceSize[2] = {float(source.RenderedWidth()), float(source.RenderedHeight())};
@@ -177,10 +213,8 @@ void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& 
     const int count = emitVertices(projection, drawn.RenderedWidth(), drawn.RenderedHeight(), source.MaxS(),
                                    source.MaxT(), vertices);
     // A stage after a bilinear fetch is not the stage before it: a resampled picture needs the run drawn.
-    if (run && (count == 0 || SharedDrawSelectors(FlatLayerLayout(), vertices.data(), count).filter != 0)) {
-        DrawRunLeftForBlend();
-        run = nullptr;
-    }
+    if (run && (count == 0 || SharedDrawSelectors(FlatLayerLayout(), vertices.data(), count).filter != 0))
+        drawRun();
     const GlApi& gl = Gl();
     bool composited = count == 0;
     if (run) {
@@ -191,11 +225,11 @@ void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& 
                                   height, targetSize, targetTextureSize, sourceSize, sourceTextureSize,
                                   downsample, drawAspect, compositor, key, multisampled, run);
         gl.ActiveTexture(GL_TEXTURE0);
-        source.BindTexture();
+        pingPong->Source()->BindTexture();
         if (composited)
             TakeRunLeftForBlend(context.effectCensus);
         else
-            DrawRunLeftForBlend();
+            drawRun();
     }
     if (!composited)
         DrawThroughCompositor(*pingPong->Target(), context, manager, vertices.data(), count, width, height,

@@ -70,7 +70,12 @@ using FlatVertexEmitter =
 // of `key`: the layer-quad draw prepared, the multisample buffer attached when one is given, the
 // vertices emitted for the projection at `projectionAspect` (room for `reserve` floats made first)
 // and drawn by the renderer's planar compositor at `drawAspect`, the draw finished (the buffer
-// resolved). The composite is in the ping-pong's target afterwards.
+// resolved). The composite is in the ping-pong's target afterwards. A run of pixel stages left
+// undrawn into the picture (RunLeftInto) is drawn by the composite's program from its input where the
+// draw reads the picture texel for texel; where a blend program would fill the run's input with the
+// destination, the picture's unwritten texture takes the target's place if it is the target's like
+// (the ping-pong's canvases exchanged: the source then holds the run's input, not the picture), and
+// the run's own pass is drawn first if not.
 void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& context, int downsample,
                  float projectionAspect, float drawAspect, const kcore::gl::KtRenderBufferPtr& multisample,
                  std::size_t reserve, const FlatVertexEmitter& emitVertices);
