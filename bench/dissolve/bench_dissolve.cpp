@@ -722,44 +722,33 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, St
     state.counters["MB"] = double(std::filesystem::file_size(path)) / 1e6;
 }
 
-void PlanesDissolveExport(benchmark::State& state) {
+// One of the engine's exports on one lane: `start` begins frame f as the job asks for it; the frame
+// begun the call before is taken as it came.
+template <typename Start>
+void EngineExport(benchmark::State& state, Costs& costs, const char* file, Start start) {
     Fixture& f = *benchsupport::FixtureOf<Fixture>();
     f.engine->BeginExport();
-    oxel::glaro::YuvPlanes planes;
-    {
-        // The encoder's colours for the frame's size, as the export worker asks for them.
-        Mp4Output probe(f.folder / "probe.mp4");
-        planes = probe.Planes();
-        probe.Finish();
-    }
     Export(
-        state, g_planes, kPlanesFile, 1,
-        [planes](Fixture& fixture, int frame, Writer&) { fixture.StartPlanesFrame(frame, planes); },
+        state, costs, file, 1, [start](Fixture& fixture, int frame, Writer&) { start(fixture, frame); },
         [](Fixture& fixture, int, std::uint8_t* pixels) { return fixture.FinishFrame(pixels); });
     f.engine->ReleaseReadBack(f.ring);
     f.engine->EndExport();
+}
+
+void PlanesDissolveExport(benchmark::State& state) {
+    // The encoder's colours for the frame's size, as the export worker asks for them.
+    EngineExport(state, g_planes, kPlanesFile,
+                 [](Fixture& fixture, int frame) { fixture.StartPlanesFrame(frame, fixture.planeFormat); });
 }
 
 void DissolveExport(benchmark::State& state) {
-    Fixture& f = *benchsupport::FixtureOf<Fixture>();
-    f.engine->BeginExport();
-    Export(
-        state, g_ours, kOursFile, 1,
-        [](Fixture& fixture, int frame, Writer&) { fixture.StartAskedFrame(frame); },
-        [](Fixture& fixture, int, std::uint8_t* pixels) { return fixture.FinishFrame(pixels); });
-    f.engine->ReleaseReadBack(f.ring);
-    f.engine->EndExport();
+    EngineExport(state, g_ours, kOursFile,
+                 [](Fixture& fixture, int frame) { fixture.StartAskedFrame(frame); });
 }
 
 void PackedDissolveExport(benchmark::State& state) {
-    Fixture& f = *benchsupport::FixtureOf<Fixture>();
-    f.engine->BeginExport();
-    Export(
-        state, g_packed, kPackedFile, 1,
-        [](Fixture& fixture, int frame, Writer&) { fixture.StartFrame(frame); },
-        [](Fixture& fixture, int, std::uint8_t* pixels) { return fixture.FinishFrame(pixels); });
-    f.engine->ReleaseReadBack(f.ring);
-    f.engine->EndExport();
+    EngineExport(state, g_packed, kPackedFile,
+                 [](Fixture& fixture, int frame) { fixture.StartFrame(frame); });
 }
 
 void DissolveExportOnLanes(benchmark::State& state) {

@@ -395,6 +395,21 @@ protected:
     Trace trace;
 };
 
+// `lanes` threads at once, each rendering an instance of its own `frames` times, then shutting it down.
+void RenderOnLanes(PluginFile& file, int lanes, int frames) {
+    std::vector<std::thread> threads;
+    for (int lane = 0; lane < lanes; ++lane)
+        threads.emplace_back([&file, frames] {
+            TestInstance instance;
+            tagOxelRenderContext record{};
+            for (int frame = 0; frame < frames; ++frame)
+                file.Render(&instance, &record);
+            file.ShutdownInstance(&instance);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 // A module's data and programs are shared by every thread that renders with it: render lanes send
 // one module its renders one at a time, whatever its type, and a shutdown waits for a render.
 TEST_F(InstanceMessages, NoTwoThreadsEverRunOneModuleAtOnce) {
@@ -415,17 +430,7 @@ TEST_F(InstanceMessages, NoTwoThreadsEverRunOneModuleAtOnce) {
             return false;
         });
         PluginFile file(WidePath(FixturePath(id)), nullptr);
-        std::vector<std::thread> lanes;
-        for (int lane = 0; lane < 4; ++lane)
-            lanes.emplace_back([&] {
-                TestInstance instance;
-                tagOxelRenderContext record{};
-                for (int frame = 0; frame < 5; ++frame)
-                    file.Render(&instance, &record);
-                file.ShutdownInstance(&instance);
-            });
-        for (std::thread& lane : lanes)
-            lane.join();
+        RenderOnLanes(file, 4, 5);
         EXPECT_EQ(most.load(), 1);
         hooks.reset();
     }
@@ -526,17 +531,7 @@ TEST_F(InstanceMessages, RendersOfAModuleKeepingDataPerRenderOverlapEachWithItsO
     {
         PluginFile file(WidePath(FixturePath(FixtureId::per_render)), nullptr);
         EXPECT_TRUE(file.KeepsStatePerRender());
-        std::vector<std::thread> lanes;
-        for (int lane = 0; lane < kLanes; ++lane)
-            lanes.emplace_back([&] {
-                TestInstance instance;
-                tagOxelRenderContext record{};
-                for (int frame = 0; frame < 3; ++frame)
-                    file.Render(&instance, &record);
-                file.ShutdownInstance(&instance);
-            });
-        for (std::thread& lane : lanes)
-            lane.join();
+        RenderOnLanes(file, kLanes, 3);
         EXPECT_EQ(most, kLanes);
         EXPECT_EQ(shared, 0) << "two renders at once had one data";
         EXPECT_EQ(used.size(), std::size_t(kLanes)) << "a data made for each render at once, and no more";
