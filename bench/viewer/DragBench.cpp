@@ -452,7 +452,9 @@ struct Fixture {
             std::fprintf(stderr, "the Blur radius row was not found: is the plug-in folder there?\n");
         bareModel =
             std::make_shared<viewer::CompositionViewModel>(model, 0, std::make_shared<viewer::ViewerData>());
-        bareModel->CreateView(960, 540, 1);
+        // The picture the pane renders: the shot's size at the pane's quality (full, by default).
+        bareModel->CreateView(unsigned(shot->Settings().Width()), unsigned(shot->Settings().Height()),
+                              bareModel->ViewState().options.quality);
         if (blur)
             bareRenderMs = BareRenderMs();
     }
@@ -524,6 +526,38 @@ struct Fixture {
         const std::vector<viewer::LanePicture> pictures = scene.LanePictures();
         // Settled once the pane has drawn the picture of the document as it is, not only taken it.
         return !pictures.empty() && pictures.back().drawn && pictures.back().revision == project->Revision();
+    }
+
+    // With LORVEX_DRAG_TIMELINE=1, each drag's timeline on the drag's clock (ms): every step's due
+    // time and write, every picture the lane handed over (the step it shows, when the program's
+    // thread read the document for it, its render's start and end, its arrival and the end of its
+    // paint) and the pane's paints, so that a lag can be taken apart step by step.
+    void PrintTimeline(const std::vector<double>& due, const std::vector<double>& handled,
+                       const std::vector<std::uint64_t>& written,
+                       const std::vector<std::pair<viewer::PaneRenderLane::Picture, double>>& arrivals,
+                       const PictureLog& pictures, const PaintLog& panePaints,
+                       double steadyMinusClockMs) const {
+        const auto onClock = [&](double steadySeconds) {
+            return steadySeconds < 0.0 ? -1.0 : steadySeconds * 1000.0 - steadyMinusClockMs;
+        };
+        for (std::size_t s = 0; s < due.size(); ++s)
+            std::printf("timeline step %2zu: due %6.1f written %6.1f revision %llu\n", s, due[s], handled[s],
+                        static_cast<unsigned long long>(written[s]));
+        for (const auto& [picture, arrived] : arrivals) {
+            const auto step = std::find(written.begin(), written.end(), picture.revision);
+            std::printf("timeline picture of step %2d: asked %6.1f begun %6.1f rendered %6.1f arrived %6.1f "
+                        "shown %6.1f%s\n",
+                        step == written.end() ? -1 : int(step - written.begin()), onClock(picture.askedAt),
+                        onClock(picture.begunAt), onClock(picture.renderedAt), arrived,
+                        pictures.FirstShowing(picture.revision, arrived), picture.view ? "" : " (none)");
+        }
+        std::printf("timeline pane paints:");
+        for (const double at : panePaints.times)
+            std::printf(" %.1f", at);
+        std::printf("\ntimeline swaps:");
+        for (const PictureLog::Shown& shown : pictures.shown)
+            std::printf(" %.1f", shown.at);
+        std::printf("\n");
     }
 
     DragResult Drag() {
@@ -651,6 +685,8 @@ struct Fixture {
             handOver.push_back(arrived - onClock(picture.renderedAt));
             paint.push_back(shown - arrived);
         }
+        if (EnvOr("LORVEX_DRAG_TIMELINE", 0) > 0)
+            PrintTimeline(due, handled, written, arrivals, pictures, panePaints, steadyMinusClockMs);
         result.toSnapshotMs = Median(toSnapshot);
         result.wakeMs = Median(wake);
         result.renderMs = Median(render);
