@@ -359,7 +359,7 @@ void GraphicsScene::RenderAgain(bool editEnded) {
     // Asked for at once, with a still under way or not: the lane reads the document now and
     // decides whether the still under way is worth finishing (PaneRenderLane::Ask). Waiting for it
     // here would add the rest of its render and its paint to every step's picture.
-    StartLanePlayback(LaneFrame());
+    StartLanePlayback(LaneFrame(), editEnded);
     model.RenderFlags().frameDirty = false;
 }
 
@@ -794,7 +794,7 @@ PaneRenderLane* GraphicsScene::Lane() {
     return d.lane.get();
 }
 
-void GraphicsScene::StartLanePlayback(int frame) {
+void GraphicsScene::StartLanePlayback(int frame, bool editEnded) {
     Private& d = *m_d;
     PaneRenderLane::Target target;
     const AbstractViewModel& model = *d.viewModel;
@@ -817,7 +817,7 @@ void GraphicsScene::StartLanePlayback(int frame) {
     if (d.playing)
         d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, PaneRenderLane::PlaybackDepth());
     else
-        d.stillAsked = d.lane->Ask(target, frame);
+        d.stillAsked = d.lane->Ask(target, frame, editEnded);
 }
 
 bool GraphicsScene::AskLane() {

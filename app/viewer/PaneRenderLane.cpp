@@ -480,10 +480,24 @@ bool PaneRenderLane::IsAvailable() const {
     return m_d->lane != nullptr;
 }
 
-std::uint64_t PaneRenderLane::Ask(const Target& target, int frame) {
+std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, bool editEnded) {
+    Private& d = *m_d;
+    if (editEnded && !d.playing) {
+        // The release of a drag: a still under way older than the one asked for last (of a step
+        // before the last, kept while the value moved) is given up, whether the last one answers
+        // this ask or a new one is asked for below.
+        std::uint64_t running = 0;
+        {
+            const std::lock_guard lock(d.mutex);
+            running = d.runningStill;
+        }
+        if (running != 0 && running < d.stillRequest) {
+            d.giveUpThrough.store(running, std::memory_order_relaxed);
+            d.gaveUpLast = true;
+        }
+    }
     if (const std::uint64_t answered = Answer(target, frame))
         return answered;
-    Private& d = *m_d;
     const Private::LastStill& last = d.lastStill;
     // A still of another picture than this one (another frame, size or camera) is not worth
     // showing: it goes, under way or not. One of this picture, of the document a step of a value
@@ -502,10 +516,12 @@ std::uint64_t PaneRenderLane::Ask(const Target& target, int frame) {
         // Given up early, the render under way costs little and this one begins at once; past half
         // its time, what is left of it is shorter than the wait for a whole render of this one, and
         // its picture shows the value a step sooner. Never twice in a row: a value moving faster
-        // than the lane renders would have no picture until it stops. A still not begun yet is
-        // replaced below and never rendered.
-        if (running == d.stillRequest && !d.gaveUpLast && d.stillSeconds > 0.0 &&
-            SteadySeconds() - since < 0.5 * d.stillSeconds) {
+        // than the lane renders would have no picture until it stops. The end of an edit has no
+        // step after it: its picture comes soonest with the render under way given up. A still not
+        // begun yet is replaced below and never rendered.
+        const bool early =
+            !d.gaveUpLast && d.stillSeconds > 0.0 && SteadySeconds() - since < 0.5 * d.stillSeconds;
+        if (running == d.stillRequest && (editEnded || early)) {
             d.giveUpThrough.store(running, std::memory_order_relaxed);
             d.gaveUpLast = true;
         }

@@ -119,9 +119,11 @@ public:
     // the lane is soon free for this one. One of the same frame and target (a value dragged) is given
     // up only while less than half the last still's render time has passed, and never two in a row;
     // otherwise it runs to its end and comes as SignalStillReady (of its own request) before this
-    // one. Asked for again of the same target, frame and document (its project's revision and media
-    // unchanged), the still under way or handed over last answers. Gives the request.
-    std::uint64_t Ask(const Target& target, int frame);
+    // one. With editEnded (the release of a drag) it is given up all the same: no step comes after
+    // this one, whose picture is then one render away. Asked for again of the same target, frame and document
+    // (its project's revision and media unchanged), the still under way or handed over last answers. Gives
+    // the request.
+    std::uint64_t Ask(const Target& target, int frame, bool editEnded = false);
 
     // The still picture handed over last is on screen: the next still begins. Until then (or a
     // moment at most) it waits, so that its render does not keep that picture's paint waiting for

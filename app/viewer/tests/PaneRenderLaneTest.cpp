@@ -544,7 +544,8 @@ TEST_F(LaneShot, AStillUnderWayWhenANewerPictureIsAskedForIsNeverHandedOver) {
 // the one before is under way. Given up while it has done less than half the last still's time, the
 // one under way costs little and the newer begins at once; past half, it runs to its end and is
 // handed over before the newer one (it is newer than the picture on screen); never two given up in a
-// row, or a value moving on would show nothing until it stops. Every drag ends on its last value.
+// row, or a value moving on would show nothing until it stops. The release gives it up past half
+// too: nothing comes after it. Every drag ends on its last value.
 TEST_F(LaneShot, AStillOfTheSameFrameUnderWayIsGivenUpBeforeHalfItsTimeAndShownAfterButNeverGivenUpTwice) {
     // The pane's own lane would render every write too, and share the rasteriser with this one.
     window->hide();
@@ -566,22 +567,23 @@ TEST_F(LaneShot, AStillOfTheSameFrameUnderWayIsGivenUpBeforeHalfItsTimeAndShownA
             QThread::usleep(100);
         return lane.RendersStarted() > renders;
     };
+    // Softpipe, which a ThreadSanitizer run renders on, takes seconds for each still of the shot.
     const auto idle = [&](std::uint64_t last) {
         const bool done = kittest::WaitFor(
             [&] {
                 return !handed.empty() && handed.back().request == last &&
                        lane.RendersFinished() == lane.RendersStarted();
             },
-            8000);
+            120000);
         QTest::qWait(50);
         return done;
     };
     float opacity = 100.0f;
-    // A step of the drag: the value written, then the still asked for.
-    const auto step = [&] {
+    // A step of the drag (or its release): the value written, then the still asked for.
+    const auto step = [&](bool release = false) {
         opacity -= 5.0f;
         redLayer->Animation().SetStaticValue(project::keys::kOpacity, project::PropertyValue(opacity));
-        return std::make_pair(lane.Ask(target, 0), project->Revision());
+        return std::make_pair(lane.Ask(target, 0, release), project->Revision());
     };
 
     // The lane learns how long a still of the shot takes (the first one also fills the caches).
@@ -596,12 +598,14 @@ TEST_F(LaneShot, AStillOfTheSameFrameUnderWayIsGivenUpBeforeHalfItsTimeAndShownA
         // the still's time; a negative share: at once, and a third step at once after the second's
         // render began.
         double share;
+        bool release;
         bool firstShown;
         std::uint64_t givenUp;
     } cases[] = {
-        {"past half: run to its end and shown", 0.6, true, 0},
-        {"before half: given up", 0.0, false, 1},
-        {"given up, then the next runs to its end", -1.0, false, 1},
+        {"past half: run to its end and shown", 0.6, false, true, 0},
+        {"before half: given up", 0.0, false, false, 1},
+        {"given up, then the next runs to its end", -1.0, false, false, 1},
+        {"the release past half: given up", 0.6, true, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -617,7 +621,7 @@ TEST_F(LaneShot, AStillOfTheSameFrameUnderWayIsGivenUpBeforeHalfItsTimeAndShownA
                 QThread::usleep(100);
             ASSERT_LT(lane.RendersFinished(), lane.RendersStarted()) << "still under way at the next step";
         }
-        const auto [b, bRevision] = step();
+        const auto [b, bRevision] = step(c.release);
         std::vector<std::pair<std::uint64_t, std::uint64_t>> asked{{a, aRevision}, {b, bRevision}};
         if (c.share < 0.0) {
             ASSERT_TRUE(begun(renders + 1)) << "the second step's still begins";
