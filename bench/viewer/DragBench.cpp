@@ -784,7 +784,7 @@ struct Fixture {
             &widget, &QOpenGLWidget::frameSwapped, [&] { shown.emplace_back(Now(clock), widget.painting); });
         int written = -1;
         int rendered = -1;
-        double lastRenderMs = 0.0;
+        double& lastRenderMs = floorRenderMs;
         bool gaveUpLast = false;
         const auto dueStep = [&] {
             int step = written;
@@ -808,9 +808,12 @@ struct Fixture {
             const int value = written;
             bareModel->HandOverToGlaro();
             const double begun = Now(clock);
+            // As the lane's: before half the last render's time and not twice in a row while the value
+            // moves; at once when the last step, the drag's end, is due.
             const auto giveUp = [&] {
-                return !gaveUpLast && lastRenderMs > 0.0 && Now(clock) - begun < 0.5 * lastRenderMs &&
-                       dueStep() > value;
+                const int newest = dueStep();
+                return newest > value && (newest == kSteps - 1 || (!gaveUpLast && lastRenderMs > 0.0 &&
+                                                                   Now(clock) - begun < 0.5 * lastRenderMs));
             };
             if (!engine->Render(view, giveUp)) {
                 ++result.givenUp;
@@ -939,6 +942,8 @@ struct Fixture {
     viewer::ViewPtr pane;
     std::shared_ptr<viewer::CompositionViewModel> bareModel;
     double bareRenderMs = -1.0;
+    // The floor's last render, from one drag to the next, as the lane keeps its last still's.
+    double floorRenderMs = 0.0;
 };
 
 std::unique_ptr<Fixture> fixture;
