@@ -41,10 +41,18 @@ const char* ProfileName(AvcProfile profile) {
 
 // libx264's AVX-512 routines read bytes of its buffers that nothing wrote, so that its pictures then
 // depend on what the process's heap held before: the same job exported twice gives two different
-// files. Its AVX2 routines give the result of its plain C code. On a processor with AVX-512 the
-// encoder is therefore given, by name, everything libx264 itself finds on such a processor (every
-// one of them has AVX2, FMA3, BMI2 and LZCNT, and fast SSE2) short of AVX-512; elsewhere its own
-// detection stands.
+// files. The bytes are libx264's own, not those of the pictures we hand it: with our pictures written
+// to the last byte of their buffers (line and row padding, chroma planes) the stream still follows
+// the heap, and clearing one array of libx264's alone makes it repeatable. Each frame of its
+// lookahead holds a propagated cost a macroblock, cleared only one row deep in a frame that nothing
+// refers to, and its AVX-512 macroblock-tree routine reads that array sixteen macroblocks at a time,
+// past the end of the row (libx264 164: pictures 4 and 20 macroblocks wide moved with the heap; 40,
+// 80 and 120 did not). Its AVX2 routines give the result of its plain C code. On a processor with
+// AVX-512 the encoder is therefore given, by name, everything libx264 itself finds on such a
+// processor (every one of them has AVX2, FMA3, BMI2 and LZCNT, and fast SSE2) short of AVX-512;
+// elsewhere its own detection stands. This keeps the pictures independent of the heap, not the
+// stream independent of the threads' timing: with several threads under a bit-rate ceiling,
+// libx264's rate control gives another stream on every run whatever its routines.
 const char* EncoderParameters() {
     constexpr int kAvx2Family = AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_FMA3 | AV_CPU_FLAG_BMI2;
     const int cpu = av_get_cpu_flags();
