@@ -22,11 +22,11 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <exception>
@@ -119,7 +119,7 @@ constexpr std::size_t kSpareViews = 2;
 
 // The longest a still waits for the pane to put the still before it on screen (PictureShown): a pane
 // that does not paint (hidden, or a picture it did not take) holds the lane no longer.
-constexpr int kShownWaitMs = 40;
+constexpr std::chrono::milliseconds kShownWait{40};
 
 } // namespace
 
@@ -177,9 +177,8 @@ struct PaneRenderLane::Private {
     // as its own request: it is newer than the picture on screen.
     std::uint64_t stillRequest = 0;
     std::uint64_t stillAnswer = 0;
-    // The newest still handed to the pane, and the wait for it to be on screen.
+    // The newest still handed to the pane.
     std::uint64_t handedStill = 0;
-    QTimer* shownWait = nullptr;
     // How long the last still that ran to its end took, and whether the render of a still was given
     // up since: two in a row would leave a value moving faster than the lane without a picture.
     double stillSeconds = 0.0;
@@ -232,8 +231,11 @@ struct PaneRenderLane::Private {
     std::uint64_t endedStill = 0;
     // Under the lock: a still picture was handed over and is not on screen yet. The rasteriser
     // is one for the whole program: a still begun now would keep the pane's paint and the window's
-    // composition waiting behind its render, and the picture handed over would come late.
+    // composition waiting behind its render, and the picture handed over would come late. The
+    // lane waits until then, and no later than shownBy; PictureShown wakes it.
     bool awaitingShown = false;
+    std::chrono::steady_clock::time_point shownBy;
+    std::condition_variable shown;
     bool playbackMode = false;
 
     FrameTrail* Trail(int frame) {
@@ -449,9 +451,6 @@ PaneRenderLane::PaneRenderLane(const std::shared_ptr<common::OxelDocument>& docu
     m_d->fontCache = document->GetFontCache();
     m_d->registryKey = common::GetGlobalOptionsRegistryKey().toStdWString();
     m_d->engineLog = common::GetGlaroLog();
-    m_d->shownWait = new QTimer(this);
-    m_d->shownWait->setSingleShot(true);
-    connect(m_d->shownWait, &QTimer::timeout, this, &PaneRenderLane::PictureShown);
     std::vector<std::unique_ptr<common::RenderLane>> lanes = common::RenderLane::MakeLanes(kLanes);
     if (!lanes.empty())
         m_d->lane = std::move(lanes.front());
@@ -464,6 +463,7 @@ PaneRenderLane::~PaneRenderLane() {
         const std::lock_guard lock(m_d->mutex);
         m_d->queue.clear();
     }
+    m_d->shown.notify_all();
     m_d->ready.clear();
     // The views, the copy and the engine go on the lane, under its context.
     m_d->lane->Post([d = m_d](common::RenderLane& lane) {
@@ -767,17 +767,13 @@ std::uint64_t PaneRenderLane::Follows() const {
 
 void PaneRenderLane::PictureShown() {
     Private& d = *m_d;
-    d.shownWait->stop();
-    bool waiting = false;
     {
         const std::lock_guard lock(d.mutex);
         if (!d.awaitingShown)
             return;
         d.awaitingShown = false;
-        waiting = !d.queue.empty();
     }
-    if (waiting)
-        PostRun();
+    d.shown.notify_all();
 }
 
 void PaneRenderLane::PostRun() {
@@ -797,9 +793,11 @@ void PaneRenderLane::PostRun() {
         for (;;) {
             Work work;
             {
-                const std::lock_guard lock(s.mutex);
-                if (s.queue.empty() || (s.awaitingShown && s.queue.front().still)) {
-                    // PictureShown posts the run again.
+                std::unique_lock lock(s.mutex);
+                while (s.awaitingShown && !s.queue.empty() && s.queue.front().still)
+                    if (s.shown.wait_until(lock, s.shownBy) == std::cv_status::timeout)
+                        s.awaitingShown = false;
+                if (s.queue.empty()) {
                     s.runPosted = false;
                     return;
                 }
@@ -840,6 +838,7 @@ void PaneRenderLane::PostRun() {
                 s.runningStill = 0;
                 s.endedStill = work.request;
                 s.awaitingShown = !abandoned && picture.view != nullptr;
+                s.shownBy = std::chrono::steady_clock::now() + kShownWait;
             }
             if (abandoned) {
                 // Superseded: the program's thread wants nothing of it.
@@ -868,8 +867,6 @@ void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool s
             return;
         }
         d.handedStill = picture.request;
-        if (picture.view)
-            d.shownWait->start(kShownWaitMs);
         if (picture.view) {
             d.stillSeconds = picture.renderedAt - picture.begunAt;
             d.gaveUpLast = false;

@@ -125,9 +125,9 @@ public:
     // the request.
     std::uint64_t Ask(const Target& target, int frame, bool editEnded = false);
 
-    // The still picture handed over last is on screen: the next still begins. Until then (or a
-    // moment at most) it waits, so that its render does not keep that picture's paint waiting for
-    // the rasteriser.
+    // The still picture handed over last is on screen: the next still begins. Until then (or 40 ms
+    // at most, on the lane, whether the program's thread runs its event loop or not) it waits, so
+    // that its render does not keep that picture's paint waiting for the rasteriser.
     void PictureShown();
 
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or

@@ -148,14 +148,14 @@ protected:
     }
     // Waits until the pane took the picture of the document's revision the model knows and drew it:
     // a grab before that paint holds the picture taken before it.
-    bool Settled() {
+    bool Settled(int timeoutMs = 8000) {
         return kittest::WaitFor(
             [&] {
                 const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
                 return !pictures.empty() && pictures.back().drawn &&
                        pictures.back().revision == pane->Scene()->ViewModel()->DocumentRevision();
             },
-            8000);
+            timeoutMs);
     }
 
     // Shots nested three deep over the red layer, twelve layers each, make a still slow (1,728
@@ -649,6 +649,68 @@ TEST_F(LaneShot, AStillOfTheSameFrameUnderWayIsGivenUpBeforeHalfItsTimeAndShownA
         ASSERT_FALSE(handed.empty());
         EXPECT_EQ(handed.back().revision, project->Revision()) << "the drag ends on its last value";
     }
+}
+
+// Through the real property row and pane: a step of a drag that comes while the still of the step
+// before is past half its render takes the lane's picture of that step first (it is newer than the
+// one on screen), then the picture of its own value.
+TEST_F(LaneShot, ADragsStepPastHalfTheStillBeforeItShowsThatStillThenItsOwn) {
+    OpacityRow row;
+    ASSERT_NO_FATAL_FAILURE(ShowOpacityRow(row));
+    QWidget* scrubber = row.slider->Scrubber();
+    NestOverRed();
+    // Softpipe, which a ThreadSanitizer run renders on, takes seconds for each still of the shot.
+    constexpr int kSlowMs = 120000;
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    const QPoint at(60, 8);
+    QPoint to = at;
+    const auto move = [&] {
+        to -= QPoint(4, 0);
+        QMouseEvent event(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(scrubber, &event);
+        return document->GetProject()->Revision();
+    };
+    // Spinning the event loop, as the program does between two pointer moves.
+    const auto spinUntil = [&](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < kSlowMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return done();
+    };
+    kittest::SendMouse(scrubber, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    // The first step's still, timed as the lane times it.
+    const std::uint64_t started = lane.RendersStarted();
+    move();
+    ASSERT_TRUE(spinUntil([&] { return lane.RendersStarted() > started; }));
+    QElapsedTimer render;
+    render.start();
+    ASSERT_TRUE(spinUntil([&] { return lane.RendersFinished() > started; }));
+    const double stillMs = double(render.nsecsElapsed()) / 1e6;
+    ASSERT_TRUE(Settled(kSlowMs));
+    ASSERT_GE(stillMs, 30.0) << "the still is slow enough to be asked for again part way";
+
+    const std::size_t picturesBefore = pane->Scene()->LanePictures().size();
+    const std::uint64_t before = lane.RendersStarted();
+    const std::uint64_t givenUp = lane.RendersGivenUp();
+    const std::uint64_t first = move();
+    ASSERT_TRUE(spinUntil([&] { return lane.RendersStarted() > before; }));
+    render.restart();
+    ASSERT_TRUE(spinUntil([&] { return double(render.nsecsElapsed()) / 1e6 >= 0.6 * stillMs; }));
+    ASSERT_EQ(lane.RendersFinished(), before) << "the first step's still is under way at the second";
+    const std::uint64_t second = move();
+    ASSERT_TRUE(Settled(kSlowMs));
+    const std::vector<LanePicture> all = pane->Scene()->LanePictures();
+    const std::vector<LanePicture> shown(all.begin() + std::ptrdiff_t(picturesBefore), all.end());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.front().revision, first);
+    EXPECT_TRUE(shown.front().drawn);
+    EXPECT_EQ(shown.back().revision, second);
+    EXPECT_EQ(lane.RendersGivenUp(), givenUp);
+    kittest::SendMouse(scrubber, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+    ASSERT_TRUE(Settled(kSlowMs));
+    comptest::Stack().undo();
 }
 
 // The pane renders on the program's thread once the document's text costs more than a frame:
