@@ -225,10 +225,9 @@ struct PaneRenderLane::Private {
     // Under the lock: the views of pictures the pane still holds.
     std::set<const glaro::GlaroView*> busy;
     // Under the lock: the still whose render is under way (0 for none) and when it began (steady
-    // seconds), and the still whose render ended last, given up or not.
+    // seconds).
     std::uint64_t runningStill = 0;
     double runningSince = 0.0;
-    std::uint64_t endedStill = 0;
     // Under the lock: a still picture was handed over and is not on screen yet. The rasteriser
     // is one for the whole program: a still begun now would keep the pane's paint and the window's
     // composition waiting behind its render, and the picture handed over would come late. The
@@ -836,7 +835,6 @@ void PaneRenderLane::PostRun() {
             if (work.still) {
                 const std::lock_guard lock(s.mutex);
                 s.runningStill = 0;
-                s.endedStill = work.request;
                 s.awaitingShown = !abandoned && picture.view != nullptr;
                 s.shownBy = std::chrono::steady_clock::now() + kShownWait;
             }
