@@ -759,12 +759,22 @@ PaneRenderLane* GraphicsScene::Lane() {
                             // A picture of playback may already be up: a still from before Play is not;
                             // nor one older than the one taken last. One older than the still asked
                             // for last is a value of a drag the lane finished on its way to the newest.
+                            // The lane's next still waits for this one to be on screen; one this
+                            // pane will not paint anew (not taken, nothing rendered, the picture on
+                            // screen again, a pane out of sight) lets it begin at once.
+                            const auto nothingToShow = [&p] {
+                                if (p.lane)
+                                    p.lane->PictureShown();
+                            };
                             if (p.playing || picture.request > p.stillAsked ||
-                                picture.request <= p.stillTaken)
+                                picture.request <= p.stillTaken) {
+                                nothingToShow();
                                 return;
+                            }
                             if (!picture.view) {
                                 // Nothing rendered: the picture on screen stays, the controls follow.
                                 p.stillTaken = picture.request;
+                                nothingToShow();
                                 update();
                                 return;
                             }
@@ -774,9 +784,12 @@ PaneRenderLane* GraphicsScene::Lane() {
                             if (!p.lanePictures.empty() && p.viewModel->ShownView() == picture.view &&
                                 p.lanePictures.back().frame == picture.frame &&
                                 p.lanePictures.back().revision == picture.revision) {
+                                nothingToShow();
                                 update();
                                 return;
                             }
+                            if (views().isEmpty() || !views().front()->isVisible())
+                                nothingToShow();
                             p.viewModel->SetShownView(picture.view);
                             p.lanePictures.push_back({picture.frame, picture.revision});
                             if (p.lanePictures.size() > kLanePictureLog)

@@ -117,9 +117,10 @@ bool SameTarget(const PaneRenderLane::Target& a, const CameraLook& aCamera, cons
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
 constexpr std::size_t kSpareViews = 2;
 
-// The longest a still waits for the pane to put the still before it on screen (PictureShown): a pane
-// that does not paint (hidden, or a picture it did not take) holds the lane no longer.
-constexpr std::chrono::milliseconds kShownWait{40};
+// The longest a still waits for the pane to put the still before it on screen (PictureShown). The
+// pane says so as well for a picture it will not paint; this only bounds a program's thread kept
+// from its event loop.
+constexpr std::chrono::milliseconds kShownWait{250};
 
 } // namespace
 

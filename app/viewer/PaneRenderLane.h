@@ -125,7 +125,7 @@ public:
     // the request.
     std::uint64_t Ask(const Target& target, int frame, bool editEnded = false);
 
-    // The still picture handed over last is on screen: the next still begins. Until then (or 40 ms
+    // The still picture handed over last is on screen: the next still begins. Until then (or 250 ms
     // at most, on the lane, whether the program's thread runs its event loop or not) it waits, so
     // that its render does not keep that picture's paint waiting for the rasteriser.
     void PictureShown();

@@ -589,8 +589,9 @@ TEST_F(LaneShot, AStillOfTheSameFrameUnderWayIsGivenUpBeforeHalfItsTimeAndShownA
     // The lane learns how long a still of the shot takes (the first one also fills the caches).
     for (int warm = 0; warm < 2; ++warm)
         ASSERT_TRUE(idle(step().first));
-    const double stillMs = (handed.back().renderedAt - handed.back().begunAt) * 1000.0;
-    ASSERT_GE(stillMs, 30.0) << "the still is slow enough to be asked for again part way";
+    // The lane times each step against the last still that ran to its end; so does the test.
+    const auto lastStillMs = [&] { return (handed.back().renderedAt - handed.back().begunAt) * 1000.0; };
+    ASSERT_GE(lastStillMs(), 30.0) << "the still is slow enough to be asked for again part way";
 
     const struct {
         const char* name;
@@ -609,6 +610,7 @@ TEST_F(LaneShot, AStillOfTheSameFrameUnderWayIsGivenUpBeforeHalfItsTimeAndShownA
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const double stillMs = lastStillMs();
         handed.clear();
         const std::uint64_t givenUp = lane.RendersGivenUp();
         const std::uint64_t renders = lane.RendersStarted();
