@@ -70,8 +70,9 @@ int CompositionAudioMixer::GetSamples(const project::ProjectPtr& project,
     if (!composition)
         return -1;
     // A mixer on another thread than the program's mixes a copy of its own (the playback engine's,
-    // an export's): it is the only reader and writer of what it is given.
-    const project::CompositionAsset& shot = *composition;
+    // an export's): it is the only reader and writer of what it is given. It walks it as its writer:
+    // the effects' and transitions' modules render with their instances, which they may write.
+    project::CompositionAsset& shot = *composition;
     const project::AssetList& assets = std::as_const(*project).Assets();
     return MixBlock(
         shot.Settings(), start, frames, buffer, size, flags, rate,

@@ -99,7 +99,7 @@ bool GetCompositionContentRange(const project::CompositionAsset& composition, in
     if (filled) {
         start = composition.Layers().Front()->StartFrame();
         end = start;
-        for (const project::LayerPtr& layer : composition.Layers()) {
+        for (const auto& layer : composition.Layers()) {
             for (const int frame : {layer->StartFrame(), layer->EndFrame()}) {
                 start = std::min(start, frame);
                 end = std::max(end, frame);
