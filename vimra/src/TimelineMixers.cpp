@@ -94,7 +94,7 @@ int CompositionAudioMixer::GetSamples(const project::ProjectPtr& project,
                                         rateHz, scratch, detail::kScratchBytes, (flags & MixForExport) != 0);
                 n = std::min(n, capacity);
                 AudioMixer::ApplyAudioEffects(
-                    std::as_const(*assetLayer).Effects(), scratch, n,
+                    assetLayer->Effects(), scratch, n,
                     {rateHz, times.t0, times.localStart, times.localEnd, times.pluginPosition}, true);
                 const float from = AudioMixer::AudioLevelAtTime(layer, times.localStart);
                 const float to = AudioMixer::AudioLevelAtTime(layer, times.localEnd);

@@ -46,25 +46,26 @@ Object ObjectOf(const AbstractAsset& asset) {
     return Object::MediaAsset;
 }
 
-// The effects and masks of the layer kinds that hold them; empty lists for the others.
-const EffectInstanceList& EffectsOf(const AbstractLayer& layer) {
+// The effects and masks of the layer kinds that hold them, for the repairs to write; empty lists
+// for the others.
+const EffectInstanceList& EffectsOf(AbstractLayer& layer) {
     static const EffectInstanceList none;
-    if (const auto* asset = dynamic_cast<const AssetLayer*>(&layer))
+    if (auto* asset = dynamic_cast<AssetLayer*>(&layer))
         return asset->Effects();
-    if (const auto* grade = dynamic_cast<const GradeLayer*>(&layer))
+    if (auto* grade = dynamic_cast<GradeLayer*>(&layer))
         return grade->Effects();
-    if (const auto* text = dynamic_cast<const TextLayer*>(&layer))
+    if (auto* text = dynamic_cast<TextLayer*>(&layer))
         return text->Effects();
     return none;
 }
 
-const MaskList& MasksOf(const AbstractLayer& layer) {
+const MaskList& MasksOf(AbstractLayer& layer) {
     static const MaskList none;
-    if (const auto* asset = dynamic_cast<const AssetLayer*>(&layer))
+    if (auto* asset = dynamic_cast<AssetLayer*>(&layer))
         return asset->Masks();
-    if (const auto* grade = dynamic_cast<const GradeLayer*>(&layer))
+    if (auto* grade = dynamic_cast<GradeLayer*>(&layer))
         return grade->Masks();
-    if (const auto* text = dynamic_cast<const TextLayer*>(&layer))
+    if (auto* text = dynamic_cast<TextLayer*>(&layer))
         return text->Masks();
     return none;
 }
