@@ -1293,7 +1293,7 @@ TEST_F(Revisions, TakingCopyingAndDroppingASnapshotCallNoModule) {
         // The fade's data is asked of its module (the document's own instance, whose lock no lane
         // holds), and the snapshot's fade writes it without the module.
         EXPECT_EQ(dissolve->CountOf(testsupport::PluginCall::SetupInstance), 0);
-        const TransitionPtr keptFade = taken->Clip(clip->ID())->OutgoingTransition();
+        const std::shared_ptr<const Transition> keptFade = taken->Clip(clip->ID())->OutgoingTransition();
         ASSERT_TRUE(keptFade);
         EXPECT_NE(keptFade, fade);
         EXPECT_EQ(keptFade->FromObject(), clip->ID());

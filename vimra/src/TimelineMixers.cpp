@@ -132,7 +132,7 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project,
                                             scratch, detail::kScratchBytes, (flags & MixForExport) != 0);
                 n = std::min(n, capacity);
                 AudioMixer::ApplyAudioEffects(
-                    std::as_const(*clip).Effects(), scratch, n,
+                    clip->Effects(), scratch, n,
                     {rateHz, times.t0, times.localStart, times.localEnd, times.pluginPosition}, false);
 
                 // At most one transition a block; the incoming one wins.
