@@ -109,8 +109,8 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project,
                                    unsigned char* buffer, int size, int flags, int rate) {
     if (!sequence)
         return -1;
-    // Const views only, as for compositions.
-    const project::EditorSequence& edit = *sequence;
+    // Its own copy, walked as its writer, as for compositions.
+    project::EditorSequence& edit = *sequence;
     const project::AssetList& assets = std::as_const(*project).Assets();
     const double msPerFrame = project::AudioVideoSettings::MsPerFrame(edit.Settings().FrameRate());
     return MixBlock(
@@ -121,8 +121,7 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project,
                 if (!track || track->IsMuted())
                     continue;
                 const int blockFrame = TimesOf(clock, start, frames, 0, 0).frame;
-                const project::SequenceObjectPtr object =
-                    std::as_const(*track).Objects().FindOnFrame(blockFrame);
+                const project::SequenceObjectPtr object = track->Objects().FindOnFrame(blockFrame);
                 const auto clip = std::dynamic_pointer_cast<project::AudioObject>(object);
                 if (!clip || clip->IsMuted())
                     continue;
