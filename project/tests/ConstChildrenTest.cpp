@@ -13,6 +13,7 @@
 #include <project/GradeLayer.h>
 #include <project/PointLayer.h>
 #include <project/TextLayer.h>
+#include <project/Tracker.h>
 #include <project/Transition.h>
 
 #include <memory>
@@ -42,7 +43,7 @@ static_assert(!YieldsConst<decltype(Writer<CompositionAsset>().Layers())>);
 static_assert(std::is_same_v<decltype(Writer<CompositionAsset>().FindLayerByID(AnID())), LayerPtr>);
 static_assert(std::is_same_v<decltype(Writer<CompositionAsset>().ActiveCameraLayer(0)), LayerPtr>);
 
-// A layer's effects, masks and trackers.
+// A layer's effects, masks and trackers, and a tracker's points.
 static_assert(YieldsConst<decltype(Reader<AssetLayer>().Effects())>);
 static_assert(YieldsConst<decltype(Reader<AssetLayer>().Masks())>);
 static_assert(YieldsConst<decltype(Reader<AssetLayer>().Trackers())>);
@@ -51,6 +52,11 @@ static_assert(YieldsConst<decltype(Reader<GradeLayer>().Masks())>);
 static_assert(YieldsConst<decltype(Reader<TextLayer>().Effects())>);
 static_assert(YieldsConst<decltype(Reader<TextLayer>().Masks())>);
 static_assert(!YieldsConst<decltype(Writer<AssetLayer>().Effects())>);
+static_assert(
+    std::is_same_v<decltype(Reader<Tracker>().PrimaryTrackingPoint()), std::shared_ptr<const TrackingPoint>>);
+static_assert(std::is_same_v<decltype(Reader<Tracker>().SecondaryTrackingPoint()),
+                             std::shared_ptr<const TrackingPoint>>);
+static_assert(!IsConstPtr<decltype(Writer<Tracker>().PrimaryTrackingPoint())>);
 static_assert(!YieldsConst<decltype(Writer<TextLayer>().Masks())>);
 
 // A clip's effects and transitions.
