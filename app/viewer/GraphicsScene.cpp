@@ -136,7 +136,6 @@ struct GraphicsScene::Private {
     // The last still asked of the lane, and the last one it gave.
     std::uint64_t stillAsked = 0;
     std::uint64_t stillTaken = 0;
-    int stillAskedFrame = -1;
     // A paint left the still it found due to be asked for after it (AskLaneAfterPaint).
     bool askAfterPaintQueued = false;
     // The tool mode asked for a repaint of the controls, not painted yet.
@@ -357,17 +356,10 @@ void GraphicsScene::RenderAgain(bool editEnded) {
         update();
         return;
     }
-    // With a still of this frame under way, a change while the value is still moving waits for it:
-    // asked for now, the lane would begin it as soon as that one is done, and the paint of that one
-    // would wait behind it for the rasteriser. The still's paint asks for the document as it is
-    // then. A still of another frame is not worth showing: the new one supersedes it.
-    // The last change of a drag does not wait: the rest of an older value's render, its paint and
-    // then a whole render of the last value would come between the release and its picture. Asked
-    // for now, the older still is given up at its next layer or effect; a still under way of the
-    // document as it is answers the ask itself (PaneRenderLane::Ask), and nothing is given up.
-    if (!editEnded && d.stillAsked != d.stillTaken && d.stillAskedFrame == LaneFrame())
-        return;
-    StartLanePlayback(LaneFrame());
+    // Asked for at once, with a still under way or not: the lane reads the document now and
+    // decides whether the still under way is worth finishing (PaneRenderLane::Ask). Waiting for it
+    // here would add the rest of its render and its paint to every step's picture.
+    StartLanePlayback(LaneFrame(), editEnded);
     model.RenderFlags().frameDirty = false;
 }
 
@@ -765,8 +757,10 @@ PaneRenderLane* GraphicsScene::Lane() {
                         [this](const PaneRenderLane::Picture& picture) {
                             Private& p = *m_d;
                             // A picture of playback may already be up: a still from before Play is not;
-                            // nor one older than the still asked for last.
-                            if (p.playing || picture.request != p.stillAsked)
+                            // nor one older than the one taken last. One older than the still asked
+                            // for last is a value of a drag the lane finished on its way to the newest.
+                            if (p.playing || picture.request > p.stillAsked ||
+                                picture.request <= p.stillTaken)
                                 return;
                             if (!picture.view) {
                                 // Nothing rendered: the picture on screen stays, the controls follow.
@@ -800,7 +794,7 @@ PaneRenderLane* GraphicsScene::Lane() {
     return d.lane.get();
 }
 
-void GraphicsScene::StartLanePlayback(int frame) {
+void GraphicsScene::StartLanePlayback(int frame, bool editEnded) {
     Private& d = *m_d;
     PaneRenderLane::Target target;
     const AbstractViewModel& model = *d.viewModel;
@@ -822,10 +816,8 @@ void GraphicsScene::StartLanePlayback(int frame) {
     d.lanePlayRevision = model.DocumentRevision();
     if (d.playing)
         d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, PaneRenderLane::PlaybackDepth());
-    else {
-        d.stillAsked = d.lane->Ask(target, frame);
-        d.stillAskedFrame = frame;
-    }
+    else
+        d.stillAsked = d.lane->Ask(target, frame, editEnded);
 }
 
 bool GraphicsScene::AskLane() {
@@ -1072,8 +1064,16 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     if (present)
         PresentView(w, h, *buffers, shaders, fbo);
     // Every lane picture taken replaces the shown view: the newest is the one just drawn.
-    if (!d.lanePictures.empty())
-        d.lanePictures.back().drawn = true;
+    if (!d.lanePictures.empty() && !std::exchange(d.lanePictures.back().drawn, true) && !d.playing && d.lane)
+        // The window puts this paint on screen once the event that paints it is over: the lane's
+        // next still begins then, not while the composition and the swap wait for the rasteriser.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_d->lane)
+                    m_d->lane->PictureShown();
+            },
+            Qt::QueuedConnection);
     if (d.playbackFrameRendered) {
         d.playbackFrameRendered = false;
         NotePlaybackFrameShown();

@@ -157,7 +157,8 @@ private:
     // The still a paint found due, asked for once that paint is on screen.
     void AskLaneAfterPaint();
     PaneRenderLane* Lane();
-    void StartLanePlayback(int frame);
+    // editEnded: the still asked for is of the last change of an edit (PaneRenderLane::Ask).
+    void StartLanePlayback(int frame, bool editEnded = false);
     void TakeLanePlaybackPicture();
     // Play holds the clock: it starts once the lane's queue is full, so that the first frames after
     // the playhead are ready when their time comes rather than skipped while the lane begins.

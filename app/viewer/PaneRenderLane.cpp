@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <exception>
@@ -116,6 +117,10 @@ bool SameTarget(const PaneRenderLane::Target& a, const CameraLook& aCamera, cons
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
 constexpr std::size_t kSpareViews = 2;
 
+// The longest a still waits for the pane to put the still before it on screen (PictureShown): a pane
+// that does not paint (hidden, or a picture it did not take) holds the lane no longer.
+constexpr std::chrono::milliseconds kShownWait{40};
+
 } // namespace
 
 struct PaneRenderLane::Work {
@@ -152,6 +157,8 @@ struct PaneRenderLane::Private {
     std::atomic<std::uint64_t> givenUp{0};
     // The program thread's epoch, for the lane to see a still under way superseded.
     std::atomic<std::uint64_t> liveEpoch{0};
+    // A still of this request or an older one is given up at its next layer or effect.
+    std::atomic<std::uint64_t> giveUpThrough{0};
     std::atomic<std::uint64_t> copies{0};
     std::atomic<std::uint64_t> follows{0};
     std::atomic<int> readAheadClips{0};
@@ -164,11 +171,18 @@ struct PaneRenderLane::Private {
     // The program's thread only.
     std::uint64_t nextRequest = 1;
     std::uint64_t epoch = 0;
-    // The newest still asked for: only its picture is ever handed to the pane, as the request of the
-    // ask it answers last (an ask of the document as it was rendered takes over the still under way
-    // or on screen: see Answer).
+    // The newest still asked for, whose picture is handed to the pane as the request of the ask it
+    // answers last (an ask of the document as it was rendered takes over the still under way or on
+    // screen: see Answer). An older still of the same epoch that ran to its end is handed over too,
+    // as its own request: it is newer than the picture on screen.
     std::uint64_t stillRequest = 0;
     std::uint64_t stillAnswer = 0;
+    // The newest still handed to the pane.
+    std::uint64_t handedStill = 0;
+    // How long the last still that ran to its end took, and whether the render of a still was given
+    // up since: two in a row would leave a value moving faster than the lane without a picture.
+    double stillSeconds = 0.0;
+    bool gaveUpLast = false;
     // The still queued last, as the document was when its snapshot was taken, while it is under
     // way (no view yet) and once it arrived (the view the pane was handed, while someone holds it).
     struct LastStill {
@@ -184,10 +198,6 @@ struct PaneRenderLane::Private {
         Picture picture;
         std::weak_ptr<glaro::GlaroView> view;
     } lastStill;
-    // A still asked for while the lane works, taken up once it is idle (LaneIdle).
-    bool stillPending = false;
-    Target pendingTarget;
-    int pendingFrame = 0;
     // The project the lane's copy is made of, the snapshot it is made from, and the last snapshot
     // with the frames counted at it.
     std::weak_ptr<project::Project> copiedProject;
@@ -214,6 +224,17 @@ struct PaneRenderLane::Private {
     std::vector<std::shared_ptr<glaro::GlaroView>> views;
     // Under the lock: the views of pictures the pane still holds.
     std::set<const glaro::GlaroView*> busy;
+    // Under the lock: the still whose render is under way (0 for none) and when it began (steady
+    // seconds).
+    std::uint64_t runningStill = 0;
+    double runningSince = 0.0;
+    // Under the lock: a still picture was handed over and is not on screen yet. The rasteriser
+    // is one for the whole program: a still begun now would keep the pane's paint and the window's
+    // composition waiting behind its render, and the picture handed over would come late. The
+    // lane waits until then, and no later than shownBy; PictureShown wakes it.
+    bool awaitingShown = false;
+    std::chrono::steady_clock::time_point shownBy;
+    std::condition_variable shown;
     bool playbackMode = false;
 
     FrameTrail* Trail(int frame) {
@@ -368,8 +389,10 @@ struct PaneRenderLane::Private {
         abandoned = false;
         // A still of an older epoch is never handed over (Arrived): once the program's thread has
         // flushed, it only keeps the lane from the newer one. Playback pictures run to their end.
-        const std::function<bool()> superseded = [this, still = work.still, epoch = work.epoch] {
-            return still && liveEpoch.load(std::memory_order_relaxed) != epoch;
+        const std::function<bool()> superseded = [this, still = work.still, epoch = work.epoch,
+                                                  request = work.request] {
+            return still && (liveEpoch.load(std::memory_order_relaxed) != epoch ||
+                             giveUpThrough.load(std::memory_order_relaxed) >= request);
         };
         if (!EnsureCopy(work, lane))
             return nullptr;
@@ -439,6 +462,7 @@ PaneRenderLane::~PaneRenderLane() {
         const std::lock_guard lock(m_d->mutex);
         m_d->queue.clear();
     }
+    m_d->shown.notify_all();
     m_d->ready.clear();
     // The views, the copy and the engine go on the lane, under its context.
     m_d->lane->Post([d = m_d](common::RenderLane& lane) {
@@ -455,29 +479,57 @@ bool PaneRenderLane::IsAvailable() const {
     return m_d->lane != nullptr;
 }
 
-std::uint64_t PaneRenderLane::Ask(const Target& target, int frame) {
+std::uint64_t PaneRenderLane::Ask(const Target& target, int frame, bool editEnded) {
+    Private& d = *m_d;
+    if (editEnded && !d.playing) {
+        // The release of a drag: a still under way older than the one asked for last (of a step
+        // before the last, kept while the value moved) is given up, whether the last one answers
+        // this ask or a new one is asked for below.
+        std::uint64_t running = 0;
+        {
+            const std::lock_guard lock(d.mutex);
+            running = d.runningStill;
+        }
+        if (running != 0 && running < d.stillRequest) {
+            d.giveUpThrough.store(running, std::memory_order_relaxed);
+            d.gaveUpLast = true;
+        }
+    }
     if (const std::uint64_t answered = Answer(target, frame))
         return answered;
-    Flush();
-    Private& d = *m_d;
+    const Private::LastStill& last = d.lastStill;
+    // A still of another picture than this one (another frame, size or camera) is not worth
+    // showing: it goes, under way or not. One of this picture, of the document a step of a value
+    // drag ago, is newer than the picture on screen.
+    if (d.playing || !last.valid || last.epoch != d.epoch || last.frame != frame ||
+        !SameTarget(last.target, last.camera, target)) {
+        Flush();
+    } else if (d.handedStill < d.stillRequest) {
+        std::uint64_t running = 0;
+        double since = 0.0;
+        {
+            const std::lock_guard lock(d.mutex);
+            running = d.runningStill;
+            since = d.runningSince;
+        }
+        // Given up early, the render under way costs little and this one begins at once; past half
+        // its time, what is left of it is shorter than the wait for a whole render of this one, and
+        // its picture shows the value a step sooner. Never twice in a row: a value moving faster
+        // than the lane renders would have no picture until it stops. The end of an edit has no
+        // step after it: its picture comes soonest with the render under way given up. A still not
+        // begun yet is replaced below and never rendered.
+        const bool early =
+            !d.gaveUpLast && d.stillSeconds > 0.0 && SteadySeconds() - since < 0.5 * d.stillSeconds;
+        if (running == d.stillRequest && (editEnded || early)) {
+            d.giveUpThrough.store(running, std::memory_order_relaxed);
+            d.gaveUpLast = true;
+        }
+    }
     const std::uint64_t request = d.nextRequest++;
     d.stillRequest = request;
     d.stillAnswer = request;
-    bool working = false;
-    {
-        const std::lock_guard lock(d.mutex);
-        working = d.runPosted;
-    }
-    if (working && d.lane) {
-        // The snapshot waits until the lane is idle: copying an effect takes its plug-in's lock,
-        // which the lane holds for the whole render of a frame using it, and the program's thread
-        // would wait for that render at each step of a drag. The render under way is superseded
-        // all the same, and only this still's picture is handed to the pane.
-        d.stillPending = true;
-        d.pendingTarget = target;
-        d.pendingFrame = frame;
-        return request;
-    }
+    // The snapshot is taken now, whatever the lane does: taking it calls no module and waits for
+    // no lock.
     QueueStill(target, frame);
     return request;
 }
@@ -485,8 +537,8 @@ std::uint64_t PaneRenderLane::Ask(const Target& target, int frame) {
 std::uint64_t PaneRenderLane::Answer(const Target& target, int frame) {
     Private& d = *m_d;
     const Private::LastStill& last = d.lastStill;
-    if (!d.lane || d.playing || d.stillPending || !last.valid || last.epoch != d.epoch ||
-        last.frame != frame || !SameTarget(last.target, last.camera, target))
+    if (!d.lane || d.playing || !last.valid || last.epoch != d.epoch || last.frame != frame ||
+        !SameTarget(last.target, last.camera, target))
         return 0;
     const project::ProjectPtr project = d.document->GetProject();
     if (!project || last.project.lock() != project || project->Revision() != last.revision)
@@ -533,20 +585,6 @@ void PaneRenderLane::QueueStill(const Target& target, int frame) {
         d.queue.push_back(std::move(work));
     }
     PostRun();
-}
-
-void PaneRenderLane::LaneIdle() {
-    Private& d = *m_d;
-    if (!d.stillPending)
-        return;
-    {
-        const std::lock_guard lock(d.mutex);
-        // Another run began since (playback): its end says so again.
-        if (d.runPosted)
-            return;
-    }
-    d.stillPending = false;
-    QueueStill(d.pendingTarget, d.pendingFrame);
 }
 
 int PaneRenderLane::PlaybackDepth(int lanes) {
@@ -666,7 +704,6 @@ void PaneRenderLane::Flush() {
     ++d.epoch;
     d.liveEpoch.store(d.epoch, std::memory_order_relaxed);
     d.playing = false;
-    d.stillPending = false;
     d.inFlight = 0;
     d.ready.clear();
     const std::lock_guard lock(d.mutex);
@@ -727,6 +764,17 @@ std::uint64_t PaneRenderLane::Follows() const {
     return m_d->follows.load();
 }
 
+void PaneRenderLane::PictureShown() {
+    Private& d = *m_d;
+    {
+        const std::lock_guard lock(d.mutex);
+        if (!d.awaitingShown)
+            return;
+        d.awaitingShown = false;
+    }
+    d.shown.notify_all();
+}
+
 void PaneRenderLane::PostRun() {
     Private& d = *m_d;
     if (!d.lane)
@@ -744,14 +792,20 @@ void PaneRenderLane::PostRun() {
         for (;;) {
             Work work;
             {
-                const std::lock_guard lock(s.mutex);
+                std::unique_lock lock(s.mutex);
+                while (s.awaitingShown && !s.queue.empty() && s.queue.front().still)
+                    if (s.shown.wait_until(lock, s.shownBy) == std::cv_status::timeout)
+                        s.awaitingShown = false;
                 if (s.queue.empty()) {
                     s.runPosted = false;
-                    common::HandOver(self, [self] { self->LaneIdle(); });
                     return;
                 }
                 work = std::move(s.queue.front());
                 s.queue.pop_front();
+                if (work.still) {
+                    s.runningStill = work.request;
+                    s.runningSince = SteadySeconds();
+                }
             }
             Picture picture;
             if (!work.still && work.frame < s.clockFrame.load() - kFramesLateShown) {
@@ -778,6 +832,12 @@ void PaneRenderLane::PostRun() {
                           << std::endl;
             }
             picture.renderedAt = SteadySeconds();
+            if (work.still) {
+                const std::lock_guard lock(s.mutex);
+                s.runningStill = 0;
+                s.awaitingShown = !abandoned && picture.view != nullptr;
+                s.shownBy = std::chrono::steady_clock::now() + kShownWait;
+            }
             if (abandoned) {
                 // Superseded: the program's thread wants nothing of it.
                 ++s.givenUp;
@@ -795,11 +855,27 @@ void PaneRenderLane::PostRun() {
 void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool still) {
     Private& d = *m_d;
     if (still) {
-        // A still under way when a newer one was asked for, or when the pane rendered on the
-        // program's thread (a flush), is older than what the pane shows or is about to: shown late,
-        // it would stay on screen over the newer picture.
-        if (epoch != d.epoch || picture.request != d.stillRequest)
+        // A still under way when a still of another picture was asked for, or when the pane
+        // rendered on the program's thread (a flush), is older than what the pane shows or is about
+        // to: shown late, it would stay on screen over the newer picture. One of the same picture
+        // comes before the newer still, which the lane renders after it.
+        if (epoch != d.epoch || picture.request > d.stillRequest ||
+            (picture.request != d.stillRequest && picture.request <= d.handedStill)) {
+            PictureShown();
             return;
+        }
+        d.handedStill = picture.request;
+        if (picture.view) {
+            d.stillSeconds = picture.renderedAt - picture.begunAt;
+            d.gaveUpLast = false;
+        }
+        if (picture.request != d.stillRequest) {
+            if (picture.view)
+                emit SignalStillReady(picture);
+            else
+                PictureShown();
+            return;
+        }
         Private::LastStill& last = d.lastStill;
         if (!picture.view) {
             last.valid = false;

@@ -6,7 +6,8 @@
 // engine of its own), then brought to the snapshot the program's thread takes for each picture,
 // which swaps in only the assets and clips changed since (common::FollowProjectCopy); the copy is
 // made anew only when the tracks change. A still picture asked for supersedes every one asked for
-// before: one not begun is never rendered, one under way is given up part way; while playing, the lane
+// before: one not begun is never rendered, one under way is given up part way, or shown first when it
+// is of the same picture and well on its way (a value dragged); while playing, the lane
 // renders the frames after the playhead into a short queue, which a flush empties (an edit, a jump, a stop).
 // GUI thread only, but for the lane's own work.
 
@@ -112,13 +113,22 @@ public:
 
     bool IsAvailable() const;
 
-    // A still picture of the frame, of the document as it is then. Supersedes every still picture
-    // asked for before, begun or not: only the newest request's picture comes as SignalStillReady; a
-    // still under way is given up at its next layer or effect, so that the lane is soon free for this
-    // one. Asked for while the lane works, the document is read once the lane is idle (never waiting
-    // for it). Asked for again of the same target, frame and document (its project's revision and
-    // media unchanged), the still under way or handed over last answers. Gives the request.
-    std::uint64_t Ask(const Target& target, int frame);
+    // A still picture of the frame, of the document as it is now (read at once, never waiting for
+    // the lane). Supersedes every still picture asked for before: one not begun is never rendered.
+    // A still under way of another frame or target is given up at its next layer or effect, so that
+    // the lane is soon free for this one. One of the same frame and target (a value dragged) is given
+    // up only while less than half the last still's render time has passed, and never two in a row;
+    // otherwise it runs to its end and comes as SignalStillReady (of its own request) before this
+    // one. With editEnded (the release of a drag) it is given up all the same: no step comes after
+    // this one, whose picture is then one render away. Asked for again of the same target, frame and document
+    // (its project's revision and media unchanged), the still under way or handed over last answers. Gives
+    // the request.
+    std::uint64_t Ask(const Target& target, int frame, bool editEnded = false);
+
+    // The still picture handed over last is on screen: the next still begins. Until then (or 40 ms
+    // at most, on the lane, whether the program's thread runs its event loop or not) it waits, so
+    // that its render does not keep that picture's paint waiting for the rasteriser.
+    void PictureShown();
 
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
     // under way at once. Pictures come in as PictureReady; Take hands the one of a frame over.
@@ -175,8 +185,6 @@ private:
     // The request, when the still queued last is of this target and frame and of the document as
     // it is now: it answers this ask too, nothing is rendered or given up. 0 otherwise.
     std::uint64_t Answer(const Target& target, int frame);
-    // On the program's thread, after the lane's run found nothing more to do.
-    void LaneIdle();
     void PostRun();
     void Arrived(const Picture& picture, std::uint64_t epoch, bool still);
 

@@ -106,8 +106,8 @@ private:
     // asked for at once.
     void Flush(bool documentChanged = true, bool editEnded = false);
     // Whether the change is the final one after changes of an edit under way (a drag's steps). A
-    // final change that ends none (a key held down, each press a whole edit) waits for the still
-    // under way as a drag's step does: given up each time, no still of it would be shown.
+    // final change that ends none (a key held down, each press a whole edit) is taken as a drag's
+    // step: the lane never gives up two of its stills in a row, so that some are shown.
     bool EndsEdit(const ViewEvent& event);
     void NoteTimeMove(const ViewEvent& event);
 

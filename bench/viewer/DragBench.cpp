@@ -8,7 +8,14 @@
 //   lane     the pane renders on its render lane (the program's default);
 //   inline   LORVEX_VIEWER_LANE=0: the pane renders on the program's thread, as before lanes;
 // and the bare baseline renders the same values with the engine alone, back to back, on the
-// program's thread. Per mode, one line:
+// program's thread, the picture the pane renders (the shot's size at the pane's quality). The floor
+// is the least work that gives a drag's pictures: the engine alone on the program's thread, with the
+// steps at the drag's pace written between its renders, the lane's rule for giving up a render under
+// way (before half the last render's time, never twice in a row) asked between its modules, and
+// each picture painted into a GL widget of the pane's size; one line:
+//   drag floor <shot> LP<n>: picture lag <max> ms max (<median> median), <x> and <y> bare renders;
+//       <p> pictures shown during the drag; renders finished and given up per step
+// Per mode, one line:
 //   drag <mode> <shot> LP<n>: control lag <max> ms max (<median> median); picture lag <max> ms max
 //       (<median> median), <x> and <y> bare renders; <p> pictures shown during the drag of <d> ms
 //       (one every <b> bare renders); renders started <s>, finished <f> per step; last picture
@@ -83,6 +90,8 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -278,6 +287,50 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// The floor's GL widget: paints the bare view's canvas, scaled to fit, as the pane's present does.
+class FloorWidget : public QOpenGLWidget {
+public:
+    unsigned texture = 0;
+    unsigned target = 0;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    // The step whose value the picture painted last shows.
+    int painting = -1;
+
+protected:
+    void paintGL() override {
+        QOpenGLExtraFunctions& gl = *context()->extraFunctions();
+        gl.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        if (!texture)
+            return;
+        GLuint framebuffer = 0;
+        gl.glGenFramebuffers(1, &framebuffer);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture, 0);
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+        const int w = int(width() * devicePixelRatio());
+        const int h = int(height() * devicePixelRatio());
+        const double scale = std::min(double(w) / textureWidth, double(h) / textureHeight);
+        const int dw = int(textureWidth * scale);
+        const int dh = int(textureHeight * scale);
+        gl.glBlitFramebuffer(0, 0, textureWidth, textureHeight, (w - dw) / 2, (h - dh) / 2, (w + dw) / 2,
+                             (h + dh) / 2, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+        gl.glDeleteFramebuffers(1, &framebuffer);
+    }
+};
+
+struct FloorResult {
+    double maxLag = 0.0;
+    double medianLag = 0.0;
+    int pictures = 0;
+    double dragMs = 0.0;
+    int finished = 0;
+    int givenUp = 0;
+};
+
 struct DragResult {
     double maxLag = 0.0;
     double medianLag = 0.0;
@@ -452,7 +505,9 @@ struct Fixture {
             std::fprintf(stderr, "the Blur radius row was not found: is the plug-in folder there?\n");
         bareModel =
             std::make_shared<viewer::CompositionViewModel>(model, 0, std::make_shared<viewer::ViewerData>());
-        bareModel->CreateView(960, 540, 1);
+        // The picture the pane renders: the shot's size at the pane's quality (full, by default).
+        bareModel->CreateView(unsigned(shot->Settings().Width()), unsigned(shot->Settings().Height()),
+                              bareModel->ViewState().options.quality);
         if (blur)
             bareRenderMs = BareRenderMs();
     }
@@ -524,6 +579,38 @@ struct Fixture {
         const std::vector<viewer::LanePicture> pictures = scene.LanePictures();
         // Settled once the pane has drawn the picture of the document as it is, not only taken it.
         return !pictures.empty() && pictures.back().drawn && pictures.back().revision == project->Revision();
+    }
+
+    // With LORVEX_DRAG_TIMELINE=1, each drag's timeline on the drag's clock (ms): every step's due
+    // time and write, every picture the lane handed over (the step it shows, when the program's
+    // thread read the document for it, its render's start and end, its arrival and the end of its
+    // paint) and the pane's paints, so that a lag can be taken apart step by step.
+    void PrintTimeline(const std::vector<double>& due, const std::vector<double>& handled,
+                       const std::vector<std::uint64_t>& written,
+                       const std::vector<std::pair<viewer::PaneRenderLane::Picture, double>>& arrivals,
+                       const PictureLog& pictures, const PaintLog& panePaints,
+                       double steadyMinusClockMs) const {
+        const auto onClock = [&](double steadySeconds) {
+            return steadySeconds < 0.0 ? -1.0 : steadySeconds * 1000.0 - steadyMinusClockMs;
+        };
+        for (std::size_t s = 0; s < due.size(); ++s)
+            std::printf("timeline step %2zu: due %6.1f written %6.1f revision %llu\n", s, due[s], handled[s],
+                        static_cast<unsigned long long>(written[s]));
+        for (const auto& [picture, arrived] : arrivals) {
+            const auto step = std::find(written.begin(), written.end(), picture.revision);
+            std::printf("timeline picture of step %2d: asked %6.1f begun %6.1f rendered %6.1f arrived %6.1f "
+                        "shown %6.1f%s\n",
+                        step == written.end() ? -1 : int(step - written.begin()), onClock(picture.askedAt),
+                        onClock(picture.begunAt), onClock(picture.renderedAt), arrived,
+                        pictures.FirstShowing(picture.revision, arrived), picture.view ? "" : " (none)");
+        }
+        std::printf("timeline pane paints:");
+        for (const double at : panePaints.times)
+            std::printf(" %.1f", at);
+        std::printf("\ntimeline swaps:");
+        for (const PictureLog::Shown& shown : pictures.shown)
+            std::printf(" %.1f", shown.at);
+        std::printf("\n");
     }
 
     DragResult Drag() {
@@ -651,6 +738,8 @@ struct Fixture {
             handOver.push_back(arrived - onClock(picture.renderedAt));
             paint.push_back(shown - arrived);
         }
+        if (EnvOr("LORVEX_DRAG_TIMELINE", 0) > 0)
+            PrintTimeline(due, handled, written, arrivals, pictures, panePaints, steadyMinusClockMs);
         result.toSnapshotMs = Median(toSnapshot);
         result.wakeMs = Median(wake);
         result.renderMs = Median(render);
@@ -676,6 +765,96 @@ struct Fixture {
         while (!Settled() && clock.elapsed() < 240000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         result.residentMiB = ResidentMiB();
+        return result;
+    }
+
+    // One drag of the floor: the steps' values written at their due times between renders, the
+    // newest rendered and painted, a render given up by the lane's rule when a newer step is due.
+    FloorResult FloorDrag(FloorWidget& widget) {
+        FloorResult result;
+        const std::shared_ptr<glaro::Glaro> engine = document->GetGlaro();
+        const glaro::GlaroViewPtr view = bareModel->View();
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<double> due(kSteps);
+        for (int step = 0; step < kSteps; ++step)
+            due[std::size_t(step)] = (step + 1) * kStepMs;
+        std::vector<std::pair<double, int>> shown;
+        const QMetaObject::Connection swapped = QObject::connect(
+            &widget, &QOpenGLWidget::frameSwapped, [&] { shown.emplace_back(Now(clock), widget.painting); });
+        int written = -1;
+        int rendered = -1;
+        double& lastRenderMs = floorRenderMs;
+        bool gaveUpLast = false;
+        const auto dueStep = [&] {
+            int step = written;
+            const double now = Now(clock);
+            while (step + 1 < kSteps && due[std::size_t(step + 1)] <= now)
+                ++step;
+            return step;
+        };
+        while (clock.elapsed() < 60000) {
+            if (const int step = dueStep(); step != written) {
+                written = step;
+                blur->Animation().SetStaticValue("radius",
+                                                 project::PropertyValue(kStartRadius + Offset(step)));
+            }
+            if (rendered == kSteps - 1 && !shown.empty() && shown.back().second == kSteps - 1)
+                break;
+            if (written <= rendered) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                continue;
+            }
+            const int value = written;
+            bareModel->HandOverToGlaro();
+            const double begun = Now(clock);
+            // As the lane's: before half the last render's time and not twice in a row while the value
+            // moves; at once when the last step, the drag's end, is due.
+            const auto giveUp = [&] {
+                const int newest = dueStep();
+                return newest > value && (newest == kSteps - 1 || (!gaveUpLast && lastRenderMs > 0.0 &&
+                                                                   Now(clock) - begun < 0.5 * lastRenderMs));
+            };
+            if (!engine->Render(view, giveUp)) {
+                ++result.givenUp;
+                gaveUpLast = true;
+                continue;
+            }
+            document->GetRenderContext()->MakeCurrent();
+            glFinish();
+            lastRenderMs = Now(clock) - begun;
+            gaveUpLast = false;
+            rendered = value;
+            ++result.finished;
+            const kcore::gl::KtTexturePtr texture = view->Canvas()->Texture();
+            widget.texture = texture->Id();
+            widget.target = texture->Target();
+            widget.textureWidth = int(view->Canvas()->RenderedWidth());
+            widget.textureHeight = int(view->Canvas()->RenderedHeight());
+            widget.painting = value;
+            const std::size_t swaps = shown.size();
+            widget.update();
+            while (shown.size() == swaps && clock.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        QObject::disconnect(swapped);
+        std::vector<double> lags;
+        for (int step = 0; step < kSteps; ++step) {
+            double at = Now(clock);
+            for (const auto& [time, value] : shown)
+                if (time >= due[std::size_t(step)] && value >= step) {
+                    at = time;
+                    break;
+                }
+            lags.push_back(at - due[std::size_t(step)]);
+        }
+        result.maxLag = *std::max_element(lags.begin(), lags.end());
+        result.medianLag = Median(lags);
+        result.dragMs = due.back();
+        for (const auto& [time, value] : shown)
+            if (time <= due.back())
+                ++result.pictures;
+        blur->Animation().SetStaticValue("radius", project::PropertyValue(kStartRadius));
         return result;
     }
 
@@ -763,6 +942,8 @@ struct Fixture {
     viewer::ViewPtr pane;
     std::shared_ptr<viewer::CompositionViewModel> bareModel;
     double bareRenderMs = -1.0;
+    // The floor's last render, from one drag to the next, as the lane keeps its last still's.
+    double floorRenderMs = 0.0;
 };
 
 std::unique_ptr<Fixture> fixture;
@@ -861,6 +1042,49 @@ void InlineDrag(benchmark::State& state) {
     DragMode(state, false);
 }
 
+void FloorDrag(benchmark::State& state) {
+    Fixture& f = FixtureOf(ShotOf(state));
+    if (!f.blur) {
+        state.SkipWithError("no Blur plug-in");
+        return;
+    }
+    // The window's pane would render each write on its lane beside the floor: it goes while the
+    // floor runs. The floor's widget takes the pane's size.
+    const QSize size = f.pane ? f.pane->Widget()->viewport()->size() : QSize(960, 540);
+    f.window.hide();
+    FloorWidget widget;
+    widget.resize(size);
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget))
+        std::fprintf(stderr, "the floor's widget was not shown: nothing is painted\n");
+    QTest::qWait(200);
+    std::vector<FloorResult> runs;
+    for (auto _ : state)
+        runs.push_back(f.FloorDrag(widget));
+    widget.hide();
+    f.window.show();
+    if (!QTest::qWaitForWindowExposed(&f.window))
+        std::fprintf(stderr, "the window was not shown again\n");
+    if (runs.empty())
+        return;
+    // The worst drag, as the lane's line reports.
+    const FloorResult worst =
+        *std::max_element(runs.begin(), runs.end(),
+                          [](const FloorResult& a, const FloorResult& b) { return a.maxLag < b.maxLag; });
+    const double bare = f.bareRenderMs > 0.0 ? f.bareRenderMs : 1.0;
+    state.counters["picture_lag_max_ms"] = worst.maxLag;
+    state.counters["picture_lag_median_ms"] = worst.medianLag;
+    state.counters["bare_render_ms"] = f.bareRenderMs;
+    std::printf(
+        "drag floor %s LP%s: picture lag %.0f ms max (%.0f median), %.2f and %.2f bare renders of %.0f "
+        "ms; %d pictures shown during the drag of %.0f ms; renders finished %.2f and given up %.2f per "
+        "step (a %d x %d widget)\n",
+        Name(f.shotKind), LpThreads(), worst.maxLag, worst.medianLag, worst.maxLag / bare,
+        worst.medianLag / bare, f.bareRenderMs, worst.pictures, worst.dragMs, double(worst.finished) / kSteps,
+        double(worst.givenUp) / kSteps, size.width(), size.height());
+    std::fflush(stdout);
+}
+
 void PlaybackWrites(benchmark::State& state) {
     Fixture& f = FixtureOf(ShotOf(state));
     if (!f.blur || !f.vimra) {
@@ -913,7 +1137,8 @@ void RegisterDrags() {
     for (const Shot shot : Shots()) {
         const int arg = shot == Shot::One ? 0 : 1;
         for (const auto& [name, run] :
-             {std::pair{"LaneDrag", &LaneDrag}, std::pair{"InlineDrag", &InlineDrag}})
+             {std::pair{"LaneDrag", &LaneDrag}, std::pair{"InlineDrag", &InlineDrag},
+              std::pair{"FloorDrag", &FloorDrag}})
             benchmark::RegisterBenchmark(name, run)
                 ->Arg(arg)
                 ->Unit(benchmark::kMillisecond)

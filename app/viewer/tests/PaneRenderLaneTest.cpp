@@ -148,14 +148,43 @@ protected:
     }
     // Waits until the pane took the picture of the document's revision the model knows and drew it:
     // a grab before that paint holds the picture taken before it.
-    bool Settled() {
+    bool Settled(int timeoutMs = 8000) {
         return kittest::WaitFor(
             [&] {
                 const std::vector<LanePicture> pictures = pane->Scene()->LanePictures();
                 return !pictures.empty() && pictures.back().drawn &&
                        pictures.back().revision == pane->Scene()->ViewModel()->DocumentRevision();
             },
-            8000);
+            timeoutMs);
+    }
+
+    // Shots nested three deep over the red layer, twelve layers each, make a still slow (1,728
+    // solids drawn, with a layer between two of them to give up at) while the document stays small
+    // enough for the lane. Gives the top shot's twelve layers.
+    std::vector<project::AssetLayerPtr> NestOverRed() {
+        std::vector<project::AssetLayerPtr> top;
+        project::AssetPtr inner = red;
+        for (int depth = 0; depth < 3; ++depth) {
+            const bool last = depth == 2;
+            project::CompositionAssetPtr nest =
+                last
+                    ? shot
+                    : project::CompositionAsset::Create(L"Nest", project::AudioVideoSettings::Preset_PAL, 50);
+            if (!last) {
+                nest->Settings().SetPixelAspectRatio(project::PAR_Square);
+                project->Assets().AddAsset(nest);
+            }
+            for (int i = 0; i < 12; ++i) {
+                const project::AssetLayerPtr layer = project::AssetLayer::Create(inner);
+                layer->SetParentComposition(nest);
+                layer->SetEndFrame(nest->Settings().FrameCount());
+                nest->AddLayer(layer);
+                if (last)
+                    top.push_back(layer);
+            }
+            inner = nest;
+        }
+        return top;
     }
 
     // The shot's property rows beside the viewer, down to the red layer's opacity control.
@@ -511,6 +540,179 @@ TEST_F(LaneShot, AStillUnderWayWhenANewerPictureIsAskedForIsNeverHandedOver) {
     EXPECT_TRUE(handed.empty()) << "a still flushed while under way was handed over";
 }
 
+// A value dragged faster than the lane renders: each step asks for a still of the same frame while
+// the one before is under way. Given up while it has done less than half the last still's time, the
+// one under way costs little and the newer begins at once; past half, it runs to its end and is
+// handed over before the newer one (it is newer than the picture on screen); never two given up in a
+// row, or a value moving on would show nothing until it stops. The release gives it up past half
+// too: nothing comes after it. Every drag ends on its last value.
+TEST_F(LaneShot, AStillOfTheSameFrameUnderWayIsGivenUpBeforeHalfItsTimeAndShownAfterButNeverGivenUpTwice) {
+    // The pane's own lane would render every write too, and share the rasteriser with this one.
+    window->hide();
+    NestOverRed();
+    PaneRenderLane lane(document);
+    ASSERT_TRUE(lane.IsAvailable());
+    const PaneRenderLane::Target target = ShotTarget();
+    std::vector<PaneRenderLane::Picture> handed;
+    QObject::connect(&lane, &PaneRenderLane::SignalStillReady, [&](const PaneRenderLane::Picture& picture) {
+        handed.push_back(picture);
+        // As the pane does once the picture is on screen.
+        lane.PictureShown();
+    });
+    // Polled without running the event loop, so that nothing is handed over meanwhile.
+    const auto begun = [&](std::uint64_t renders) {
+        QElapsedTimer waited;
+        waited.start();
+        while (lane.RendersStarted() <= renders && waited.elapsed() < 8000)
+            QThread::usleep(100);
+        return lane.RendersStarted() > renders;
+    };
+    // Softpipe, which a ThreadSanitizer run renders on, takes seconds for each still of the shot.
+    const auto idle = [&](std::uint64_t last) {
+        const bool done = kittest::WaitFor(
+            [&] {
+                return !handed.empty() && handed.back().request == last &&
+                       lane.RendersFinished() == lane.RendersStarted();
+            },
+            120000);
+        QTest::qWait(50);
+        return done;
+    };
+    float opacity = 100.0f;
+    // A step of the drag (or its release): the value written, then the still asked for.
+    const auto step = [&](bool release = false) {
+        opacity -= 5.0f;
+        redLayer->Animation().SetStaticValue(project::keys::kOpacity, project::PropertyValue(opacity));
+        return std::make_pair(lane.Ask(target, 0, release), project->Revision());
+    };
+
+    // The lane learns how long a still of the shot takes (the first one also fills the caches).
+    for (int warm = 0; warm < 2; ++warm)
+        ASSERT_TRUE(idle(step().first));
+    const double stillMs = (handed.back().renderedAt - handed.back().begunAt) * 1000.0;
+    ASSERT_GE(stillMs, 30.0) << "the still is slow enough to be asked for again part way";
+
+    const struct {
+        const char* name;
+        // Milliseconds after the first step's render began that the second step comes, as a share of
+        // the still's time; a negative share: at once, and a third step at once after the second's
+        // render began.
+        double share;
+        bool release;
+        bool firstShown;
+        std::uint64_t givenUp;
+    } cases[] = {
+        {"past half: run to its end and shown", 0.6, false, true, 0},
+        {"before half: given up", 0.0, false, false, 1},
+        {"given up, then the next runs to its end", -1.0, false, false, 1},
+        {"the release past half: given up", 0.6, true, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handed.clear();
+        const std::uint64_t givenUp = lane.RendersGivenUp();
+        const std::uint64_t renders = lane.RendersStarted();
+        const auto [a, aRevision] = step();
+        ASSERT_TRUE(begun(renders));
+        QElapsedTimer since;
+        since.start();
+        if (c.share > 0.0) {
+            while (double(since.nsecsElapsed()) / 1e6 < c.share * stillMs)
+                QThread::usleep(100);
+            ASSERT_LT(lane.RendersFinished(), lane.RendersStarted()) << "still under way at the next step";
+        }
+        const auto [b, bRevision] = step(c.release);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> asked{{a, aRevision}, {b, bRevision}};
+        if (c.share < 0.0) {
+            ASSERT_TRUE(begun(renders + 1)) << "the second step's still begins";
+            asked.push_back(step());
+        }
+        const std::uint64_t last = asked.back().first;
+        ASSERT_TRUE(idle(last));
+        EXPECT_EQ(lane.RendersGivenUp() - givenUp, c.givenUp);
+        // The stills handed over, oldest first, each of the revision asked for.
+        std::vector<std::uint64_t> expected;
+        if (c.firstShown)
+            expected.push_back(a);
+        if (c.share < 0.0)
+            expected.push_back(b);
+        expected.push_back(last);
+        std::vector<std::uint64_t> requests;
+        for (const PaneRenderLane::Picture& picture : handed) {
+            requests.push_back(picture.request);
+            EXPECT_NE(picture.view, nullptr);
+            for (const auto& [request, revision] : asked)
+                if (request == picture.request)
+                    EXPECT_EQ(picture.revision, revision) << "request " << request;
+        }
+        EXPECT_EQ(requests, expected);
+        ASSERT_FALSE(handed.empty());
+        EXPECT_EQ(handed.back().revision, project->Revision()) << "the drag ends on its last value";
+    }
+}
+
+// Through the real property row and pane: a step of a drag that comes while the still of the step
+// before is past half its render takes the lane's picture of that step first (it is newer than the
+// one on screen), then the picture of its own value.
+TEST_F(LaneShot, ADragsStepPastHalfTheStillBeforeItShowsThatStillThenItsOwn) {
+    OpacityRow row;
+    ASSERT_NO_FATAL_FAILURE(ShowOpacityRow(row));
+    QWidget* scrubber = row.slider->Scrubber();
+    NestOverRed();
+    // Softpipe, which a ThreadSanitizer run renders on, takes seconds for each still of the shot.
+    constexpr int kSlowMs = 120000;
+    const PaneRenderLane& lane = *pane->Scene()->RenderLane();
+    const QPoint at(60, 8);
+    QPoint to = at;
+    const auto move = [&] {
+        to -= QPoint(4, 0);
+        QMouseEvent event(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(scrubber, &event);
+        return document->GetProject()->Revision();
+    };
+    // Spinning the event loop, as the program does between two pointer moves.
+    const auto spinUntil = [&](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < kSlowMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return done();
+    };
+    kittest::SendMouse(scrubber, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    // The first step's still, timed as the lane times it.
+    const std::uint64_t started = lane.RendersStarted();
+    move();
+    ASSERT_TRUE(spinUntil([&] { return lane.RendersStarted() > started; }));
+    QElapsedTimer render;
+    render.start();
+    ASSERT_TRUE(spinUntil([&] { return lane.RendersFinished() > started; }));
+    const double stillMs = double(render.nsecsElapsed()) / 1e6;
+    ASSERT_TRUE(Settled(kSlowMs));
+    ASSERT_GE(stillMs, 30.0) << "the still is slow enough to be asked for again part way";
+
+    const std::size_t picturesBefore = pane->Scene()->LanePictures().size();
+    const std::uint64_t before = lane.RendersStarted();
+    const std::uint64_t givenUp = lane.RendersGivenUp();
+    const std::uint64_t first = move();
+    ASSERT_TRUE(spinUntil([&] { return lane.RendersStarted() > before; }));
+    render.restart();
+    ASSERT_TRUE(spinUntil([&] { return double(render.nsecsElapsed()) / 1e6 >= 0.6 * stillMs; }));
+    ASSERT_EQ(lane.RendersFinished(), before) << "the first step's still is under way at the second";
+    const std::uint64_t second = move();
+    ASSERT_TRUE(Settled(kSlowMs));
+    const std::vector<LanePicture> all = pane->Scene()->LanePictures();
+    const std::vector<LanePicture> shown(all.begin() + std::ptrdiff_t(picturesBefore), all.end());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.front().revision, first);
+    EXPECT_TRUE(shown.front().drawn);
+    EXPECT_EQ(shown.back().revision, second);
+    EXPECT_EQ(lane.RendersGivenUp(), givenUp);
+    kittest::SendMouse(scrubber, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+    ASSERT_TRUE(Settled(kSlowMs));
+    comptest::Stack().undo();
+}
+
 // The pane renders on the program's thread once the document's text costs more than a frame:
 // a still of the lane under way then is older than the picture on screen and never replaces it.
 TEST_F(LaneShot, AStillUnderWayWhenTheDocumentGrowsNeverReplacesTheNewerPicture) {
@@ -528,30 +730,8 @@ TEST_F(LaneShot, AStillUnderWayWhenTheDocumentGrowsNeverReplacesTheNewerPicture)
         model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(),
                                  common::DataFieldCompositionCti, 1, QVariant());
     };
-    // Shots nested three deep over the red layer, twelve layers each, make the lane's still slow
-    // (1,728 solids drawn) while the document stays small enough for the lane: it is under
-    // way when the next picture is asked for.
-    std::vector<project::AssetLayerPtr> slow;
-    project::AssetPtr inner = red;
-    for (int depth = 0; depth < 3; ++depth) {
-        const bool top = depth == 2;
-        project::CompositionAssetPtr nest =
-            top ? shot
-                : project::CompositionAsset::Create(L"Nest", project::AudioVideoSettings::Preset_PAL, 50);
-        if (!top) {
-            nest->Settings().SetPixelAspectRatio(project::PAR_Square);
-            project->Assets().AddAsset(nest);
-        }
-        for (int i = 0; i < 12; ++i) {
-            const project::AssetLayerPtr layer = project::AssetLayer::Create(inner);
-            layer->SetParentComposition(nest);
-            layer->SetEndFrame(nest->Settings().FrameCount());
-            nest->AddLayer(layer);
-            if (top)
-                slow.push_back(layer);
-        }
-        inner = nest;
-    }
+    // A slow still: it is under way when the next picture is asked for.
+    const std::vector<project::AssetLayerPtr> slow = NestOverRed();
     // Frame 5 (red) goes to the lane.
     jump(5);
     ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() > renders; }, 8000))

@@ -311,8 +311,9 @@ TEST_F(LaneDragPaints, TheReleaseIsAnsweredByTheLastValuesPictureUnlessTheDocume
 // pane asks for the last value at once, the older still is given up and never shown, and the last
 // value's picture, of the document as it is, comes after one render. When the still under way is
 // already of the last value, it answers the release: nothing is given up, nothing more renders. A
-// change that ends no drag (each press of a key held down a whole edit) waits for the still under
-// way, as a drag's step does: given up at each press, no picture would come while the key is held.
+// change that ends no drag (each press of a key held down a whole edit) is taken as a drag's step
+// is: the still under way, only just begun, is given up, and the next one would not be (never two in
+// a row), so that pictures keep coming while the key is held.
 // The renders are made slow (a chain of wide blurs), so that the still asked for is still under way
 // at the release.
 TEST_F(LaneDragPaints, TheReleaseGivesUpAnOlderValuesStillAndRendersOnlyTheLastValue) {
@@ -345,7 +346,7 @@ TEST_F(LaneDragPaints, TheReleaseGivesUpAnOlderValuesStillAndRendersOnlyTheLastV
     } cases[] = {
         {"an older value's still under way at the release", End::ReleaseAfterAnotherStep, 1, 2, 1},
         {"the last value's still under way at the release", End::ReleaseAtTheSameStep, 0, 1, 1},
-        {"a whole edit while the still of the one before is under way", End::AnotherWholeEdit, 0, 2, 2},
+        {"a whole edit while the still of the one before is under way", End::AnotherWholeEdit, 1, 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

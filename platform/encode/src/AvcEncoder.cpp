@@ -39,16 +39,40 @@ const char* ProfileName(AvcProfile profile) {
     return "main";
 }
 
-// libx264's AVX-512 routines read bytes of its buffers that nothing wrote, so that its pictures then
-// depend on what the process's heap held before: the same job exported twice gives two different
-// files. Its AVX2 routines give the result of its plain C code. On a processor with AVX-512 the
-// encoder is therefore given, by name, everything libx264 itself finds on such a processor (every
-// one of them has AVX2, FMA3, BMI2 and LZCNT, and fast SSE2) short of AVX-512; elsewhere its own
-// detection stands.
-const char* EncoderParameters() {
+// libx264's AVX-512 routines read bytes of its buffers that nothing wrote, so that at some picture
+// widths its pictures then depend on what the process's heap held before: the same job exported
+// twice gives two different files. The bytes are libx264's own, not those of the pictures we hand
+// it: with our pictures written to the last byte of their buffers the stream still follows the
+// heap. Each frame of its lookahead holds a propagated cost a macroblock, cleared only one row deep
+// in a frame that nothing refers to (every row of such a frame is given that one row), and its
+// AVX-512 macroblock-tree routine spreads a row's costs onto the pictures it refers to eight
+// macroblocks at a time, with no mask for the blocks past the row's end: in a row not a whole
+// number of eights long those blocks, in no picture, carry costs made of whatever lies past the row
+// (in a frame nothing refers to, past what was cleared), and where their motion points back into
+// the picture, those costs land on it. A row of a multiple of eight macroblocks (a width that
+// rounds up to a multiple of 128 pixels: 640, 1280, 1920, 2048, 2560, 3840, 4096) has no such
+// blocks.
+// Measured with libx264 164 on one thread, 20 frames, the heap filled three ways before each run,
+// AVX-512 against AVX2, on a moving pattern (widths of 1 to 130 macroblocks at 1 to 5 and 68 rows;
+// the Baseline, Main and High profiles, the constant and the variable rate, interlaced; the common
+// sizes at their heights) and on two of ffmpeg's test sources: each of the 546 cases a multiple of
+// eight wide gave one stream whatever the heap, the AVX2 routines' own but for three 1080-line ones
+// of a zooming picture (the AVX-512 routine divides where the AVX2 one takes a reciprocal: another
+// stream, not one that moves). Every other width followed the heap in some case, 1,315 of their
+// 1,534 cases did (426, 720, 854 and 1440 wide among the common sizes). So those others are given,
+// by name, everything libx264 itself finds on such a processor (every one of them has AVX2, FMA3,
+// BMI2 and LZCNT, and fast SSE2) short of AVX-512, and its AVX2 routines, which give the result of
+// its plain C code; at the multiples of eight, and on a processor without AVX-512, its own
+// detection stands. This keeps the pictures independent of the heap, not the stream independent of
+// the threads' timing: with several threads under a bit-rate ceiling, libx264's rate control gives
+// another stream on every run whatever its routines.
+const char* EncoderParameters(int width) {
     constexpr int kAvx2Family = AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_FMA3 | AV_CPU_FLAG_BMI2;
+    constexpr int kBlockSize = 16;
+    constexpr int kBlocksAtOnce = 8;
+    const bool wholeEights = (width + kBlockSize - 1) / kBlockSize % kBlocksAtOnce == 0;
     const int cpu = av_get_cpu_flags();
-    if ((cpu & AV_CPU_FLAG_AVX512) != 0 && (cpu & kAvx2Family) == kAvx2Family)
+    if (!wholeEights && (cpu & AV_CPU_FLAG_AVX512) != 0 && (cpu & kAvx2Family) == kAvx2Family)
         return "log=0:asm=AVX2,SSE2Fast";
     return "log=0";
 }
@@ -167,7 +191,7 @@ std::unique_ptr<AvcEncoder> AvcEncoder::Create(const AvcSettings& settings) {
     // libx264 reports its statistics of every run; only its errors are worth the log.
     if (av_opt_set(c.priv_data, "preset", "medium", 0) < 0 ||
         av_opt_set(c.priv_data, "profile", ProfileName(ProfileOfPreset(settings.preset)), 0) < 0 ||
-        av_opt_set(c.priv_data, "x264-params", EncoderParameters(), 0) < 0)
+        av_opt_set(c.priv_data, "x264-params", EncoderParameters(settings.width), 0) < 0)
         return nullptr;
     if (settings.rateControl == AvcConstantRate && settings.constantRate != 0 &&
         av_opt_set(c.priv_data, "nal-hrd", "cbr", 0) < 0)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,20 +52,40 @@ void FillFreedHeap(std::uint8_t value) {
         std::free(block);
 }
 
-// A short H.264 High export of a moving pattern, as the export screen sets it up for a small movie.
-std::vector<std::uint8_t> Encode(int width, int height, int frames) {
+struct Job {
+    int width;
+    int height;
+    int preset; // 5 High, 0 Baseline
+    bool constantRate;
+};
+
+void PrintTo(const Job& job, std::ostream* out) {
+    *out << job.width << " x " << job.height << (job.preset == 0 ? " Baseline" : " High")
+         << (job.constantRate ? " constant rate" : " variable rate");
+}
+
+// A short H.264 export of a moving pattern, as the export screen sets it up for a small movie.
+std::vector<std::uint8_t> Encode(const Job& job, int frames) {
     encode::AvcSettings settings;
-    encode::AvcDefaults(settings, 5, 1);
+    encode::AvcDefaults(settings, job.preset, 1);
     settings.levelCode = 40;
-    settings.width = width;
-    settings.height = height;
+    settings.width = job.width;
+    settings.height = job.height;
     settings.frameRate = 25.0;
     settings.bitRate = 2000000;
     settings.maxBitRate = 2400000;
+    if (job.constantRate) {
+        settings.rateControl = encode::AvcConstantRate;
+        settings.constantRate = 1;
+        settings.bufferSize = 480000;
+        settings.initialFill = 360000;
+    }
     auto encoder = encode::AvcEncoder::Create(settings);
     MemorySink sink;
     if (!encoder || encoder->Init(sink) != 0)
         return {};
+    const int width = job.width;
+    const int height = job.height;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
     for (int f = 0; f < frames; ++f) {
         for (int y = 0; y < height; ++y)
@@ -79,14 +101,18 @@ std::vector<std::uint8_t> Encode(int width, int height, int frames) {
     return sink.bytes;
 }
 
-// One encoding thread (a picture of a few rows of blocks), so that only what the encoder reads
-// decides its stream.
-TEST(AvcEncoder, WritesTheSameStreamWhateverTheHeapHeldBefore) {
+class AvcEncoderHeap : public testing::TestWithParam<Job> {};
+
+// Pictures at most three rows of blocks high, which libx264 codes on one thread, so that only what
+// the encoder reads decides its stream. The widths that are whole eights of 16-pixel blocks (128,
+// 640, 1280, 1920, and 1912, coded as 1920) are left to libx264's own choice of routines; those each
+// side of them are not.
+TEST_P(AvcEncoderHeap, WritesTheSameStreamWhateverTheHeapHeldBefore) {
     std::vector<std::uint8_t> first;
     for (const std::uint8_t fill : {0x00, 0xff, 0x80}) {
         SCOPED_TRACE(static_cast<int>(fill));
         FillFreedHeap(fill);
-        const std::vector<std::uint8_t> stream = Encode(64, 36, 12);
+        const std::vector<std::uint8_t> stream = Encode(GetParam(), 12);
         ASSERT_FALSE(stream.empty());
         if (first.empty())
             first = stream;
@@ -94,5 +120,20 @@ TEST(AvcEncoder, WritesTheSameStreamWhateverTheHeapHeldBefore) {
             EXPECT_TRUE(stream == first) << stream.size() << " bytes against " << first.size();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AvcEncoderHeap,
+                         testing::Values(Job{64, 36, 5, false}, Job{112, 48, 5, false},
+                                         Job{128, 48, 5, false}, Job{144, 48, 5, false},
+                                         Job{320, 36, 5, false}, Job{640, 48, 5, false},
+                                         Job{1280, 48, 5, false}, Job{1904, 48, 5, false},
+                                         Job{1912, 48, 5, false}, Job{1920, 48, 5, false},
+                                         Job{1936, 48, 5, false}, Job{720, 48, 0, true},
+                                         Job{1920, 48, 0, true}),
+                         [](const testing::TestParamInfo<Job>& info) {
+                             const Job& job = info.param;
+                             return std::to_string(job.width) + "x" + std::to_string(job.height) +
+                                    (job.preset == 0 ? "Baseline" : "High") +
+                                    (job.constantRate ? "Constant" : "");
+                         });
 
 } // namespace
