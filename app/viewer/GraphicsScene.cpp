@@ -816,7 +816,7 @@ void GraphicsScene::StartLanePlayback(int frame, bool editEnded) {
     if (!target.sequence && model.Composition())
         target.composition = model.Composition()->ID();
     if (model.Type() == ViewModelType::Layer && model.Composition()) {
-        const project::LayerList& layers = std::as_const(*model.Composition()).Layers();
+        const auto layers = std::as_const(*model.Composition()).Layers();
         const project::LayerPtr& shown = static_cast<const LayerViewModel&>(model).ShownLayer();
         target.layer = int(std::distance(layers.begin(), std::find(layers.begin(), layers.end(), shown)));
     }

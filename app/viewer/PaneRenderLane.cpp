@@ -421,7 +421,7 @@ struct PaneRenderLane::Private {
                 return nullptr;
             if (work.target.layer >= 0) {
                 // One layer by itself, as the layer pane shows it; such a render is not given up.
-                const project::LayerList& layers = std::as_const(*composition).Layers();
+                const project::LayerList& layers = composition->Layers();
                 if (std::size_t(work.target.layer) >= layers.size())
                     return nullptr;
                 engine->SetComposition(composition, 0, view);

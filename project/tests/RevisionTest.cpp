@@ -1072,8 +1072,8 @@ TEST_F(Revisions, AProjectOfItsOwnFollowsTheSnapshotsSwappingOnlyWhatChanged) {
     // A value of the shot's layer: that layer comes anew, set up for the copy; the shot and its
     // other layer stay the very objects they were.
     const auto layersOf = [&] { return static_cast<const CompositionAsset&>(*ownShot).Layers(); };
-    const LayerPtr ownText = layersOf().Back();
-    const LayerPtr ownLayer = layersOf().Front();
+    const std::shared_ptr<const AbstractLayer> ownText = layersOf().Back();
+    const std::shared_ptr<const AbstractLayer> ownLayer = layersOf().Front();
     layer->Animation().SetStaticValue(keys::kOpacity, PropertyValue(0.25));
     const ProjectSnapshotPtr second = project->Snapshot();
     EXPECT_EQ(second->CopiedLayers(), 1u);
@@ -1091,7 +1091,7 @@ TEST_F(Revisions, AProjectOfItsOwnFollowsTheSnapshotsSwappingOnlyWhatChanged) {
     EXPECT_EQ(followed.Asset(own->Assets()), ownSolid) << "the copy's own solid, not the document's";
 
     // A layer put in on top and the text moved: the new one comes in, the two others stay.
-    const LayerPtr ownFollowed = layersOf().Front();
+    const std::shared_ptr<const AbstractLayer> ownFollowed = layersOf().Front();
     const AssetLayerPtr added = AssetLayer::Create(other);
     composition->InsertLayer(0, added);
     composition->MoveLayer(2, 1);
@@ -1111,7 +1111,7 @@ TEST_F(Revisions, AProjectOfItsOwnFollowsTheSnapshotsSwappingOnlyWhatChanged) {
     // keys what it decodes by.
     const auto layerIDs = [&] {
         std::vector<kcore::KtID> ids;
-        for (const LayerPtr& each :
+        for (const auto& each :
              static_cast<const CompositionAsset&>(*own->Assets().GetByID(composition->ID())).Layers())
             ids.push_back(each->ID());
         return ids;
@@ -1293,7 +1293,7 @@ TEST_F(Revisions, TakingCopyingAndDroppingASnapshotCallNoModule) {
         // The fade's data is asked of its module (the document's own instance, whose lock no lane
         // holds), and the snapshot's fade writes it without the module.
         EXPECT_EQ(dissolve->CountOf(testsupport::PluginCall::SetupInstance), 0);
-        const TransitionPtr keptFade = taken->Clip(clip->ID())->OutgoingTransition();
+        const std::shared_ptr<const Transition> keptFade = taken->Clip(clip->ID())->OutgoingTransition();
         ASSERT_TRUE(keptFade);
         EXPECT_NE(keptFade, fade);
         EXPECT_EQ(keptFade->FromObject(), clip->ID());
@@ -1352,8 +1352,9 @@ TEST_F(Revisions, TwoReadersCopyingOneSnapshotAtOnceWriteNothingOfIt) {
             if (own.Layers().size() != 3 || clipCopy->Effects().size() != 1 ||
                 clipCopy->Effects().Front()->IsSetUp() != (how == EffectCopy::SetUp))
                 ++wrong;
-            if (std::static_pointer_cast<Effect3DLayer>(own.Layers().Back())->Effect()->ParentLayerID() !=
-                emitter->ID())
+            if (std::static_pointer_cast<const Effect3DLayer>(own.Layers().Back())
+                    ->Effect()
+                    ->ParentLayerID() != emitter->ID())
                 ++wrong;
             if (how == EffectCopy::DataOnly)
                 Contents(*held);

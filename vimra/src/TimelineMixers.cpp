@@ -70,8 +70,9 @@ int CompositionAudioMixer::GetSamples(const project::ProjectPtr& project,
     if (!composition)
         return -1;
     // A mixer on another thread than the program's mixes a copy of its own (the playback engine's,
-    // an export's): it is the only reader and writer of what it is given.
-    const project::CompositionAsset& shot = *composition;
+    // an export's): it is the only reader and writer of what it is given. It walks it as its writer:
+    // the effects' and transitions' modules render with their instances, which they may write.
+    project::CompositionAsset& shot = *composition;
     const project::AssetList& assets = std::as_const(*project).Assets();
     return MixBlock(
         shot.Settings(), start, frames, buffer, size, flags, rate,
@@ -93,7 +94,7 @@ int CompositionAudioMixer::GetSamples(const project::ProjectPtr& project,
                                         rateHz, scratch, detail::kScratchBytes, (flags & MixForExport) != 0);
                 n = std::min(n, capacity);
                 AudioMixer::ApplyAudioEffects(
-                    std::as_const(*assetLayer).Effects(), scratch, n,
+                    assetLayer->Effects(), scratch, n,
                     {rateHz, times.t0, times.localStart, times.localEnd, times.pluginPosition}, true);
                 const float from = AudioMixer::AudioLevelAtTime(layer, times.localStart);
                 const float to = AudioMixer::AudioLevelAtTime(layer, times.localEnd);
@@ -108,8 +109,8 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project,
                                    unsigned char* buffer, int size, int flags, int rate) {
     if (!sequence)
         return -1;
-    // Const views only, as for compositions.
-    const project::EditorSequence& edit = *sequence;
+    // Its own copy, walked as its writer, as for compositions.
+    project::EditorSequence& edit = *sequence;
     const project::AssetList& assets = std::as_const(*project).Assets();
     const double msPerFrame = project::AudioVideoSettings::MsPerFrame(edit.Settings().FrameRate());
     return MixBlock(
@@ -120,8 +121,7 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project,
                 if (!track || track->IsMuted())
                     continue;
                 const int blockFrame = TimesOf(clock, start, frames, 0, 0).frame;
-                const project::SequenceObjectPtr object =
-                    std::as_const(*track).Objects().FindOnFrame(blockFrame);
+                const project::SequenceObjectPtr object = track->Objects().FindOnFrame(blockFrame);
                 const auto clip = std::dynamic_pointer_cast<project::AudioObject>(object);
                 if (!clip || clip->IsMuted())
                     continue;
@@ -131,7 +131,7 @@ int SequenceAudioMixer::GetSamples(const project::ProjectPtr& project,
                                             scratch, detail::kScratchBytes, (flags & MixForExport) != 0);
                 n = std::min(n, capacity);
                 AudioMixer::ApplyAudioEffects(
-                    std::as_const(*clip).Effects(), scratch, n,
+                    clip->Effects(), scratch, n,
                     {rateHz, times.t0, times.localStart, times.localEnd, times.pluginPosition}, false);
 
                 // At most one transition a block; the incoming one wins.

@@ -77,9 +77,9 @@ bool GetSequenceContentRange(const project::EditorSequence& sequence, int& start
         end = std::max(end, objects.LastByTime()->EndFrame());
         filled = true;
     };
-    for (const project::VideoTrackPtr& track : sequence.VideoTracks())
+    for (const auto& track : sequence.VideoTracks())
         take(track->Objects());
-    for (const project::AudioTrackPtr& track : sequence.AudioTracks())
+    for (const auto& track : sequence.AudioTracks())
         take(track->Objects());
     if (!filled) {
         start = 0;
@@ -99,7 +99,7 @@ bool GetCompositionContentRange(const project::CompositionAsset& composition, in
     if (filled) {
         start = composition.Layers().Front()->StartFrame();
         end = start;
-        for (const project::LayerPtr& layer : composition.Layers()) {
+        for (const auto& layer : composition.Layers()) {
             for (const int frame : {layer->StartFrame(), layer->EndFrame()}) {
                 start = std::min(start, frame);
                 end = std::max(end, frame);

@@ -151,7 +151,7 @@ project::AssetLayer& TrackingLayer(const project::LayerPtr& layer) {
 } // namespace
 
 const project::TrackerList& GetLayerTrackers(const project::LayerPtr& layer) {
-    return std::as_const(TrackingLayer(layer)).Trackers();
+    return TrackingLayer(layer).Trackers();
 }
 
 void InsertLayerTracker(const project::LayerPtr& layer, std::size_t index,
@@ -191,8 +191,8 @@ template <typename Get> decltype(auto) ListOfLayer(const project::LayerPtr& laye
 } // namespace
 
 const project::EffectInstanceList& GetLayerEffects(const project::LayerPtr& layer) {
-    return ListOfLayer(
-        layer, [](const auto& typed) -> const project::EffectInstanceList& { return typed.Effects(); });
+    return ListOfLayer(layer,
+                       [](auto& typed) -> const project::EffectInstanceList& { return typed.Effects(); });
 }
 
 void InsertLayerEffect(const project::LayerPtr& layer, std::size_t index,
@@ -209,7 +209,7 @@ project::EffectInstancePtr RemoveLayerEffectAt(const project::LayerPtr& layer, s
 }
 
 const project::MaskList& GetLayerMasks(const project::LayerPtr& layer) {
-    return ListOfLayer(layer, [](const auto& typed) -> const project::MaskList& { return typed.Masks(); });
+    return ListOfLayer(layer, [](auto& typed) -> const project::MaskList& { return typed.Masks(); });
 }
 
 void InsertLayerMask(const project::LayerPtr& layer, std::size_t index, const project::MaskPtr& mask) {

@@ -9,6 +9,7 @@
 
 #include <kcore/KtID.h>
 #include <project/AbstractAssetInstance.h>
+#include <project/ConstPtrView.h>
 #include <project/EffectInstance.h>
 #include <project/ProjectApi.h>
 #include <project/Revision.h>
@@ -53,7 +54,10 @@ public:
     // Moves the end only; the start changes through the track's clip list.
     virtual void SetEndFrame(int frame) = 0;
     virtual int Length() const = 0;
-    virtual const EffectInstanceList& Effects() const = 0;
+    // The writers' list and transitions hand out what they may change through its setters; a
+    // reader holding the clip const (a snapshot's copy) gets them const.
+    virtual const EffectInstanceList& Effects() = 0;
+    virtual ConstPtrView<EffectInstanceList> Effects() const = 0;
     // The effect edits, as the composition's layer edits: each links what it puts in below
     // this object and raises its revision.
     virtual void AddEffect(const EffectInstancePtr& item) = 0;
@@ -77,10 +81,12 @@ public:
     virtual void ClearLinkedObject() = 0;
     // The transitions at the clip's start and end; a transition joining two clips is held by the
     // earlier clip's outgoing and the later clip's incoming slot.
-    virtual const TransitionPtr& IncomingTransition() const = 0;
+    virtual const TransitionPtr& IncomingTransition() = 0;
+    virtual std::shared_ptr<const Transition> IncomingTransition() const = 0;
     virtual void SetIncomingTransition(const TransitionPtr& transition) = 0;
     virtual void ClearIncomingTransition() = 0;
-    virtual const TransitionPtr& OutgoingTransition() const = 0;
+    virtual const TransitionPtr& OutgoingTransition() = 0;
+    virtual std::shared_ptr<const Transition> OutgoingTransition() const = 0;
     virtual void SetOutgoingTransition(const TransitionPtr& transition) = 0;
     virtual void ClearOutgoingTransition() = 0;
 

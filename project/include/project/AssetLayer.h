@@ -11,6 +11,7 @@
 #include <project/AbstractAsset.h>
 #include <project/AbstractAssetInstance.h>
 #include <project/AbstractLayer.h>
+#include <project/ConstPtrView.h>
 #include <project/EffectInstance.h>
 #include <project/Mask.h>
 #include <project/ProjectApi.h>
@@ -102,14 +103,16 @@ public:
     // for media without video, 0 for images, solids and a missing asset.
     double AudioFrameRate(const AssetList& assets) const;
 
-    const TrackerList& Trackers() const;
+    const TrackerList& Trackers();
+    ConstPtrView<TrackerList> Trackers() const;
     // The tracker edits raise the layer's revision.
     void AddTracker(const TrackerPtr& tracker);
     void InsertTracker(std::size_t index, const TrackerPtr& tracker);
     bool RemoveTracker(const TrackerPtr& tracker);
     TrackerPtr RemoveTrackerAt(std::size_t index);
     void SetTrackers(const TrackerList& trackers);
-    const EffectInstanceList& Effects() const;
+    const EffectInstanceList& Effects();
+    ConstPtrView<EffectInstanceList> Effects() const;
     // The effect edits, as the composition's layer edits: each links what it puts in below
     // this object and raises its revision.
     void AddEffect(const EffectInstancePtr& item);
@@ -119,7 +122,8 @@ public:
     void MoveEffect(std::size_t from, std::size_t to);
     EffectInstancePtr ReplaceEffect(std::size_t index, const EffectInstancePtr& item);
     void SetEffects(const EffectInstanceList& items);
-    const MaskList& Masks() const;
+    const MaskList& Masks();
+    ConstPtrView<MaskList> Masks() const;
     // The mask edits, as the composition's layer edits: each links what it puts in below
     // this object and raises its revision.
     void AddMask(const MaskPtr& item);

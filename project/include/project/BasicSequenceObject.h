@@ -47,7 +47,8 @@ public:
     int EndFrame() const override;
     void SetEndFrame(int frame) override;
     int Length() const override;
-    const EffectInstanceList& Effects() const override;
+    const EffectInstanceList& Effects() override;
+    ConstPtrView<EffectInstanceList> Effects() const override;
     void AddEffect(const EffectInstancePtr& item) override;
     void InsertEffect(std::size_t index, const EffectInstancePtr& item) override;
     bool RemoveEffect(const EffectInstancePtr& item) override;
@@ -63,10 +64,12 @@ public:
     const kcore::KtID& LinkedObjectID() const override;
     void SetLinkedObjectID(const kcore::KtID& id) override;
     void ClearLinkedObject() override;
-    const TransitionPtr& IncomingTransition() const override;
+    const TransitionPtr& IncomingTransition() override;
+    std::shared_ptr<const Transition> IncomingTransition() const override;
     void SetIncomingTransition(const TransitionPtr& transition) override;
     void ClearIncomingTransition() override;
-    const TransitionPtr& OutgoingTransition() const override;
+    const TransitionPtr& OutgoingTransition() override;
+    std::shared_ptr<const Transition> OutgoingTransition() const override;
     void SetOutgoingTransition(const TransitionPtr& transition) override;
     void ClearOutgoingTransition() override;
 

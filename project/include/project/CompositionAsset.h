@@ -8,6 +8,7 @@
 #include <project/AbstractAsset.h>
 #include <project/AudioVideoSettings.h>
 #include <project/CompositionRenderSettings.h>
+#include <project/ConstPtrView.h>
 #include <project/LayerReferences.h>
 #include <project/PanelRenderState.h>
 #include <project/ProjectApi.h>
@@ -82,7 +83,10 @@ public:
     // Fog and motion blur; their setters raise the composition's revision.
     CompositionRenderSettings& RenderSettings();
     const CompositionRenderSettings& RenderSettings() const;
-    const LayerList& Layers() const;
+    // The writers' list hands out layers they may change through their setters; a reader holding
+    // the composition const (a snapshot's copy) gets them const.
+    const LayerList& Layers();
+    ConstPtrView<LayerList> Layers() const;
     // The layer edits: each puts an inserted layer below the composition and raises its revision;
     // the composition sets nothing else on the layers. Indices out of range throw
     // std::out_of_range and change nothing. MoveLayer leaves the layer at position to of the
@@ -96,11 +100,13 @@ public:
     void SetLayers(const LayerList& layers);
 
     // The first layer, in list order, with that identifier; empty when none.
-    LayerPtr FindLayerByID(const kcore::KtID& id) const;
+    LayerPtr FindLayerByID(const kcore::KtID& id);
+    std::shared_ptr<const AbstractLayer> FindLayerByID(const kcore::KtID& id) const;
     // True when some layer is a camera, visible or not.
     bool Is3D() const;
     // The first visible camera, in list order, with start <= frame < end; empty when none.
-    LayerPtr ActiveCameraLayer(int frame) const;
+    LayerPtr ActiveCameraLayer(int frame);
+    std::shared_ptr<const AbstractLayer> ActiveCameraLayer(int frame) const;
     // The nearest start or end frame of a layer before (after) the frame, clamped to the frame count.
     int PreviousEdit(int frame) const;
     int NextEdit(int frame) const;
@@ -168,7 +174,7 @@ private:
     // Fills the copy's (empty) layer list with clones of this composition's layers.
     void CloneLayersInto(CompositionAsset& copy) const;
     // Puts every layer of the list below the composition (after reading or copying).
-    void LinkLayers() const;
+    void LinkLayers();
 
     std::unique_ptr<CompositionAsset_Impl> impl_;
 };

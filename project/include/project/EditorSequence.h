@@ -13,6 +13,7 @@
 #include <kcore/KtList.h>
 #include <project/AudioObject.h>
 #include <project/AudioVideoSettings.h>
+#include <project/ConstPtrView.h>
 #include <project/PanelRenderState.h>
 #include <project/ProjectApi.h>
 #include <project/Revision.h>
@@ -68,9 +69,12 @@ public:
     AudioVideoSettings& Settings();
     const AudioVideoSettings& Settings() const;
     void SetSettings(const AudioVideoSettings& settings);
-    // Index 0 is the first track.
-    const VideoTrackList& VideoTracks() const;
-    const AudioTrackList& AudioTracks() const;
+    // Index 0 is the first track. The writers' lists hand out tracks they may change; a reader
+    // holding the sequence const (a snapshot's frame) gets them const.
+    const VideoTrackList& VideoTracks();
+    ConstPtrView<VideoTrackList> VideoTracks() const;
+    const AudioTrackList& AudioTracks();
+    ConstPtrView<AudioTrackList> AudioTracks() const;
     // The track edits, as the composition's layer edits: a track put in goes below the sequence,
     // and the sequence's revision rises.
     void AddVideoTrack(const VideoTrackPtr& track);
@@ -113,11 +117,15 @@ public:
     void SetSequenceTrackPreviewMode(SequencePreviewMode mode);
 
     // The first video track, else the first audio track, with that ID; empty when none has it.
-    SequenceTrackPtr FindSequenceTrackByID(const kcore::KtID& id) const;
+    SequenceTrackPtr FindSequenceTrackByID(const kcore::KtID& id);
+    std::shared_ptr<const AbstractSequenceTrack> FindSequenceTrackByID(const kcore::KtID& id) const;
     // The live clip registered under id; the two typed forms are empty for a clip of the other kind.
-    SequenceObjectPtr FindObjectByID(const kcore::KtID& id) const;
-    VisualObjectPtr FindVisualObjectByID(const kcore::KtID& id) const;
-    AudioObjectPtr FindAudioObjectByID(const kcore::KtID& id) const;
+    SequenceObjectPtr FindObjectByID(const kcore::KtID& id);
+    std::shared_ptr<const AbstractSequenceObject> FindObjectByID(const kcore::KtID& id) const;
+    VisualObjectPtr FindVisualObjectByID(const kcore::KtID& id);
+    std::shared_ptr<const VisualObject> FindVisualObjectByID(const kcore::KtID& id) const;
+    AudioObjectPtr FindAudioObjectByID(const kcore::KtID& id);
+    std::shared_ptr<const AudioObject> FindAudioObjectByID(const kcore::KtID& id) const;
 
     // Where the playhead jumps from frame with the previous-edit and next-edit commands: the
     // nearest clip start or end on any track strictly before (after) frame, 0 (the frame count)

@@ -3,6 +3,7 @@
 // and masks, which then act on what lies below it. Its element is "GradeLayer".
 
 #include <project/AbstractLayer.h>
+#include <project/ConstPtrView.h>
 #include <project/EffectInstance.h>
 #include <project/Mask.h>
 #include <project/ProjectApi.h>
@@ -51,7 +52,8 @@ public:
     void SetWidth(int width);
     int Height() const;
     void SetHeight(int height);
-    const EffectInstanceList& Effects() const;
+    const EffectInstanceList& Effects();
+    ConstPtrView<EffectInstanceList> Effects() const;
     // The effect edits, as the composition's layer edits: each links what it puts in below
     // this object and raises its revision.
     void AddEffect(const EffectInstancePtr& item);
@@ -61,7 +63,8 @@ public:
     void MoveEffect(std::size_t from, std::size_t to);
     EffectInstancePtr ReplaceEffect(std::size_t index, const EffectInstancePtr& item);
     void SetEffects(const EffectInstanceList& items);
-    const MaskList& Masks() const;
+    const MaskList& Masks();
+    ConstPtrView<MaskList> Masks() const;
     // The mask edits, as the composition's layer edits: each links what it puts in below
     // this object and raises its revision.
     void AddMask(const MaskPtr& item);

@@ -11,6 +11,7 @@
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
 #include <project/AbstractLayer.h>
+#include <project/ConstPtrView.h>
 #include <project/EffectInstance.h>
 #include <project/Mask.h>
 #include <project/ProjectApi.h>
@@ -187,7 +188,8 @@ public:
     // revision rises after. AppendToken is the edit of a text being built.
     void EditText(const std::function<void(TextWriter&)>& edit);
     void AppendToken(const TokenPtr& token);
-    const EffectInstanceList& Effects() const;
+    const EffectInstanceList& Effects();
+    ConstPtrView<EffectInstanceList> Effects() const;
     // The effect edits, as the composition's layer edits: each links what it puts in below
     // this object and raises its revision.
     void AddEffect(const EffectInstancePtr& item);
@@ -197,7 +199,8 @@ public:
     void MoveEffect(std::size_t from, std::size_t to);
     EffectInstancePtr ReplaceEffect(std::size_t index, const EffectInstancePtr& item);
     void SetEffects(const EffectInstanceList& items);
-    const MaskList& Masks() const;
+    const MaskList& Masks();
+    ConstPtrView<MaskList> Masks() const;
     // The mask edits, as the composition's layer edits: each links what it puts in below
     // this object and raises its revision.
     void AddMask(const MaskPtr& item);

@@ -77,9 +77,11 @@ public:
     void SetParentLayerID(const kcore::KtID& id);
     void ClearParentLayerID();
     // Empty only for a tracker read from an element that lacked the point: such a tracker is saved
-    // without it and cannot be tracked.
-    const TrackingPointPtr& PrimaryTrackingPoint() const;
-    const TrackingPointPtr& SecondaryTrackingPoint() const;
+    // without it and cannot be tracked. A const tracker (a snapshot's) gives its points const.
+    const TrackingPointPtr& PrimaryTrackingPoint();
+    std::shared_ptr<const TrackingPoint> PrimaryTrackingPoint() const;
+    const TrackingPointPtr& SecondaryTrackingPoint();
+    std::shared_ptr<const TrackingPoint> SecondaryTrackingPoint() const;
     // A point set here is put below the tracker: its writes raise the tracker and its layer.
     void SetPrimaryTrackingPoint(const TrackingPointPtr& point);
     void SetSecondaryTrackingPoint(const TrackingPointPtr& point);

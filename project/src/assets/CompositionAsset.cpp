@@ -253,7 +253,7 @@ void CompositionAsset::Deserialize(const std::wstring& text,
     RaiseRevision();
 }
 
-void CompositionAsset::LinkLayers() const {
+void CompositionAsset::LinkLayers() {
     edits::OwnedBy(impl_->layers, RevisionNodeOf()).LinkAll();
 }
 
@@ -272,8 +272,11 @@ CompositionRenderSettings& CompositionAsset::RenderSettings() {
 const CompositionRenderSettings& CompositionAsset::RenderSettings() const {
     return impl_->renderSettings;
 }
-const LayerList& CompositionAsset::Layers() const {
+const LayerList& CompositionAsset::Layers() {
     return impl_->layers;
+}
+ConstPtrView<LayerList> CompositionAsset::Layers() const {
+    return ConstPtrView<LayerList>(impl_->layers);
 }
 void CompositionAsset::AddLayer(const LayerPtr& layer) {
     edits::OwnedBy(impl_->layers, RevisionNodeOf()).Add(layer);

@@ -9,7 +9,10 @@
 
 namespace oxel::project {
 
-LayerPtr CompositionAsset::FindLayerByID(const kcore::KtID& id) const {
+LayerPtr CompositionAsset::FindLayerByID(const kcore::KtID& id) {
+    return CompositionLayers::FindLayerByID(impl_->layers, id);
+}
+std::shared_ptr<const AbstractLayer> CompositionAsset::FindLayerByID(const kcore::KtID& id) const {
     return CompositionLayers::FindLayerByID(impl_->layers, id);
 }
 
@@ -17,7 +20,10 @@ bool CompositionAsset::Is3D() const {
     return CompositionLayers::Is3D(impl_->layers);
 }
 
-LayerPtr CompositionAsset::ActiveCameraLayer(int frame) const {
+LayerPtr CompositionAsset::ActiveCameraLayer(int frame) {
+    return CompositionLayers::ActiveCameraLayer(impl_->layers, frame);
+}
+std::shared_ptr<const AbstractLayer> CompositionAsset::ActiveCameraLayer(int frame) const {
     return CompositionLayers::ActiveCameraLayer(impl_->layers, frame);
 }
 

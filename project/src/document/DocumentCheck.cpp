@@ -46,25 +46,26 @@ Object ObjectOf(const AbstractAsset& asset) {
     return Object::MediaAsset;
 }
 
-// The effects and masks of the layer kinds that hold them; empty lists for the others.
-const EffectInstanceList& EffectsOf(const AbstractLayer& layer) {
+// The effects and masks of the layer kinds that hold them, for the repairs to write; empty lists
+// for the others.
+const EffectInstanceList& EffectsOf(AbstractLayer& layer) {
     static const EffectInstanceList none;
-    if (const auto* asset = dynamic_cast<const AssetLayer*>(&layer))
+    if (auto* asset = dynamic_cast<AssetLayer*>(&layer))
         return asset->Effects();
-    if (const auto* grade = dynamic_cast<const GradeLayer*>(&layer))
+    if (auto* grade = dynamic_cast<GradeLayer*>(&layer))
         return grade->Effects();
-    if (const auto* text = dynamic_cast<const TextLayer*>(&layer))
+    if (auto* text = dynamic_cast<TextLayer*>(&layer))
         return text->Effects();
     return none;
 }
 
-const MaskList& MasksOf(const AbstractLayer& layer) {
+const MaskList& MasksOf(AbstractLayer& layer) {
     static const MaskList none;
-    if (const auto* asset = dynamic_cast<const AssetLayer*>(&layer))
+    if (auto* asset = dynamic_cast<AssetLayer*>(&layer))
         return asset->Masks();
-    if (const auto* grade = dynamic_cast<const GradeLayer*>(&layer))
+    if (auto* grade = dynamic_cast<GradeLayer*>(&layer))
         return grade->Masks();
-    if (const auto* text = dynamic_cast<const TextLayer*>(&layer))
+    if (auto* text = dynamic_cast<TextLayer*>(&layer))
         return text->Masks();
     return none;
 }
@@ -238,7 +239,7 @@ private:
     }
 
     template <typename TrackKind>
-    void Track(TrackKind& track, const EditorSequence& sequence, const KtID& oldSequence) {
+    void Track(TrackKind& track, EditorSequence& sequence, const KtID& oldSequence) {
         KtID fresh;
         const KtID oldTrack = track.ID();
         if (!Keeps(oldTrack, Object::Track, track.Name(), {}, fresh))
@@ -349,7 +350,7 @@ private:
     // A transition between two clips is held by both. The far end of one a clip holds is a clip of
     // its track that holds it too, or takes it when it holds none at that end (the file's reference
     // to it was lost with a track it did not name); otherwise the transition ends at its own clip.
-    void TransitionEnds(const EditorSequence& sequence, BasicSequenceObject& clip) {
+    void TransitionEnds(EditorSequence& sequence, BasicSequenceObject& clip) {
         if (const TransitionPtr out = clip.OutgoingTransition(); out && !out->ToObject().IsNull()) {
             BasicSequenceObject* to = Neighbour(sequence, clip, out->ToObject());
             if (to && !to->IncomingTransition())
@@ -372,7 +373,7 @@ private:
 
     // Another clip of the clip's track that goes by id, found as the views find it: by the
     // sequence's index.
-    static BasicSequenceObject* Neighbour(const EditorSequence& sequence, const BasicSequenceObject& clip,
+    static BasicSequenceObject* Neighbour(EditorSequence& sequence, const BasicSequenceObject& clip,
                                           const KtID& id) {
         const SequenceObjectPtr found = sequence.FindObjectByID(id);
         if (!found || found->ID() != id || found.get() == &clip ||
@@ -381,7 +382,7 @@ private:
         return static_cast<BasicSequenceObject*>(found.get());
     }
 
-    void ClipReferences(const EditorSequence& sequence, const AbstractSequenceTrack& track,
+    void ClipReferences(EditorSequence& sequence, const AbstractSequenceTrack& track,
                         BasicSequenceObject& clip) {
         // The views find a clip's row by the track it names.
         SequenceObjectData& record = *clip.data_;
@@ -430,7 +431,7 @@ private:
     // Takes a clip out with what only it held: the transitions it shares with its neighbours and
     // its partner's link to it.
     template <typename TrackKind>
-    static void TakeOut(const EditorSequence& sequence, TrackKind& track, const SequenceObjectPtr& clip) {
+    static void TakeOut(EditorSequence& sequence, TrackKind& track, const SequenceObjectPtr& clip) {
         for (const SequenceObjectPtr& other : ClipsOf(track)) {
             auto& neighbour = static_cast<BasicSequenceObject&>(*other);
             if (neighbour.OutgoingTransition() &&
@@ -574,7 +575,7 @@ private:
     // Whether a reference of the clip was cleared: its partner is another clip of the sequence, and
     // a transition it holds starts (ends) at it and ends (starts) nowhere or at a clip of its track
     // that holds it at that end.
-    bool VerifyClip(const EditorSequence& sequence, BasicSequenceObject& clip) {
+    bool VerifyClip(EditorSequence& sequence, BasicSequenceObject& clip) {
         bool cleared = false;
         if (const KtID& link = clip.LinkedObjectID(); !link.IsNull()) {
             const SequenceObjectPtr partner = sequence.FindObjectByID(link);

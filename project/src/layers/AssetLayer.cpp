@@ -263,8 +263,11 @@ void AssetLayer::SetPromoteLights(bool promote) {
     RaiseRevision();
 }
 
-const TrackerList& AssetLayer::Trackers() const {
+const TrackerList& AssetLayer::Trackers() {
     return impl_->trackers;
+}
+ConstPtrView<TrackerList> AssetLayer::Trackers() const {
+    return ConstPtrView<TrackerList>(impl_->trackers);
 }
 void AssetLayer::AddTracker(const TrackerPtr& tracker) {
     edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Add(tracker);
@@ -281,8 +284,11 @@ TrackerPtr AssetLayer::RemoveTrackerAt(std::size_t index) {
 void AssetLayer::SetTrackers(const TrackerList& trackers) {
     edits::OwnedBy(impl_->trackers, RevisionNodeOf()).Set(trackers);
 }
-const EffectInstanceList& AssetLayer::Effects() const {
+const EffectInstanceList& AssetLayer::Effects() {
     return impl_->effects;
+}
+ConstPtrView<EffectInstanceList> AssetLayer::Effects() const {
+    return ConstPtrView<EffectInstanceList>(impl_->effects);
 }
 void AssetLayer::AddEffect(const EffectInstancePtr& item) {
     edits::OwnedBy(impl_->effects, RevisionNodeOf()).Add(item);
@@ -305,8 +311,11 @@ EffectInstancePtr AssetLayer::ReplaceEffect(std::size_t index, const EffectInsta
 void AssetLayer::SetEffects(const EffectInstanceList& items) {
     edits::OwnedBy(impl_->effects, RevisionNodeOf()).Set(items);
 }
-const MaskList& AssetLayer::Masks() const {
+const MaskList& AssetLayer::Masks() {
     return impl_->masks;
+}
+ConstPtrView<MaskList> AssetLayer::Masks() const {
+    return ConstPtrView<MaskList>(impl_->masks);
 }
 void AssetLayer::AddMask(const MaskPtr& item) {
     edits::OwnedBy(impl_->masks, RevisionNodeOf()).Add(item);

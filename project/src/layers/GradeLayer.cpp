@@ -125,8 +125,11 @@ void GradeLayer::SetHeight(int height) {
     impl_->height = height;
     RaiseRevision();
 }
-const EffectInstanceList& GradeLayer::Effects() const {
+const EffectInstanceList& GradeLayer::Effects() {
     return impl_->effects;
+}
+ConstPtrView<EffectInstanceList> GradeLayer::Effects() const {
+    return ConstPtrView<EffectInstanceList>(impl_->effects);
 }
 void GradeLayer::AddEffect(const EffectInstancePtr& item) {
     edits::OwnedBy(impl_->effects, RevisionNodeOf()).Add(item);
@@ -149,8 +152,11 @@ EffectInstancePtr GradeLayer::ReplaceEffect(std::size_t index, const EffectInsta
 void GradeLayer::SetEffects(const EffectInstanceList& items) {
     edits::OwnedBy(impl_->effects, RevisionNodeOf()).Set(items);
 }
-const MaskList& GradeLayer::Masks() const {
+const MaskList& GradeLayer::Masks() {
     return impl_->masks;
+}
+ConstPtrView<MaskList> GradeLayer::Masks() const {
+    return ConstPtrView<MaskList>(impl_->masks);
 }
 void GradeLayer::AddMask(const MaskPtr& item) {
     edits::OwnedBy(impl_->masks, RevisionNodeOf()).Add(item);

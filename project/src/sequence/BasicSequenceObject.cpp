@@ -266,8 +266,11 @@ void BasicSequenceObject::SetEndFrame(int frame) {
 int BasicSequenceObject::Length() const {
     return EndFrame() - StartFrame();
 }
-const EffectInstanceList& BasicSequenceObject::Effects() const {
+const EffectInstanceList& BasicSequenceObject::Effects() {
     return data_->effects;
+}
+ConstPtrView<EffectInstanceList> BasicSequenceObject::Effects() const {
+    return ConstPtrView<EffectInstanceList>(data_->effects);
 }
 void BasicSequenceObject::AddEffect(const EffectInstancePtr& item) {
     edits::OwnedBy(data_->effects, RevisionNodeOf()).Add(item);
@@ -330,7 +333,10 @@ void BasicSequenceObject::ClearLinkedObject() {
     data_->linkedObjectId = KtID();
     RaiseRevision();
 }
-const TransitionPtr& BasicSequenceObject::IncomingTransition() const {
+const TransitionPtr& BasicSequenceObject::IncomingTransition() {
+    return data_->incoming;
+}
+std::shared_ptr<const Transition> BasicSequenceObject::IncomingTransition() const {
     return data_->incoming;
 }
 void BasicSequenceObject::SetIncomingTransition(const TransitionPtr& transition) {
@@ -343,7 +349,10 @@ void BasicSequenceObject::ClearIncomingTransition() {
     data_->incoming.reset();
     RaiseRevision();
 }
-const TransitionPtr& BasicSequenceObject::OutgoingTransition() const {
+const TransitionPtr& BasicSequenceObject::OutgoingTransition() {
+    return data_->outgoing;
+}
+std::shared_ptr<const Transition> BasicSequenceObject::OutgoingTransition() const {
     return data_->outgoing;
 }
 void BasicSequenceObject::SetOutgoingTransition(const TransitionPtr& transition) {

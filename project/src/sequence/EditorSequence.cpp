@@ -186,11 +186,17 @@ const AudioVideoSettings& EditorSequence::Settings() const {
 void EditorSequence::SetSettings(const AudioVideoSettings& settings) {
     impl_->settings = settings;
 }
-const VideoTrackList& EditorSequence::VideoTracks() const {
+const VideoTrackList& EditorSequence::VideoTracks() {
     return impl_->videoTracks;
 }
-const AudioTrackList& EditorSequence::AudioTracks() const {
+ConstPtrView<VideoTrackList> EditorSequence::VideoTracks() const {
+    return ConstPtrView<VideoTrackList>(impl_->videoTracks);
+}
+const AudioTrackList& EditorSequence::AudioTracks() {
     return impl_->audioTracks;
+}
+ConstPtrView<AudioTrackList> EditorSequence::AudioTracks() const {
+    return ConstPtrView<AudioTrackList>(impl_->audioTracks);
 }
 void EditorSequence::AddVideoTrack(const VideoTrackPtr& track) {
     edits::OwnedBy(impl_->videoTracks, RevisionNodeOf()).Add(track);
@@ -301,31 +307,58 @@ void EditorSequence::SetSequenceTrackPreviewMode(SequencePreviewMode mode) {
 
 // --- look-ups -----------------------------------------------------------------------------------
 
-SequenceTrackPtr EditorSequence::FindSequenceTrackByID(const KtID& id) const {
-    for (const VideoTrackPtr& track : impl_->videoTracks)
+namespace {
+// The lookups behind both forms of each finder: the sequence's own form hands the result out as
+// it is, the const form as const.
+SequenceTrackPtr TrackOf(const VideoTrackList& video, const AudioTrackList& audio, const KtID& id) {
+    for (const VideoTrackPtr& track : video)
         if (track->ID() == id)
             return track;
-    for (const AudioTrackPtr& track : impl_->audioTracks)
+    for (const AudioTrackPtr& track : audio)
         if (track->ID() == id)
             return track;
     return nullptr;
 }
-
-SequenceObjectPtr EditorSequence::FindObjectByID(const KtID& id) const {
-    const auto found = impl_->objectCache.find(id);
-    return found == impl_->objectCache.end() ? nullptr : found->second.lock();
+template <typename Cache> SequenceObjectPtr ObjectOf(const Cache& cache, const KtID& id) {
+    const auto found = cache.find(id);
+    return found == cache.end() ? nullptr : found->second.lock();
 }
-
-VisualObjectPtr EditorSequence::FindVisualObjectByID(const KtID& id) const {
-    const SequenceObjectPtr object = FindObjectByID(id);
+VisualObjectPtr AsVisual(const SequenceObjectPtr& object) {
     return object && object->Type() == ObjectType_Visual ? std::static_pointer_cast<VisualObject>(object)
                                                          : nullptr;
 }
-
-AudioObjectPtr EditorSequence::FindAudioObjectByID(const KtID& id) const {
-    const SequenceObjectPtr object = FindObjectByID(id);
+AudioObjectPtr AsAudio(const SequenceObjectPtr& object) {
     return object && object->Type() == ObjectType_Audio ? std::static_pointer_cast<AudioObject>(object)
                                                         : nullptr;
+}
+} // namespace
+
+SequenceTrackPtr EditorSequence::FindSequenceTrackByID(const KtID& id) {
+    return TrackOf(impl_->videoTracks, impl_->audioTracks, id);
+}
+std::shared_ptr<const AbstractSequenceTrack> EditorSequence::FindSequenceTrackByID(const KtID& id) const {
+    return TrackOf(impl_->videoTracks, impl_->audioTracks, id);
+}
+
+SequenceObjectPtr EditorSequence::FindObjectByID(const KtID& id) {
+    return ObjectOf(impl_->objectCache, id);
+}
+std::shared_ptr<const AbstractSequenceObject> EditorSequence::FindObjectByID(const KtID& id) const {
+    return ObjectOf(impl_->objectCache, id);
+}
+
+VisualObjectPtr EditorSequence::FindVisualObjectByID(const KtID& id) {
+    return AsVisual(ObjectOf(impl_->objectCache, id));
+}
+std::shared_ptr<const VisualObject> EditorSequence::FindVisualObjectByID(const KtID& id) const {
+    return AsVisual(ObjectOf(impl_->objectCache, id));
+}
+
+AudioObjectPtr EditorSequence::FindAudioObjectByID(const KtID& id) {
+    return AsAudio(ObjectOf(impl_->objectCache, id));
+}
+std::shared_ptr<const AudioObject> EditorSequence::FindAudioObjectByID(const KtID& id) const {
+    return AsAudio(ObjectOf(impl_->objectCache, id));
 }
 
 void EditorSequence::AddObjectToCache(const SequenceObjectPtr& object) {

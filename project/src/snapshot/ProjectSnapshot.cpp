@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace oxel::project {
 
@@ -124,8 +125,8 @@ std::shared_ptr<const std::vector<ProjectSnapshot::AssetUser>> TakeUsers(const A
                 std::dynamic_pointer_cast<CompositionAsset>(assets.GetByID(taken.composition));
             if (!composition)
                 continue;
-            const LayerList& layers = static_cast<const CompositionAsset&>(*composition).Layers();
-            const auto at = std::find_if(layers.begin(), layers.end(), [&](const LayerPtr& layer) {
+            const ConstPtrView<LayerList> layers = std::as_const(*composition).Layers();
+            const auto at = std::find_if(layers.begin(), layers.end(), [&](const auto& layer) {
                 return layer && layer->ID() == user->ID();
             });
             if (at == layers.end())
@@ -168,7 +169,9 @@ namespace {
 constexpr std::size_t kRunLength = 32;
 
 // The next layer of the list from it on (a composition's list may hold an empty place).
-LayerList::const_iterator SkipEmpty(LayerList::const_iterator it, const LayerList::const_iterator& end) {
+using LayerWalk = ConstPtrView<LayerList>::const_iterator;
+
+LayerWalk SkipEmpty(LayerWalk it, const LayerWalk& end) {
     while (it != end && !*it)
         ++it;
     return it;
@@ -176,9 +179,8 @@ LayerList::const_iterator SkipEmpty(LayerList::const_iterator it, const LayerLis
 
 // Whether the layers from it on are those of run, each at the revision the run copied it at; at is
 // then moved past them.
-bool RunStandsAt(const ProjectSnapshot::LayerTable::Run& run, LayerList::const_iterator& at,
-                 const LayerList::const_iterator& end) {
-    LayerList::const_iterator it = at;
+bool RunStandsAt(const ProjectSnapshot::LayerTable::Run& run, LayerWalk& at, const LayerWalk& end) {
+    LayerWalk it = at;
     for (const ProjectSnapshot::LayerEntry& entry : run) {
         it = SkipEmpty(it, end);
         if (it == end || (*it)->ID() != entry.id || (*it)->Revision() != entry.revision)
@@ -230,9 +232,9 @@ ProjectSnapshot::TakeComposition(const CompositionAsset& composition, const Asse
         }
         open.reset();
     };
-    const LayerList& layers = composition.Layers();
-    const LayerList::const_iterator end = layers.end();
-    LayerList::const_iterator it = SkipEmpty(layers.begin(), end);
+    const ConstPtrView<LayerList> layers = composition.Layers();
+    const LayerWalk end = layers.end();
+    LayerWalk it = SkipEmpty(layers.begin(), end);
     while (it != end) {
         // A run of the table before that stands here whole is shared: the one expected, or when
         // layers were inserted or removed in it, one of the next two.
@@ -399,7 +401,7 @@ AssetPtr ProjectSnapshot::FollowComposition(const AssetPtr& own, const AssetEntr
     const auto composition = std::dynamic_pointer_cast<CompositionAsset>(own);
     if (!composition)
         return nullptr;
-    const LayerList& mineNow = static_cast<const CompositionAsset&>(*composition).Layers();
+    const LayerList& mineNow = composition->Layers();
     // Mostly one value of a layer or two changed and every layer stands where it stood: those are
     // swapped one by one, the others not even looked up.
     if (from.layers->size() == to.layers->size() && mineNow.size() == to.layers->size()) {
@@ -424,7 +426,7 @@ AssetPtr ProjectSnapshot::FollowComposition(const AssetPtr& own, const AssetEntr
     for (const LayerEntry& entry : *from.layers)
         shared.emplace(entry.id, entry.layer.get());
     std::unordered_map<kcore::KtID, LayerPtr> held;
-    for (const LayerPtr& layer : static_cast<const CompositionAsset&>(*composition).Layers())
+    for (const LayerPtr& layer : composition->Layers())
         if (layer)
             held.emplace(layer->ID(), layer);
     LayerList layers;
@@ -559,7 +561,7 @@ void ProjectSnapshot::RestoreUsers(Project& project, const ProjectSnapshot& snap
             else if (record.type == AbstractAssetInstance::AssetLayerInstance)
                 if (const auto composition = std::dynamic_pointer_cast<CompositionAsset>(
                         project.Assets().GetByID(record.composition))) {
-                    const LayerList& layers = static_cast<const CompositionAsset&>(*composition).Layers();
+                    const LayerList& layers = composition->Layers();
                     if (record.layer < layers.size())
                         user = std::dynamic_pointer_cast<AbstractAssetInstance>(layers[record.layer]);
                 }
@@ -617,7 +619,7 @@ bool ProjectSnapshot::Follow(Project& copy, const ProjectSnapshot& from, const P
     if (!swapped.empty())
         for (const AssetPtr& asset : next)
             if (asset->Type() == AssetType::CompositionAsset)
-                for (const LayerPtr& layer : static_cast<const CompositionAsset&>(*asset).Layers())
+                for (const LayerPtr& layer : static_cast<CompositionAsset&>(*asset).Layers())
                     if (layer && layer->Type() == LayerType::AssetLayer &&
                         swapped.count(static_cast<const AssetLayer&>(*layer).AssetID()))
                         static_cast<AssetLayer&>(*layer).ForgetAsset();

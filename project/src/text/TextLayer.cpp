@@ -272,8 +272,11 @@ void TextLayer::AppendToken(const TokenPtr& token) {
 const TextLayer::TokenList& TextLayer::Text() const {
     return impl_->text;
 }
-const EffectInstanceList& TextLayer::Effects() const {
+const EffectInstanceList& TextLayer::Effects() {
     return impl_->effects;
+}
+ConstPtrView<EffectInstanceList> TextLayer::Effects() const {
+    return ConstPtrView<EffectInstanceList>(impl_->effects);
 }
 void TextLayer::AddEffect(const EffectInstancePtr& item) {
     edits::OwnedBy(impl_->effects, RevisionNodeOf()).Add(item);
@@ -296,8 +299,11 @@ EffectInstancePtr TextLayer::ReplaceEffect(std::size_t index, const EffectInstan
 void TextLayer::SetEffects(const EffectInstanceList& items) {
     edits::OwnedBy(impl_->effects, RevisionNodeOf()).Set(items);
 }
-const MaskList& TextLayer::Masks() const {
+const MaskList& TextLayer::Masks() {
     return impl_->masks;
+}
+ConstPtrView<MaskList> TextLayer::Masks() const {
+    return ConstPtrView<MaskList>(impl_->masks);
 }
 void TextLayer::AddMask(const MaskPtr& item) {
     edits::OwnedBy(impl_->masks, RevisionNodeOf()).Add(item);

@@ -147,10 +147,16 @@ void Tracker::ClearParentLayerID() {
     impl_->parentLayerID.Clear();
     RaiseRevision();
 }
-const TrackingPointPtr& Tracker::PrimaryTrackingPoint() const {
+const TrackingPointPtr& Tracker::PrimaryTrackingPoint() {
     return impl_->primary;
 }
-const TrackingPointPtr& Tracker::SecondaryTrackingPoint() const {
+std::shared_ptr<const TrackingPoint> Tracker::PrimaryTrackingPoint() const {
+    return impl_->primary;
+}
+const TrackingPointPtr& Tracker::SecondaryTrackingPoint() {
+    return impl_->secondary;
+}
+std::shared_ptr<const TrackingPoint> Tracker::SecondaryTrackingPoint() const {
     return impl_->secondary;
 }
 void Tracker::SetPrimaryTrackingPoint(const TrackingPointPtr& point) {

@@ -1,0 +1,129 @@
+// A reader holding a model object const (a snapshot's copy, shared by the render lanes and the
+// mixers) must not reach a child it could write: the const forms hand out children as const,
+// checked here by the compiler, while the writers' forms still hand them out to be changed.
+
+#include <project/testing/LayerTestSupport.h>
+
+#include <project/AbstractSequenceObject.h>
+#include <project/AssetLayer.h>
+#include <project/CameraLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/ConstPtrView.h>
+#include <project/EditorSequence.h>
+#include <project/GradeLayer.h>
+#include <project/PointLayer.h>
+#include <project/TextLayer.h>
+#include <project/Tracker.h>
+#include <project/Transition.h>
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+using namespace layertest;
+
+namespace {
+
+template <typename Ptr>
+constexpr bool IsConstPtr = std::is_const_v<typename std::remove_cvref_t<Ptr>::element_type>;
+template <typename Range> constexpr bool YieldsConst = IsConstPtr<decltype(*std::declval<Range>().begin())>;
+
+template <typename T> const T& Reader();
+template <typename T> T& Writer();
+const KtID& AnID();
+
+// A composition's layers.
+static_assert(YieldsConst<decltype(Reader<CompositionAsset>().Layers())>);
+static_assert(std::is_same_v<decltype(Reader<CompositionAsset>().FindLayerByID(AnID())),
+                             std::shared_ptr<const AbstractLayer>>);
+static_assert(std::is_same_v<decltype(Reader<CompositionAsset>().ActiveCameraLayer(0)),
+                             std::shared_ptr<const AbstractLayer>>);
+static_assert(!YieldsConst<decltype(Writer<CompositionAsset>().Layers())>);
+static_assert(std::is_same_v<decltype(Writer<CompositionAsset>().FindLayerByID(AnID())), LayerPtr>);
+static_assert(std::is_same_v<decltype(Writer<CompositionAsset>().ActiveCameraLayer(0)), LayerPtr>);
+
+// A layer's effects, masks and trackers, and a tracker's points.
+static_assert(YieldsConst<decltype(Reader<AssetLayer>().Effects())>);
+static_assert(YieldsConst<decltype(Reader<AssetLayer>().Masks())>);
+static_assert(YieldsConst<decltype(Reader<AssetLayer>().Trackers())>);
+static_assert(YieldsConst<decltype(Reader<GradeLayer>().Effects())>);
+static_assert(YieldsConst<decltype(Reader<GradeLayer>().Masks())>);
+static_assert(YieldsConst<decltype(Reader<TextLayer>().Effects())>);
+static_assert(YieldsConst<decltype(Reader<TextLayer>().Masks())>);
+static_assert(!YieldsConst<decltype(Writer<AssetLayer>().Effects())>);
+static_assert(
+    std::is_same_v<decltype(Reader<Tracker>().PrimaryTrackingPoint()), std::shared_ptr<const TrackingPoint>>);
+static_assert(std::is_same_v<decltype(Reader<Tracker>().SecondaryTrackingPoint()),
+                             std::shared_ptr<const TrackingPoint>>);
+static_assert(!IsConstPtr<decltype(Writer<Tracker>().PrimaryTrackingPoint())>);
+static_assert(!YieldsConst<decltype(Writer<TextLayer>().Masks())>);
+
+// A clip's effects and transitions.
+static_assert(YieldsConst<decltype(Reader<AbstractSequenceObject>().Effects())>);
+static_assert(std::is_same_v<decltype(Reader<AbstractSequenceObject>().IncomingTransition()),
+                             std::shared_ptr<const Transition>>);
+static_assert(std::is_same_v<decltype(Reader<AbstractSequenceObject>().OutgoingTransition()),
+                             std::shared_ptr<const Transition>>);
+static_assert(!YieldsConst<decltype(Writer<AbstractSequenceObject>().Effects())>);
+static_assert(!IsConstPtr<decltype(Writer<AbstractSequenceObject>().OutgoingTransition())>);
+
+// A sequence's tracks and the clips it indexes.
+static_assert(YieldsConst<decltype(Reader<EditorSequence>().VideoTracks())>);
+static_assert(YieldsConst<decltype(Reader<EditorSequence>().AudioTracks())>);
+static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindSequenceTrackByID(AnID())),
+                             std::shared_ptr<const AbstractSequenceTrack>>);
+static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindObjectByID(AnID())),
+                             std::shared_ptr<const AbstractSequenceObject>>);
+static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindVisualObjectByID(AnID())),
+                             std::shared_ptr<const VisualObject>>);
+static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindAudioObjectByID(AnID())),
+                             std::shared_ptr<const AudioObject>>);
+static_assert(!YieldsConst<decltype(Writer<EditorSequence>().VideoTracks())>);
+static_assert(std::is_same_v<decltype(Writer<EditorSequence>().FindObjectByID(AnID())), SequenceObjectPtr>);
+
+class ConstChildren : public LayerFixture {};
+
+} // namespace
+
+// The view refers to the owner's list: it walks the children in the list's order, finds them
+// where they stand, and sees the edits made after it was taken (it is no copy).
+TEST_F(ConstChildren, TheViewWalksTheOwnersListInPlace) {
+    const LayerPtr top = Add(PointLayer::Create(L"top"));
+    const LayerPtr camera = Add(CameraLayer::Create(L"cam", 25, 1000, 1000, 10));
+    camera->SetStartFrame(0);
+    camera->SetEndFrame(100);
+    const CompositionAsset& reader = *composition;
+    const auto layers = reader.Layers();
+
+    std::vector<const AbstractLayer*> walked;
+    for (const auto& layer : layers)
+        walked.push_back(layer.get());
+    EXPECT_EQ(walked, (std::vector<const AbstractLayer*>{top.get(), camera.get()}));
+    EXPECT_EQ(layers.Count(), 2u);
+    EXPECT_EQ(layers.Front(), top);
+    EXPECT_EQ(layers.Back(), camera);
+    EXPECT_EQ(layers[1], camera);
+    std::size_t at = 9;
+    EXPECT_TRUE(layers.IndexOf(camera, at));
+    EXPECT_EQ(at, 1u);
+    EXPECT_FALSE(layers.Contains(PointLayer::Create(L"elsewhere")));
+    EXPECT_EQ(reader.FindLayerByID(camera->ID()), camera);
+    EXPECT_EQ(reader.ActiveCameraLayer(0), camera);
+
+    composition->RemoveLayer(top);
+    const LayerPtr bottom = Add(PointLayer::Create(L"bottom"));
+    EXPECT_EQ(layers.Count(), 2u);
+    EXPECT_EQ(layers.Front(), camera);
+    EXPECT_EQ(layers.Back(), bottom);
+    EXPECT_FALSE(layers.Contains(top));
+}
+
+TEST_F(ConstChildren, AnEmptyListGivesAnEmptyWalk) {
+    const CompositionAsset& reader = *composition;
+    const auto layers = reader.Layers();
+    EXPECT_TRUE(layers.IsEmpty());
+    EXPECT_EQ(layers.begin(), layers.end());
+    EXPECT_EQ(reader.ActiveCameraLayer(0), nullptr);
+    EXPECT_EQ(reader.FindLayerByID(KtID::Generate()), nullptr);
+}
