@@ -13,8 +13,9 @@
 // libavfilter's hue) at its default and with real_time=-<hardware threads>, and, when it is there, by
 // the `ffmpeg` command (xfade and acrossfade, lutyuv and hue, or eq and hue), with our writer's libx264
 // settings, and libx264 alone (the ffmpeg command) on our one-lane output decoded to raw 4:2:0 frames,
-// on melt's output so decoded, and, on a processor with AVX-512, on ours held to AVX2 as our encoder
-// holds it; and the floor of the GL work (BareSequence.h): the clips decoded as 4:2:0 planes, one pass a
+// on melt's output so decoded, and, where our encoder holds libx264 to its AVX2 routines (a processor
+// with AVX-512, a width not a whole number of eights of macroblocks), on ours so held; and the floor
+// of the GL work (BareSequence.h): the clips decoded as 4:2:0 planes, one pass a
 // frame on them doing the job's colour work and mix, written as the encoder's planes and read back, into the
 // same writer and encoders. Every job shows the same source frames at every one of the 1000 frames: the peers
 // mix a clip's last second with the next clip's first, and so does our sequence. Each job ends with one line
@@ -41,6 +42,7 @@
 #include "RenderEngine.h"
 #include "TestMedia.h"
 
+#include <encode/AvcEncoder.h>
 #include <exportscreen/AudioProperties.h>
 #include <exportscreen/EncoderCreation.h>
 #include <exportscreen/ExportProgressDialog.h>
@@ -480,14 +482,6 @@ struct Runs {
     }
 };
 
-// Whether our H.264 encoder holds libx264 to its AVX2 routines here, as it does on a processor
-// with AVX-512.
-bool OursAvoidsAvx512() {
-    constexpr int kAvx2Family = AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_FMA3 | AV_CPU_FLAG_BMI2;
-    const int cpu = av_get_cpu_flags();
-    return (cpu & AV_CPU_FLAG_AVX512) != 0 && (cpu & kAvx2Family) == kAvx2Family;
-}
-
 // This process's cost from `before` (wall seconds given), the kernel's share with it.
 benchsupport::JobCost OwnCost(double seconds, const rusage& before) {
     const rusage after = benchsupport::ProcessUsage();
@@ -778,7 +772,7 @@ int main(int argc, char** argv) {
                                 onMelt.wall, onMelt.cpu, onMelt.wall < 0 ? " (failed)" : "");
                     job.x264OnMelt.Add(onMelt);
                 }
-                if (OursAvoidsAvx512()) {
+                if (encode::HoldsToAvx2(g_format.width)) {
                     const auto avx2 =
                         job.x264Alone->Run(job.File("x264-avx2.mp4").toStdString(), "asm=AVX2,SSE2Fast");
                     std::printf("libx264 alone, AVX2 as ours%s: %.2f s, %.1f CPU-s%s\n", name.c_str(),

@@ -67,17 +67,19 @@ const char* ProfileName(AvcProfile profile) {
 // the threads' timing: with several threads under a bit-rate ceiling, libx264's rate control gives
 // another stream on every run whatever its routines.
 const char* EncoderParameters(int width) {
+    return HoldsToAvx2(width) ? "log=0:asm=AVX2,SSE2Fast" : "log=0";
+}
+
+} // namespace
+
+bool HoldsToAvx2(int width) {
     constexpr int kAvx2Family = AV_CPU_FLAG_AVX2 | AV_CPU_FLAG_FMA3 | AV_CPU_FLAG_BMI2;
     constexpr int kBlockSize = 16;
     constexpr int kBlocksAtOnce = 8;
     const bool wholeEights = (width + kBlockSize - 1) / kBlockSize % kBlocksAtOnce == 0;
     const int cpu = av_get_cpu_flags();
-    if (!wholeEights && (cpu & AV_CPU_FLAG_AVX512) != 0 && (cpu & kAvx2Family) == kAvx2Family)
-        return "log=0:asm=AVX2,SSE2Fast";
-    return "log=0";
+    return !wholeEights && (cpu & AV_CPU_FLAG_AVX512) != 0 && (cpu & kAvx2Family) == kAvx2Family;
 }
-
-} // namespace
 
 AvcProfile ProfileOfPreset(int preset) {
     // The presets of the High family, then those that only code progressive pictures, which

@@ -37,6 +37,10 @@ struct AvcSettings {
     int sarHeight = 1;
 };
 
+// Whether the encoder holds libx264 to its AVX2 routines for pictures of this width on this
+// processor (where its AVX-512 routines would make the stream depend on what the heap held).
+bool HoldsToAvx2(int width);
+
 // The H.264 profile a preset code stands for.
 enum class AvcProfile { Baseline, Main, High };
 AvcProfile ProfileOfPreset(int preset);
