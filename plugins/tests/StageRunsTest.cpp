@@ -216,6 +216,10 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
     const auto screen = blended(Blend::Screen, 100);
     const auto overlay = blended(Blend::Overlay, 70);
     const auto difference = blended(Blend::Difference, 80);
+    const auto scaledScreen = [&](AssetLayer& layer, RenderSettings& settings) {
+        scaled(layer, settings);
+        screen(layer, settings);
+    };
     // Through the multisample buffer, as a layer off its whole pixels is drawn.
     const auto buffered = [&](AssetLayer& layer, RenderSettings& settings) {
         difference(layer, settings);
@@ -247,6 +251,8 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         {"screen over another", {kBrightness, kHues}, false, 0, 2, 0, 1, 1, 0, screen, true, true},
         {"overlay over another, part opaque", {kHues, kGamma}, false, 0, 2, 0, 1, 1, 0, overlay, true, true},
         {"difference and noise", {kBrightness, kNoise}, false, 0, 2, 0, 1, 1, 0, difference, true, true},
+        // Resampled by its composite, a blend program's layer is multisampled still.
+        {"a scaled layer screened", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, 0, scaledScreen, false, true},
         // The run's own pass and the modules' passes round a few texels of it a code value apart.
         {"overlay with a margin", {kHues, kGamma}, false, 0, 2, 0, 1, 1, 16, overlay, false, true},
         // Drawn multisampled, the blend fills no target with the destination: the run's input, here
