@@ -20,6 +20,7 @@
 #include <project/FontCache.h>
 #include <project/GradeLayer.h>
 #include <project/ImageAsset.h>
+#include <project/Mask.h>
 #include <project/PropertyKeys.h>
 
 #include <QColor>
@@ -409,10 +410,13 @@ TEST_F(MultisampleBounds, LayersOnWholePixelsAreTheMultisampledFrame) {
         layer->Animation().SetStaticValue(keys::kRotationZ, turn);
         return layer;
     };
+    // What else the shot has.
+    enum class Also { Nothing, NarrowPixels, LensWithDepthOfField, MotionBlur, FeatheredMask };
     struct Case {
         const char* name;
         float x, y, scale, turn;
-        bool oddSize, narrowPixels, lens, moving;
+        bool oddSize;
+        Also also;
         // The frame's resolves with the layer drawn in place, and with it drawn by a blend program.
         std::size_t inPlaceResolves, programResolves;
     };
@@ -420,17 +424,19 @@ TEST_F(MultisampleBounds, LayersOnWholePixelsAreTheMultisampledFrame) {
     // multisampled too: an in-place layer's batch may share its run, and so its resolve; a blend
     // program's batch resolves on its own.
     const Case cases[] = {
-        {"centred", 0, 0, 100, 0, false, false, false, false, 0, 0},
-        {"moved by whole pixels", -31, 17, 100, 0, false, false, false, false, 1, 1},
-        {"doubled", 6, -4, 200, 0, false, false, false, false, 1, 1},
-        {"doubled, centred", 0, 0, 200, 0, false, false, false, false, 1, 1},
-        {"between pixels", 10.3f, -6.6f, 100, 0, false, false, false, false, 1, 1},
-        {"half a pixel off", 0.5f, 0, 100, 0, false, false, false, false, 1, 1},
-        {"turned", -8, 4, 100, 20, false, false, false, false, 1, 1},
-        {"odd size, centred", 0, 0, 100, 0, true, false, false, false, 1, 1},
-        {"centred on narrow pixels", 0, 0, 100, 0, false, true, false, false, 1, 2},
-        {"centred, through a lens with depth of field", 0, 0, 100, 0, false, false, true, false, 2, 2},
-        {"centred, motion-blurred", 0, 0, 100, 0, false, false, false, true, 1, 1},
+        {"centred", 0, 0, 100, 0, false, Also::Nothing, 0, 0},
+        {"moved by whole pixels", -31, 17, 100, 0, false, Also::Nothing, 1, 1},
+        {"doubled", 6, -4, 200, 0, false, Also::Nothing, 1, 1},
+        {"doubled, centred", 0, 0, 200, 0, false, Also::Nothing, 1, 1},
+        {"between pixels", 10.3f, -6.6f, 100, 0, false, Also::Nothing, 1, 1},
+        {"half a pixel off", 0.5f, 0, 100, 0, false, Also::Nothing, 1, 1},
+        {"turned", -8, 4, 100, 20, false, Also::Nothing, 1, 1},
+        {"odd size, centred", 0, 0, 100, 0, true, Also::Nothing, 1, 1},
+        {"centred on narrow pixels", 0, 0, 100, 0, false, Also::NarrowPixels, 1, 2},
+        {"centred, through a lens", 0, 0, 100, 0, false, Also::LensWithDepthOfField, 2, 2},
+        {"centred, motion-blurred", 0, 0, 100, 0, false, Also::MotionBlur, 1, 1},
+        // A feathered mask is in the layer's picture: its composite reads it texel for texel all the same.
+        {"centred, masked", 0, 0, 100, 0, false, Also::FeatheredMask, 0, 0},
     };
     using oxel::project::Blend;
     const struct {
@@ -447,17 +453,29 @@ TEST_F(MultisampleBounds, LayersOnWholePixelsAreTheMultisampledFrame) {
         for (const auto& b : blends) {
             SCOPED_TRACE(std::string(c.name) + ", " + b.name);
             composition = NewComposition(L"Pictures", Width, Height);
-            if (c.narrowPixels)
+            if (c.also == Also::NarrowPixels)
                 composition->Settings().SetPixelAspectRatio(oxel::project::PAR_NTSC);
-            renderer->renderSettings->depthOfField = c.lens;
-            renderer->renderSettings->motionBlur = c.moving;
-            if (c.lens)
+            renderer->renderSettings->depthOfField = c.also == Also::LensWithDepthOfField;
+            renderer->renderSettings->motionBlur = c.also == Also::MotionBlur;
+            if (c.also == Also::LensWithDepthOfField)
                 Camera()->SetDepthOfField(true);
             // A background at its own pixels on whole pixels.
             Solid({0.2f, 0.3f, 0.4f, 1}, Width, Height);
             auto layer = place(c.x, c.y, c.scale, c.turn, c.oddSize);
             layer->SetBlendMode(b.blend);
-            if (c.moving) {
+            if (c.also == Also::FeatheredMask) {
+                const auto mask = oxel::project::Mask::Create(L"Mask");
+                mask->EditPath([&](auto& p) { p.SetParentID(mask->ID()); });
+                for (const auto& [mx, my] :
+                     {std::pair{-10.0f, -6.0f}, {9.0f, -7.0f}, {11.0f, 5.0f}, {-8.0f, 6.0f}})
+                    mask->EditPath([&](auto& p) {
+                        p.Points().Append(oxel::project::PathPoint::Create(mx, my, mask->Path().ID()));
+                    });
+                mask->EditPath([&](auto& p) { p.SetClosed(true); });
+                mask->Animation().SetStaticValue(keys::kFeather, 3.0f);
+                layer->AddMask(mask);
+            }
+            if (c.also == Also::MotionBlur) {
                 composition->RenderSettings().SetMotionBlurEnabled(true);
                 layer->SetMotionBlur(true);
             }
