@@ -182,7 +182,7 @@ void MoveObjectBy(const SequenceModelPtr& model, const SequenceObjectPtr& clip, 
 
 void OffsetTrack(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, int offset, int from,
                  int mode) {
-    const project::SequenceObjectList& objects = track->Objects();
+    project::SequenceObjectList& objects = track->Objects();
     if (objects.IsEmpty())
         return;
     Clips clips = ToClips(objects.FindInRange(from, SequenceLength(model)));

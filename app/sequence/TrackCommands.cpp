@@ -163,7 +163,7 @@ struct RemoveTrackCmd::Plan {
         index = IndexOf(model, track);
         if (index < 0)
             throw std::logic_error("Index invalid");
-        const project::SequenceObjectList& objects = track->Objects();
+        project::SequenceObjectList& objects = track->Objects();
         for (std::uint32_t i = 0; i < objects.Count(); ++i) {
             const project::SequenceObjectPtr& object = objects[i];
             if (!object->LinkedObjectID().IsNull())

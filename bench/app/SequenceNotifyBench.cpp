@@ -65,7 +65,7 @@ struct Timeline {
     }
     // The clip in the middle of the track.
     project::SequenceObjectPtr Target() const {
-        const project::SequenceObjectList& list = sequence->VideoTracks()[0]->Objects();
+        project::SequenceObjectList& list = sequence->VideoTracks()[0]->Objects();
         return list[list.Count() / 2];
     }
 
@@ -96,7 +96,7 @@ void BareObserverCalls(benchmark::State& state) {
         targets.push_back(observer.get());
     benchmark::DoNotOptimize(targets.data());
     BareHooks hooks;
-    const project::SequenceObjectList& list = timeline.sequence->VideoTracks()[0]->Objects();
+    project::SequenceObjectList& list = timeline.sequence->VideoTracks()[0]->Objects();
     for (qsizetype i = 0; i < list.Count(); ++i)
         hooks.Add(list[i]->ID(), list[i]->Properties());
     project::PropertyManager& properties = clip->Properties();

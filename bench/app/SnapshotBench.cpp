@@ -84,7 +84,7 @@ Scene& SceneOf(int clips) {
         scene.made = project::Project::Create(nullptr);
         bigprojects::AddClips(scene.made, bigprojects::Reel(Folder().filePath(QStringLiteral("reel.avi"))),
                               clips);
-        const project::SequenceObjectList& objects = scene.made->Sequence()->VideoTracks()[0]->Objects();
+        project::SequenceObjectList& objects = scene.made->Sequence()->VideoTracks()[0]->Objects();
         scene.clip = objects[objects.Count() / 2];
         scene.made->Snapshot();
     }

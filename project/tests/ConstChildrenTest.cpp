@@ -12,6 +12,8 @@
 #include <project/EditorSequence.h>
 #include <project/GradeLayer.h>
 #include <project/PointLayer.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
 #include <project/TextLayer.h>
 #include <project/Tracker.h>
 #include <project/Transition.h>
@@ -81,6 +83,49 @@ static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindAudioObjectBy
                              std::shared_ptr<const AudioObject>>);
 static_assert(!YieldsConst<decltype(Writer<EditorSequence>().VideoTracks())>);
 static_assert(std::is_same_v<decltype(Writer<EditorSequence>().FindObjectByID(AnID())), SequenceObjectPtr>);
+
+// A track's clips, by every look-up of its list, and the list as a snapshot's track hands it out.
+using Clips = SequenceObjectList;
+static_assert(std::is_same_v<decltype(Reader<Clips>()[0]), ConstSequenceObjectPtr>);
+static_assert(std::is_same_v<decltype(Reader<Clips>().FirstByTime()), ConstSequenceObjectPtr>);
+static_assert(std::is_same_v<decltype(Reader<Clips>().LastByTime()), ConstSequenceObjectPtr>);
+static_assert(std::is_same_v<decltype(Reader<Clips>().GetByStartFrame(0)), ConstSequenceObjectPtr>);
+static_assert(std::is_same_v<decltype(Reader<Clips>().GetByID(AnID())), ConstSequenceObjectPtr>);
+static_assert(std::is_same_v<decltype(Reader<Clips>().FindOnFrame(0)), ConstSequenceObjectPtr>);
+static_assert(YieldsConst<decltype(Reader<Clips>().FindInRange(0, 1))>);
+static_assert(
+    std::is_same_v<decltype(Reader<VideoTrack>().Objects().FindOnFrame(0)), ConstSequenceObjectPtr>);
+static_assert(
+    std::is_same_v<decltype(Reader<AudioTrack>().Objects().FindOnFrame(0)), ConstSequenceObjectPtr>);
+static_assert(std::is_same_v<decltype(Writer<Clips>()[0]), const SequenceObjectPtr&>);
+static_assert(std::is_same_v<decltype(Writer<Clips>().FirstByTime()), const SequenceObjectPtr&>);
+static_assert(std::is_same_v<decltype(Writer<Clips>().LastByTime()), const SequenceObjectPtr&>);
+static_assert(std::is_same_v<decltype(Writer<Clips>().GetByStartFrame(0)), SequenceObjectPtr>);
+static_assert(std::is_same_v<decltype(Writer<Clips>().GetByID(AnID())), SequenceObjectPtr>);
+static_assert(std::is_same_v<decltype(Writer<Clips>().FindOnFrame(0)), SequenceObjectPtr>);
+static_assert(!YieldsConst<decltype(Writer<Clips>().FindInRange(0, 1))>);
+
+// The walks and the neighbours' look-up give what they find to a callback or into outputs: a
+// const list takes only those that hold a clip const.
+template <typename List, typename Clip>
+constexpr bool WalksRangeAs = requires(List& list, void (*fn)(const Clip&)) {
+    list.ForEachInRange(0, 1, fn);
+};
+template <typename List, typename Clip> constexpr bool WalksAllAs = requires(List& list, void (*fn)(Clip)) {
+    list.ForEach(fn);
+};
+template <typename List, typename Clip> constexpr bool FindsNeighboursAs = requires(List& list, Clip& found) {
+    list.FindAdjacentObjects(0, found, found, nullptr);
+};
+static_assert(WalksRangeAs<const Clips, ConstSequenceObjectPtr>);
+static_assert(!WalksRangeAs<const Clips, SequenceObjectPtr>);
+static_assert(WalksRangeAs<Clips, SequenceObjectPtr>);
+static_assert(WalksAllAs<const Clips, ConstSequenceObjectPtr>);
+static_assert(!WalksAllAs<const Clips, SequenceObjectPtr>);
+static_assert(WalksAllAs<Clips, SequenceObjectPtr>);
+static_assert(FindsNeighboursAs<const Clips, ConstSequenceObjectPtr>);
+static_assert(!FindsNeighboursAs<const Clips, SequenceObjectPtr>);
+static_assert(FindsNeighboursAs<Clips, SequenceObjectPtr>);
 
 class ConstChildren : public LayerFixture {};
 

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace sequencetest;
 
@@ -208,6 +210,48 @@ TEST_F(ClipList, ForEachWalksTheListAsItStoodWhenTheWalkBegan) {
     EXPECT_NO_THROW(List().ForEach(empty)); // nothing to pass
     AddVideo(Video(), 0, 1);
     EXPECT_THROW(List().ForEach(empty), std::bad_function_call);
+}
+
+// A reader holding the list const (a snapshot's track) finds by every look-up the very clips the
+// writers find, over frames before, on, between and after the clips.
+TEST_F(ClipList, AConstListFindsWhatItsWriterFinds) {
+    const SequenceObjectList& reader = List();
+    const auto addresses = [](const auto& clips) {
+        std::vector<const AbstractSequenceObject*> found;
+        for (const auto& clip : clips)
+            found.push_back(clip.get());
+        return found;
+    };
+    for (int frame = -5; frame <= 45; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(reader.FindOnFrame(frame), List().FindOnFrame(frame));
+        EXPECT_EQ(reader.GetByStartFrame(frame), List().GetByStartFrame(frame));
+
+        SequenceObjectPtr previous, next;
+        List().FindAdjacentObjects(frame, previous, next, b);
+        ConstSequenceObjectPtr readPrevious, readNext;
+        reader.FindAdjacentObjects(frame, readPrevious, readNext, b);
+        EXPECT_EQ(readPrevious, previous);
+        EXPECT_EQ(readNext, next);
+
+        const std::vector<const AbstractSequenceObject*> written =
+            addresses(List().FindInRange(frame, frame + 12));
+        EXPECT_EQ(addresses(reader.FindInRange(frame, frame + 12)), written);
+        std::vector<const AbstractSequenceObject*> walked;
+        reader.ForEachInRange(frame, frame + 12,
+                              [&](const ConstSequenceObjectPtr& clip) { walked.push_back(clip.get()); });
+        EXPECT_EQ(walked, written);
+    }
+
+    std::vector<const AbstractSequenceObject*> all;
+    reader.ForEach([&](ConstSequenceObjectPtr clip) { all.push_back(clip.get()); });
+    EXPECT_EQ(all, (std::vector<const AbstractSequenceObject*>{a.get(), b.get(), c.get()}));
+    EXPECT_EQ(reader[1], b);
+    EXPECT_EQ(reader.FirstByTime(), a);
+    EXPECT_EQ(reader.LastByTime(), c);
+    EXPECT_EQ(reader.GetByID(c->ID()), c);
+    EXPECT_EQ(reader.GetByID(KtID::Generate()), nullptr);
+    EXPECT_THROW(std::as_const(Audio().Objects()).LastByTime(), std::out_of_range);
 }
 
 TEST_F(ClipList, AListWithoutASequenceRegistersNothing) {

@@ -22,7 +22,7 @@ protected:
     }
     static std::vector<int> Starts(const SequenceObjectList& objects) {
         std::vector<int> starts;
-        objects.ForEach([&](SequenceObjectPtr clip) { starts.push_back(clip->StartFrame()); });
+        objects.ForEach([&](ConstSequenceObjectPtr clip) { starts.push_back(clip->StartFrame()); });
         return starts;
     }
 };

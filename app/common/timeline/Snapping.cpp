@@ -155,7 +155,7 @@ bool IsWithinSnapDistance(int windowStart, int position, int windowEnd, int fram
 bool FindSequenceObjectSnap(const project::EditorSequencePtr& sequence, int windowStart, int position,
                             int windowEnd, int& snappedFrame, QList<project::SequenceObjectPtr>& objects) {
     const auto inWindow = [&](const auto& visit) {
-        const auto visitTrack = [&](const project::SequenceObjectList& list) {
+        const auto visitTrack = [&](project::SequenceObjectList& list) {
             list.ForEachInRange(windowStart, windowEnd,
                                 [&visit](const project::SequenceObjectPtr& object) { visit(object); });
         };

@@ -274,7 +274,7 @@ protected:
         s += "\nsequence:";
         const auto track = [&](const project::AbstractSequenceTrack& t) {
             s += " [" + Narrow(t.Name());
-            t.Objects().ForEach([&](const project::SequenceObjectPtr& o) {
+            t.Objects().ForEach([&](const project::ConstSequenceObjectPtr& o) {
                 s += " " + names(o->ID()) + "@" + std::to_string(o->StartFrame()) + " on " +
                      (o->ParentTrackID() == t.ID() ? "track" : "?") + " link " + names(o->LinkedObjectID()) +
                      " in " + (o->IncomingTransition() ? names(o->IncomingTransition()->ID()) : "-") +

@@ -275,7 +275,7 @@ protected:
             s += NameOf(track.ID()) + ":";
             const project::SequenceObjectList& list = track.Objects();
             for (std::uint32_t i = 0; i < list.Count(); ++i) {
-                const project::SequenceObjectPtr& clip = list[i];
+                const project::ConstSequenceObjectPtr clip = list[i];
                 s += " " + NameOf(clip->ID()) + "[" + std::to_string(clip->StartFrame()) + "," +
                      std::to_string(clip->EndFrame()) + ")";
                 if (clip->ParentTrackID() != track.ID())
@@ -288,7 +288,7 @@ protected:
                              NameOf(t->FromObject()) + "->" + NameOf(t->ToObject()) + " " +
                              std::to_string(t->Length()) + "@" + std::to_string(t->RelativeStartFrame()) +
                              ")";
-                for (const project::EffectInstancePtr& effect : clip->Effects())
+                for (const auto& effect : clip->Effects())
                     s += " +" + NameOf(effect->ID()) +
                          (effect->ParentID() == clip->ID() ? "" : "(of " + NameOf(effect->ParentID()) + ")");
             }

@@ -38,7 +38,7 @@ protected:
         return at == std::string::npos ? std::string() : s.substr(at, s.find('\n', at) - at);
     }
     // Names the clip that starts at frame on the track, and gives it back.
-    project::SequenceObjectPtr Piece(const project::AbstractSequenceTrack& track, int frame,
+    project::SequenceObjectPtr Piece(project::AbstractSequenceTrack& track, int frame,
                                      const std::string& name) {
         const auto clip = track.Objects().FindOnFrame(frame);
         if (clip)

@@ -167,7 +167,7 @@ protected:
         model->Select(groups, common::DataTypeNone, KtID());
     }
     // The clip of the asset on the track, or null.
-    static project::SequenceObjectPtr OnTrack(const project::AbstractSequenceTrack& track,
+    static project::SequenceObjectPtr OnTrack(project::AbstractSequenceTrack& track,
                                               const project::AssetPtr& asset) {
         project::SequenceObjectPtr found;
         track.Objects().ForEach([&](const project::SequenceObjectPtr& clip) {

@@ -75,7 +75,7 @@ std::wstring NameOf(const Transition& transition) {
     return plugin ? plugin->Name() : std::wstring();
 }
 
-template <typename Track> std::vector<SequenceObjectPtr> ClipsOf(const Track& track) {
+template <typename Track> std::vector<SequenceObjectPtr> ClipsOf(Track& track) {
     std::vector<SequenceObjectPtr> clips;
     track.Objects().ForEach([&clips](const SequenceObjectPtr& clip) { clips.push_back(clip); });
     return clips;

@@ -224,7 +224,7 @@ void Project::LinkParts() {
         for (const auto& track : tracks) {
             if (!track)
                 continue;
-            const SequenceObjectList& objects = track->Objects();
+            SequenceObjectList& objects = track->Objects();
             for (std::uint32_t i = 0; i < objects.Count(); ++i)
                 if (objects[i])
                     static_cast<BasicSequenceObject&>(*objects[i]).LinkAsset(impl_->assets);

@@ -406,13 +406,13 @@ int ClampEdit(int result, int frameCount) {
 int EditorSequence::PreviousEdit(int frame) const {
     int result = 0;
     ForEachTrackList(impl_->videoTracks, impl_->audioTracks, [&](const SequenceObjectList& objects) {
-        const SequenceObjectPtr on = objects.FindOnFrame(frame);
+        const ConstSequenceObjectPtr on = objects.FindOnFrame(frame);
         if (on && on->StartFrame() != frame) {
             TakeNearer(frame, on->StartFrame(), result);
             return;
         }
         // Nothing covers the frame, or a clip starts on it: the nearest clip before it counts.
-        SequenceObjectPtr previous, next;
+        ConstSequenceObjectPtr previous, next;
         objects.FindAdjacentObjects(frame, previous, next, on);
         if (previous)
             TakeNearer(frame, previous->EndFrame() == frame ? previous->StartFrame() : previous->EndFrame(),
@@ -424,11 +424,11 @@ int EditorSequence::PreviousEdit(int frame) const {
 int EditorSequence::NextEdit(int frame) const {
     int result = impl_->settings.FrameCount();
     ForEachTrackList(impl_->videoTracks, impl_->audioTracks, [&](const SequenceObjectList& objects) {
-        if (const SequenceObjectPtr on = objects.FindOnFrame(frame)) {
+        if (const ConstSequenceObjectPtr on = objects.FindOnFrame(frame)) {
             TakeNearer(frame, on->EndFrame(), result);
             return;
         }
-        SequenceObjectPtr previous, next;
+        ConstSequenceObjectPtr previous, next;
         objects.FindAdjacentObjects(frame, previous, next, nullptr);
         if (next)
             TakeNearer(frame, next->StartFrame(), result);

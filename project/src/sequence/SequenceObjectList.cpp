@@ -57,6 +57,93 @@ struct SequenceObjectList::SequenceObjectList_Impl {
             throw std::out_of_range("SequenceObjectList: no clip at that position");
         return objects[index];
     }
+    const SequenceObjectPtr& Last() const { return At(objects.empty() ? 0 : objects.size() - 1); }
+
+    SequenceObjectPtr StartingOn(int frame) const {
+        const auto p = LowerBound(frame);
+        if (p == objects.end() || (*p)->StartFrame() != frame)
+            return nullptr;
+        return *p;
+    }
+    SequenceObjectPtr OfID(const KtID& id) const {
+        if (!sequence)
+            return nullptr;
+        SequenceObjectPtr object = sequence->FindObjectByID(id);
+        if (object && object->ParentTrackID() == trackId)
+            return object;
+        return nullptr;
+    }
+    SequenceObjectPtr OnFrame(int frame) const {
+        if (objects.empty())
+            return nullptr;
+        const auto p = LowerBound(frame);
+        if (p != objects.end() && (*p)->StartFrame() == frame)
+            return *p;
+        if (p == objects.begin())
+            return nullptr;
+        const SequenceObjectPtr& q = *(p - 1);
+        if (q->StartFrame() > frame || frame >= q->EndFrame())
+            return nullptr;
+        return q;
+    }
+
+    // fn is called with each clip as the list holds it; the const forms' callbacks take it as const.
+    template <typename Fn> void InRange(int start, int end, const Fn& fn) const {
+        if (objects.empty())
+            return;
+        const int e = std::max(start, end);
+        auto p = LowerBound(start);
+        if (p != objects.begin())
+            --p;
+        for (; p != objects.end(); ++p) {
+            const int s = (*p)->StartFrame();
+            // In start order, no clip from here on can touch the range (one starting at its end still
+            // can, if it has no length): every drag step asks for a window of a few frames, and the
+            // rest of a long track need not be looked at.
+            if (s > e)
+                break;
+            const int f = (*p)->EndFrame();
+            const bool startsInside = s >= start && s < e;
+            const bool endsInside = f > start && f <= e;
+            const bool spans = s < start && f > e;
+            if (startsInside || endsInside || spans)
+                fn(*p);
+        }
+    }
+    template <typename List> List ListInRange(int start, int end) const {
+        List found;
+        InRange(start, end, [&found](const SequenceObjectPtr& object) { found.Append(object); });
+        return found;
+    }
+    template <typename Ptr>
+    void Adjacent(int frame, Ptr& previous, Ptr& next, const ConstSequenceObjectPtr& exclude) const {
+        if (objects.empty())
+            return;
+        const KtID excluded = exclude ? exclude->ID() : KtID();
+        const auto p = LowerBound(frame);
+        // Backwards from the lower bound (from the last clip when there is none), clips covering the
+        // frame passed over.
+        for (auto q = p == objects.end() ? p - 1 : p;; --q) {
+            if ((*q)->ID() != excluded && (*q)->EndFrame() <= frame) {
+                previous = *q;
+                break;
+            }
+            if (q == objects.begin())
+                break;
+        }
+        for (auto q = p; q != objects.end(); ++q) {
+            if ((*q)->ID() != excluded && (*q)->StartFrame() > frame) {
+                next = *q;
+                break;
+            }
+        }
+    }
+    // Over a copy of the list, so that fn may edit it.
+    template <typename Fn> void Each(const Fn& fn) const {
+        const std::vector<SequenceObjectPtr> standing = objects;
+        for (const SequenceObjectPtr& object : standing)
+            fn(object);
+    }
 };
 
 SequenceObjectList::SequenceObjectList(EditorSequence* sequence, const KtID& trackId)
@@ -79,113 +166,82 @@ std::uint32_t SequenceObjectList::Count() const {
     return static_cast<std::uint32_t>(impl_->objects.size());
 }
 
-const SequenceObjectPtr& SequenceObjectList::operator[](std::uint32_t index) const {
+// The look-ups behind both forms of each: the writers' form hands the clip out as the list holds
+// it, the const form as const.
+
+const SequenceObjectPtr& SequenceObjectList::operator[](std::uint32_t index) {
+    return impl_->At(index);
+}
+ConstSequenceObjectPtr SequenceObjectList::operator[](std::uint32_t index) const {
     return impl_->At(index);
 }
 
-const SequenceObjectPtr& SequenceObjectList::FirstByTime() const {
+const SequenceObjectPtr& SequenceObjectList::FirstByTime() {
+    return impl_->At(0);
+}
+ConstSequenceObjectPtr SequenceObjectList::FirstByTime() const {
     return impl_->At(0);
 }
 
-const SequenceObjectPtr& SequenceObjectList::LastByTime() const {
-    return impl_->At(impl_->objects.empty() ? 0 : impl_->objects.size() - 1);
+const SequenceObjectPtr& SequenceObjectList::LastByTime() {
+    return impl_->Last();
+}
+ConstSequenceObjectPtr SequenceObjectList::LastByTime() const {
+    return impl_->Last();
 }
 
-SequenceObjectPtr SequenceObjectList::GetByStartFrame(int frame) const {
-    const auto p = impl_->LowerBound(frame);
-    if (p == impl_->objects.end() || (*p)->StartFrame() != frame)
-        return nullptr;
-    return *p;
+SequenceObjectPtr SequenceObjectList::GetByStartFrame(int frame) {
+    return impl_->StartingOn(frame);
+}
+ConstSequenceObjectPtr SequenceObjectList::GetByStartFrame(int frame) const {
+    return impl_->StartingOn(frame);
 }
 
-SequenceObjectPtr SequenceObjectList::GetByID(const KtID& id) const {
-    if (!impl_->sequence)
-        return nullptr;
-    SequenceObjectPtr object = impl_->sequence->FindObjectByID(id);
-    if (object && object->ParentTrackID() == impl_->trackId)
-        return object;
-    return nullptr;
+SequenceObjectPtr SequenceObjectList::GetByID(const KtID& id) {
+    return impl_->OfID(id);
+}
+ConstSequenceObjectPtr SequenceObjectList::GetByID(const KtID& id) const {
+    return impl_->OfID(id);
 }
 
-SequenceObjectPtr SequenceObjectList::FindOnFrame(int frame) const {
-    const std::vector<SequenceObjectPtr>& objects = impl_->objects;
-    if (objects.empty())
-        return nullptr;
-    const auto p = impl_->LowerBound(frame);
-    if (p != objects.end() && (*p)->StartFrame() == frame)
-        return *p;
-    if (p == objects.begin())
-        return nullptr;
-    const SequenceObjectPtr& q = *(p - 1);
-    if (q->StartFrame() > frame || frame >= q->EndFrame())
-        return nullptr;
-    return q;
+SequenceObjectPtr SequenceObjectList::FindOnFrame(int frame) {
+    return impl_->OnFrame(frame);
+}
+ConstSequenceObjectPtr SequenceObjectList::FindOnFrame(int frame) const {
+    return impl_->OnFrame(frame);
 }
 
-SequenceObjectPtrList SequenceObjectList::FindInRange(int start, int end) const {
-    SequenceObjectPtrList found;
-    ForEachInRange(start, end, [&found](const SequenceObjectPtr& object) { found.Append(object); });
-    return found;
+SequenceObjectPtrList SequenceObjectList::FindInRange(int start, int end) {
+    return impl_->ListInRange<SequenceObjectPtrList>(start, end);
+}
+ConstSequenceObjectPtrList SequenceObjectList::FindInRange(int start, int end) const {
+    return impl_->ListInRange<ConstSequenceObjectPtrList>(start, end);
 }
 
 void SequenceObjectList::ForEachInRange(int start, int end,
-                                        const std::function<void(const SequenceObjectPtr&)>& fn) const {
-    const std::vector<SequenceObjectPtr>& objects = impl_->objects;
-    if (objects.empty())
-        return;
-    const int e = std::max(start, end);
-    auto p = impl_->LowerBound(start);
-    if (p != objects.begin())
-        --p;
-    for (; p != objects.end(); ++p) {
-        const int s = (*p)->StartFrame();
-        // In start order, no clip from here on can touch the range (one starting at its end still can,
-        // if it has no length): every drag step asks for a window of a few frames, and the rest of a
-        // long track need not be looked at.
-        if (s > e)
-            break;
-        const int f = (*p)->EndFrame();
-        const bool startsInside = s >= start && s < e;
-        const bool endsInside = f > start && f <= e;
-        const bool spans = s < start && f > e;
-        if (startsInside || endsInside || spans)
-            fn(*p);
-    }
+                                        const std::function<void(const SequenceObjectPtr&)>& fn) {
+    impl_->InRange(start, end, fn);
+}
+void SequenceObjectList::ForEachInRange(int start, int end,
+                                        const std::function<void(const ConstSequenceObjectPtr&)>& fn) const {
+    impl_->InRange(start, end, fn);
 }
 
 void SequenceObjectList::FindAdjacentObjects(int frame, SequenceObjectPtr& previous, SequenceObjectPtr& next,
-                                             const SequenceObjectPtr& exclude) const {
-    const std::vector<SequenceObjectPtr>& objects = impl_->objects;
-    if (objects.empty())
-        return;
-    const KtID excluded = exclude ? exclude->ID() : KtID();
-    const auto p = impl_->LowerBound(frame);
-    // Backwards from the lower bound (from the last clip when there is none), clips covering the
-    // frame passed over.
-    for (auto q = p == objects.end() ? p - 1 : p;; --q) {
-        if ((*q)->ID() != excluded && (*q)->EndFrame() <= frame) {
-            previous = *q;
-            break;
-        }
-        if (q == objects.begin())
-            break;
-    }
-    for (auto q = p; q != objects.end(); ++q) {
-        if ((*q)->ID() != excluded && (*q)->StartFrame() > frame) {
-            next = *q;
-            break;
-        }
-    }
+                                             const ConstSequenceObjectPtr& exclude) {
+    impl_->Adjacent(frame, previous, next, exclude);
+}
+void SequenceObjectList::FindAdjacentObjects(int frame, ConstSequenceObjectPtr& previous,
+                                             ConstSequenceObjectPtr& next,
+                                             const ConstSequenceObjectPtr& exclude) const {
+    impl_->Adjacent(frame, previous, next, exclude);
 }
 
 void SequenceObjectList::ForEach(const std::function<void(SequenceObjectPtr)>& fn) {
-    std::as_const(*this).ForEach(fn);
+    impl_->Each(fn);
 }
-
-void SequenceObjectList::ForEach(const std::function<void(SequenceObjectPtr)>& fn) const {
-    const std::vector<SequenceObjectPtr> snapshot = impl_->objects;
-    for (const SequenceObjectPtr& object : snapshot)
-        fn(object);
+void SequenceObjectList::ForEach(const std::function<void(ConstSequenceObjectPtr)>& fn) const {
+    impl_->Each(fn);
 }
 
 void SequenceObjectList::Insert(const SequenceObjectPtr& object, int startFrame) {

@@ -35,8 +35,8 @@ void WriteObjects(QDomDocument& doc, QDomElement& track, const SequenceObjectLis
     QDomElement holder = doc.createElement(kObjects);
     track.appendChild(holder);
     QDomNode holderNode = holder;
-    objects.ForEach([&](const SequenceObjectPtr& object) {
-        if (const auto clip = std::dynamic_pointer_cast<Clip>(object))
+    objects.ForEach([&](const ConstSequenceObjectPtr& object) {
+        if (const auto clip = std::dynamic_pointer_cast<const Clip>(object))
             write(*clip, holderNode);
         else
             qWarning("A clip of the wrong kind on track %s is not saved",

@@ -78,7 +78,7 @@ std::vector<ProjectSnapshot::TrackEntry> TakeTracks(const TrackList& tracks,
         const SequenceObjectList& objects = track->Objects();
         clips->reserve(objects.Count());
         for (std::uint32_t i = 0; i < objects.Count(); ++i) {
-            const SequenceObjectPtr& clip = objects[i];
+            const ConstSequenceObjectPtr clip = objects[i];
             if (!clip)
                 continue;
             const std::uint64_t clipRevision = clip->Revision();

@@ -362,7 +362,7 @@ protected:
         const KtID track = sequence->VideoTracks().Front()->ID();
         const auto& pictures = sequence->VideoTracks().Front()->Objects();
         ASSERT_EQ(pictures.Count(), 2u);
-        const oxel::project::SequenceObjectPtr first = pictures[0], second = pictures[1];
+        const oxel::project::ConstSequenceObjectPtr first = pictures[0], second = pictures[1];
         effects::EffectsTreeWidget* browser =
             static_cast<EffectsPanel*>(Panel(common::PanelTypeEffects))->Widget()->Tree();
 
