@@ -671,10 +671,11 @@ int main(int argc, char** argv) {
         if (seconds < 0)
             return 1;
         const benchsupport::JobCost cost = OwnCost(seconds, before);
-        std::printf("export sequence 10 clips, %s colour values, LP%s: the floor %.2f s, %.1f CPU-s, peak %.0f MB; "
-                    "kernel %.1f CPU-s, %.0f minor faults, %.0f voluntary and %.0f involuntary switches\n",
-                    works.front()->name, threads.c_str(), seconds, cost.cpu, cost.peakMB, cost.systemCpu,
-                    cost.minorFaults, cost.voluntarySwitches, cost.involuntarySwitches);
+        std::printf(
+            "export sequence 10 clips, %s colour values, LP%s: the floor %.2f s, %.1f CPU-s, peak %.0f MB; "
+            "kernel %.1f CPU-s, %.0f minor faults, %.0f voluntary and %.0f involuntary switches\n",
+            works.front()->name, threads.c_str(), seconds, cost.cpu, cost.peakMB, cost.systemCpu,
+            cost.minorFaults, cost.voluntarySwitches, cost.involuntarySwitches);
         return 0;
     }
     const int hardware = static_cast<int>(std::thread::hardware_concurrency());

@@ -231,8 +231,8 @@ void RenderTransitionSource(RenderContext& context, int downsample, const Triang
     // then reads the run's input (LeaveMixForPlanes).
     std::optional<RunMayGoIntoBlend> sideMayLeaveRun;
     const RunMayGoIntoBlend mayGoIntoBlend(runMayGoIntoBlend ? &material : nullptr);
-    if (sideRun && mayLend && context.renderSettings->runsIntoBlend && material.Draws() == MaterialDraws::Shared &&
-        material.DrawsWithTheSharedPaths())
+    if (sideRun && mayLend && context.renderSettings->runsIntoBlend &&
+        material.Draws() == MaterialDraws::Shared && material.DrawsWithTheSharedPaths())
         sideMayLeaveRun.emplace(&material);
     if (material.Render(scratch, lists, 0, nullptr, context, downsample, 1.0f, noLights, nullptr) != 0) {
         sideMayLeaveRun.reset();
@@ -398,9 +398,9 @@ bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& ite
     // the run's own pass hands its stages.
     const auto runReadsHere = [&](const SideRun& side, const KtTexture& picture) {
         const KtTexture* input = side.left.input.get();
-        return side.Left() && input && input->Type() == GL_UNSIGNED_BYTE && input->Width() == picture.Width() &&
-               input->Height() == picture.Height() && input->Target() == picture.Target() &&
-               side.left.positionScale[0] == planes.positionScale[0] &&
+        return side.Left() && input && input->Type() == GL_UNSIGNED_BYTE &&
+               input->Width() == picture.Width() && input->Height() == picture.Height() &&
+               input->Target() == picture.Target() && side.left.positionScale[0] == planes.positionScale[0] &&
                side.left.positionScale[1] == planes.positionScale[1];
     };
     const bool fromFused = runReadsHere(fromRun, *lower), toFused = runReadsHere(toRun, *upper);
@@ -535,13 +535,13 @@ std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderCont
         return false;
     };
     try {
-        RenderTransitionSource(context, downsample, item.firstLayer, first, sources.first, true, &firstOwn, false,
-                               nullptr, sidesMayLeaveRuns ? &firstRun : nullptr);
+        RenderTransitionSource(context, downsample, item.firstLayer, first, sources.first, true, &firstOwn,
+                               false, nullptr, sidesMayLeaveRuns ? &firstRun : nullptr);
         if (firstRun.Left() && inputMayBeDrawnOver(firstRun))
             firstRun.Draw();
         first->SetDimensions(w0, h0, downsample);
-        RenderTransitionSource(context, downsample, item.secondLayer, first, sources.second, true,
-                               &secondOwn, false, nullptr, sidesMayLeaveRuns ? &secondRun : nullptr);
+        RenderTransitionSource(context, downsample, item.secondLayer, first, sources.second, true, &secondOwn,
+                               false, nullptr, sidesMayLeaveRuns ? &secondRun : nullptr);
         if (intoFrame) {
             pingPong.AttachTarget(second);
             frameAttached = true;
