@@ -398,7 +398,7 @@ bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& ite
     // the run's own pass hands its stages.
     const auto runReadsHere = [&](const SideRun& side, const KtTexture& picture) {
         const KtTexture* input = side.left.input.get();
-        return side.Left() && input && input->Type() == GL_UNSIGNED_BYTE &&
+        return side.Left() && input && input != frame.get() && input->Type() == GL_UNSIGNED_BYTE &&
                input->Width() == picture.Width() && input->Height() == picture.Height() &&
                input->Target() == picture.Target() && side.left.positionScale[0] == planes.positionScale[0] &&
                side.left.positionScale[1] == planes.positionScale[1];
