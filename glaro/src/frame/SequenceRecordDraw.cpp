@@ -444,11 +444,10 @@ bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& ite
     pass.viewportWidth = std::int32_t(output.RenderedWidth());
     pass.viewportHeight = std::int32_t(output.RenderedHeight());
     ShaderManager* const shaders = context.shaderManager.get();
-    // Drawn after all, the sides' runs draw their pictures first, which the mix then reads.
+    // Drawn after all, the sides' runs draw their pictures first, which the mix then reads; till then
+    // the runs hold the inputs the planes pass reads.
     auto sideRuns = std::make_shared<std::pair<SideRun, SideRun>>();
-    auto inputs = std::make_shared<std::pair<KtTexturePtr, KtTexturePtr>>(
-        fromFused ? fromRun.left.input : nullptr, toFused ? toRun.left.input : nullptr);
-    const auto draw = [mix, pass, lower, upper, frame, shaders, sideRuns, inputs] {
+    const auto draw = [mix, pass, lower, upper, frame, shaders, sideRuns] {
         sideRuns->first.Draw();
         sideRuns->second.Draw();
         const GlApi& gl = Gl();
