@@ -32,7 +32,9 @@
 // process of its own (--census-only) since the engine reads that switch once. With --blur the job is one
 // 4-second clip with a Blur of radius 20, ours alone. With
 // --lanes=N ours alone on N lanes, once, in a process that has run nothing before it, so that its
-// peak memory is that job's alone (and a heap profiler sees one job). Needs an X server.
+// peak memory is that job's alone (and a heap profiler sees one job); --keep=FILE then keeps its
+// file. With --floor the floor alone, once, so (with --census, after one export of ours, its census).
+// Needs an X server.
 
 #include "AppStart.h"
 #include "BareSequence.h"
@@ -538,13 +540,17 @@ bool ParseSize(const char* text, FrameFormat& format) {
 
 int main(int argc, char** argv) {
     int rounds = 1, onlyLanes = 0;
-    bool census = false, censusOnly = false, blurJob = false;
+    bool census = false, censusOnly = false, blurJob = false, floorOnly = false;
+    QString keep; // with --lanes=N, where ours is copied to
     std::vector<int> lanes = {1, 2, 4, 8};
     std::vector<const ColourWork*> works = {&kVisible, &kNeutral};
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--keep=", 7) == 0)
+            keep = QString::fromLocal8Bit(argv[i] + 7);
         if (std::strncmp(argv[i], "--lanes=", 8) == 0)
             onlyLanes = std::max(1, std::atoi(argv[i] + 8));
         blurJob = blurJob || std::strcmp(argv[i], "--blur") == 0;
+        floorOnly = floorOnly || std::strcmp(argv[i], "--floor") == 0;
         census = census || std::strcmp(argv[i], "--census") == 0;
         censusOnly = censusOnly || std::strcmp(argv[i], "--census-only") == 0;
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
@@ -630,6 +636,10 @@ int main(int argc, char** argv) {
         if (seconds < 0)
             return 1;
         const benchsupport::JobCost cost = OwnCost(seconds, before);
+        if (!keep.isEmpty()) {
+            QFile::remove(keep);
+            QFile::copy(folder.path() + QStringLiteral("/export.mp4"), keep);
+        }
         std::printf(
             "export sequence 10 clips, %s colour values, LP%s K=%d: ours %.2f s, %.1f CPU-s, peak %.0f MB; "
             "kernel %.1f CPU-s, %.0f minor faults, %.0f voluntary and %.0f involuntary switches\n",
@@ -641,6 +651,33 @@ int main(int argc, char** argv) {
         std::printf("melt: not installed, the comparison is skipped\n");
     if (!bare.Prepare())
         return 1;
+    if (floorOnly) {
+        const QString floorFolder = folder.path() + QLatin1Char('/') + QLatin1String(works.front()->name);
+        QDir().mkpath(floorFolder);
+        // The census replaces entries of GL's table, which the process's first engine fills afresh:
+        // one export of ours first, uncounted.
+        if (census && ExportOnce(folder.path(), *works.front()) < 0)
+            return 1;
+        benchsupport::ResetPeakMemory();
+        const rusage before = benchsupport::ProcessUsage();
+        if (census)
+            benchsupport::StartPassCensus();
+        const double seconds = BareExportOnce(floorFolder, bare, *works.front());
+        if (census)
+            benchsupport::StopPassCensus((std::string("sequence 10 clips, ") + works.front()->name +
+                                          " colour values, the floor's passes")
+                                             .c_str(),
+                                         kClips * kClipFrames, g_format.width, g_format.height);
+        if (seconds < 0)
+            return 1;
+        const benchsupport::JobCost cost = OwnCost(seconds, before);
+        std::printf(
+            "export sequence 10 clips, %s colour values, LP%s: the floor %.2f s, %.1f CPU-s, peak %.0f MB; "
+            "kernel %.1f CPU-s, %.0f minor faults, %.0f voluntary and %.0f involuntary switches\n",
+            works.front()->name, threads.c_str(), seconds, cost.cpu, cost.peakMB, cost.systemCpu,
+            cost.minorFaults, cost.voluntarySwitches, cost.involuntarySwitches);
+        return 0;
+    }
     const int hardware = static_cast<int>(std::thread::hardware_concurrency());
     std::vector<JobRuns> jobs;
     for (const ColourWork* work : works) {

@@ -740,6 +740,80 @@ TEST_F(StageRuns, ATransitionsMixIsMadeIntoThePlanesFromItsSides) {
     }
 }
 
+// A dissolve alone in its frame whose sides end in runs of pixel stages: read back as planes, neither
+// side's run is drawn; the planes pass puts each side's input through its run before the mix, and the
+// planes are within one code value of those of the frame drawn side by side. A side whose last effect
+// has no stage is drawn as ever, and so is a run whose input is the engine's own picture that the
+// other side's draw takes after it.
+TEST_F(StageRuns, ADissolvesSidesPutTheirInputsThroughTheirRunsInThePlanesPass) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString first = WriteColours(folder);
+    QImage other(kWidth, kHeight, QImage::Format_RGBA8888);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            other.setPixel(x, y, qRgba((x * 3 + 90) % 256, (y * 13 + 40) % 256, (x * y) % 256, 255));
+    const QString second = folder.filePath("other.png");
+    ASSERT_TRUE(other.save(second));
+    const struct {
+        const char* name;
+        std::vector<Effect> outgoing, incoming;
+        std::uint64_t runsLeft;
+    } cases[] = {
+        {"no effects", {}, {}, 0},
+        {"a run on the incoming side", {}, {kHues}, 1},
+        {"a run on each side", {kBrightness, kHues}, {kHues}, 2},
+        {"the outgoing side's run after a module without a stage", {kEmboss, kHues}, {kBrightness}, 1},
+        {"the incoming side's run after a module without a stage", {kBrightness}, {kEmboss, kHues}, 2},
+        {"a module without a stage last", {kHues, kEmboss}, {kBrightness, kHues}, 1},
+    };
+    const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT601, false};
+    const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(kWidth, kHeight);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sequence = NewSequence(50);
+        const oxel::project::VideoTrackPtr& track = sequence->VideoTracks()[0];
+        const oxel::project::VisualObjectPtr clips[2] = {
+            AddClip(sequence, track, first, 0, 25, c.outgoing),
+            AddClip(sequence, track, second, 25, 50, c.incoming)};
+        const auto transition = oxel::project::Transition::Create(host.Plugin(L"Cross Dissolve"));
+        transition->SetRelativeStartFrame(-5);
+        transition->SetLength(10);
+        transition->SetFromObject(clips[0]->ID());
+        transition->SetToObject(clips[1]->ID());
+        clips[0]->SetOutgoingTransition(transition);
+        clips[1]->SetIncomingTransition(transition);
+
+        const auto engine = NewEngine();
+        oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+        engine->BeginExport();
+        oxel::glaro::FrameReadBack ring(1);
+        const auto planes = [&](bool mixed, std::uint64_t runsLeft) {
+            renderer.renderSettings->mixesMixedIntoPlanes = mixed;
+            const std::uint64_t left = renderer.effectCensus.runsLeftForPlanes;
+            const std::uint64_t mixes = renderer.framesMixedIntoPlanes;
+            std::vector<std::uint8_t> out(size, 0xEE);
+            engine->StartRenderFrame(sequence, 23, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth,
+                                     kHeight, format, ring);
+            engine->FinishRenderFrame(ring, size, out.data());
+            EXPECT_EQ(renderer.effectCensus.runsLeftForPlanes - left, runsLeft)
+                << (mixed ? "mixed" : "drawn");
+            EXPECT_EQ(renderer.framesMixedIntoPlanes - mixes, mixed ? 1u : 0u) << (mixed ? "mixed" : "drawn");
+            return out;
+        };
+        const std::vector<std::uint8_t> fromInputs = planes(true, c.runsLeft);
+        const std::vector<std::uint8_t> drawn = planes(false, 0);
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        ASSERT_EQ(fromInputs.size(), drawn.size());
+        EXPECT_LE(WorstDifference(fromInputs, drawn), 1);
+        // Not one side alone: the frame holds both pictures.
+        EXPECT_GT(*std::max_element(drawn.begin(), drawn.begin() + kWidth * kHeight) -
+                      *std::min_element(drawn.begin(), drawn.begin() + kWidth * kHeight),
+                  50);
+    }
+}
+
 // A sequence frame starts transparent, but its clear-only pass is made only where a draw reads the
 // frame: a lone clip whose picture becomes the frame and a mix left to the planes pass make none,
 // clips composited over the frame (smaller than it) need it, and what lies beyond them stays

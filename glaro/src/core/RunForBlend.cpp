@@ -76,4 +76,13 @@ void TakeRunLeftForBlend(EffectCensus& census) {
     t_left = LeftRun{};
 }
 
+bool TakeRunLeftForBlend(RunLeftForBlend& run, std::function<void()>& draw) {
+    if (!t_left.left)
+        return false;
+    LeftRun left = std::exchange(t_left, LeftRun{});
+    run = std::move(left.run);
+    draw = std::move(left.draw);
+    return true;
+}
+
 } // namespace oxel::glaro::lib

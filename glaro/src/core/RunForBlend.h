@@ -50,5 +50,9 @@ const RunLeftForBlend* RunLeftInto(const kcore::gl::KtTexture& picture);
 void DrawRunLeftForBlend();
 // The composite drew the run from its input: it is forgotten undrawn, counted in the census.
 void TakeRunLeftForBlend(EffectCensus& census);
+// Hands the run left on this thread, with the draw that makes its picture, to the caller, which
+// either makes the picture from the run's input itself or calls the draw before anything reads the
+// picture; nothing is left afterwards. False when no run is left.
+bool TakeRunLeftForBlend(RunLeftForBlend& run, std::function<void()>& draw);
 
 } // namespace oxel::glaro::lib

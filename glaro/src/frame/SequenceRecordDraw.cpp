@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -163,6 +164,31 @@ bool PictureStandsInForSide(const Canvas& picture, const Canvas& side) {
            std::int32_t(side.RenderedHeight()) == b.Height();
 }
 
+// A transition side's last run of pixel stages left undrawn: its picture (the side's texture) is
+// unwritten until `draw` draws the run, and the planes pass may instead read the run's input and put
+// it through the stages itself, before the transition's mix.
+struct SideRun {
+    RunLeftForBlend left;
+    std::function<void()> draw;
+    bool Left() const { return static_cast<bool>(draw); }
+    // Draws the run into the side's picture, once, leaving the active unit and unit 0's texture as
+    // it found them.
+    void Draw() {
+        std::function<void()> pass = std::exchange(draw, nullptr);
+        if (!pass)
+            return;
+        const GlApi& gl = Gl();
+        GLint active = GL_TEXTURE0, bound = 0;
+        gl.GetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        pass();
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, GLuint(bound));
+        gl.ActiveTexture(GLenum(active));
+    }
+};
+
 // Composites one clip's list over the destination's picture, which holds the result afterwards. A
 // transition side is drawn with the normal blend into a destination cleared first; an empty side
 // leaves it transparent at the scratch canvas's size. `overEmptyFrame`: the destination is a frame
@@ -175,7 +201,7 @@ bool PictureStandsInForSide(const Canvas& picture, const Canvas& side) {
 void RenderTransitionSource(RenderContext& context, int downsample, const TriangleListPtr& list,
                             const CanvasPtr& scratch, const CanvasPtr& destination, bool transitionSide,
                             std::optional<Canvas>* lent = nullptr, bool overEmptyFrame = false,
-                            bool* clearPending = nullptr) {
+                            bool* clearPending = nullptr, SideRun* sideRun = nullptr) {
     PingPong& pingPong = *context.pingPong;
     const bool mayLend = transitionSide && lent && list && CoversSideExactly(context, *list, *destination);
     // A clip alone over an empty frame with the normal blend is a side of its own: its picture, when
@@ -201,13 +227,29 @@ void RenderTransitionSource(RenderContext& context, int downsample, const Triang
     const bool runMayGoIntoBlend =
         !transitionSide && !mayBecomeFrame && context.renderSettings->runsIntoBlend &&
         material.Draws() == MaterialDraws::Shared && material.DrawsWithTheSharedPaths();
+    // A side lent its picture may leave its last run undrawn too: the mix left to the planes pass
+    // then reads the run's input (LeaveMixForPlanes).
+    std::optional<RunMayGoIntoBlend> sideMayLeaveRun;
     const RunMayGoIntoBlend mayGoIntoBlend(runMayGoIntoBlend ? &material : nullptr);
+    if (sideRun && mayLend && context.renderSettings->runsIntoBlend &&
+        material.Draws() == MaterialDraws::Shared && material.DrawsWithTheSharedPaths())
+        sideMayLeaveRun.emplace(&material);
     if (material.Render(scratch, lists, 0, nullptr, context, downsample, 1.0f, noLights, nullptr) != 0) {
+        sideMayLeaveRun.reset();
         // Nothing to show at this frame: the destination keeps its picture, a side its cleared one.
         if (mayLend)
             ClearCanvas(context, destination);
         ClearIfPending(context, destination, clearPending);
         return;
+    }
+    if (sideMayLeaveRun) {
+        // Kept undrawn only where the side shows the run's own target as its picture; anything else
+        // reads the picture, so the run is drawn now.
+        const CanvasPtr& picture = pingPong.Source();
+        if (RunLeftInto(*picture->Texture()) && !pingPong.HasBoundSource() &&
+            PictureStandsInForSide(*picture, *destination))
+            TakeRunLeftForBlend(sideRun->left, sideRun->draw);
+        sideMayLeaveRun.reset();
     }
     if (mayLend) {
         const CanvasPtr& picture = pingPong.Source();
@@ -321,7 +363,8 @@ bool SideReadsAsRows(const Canvas& side, const Canvas& output) {
 // stage into the frame after all when anything else needs the picture. False, with nothing left,
 // for a transition without a stage, one that wants its own pass, or sides the pass cannot read so.
 bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& item, int downsample,
-                       float pixelAspect, const CanvasPtr& from, const CanvasPtr& to, const Canvas& output) {
+                       float pixelAspect, const CanvasPtr& from, const CanvasPtr& to, const Canvas& output,
+                       SideRun& fromRun, SideRun& toRun) {
     std::shared_ptr<project::AbstractPlugin> plugin = item.transition ? item.transition->Plugin() : nullptr;
     auto* video = dynamic_cast<project::AbstractPluginVideoTransition*>(plugin.get());
     if (!video || !video->Stage() || video->Stage()->kind != OxelStageMix ||
@@ -348,19 +391,51 @@ bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& ite
         return false;
     YuvPairMix planes;
     const KtTexturePtr lower = from->Texture(), upper = to->Texture(), frame = output.Texture();
-    planes.lower = lower.get();
-    planes.upper = upper.get();
+    planes.positionScale[0] = float(output.RequestedWidth()) / float(output.RenderedWidth());
+    planes.positionScale[1] = float(output.RequestedHeight()) / float(output.RenderedHeight());
+    // A side's run left undrawn is read from its input, texel for texel with the side's picture, and
+    // put through the run's stages here, rounded as the run's target would hold it, with the position
+    // the run's own pass hands its stages.
+    const auto runReadsHere = [&](const SideRun& side, const KtTexture& picture) {
+        const KtTexture* input = side.left.input.get();
+        return side.Left() && input && input != frame.get() && input->Type() == GL_UNSIGNED_BYTE &&
+               input->Width() == picture.Width() && input->Height() == picture.Height() &&
+               input->Target() == picture.Target() && side.left.positionScale[0] == planes.positionScale[0] &&
+               side.left.positionScale[1] == planes.positionScale[1];
+    };
+    const bool fromFused = runReadsHere(fromRun, *lower), toFused = runReadsHere(toRun, *upper);
+    // A run not read here is drawn: the pass reads its picture.
+    if (!fromFused)
+        fromRun.Draw();
+    if (!toFused)
+        toRun.Draw();
+    planes.lower = fromFused ? fromRun.left.input.get() : lower.get();
+    planes.upper = toFused ? toRun.left.input.get() : upper.get();
     planes.mixed = true;
     const std::string& text = mix.stage->variants.at(std::size_t(mix.values.variant));
-    planes.environments = WithStagePrefix(text, "Mix_") +
+    std::string runs;
+    if (fromFused)
+        runs += StageRunSource(fromRun.left.run, "Lower", true);
+    if (toFused)
+        runs += StageRunSource(toRun.left.run, "Upper", true);
+    planes.environments = runs + WithStagePrefix(text, "Mix_") +
                           "vec4 PairMix(vec4 lower, vec4 upper, vec2 position)\n"
-                          "{\n"
+                          "{\n" +
+                          std::string(fromFused ? "\tlower = Lower_Rounded(Lower(lower, position));\n" : "") +
+                          std::string(toFused ? "\tupper = Upper_Rounded(Upper(upper, position));\n" : "") +
                           "\tvec4 c = Mix_Apply(lower, upper, position);\n"
                           "\treturn roundEven(clamp(c, 0.0, 1.0) * 255.0) * (1.0 / 255.0);\n"
                           "}\n";
-    planes.positionScale[0] = float(output.RequestedWidth()) / float(output.RenderedWidth());
-    planes.positionScale[1] = float(output.RequestedHeight()) / float(output.RenderedHeight());
-    planes.setUniforms = [mix](const KtShaderProgram& program) { SetStageUniforms(program, mix, "Mix_"); };
+    const StageRun noRun;
+    const StageRun& fromStages = fromFused ? fromRun.left.run : noRun;
+    const StageRun& toStages = toFused ? toRun.left.run : noRun;
+    planes.setUniforms = [mix, fromStages, toStages](const KtShaderProgram& program) {
+        if (!fromStages.empty())
+            SetStageRunUniforms(program, fromStages, "Lower");
+        if (!toStages.empty())
+            SetStageRunUniforms(program, toStages, "Upper");
+        SetStageUniforms(program, mix, "Mix_");
+    };
     StageMixFrame pass;
     pass.outgoing = fromRecord;
     pass.incoming = toRecord;
@@ -369,7 +444,12 @@ bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& ite
     pass.viewportWidth = std::int32_t(output.RenderedWidth());
     pass.viewportHeight = std::int32_t(output.RenderedHeight());
     ShaderManager* const shaders = context.shaderManager.get();
-    const auto draw = [mix, pass, lower, upper, frame, shaders] {
+    // Drawn after all, the sides' runs draw their pictures first, which the mix then reads; till then
+    // the runs hold the inputs the planes pass reads.
+    auto sideRuns = std::make_shared<std::pair<SideRun, SideRun>>();
+    const auto draw = [mix, pass, lower, upper, frame, shaders, sideRuns] {
+        sideRuns->first.Draw();
+        sideRuns->second.Draw();
         const GlApi& gl = Gl();
         const ScopedFramebufferAndViewport kept;
         const KtFrameBuffer frameBuffer;
@@ -379,7 +459,20 @@ bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& ite
         DrawStageMixPass(*shaders, mix, pass);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, frame->Target(), 0, 0);
     };
-    return LeaveFrameDraw(frame, std::move(planes), draw);
+    if (!LeaveFrameDraw(frame, std::move(planes), draw))
+        return false;
+    // The runs read here are the draw's to make, if anything needs the sides' pictures after all.
+    if (fromFused) {
+        CountEffectWork(context.effectCensus, &EffectCensus::runsLeftForPlanes);
+        CountEffectWork(context.effectCensus, &EffectCensus::fusedStages, fromRun.left.run.size());
+        sideRuns->first = std::exchange(fromRun, SideRun{});
+    }
+    if (toFused) {
+        CountEffectWork(context.effectCensus, &EffectCensus::runsLeftForPlanes);
+        CountEffectWork(context.effectCensus, &EffectCensus::fusedStages, toRun.left.run.size());
+        sideRuns->second = std::exchange(toRun, SideRun{});
+    }
+    return true;
 }
 
 } // namespace
@@ -421,11 +514,33 @@ std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderCont
     if (!intoFrame)
         ClearIfPending(context, second, clearPending);
     bool frameAttached = false;
+    // The sides' last runs left undrawn for a mix the planes pass may make (LeaveMixForPlanes); drawn
+    // before anything else reads the sides, and however the record ends.
+    SideRun firstRun, secondRun;
+    const bool sidesMayLeaveRuns = intoFrame && context.renderSettings->mixesMixedIntoPlanes &&
+                                   context.renderSettings->runsMixedIntoPlanes && MayLeaveLastDraw(&item);
+    const auto drawSideRuns = [&] {
+        firstRun.Draw();
+        secondRun.Draw();
+    };
+    // A side's run input that the other side's draw may write into (one of the canvases the record
+    // draws with) cannot wait for the planes pass: its run is drawn before the other side.
+    const auto inputMayBeDrawnOver = [&](const SideRun& side) {
+        const KtTexture* input = side.left.input.get();
+        for (const CanvasPtr* canvas : {&pingPong.Source(), &pingPong.Target(), &first, &second, &target,
+                                        &sources.first, &sources.second})
+            if (*canvas && (*canvas)->Texture().get() == input)
+                return true;
+        return false;
+    };
     try {
-        RenderTransitionSource(context, downsample, item.firstLayer, first, sources.first, true, &firstOwn);
+        RenderTransitionSource(context, downsample, item.firstLayer, first, sources.first, true, &firstOwn,
+                               false, nullptr, sidesMayLeaveRuns ? &firstRun : nullptr);
+        if (firstRun.Left() && inputMayBeDrawnOver(firstRun))
+            firstRun.Draw();
         first->SetDimensions(w0, h0, downsample);
-        RenderTransitionSource(context, downsample, item.secondLayer, first, sources.second, true,
-                               &secondOwn);
+        RenderTransitionSource(context, downsample, item.secondLayer, first, sources.second, true, &secondOwn,
+                               false, nullptr, sidesMayLeaveRuns ? &secondRun : nullptr);
         if (intoFrame) {
             pingPong.AttachTarget(second);
             frameAttached = true;
@@ -444,7 +559,9 @@ std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderCont
             *clearPending = false;
         }
         const bool left = mayLeave && LeaveMixForPlanes(context, item, downsample, pixelAspect, sources.first,
-                                                        sources.second, *target);
+                                                        sources.second, *target, firstRun, secondRun);
+        // Whatever the planes pass does not read from its input is drawn before the sides are read.
+        drawSideRuns();
         if (left) {
             CountEffectWork(context.effectCensus, &EffectCensus::mixesLeftForPlanes);
             Gl().ActiveTexture(GL_TEXTURE0);
@@ -459,6 +576,9 @@ std::int32_t RenderSequenceRecord(const VisualObjectTransition& item, RenderCont
                                  *target, frameIsClear);
         }
     } catch (...) {
+        // The runs' draws hold what they read; the frame fails, nothing reads their pictures.
+        firstRun = SideRun{};
+        secondRun = SideRun{};
         giveBack();
         if (frameAttached)
             pingPong.AttachTarget(second);
