@@ -14,6 +14,7 @@
 #include <project/Mask.h>
 #include <project/MotionPath.h>
 #include <project/PointLayer.h>
+#include <project/Project.h>
 #include <project/TextLayer.h>
 #include <project/Tracker.h>
 #include <project/Transition.h>
@@ -91,6 +92,10 @@ static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindAudioObjectBy
                              std::shared_ptr<const AudioObject>>);
 static_assert(!YieldsConst<decltype(Writer<EditorSequence>().VideoTracks())>);
 static_assert(std::is_same_v<decltype(Writer<EditorSequence>().FindObjectByID(AnID())), SequenceObjectPtr>);
+
+// A project's sequence.
+static_assert(std::is_same_v<decltype(Reader<Project>().Sequence()), std::shared_ptr<const EditorSequence>>);
+static_assert(std::is_same_v<decltype(Writer<Project>().Sequence()), EditorSequencePtr>);
 
 class ConstChildren : public LayerFixture {};
 
