@@ -18,7 +18,9 @@
 // screen blend, which the compositor computes in its program reading a copy of the layer below:
 // EngineScreen/1 with the run drawn by that program (the default), EngineScreen/0 with the run's own
 // pass first (runsIntoBlend off), beside BareScreenPass, the two stages and the screen over the
-// lower picture in one bare pass. Needs the GL context of the test harness: run it under a display.
+// lower picture in one bare pass. The screened layer lies on whole pixels, so it is drawn without a
+// multisample buffer; its frame is checked against the multisampled one, byte for byte. Needs the GL
+// context of the test harness: run it under a display.
 
 #include <plugintest/EngineComposition.h>
 #include <plugintest/RealHost.h>
@@ -241,6 +243,7 @@ struct Fixture {
             if (n > 0)
                 benchmark::AddCustomContext("picture check " + std::to_string(n), PictureCheck(n));
         benchmark::AddCustomContext("picture check screen", PictureCheck(2, true));
+        benchmark::AddCustomContext("screen against its multisampled frame", AgainstMultisampled());
     }
 
     ~Fixture() {
@@ -332,6 +335,28 @@ struct Fixture {
         char text[96];
         std::snprintf(text, sizeof text, "mean difference %.3f per channel value, at most %d",
                       sum / double(row * std::size_t(g_height)), worst);
+        return text;
+    }
+
+    // The screened layer lies on whole pixels and is drawn single-sampled; drawn through the
+    // multisample buffer instead, the frame must be the same to the byte.
+    std::string AgainstMultisampled() {
+        oxel::glaro::Glaro& engine = screen->Engine();
+        auto& settings = *screen->Renderer().renderSettings;
+        const auto render = [&](bool wholePixels) {
+            settings.wholePixelBlendPrograms = wholePixels;
+            engine.BeginExport();
+            EngineFrame(2, 0, true);
+            engine.EndExport();
+            return frame;
+        };
+        const std::vector<std::uint8_t> multisampled = render(false);
+        const std::vector<std::uint8_t> single = render(true);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < single.size(); ++i)
+            differing += single[i] != multisampled[i];
+        char text[96];
+        std::snprintf(text, sizeof text, "%zu of %zu bytes differ", differing, single.size());
         return text;
     }
 

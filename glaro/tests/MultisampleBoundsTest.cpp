@@ -20,6 +20,7 @@
 #include <project/FontCache.h>
 #include <project/GradeLayer.h>
 #include <project/ImageAsset.h>
+#include <project/Mask.h>
 #include <project/PropertyKeys.h>
 
 #include <QColor>
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace materialtest;
@@ -131,10 +133,11 @@ protected:
     }
 
     // A camera looking at the composition's centre from its focal distance.
-    void Camera() {
+    std::shared_ptr<CameraLayer> Camera() {
         auto camera = Place(CameraLayer::Create(L"Camera", 0, 100, 100, 0));
         camera->Animation().SetStaticValue(keys::kPosition, KtPoint3_32f(0, 0, 100));
         camera->Animation().SetStaticValue(keys::kTarget, KtPoint3_32f(0, 0, 0));
+        return camera;
     }
     // Half-transparent textured particles with alternating blends at the given positions, of one
     // picture or, with `twoPictures`, of two files by turns.
@@ -378,9 +381,11 @@ TEST_F(MultisampleBounds, TheCountedFlushWaitsWhileTheTargetStaysTheSame) {
 }
 
 // A picture layer drawn at its own pixels on whole pixels (centred, of even size) needs no
-// multisample buffer: no resolve, and the frame is the full multisampled one. Any other placement
-// (moved, scaled, between pixels, turned, or centred at an odd size) is multisampled still, and
-// the frames agree too.
+// multisample buffer: no resolve, and the frame is the full multisampled one, whether it is drawn in
+// place (normal) or by a blend program over a copy of the frame (screen, overlay, difference). Any
+// other placement (moved, scaled, between pixels, turned, centred at an odd size, or in a
+// composition of narrow pixels, where its edges cover pixels in part) is multisampled still, and the
+// frames agree too.
 TEST_F(MultisampleBounds, LayersOnWholePixelsAreTheMultisampledFrame) {
     // A picture of different texels everywhere, with transparent and half-transparent ones.
     QImage image(24, 16, QImage::Format_ARGB32);
@@ -405,27 +410,83 @@ TEST_F(MultisampleBounds, LayersOnWholePixelsAreTheMultisampledFrame) {
         layer->Animation().SetStaticValue(keys::kRotationZ, turn);
         return layer;
     };
+    // What else the shot has.
+    enum class Also { Nothing, NarrowPixels, LensWithDepthOfField, MotionBlur, FeatheredMask };
     struct Case {
         const char* name;
         float x, y, scale, turn;
-        bool oddSize, wholePixels;
+        bool oddSize;
+        Also also;
+        // The frame's resolves with the layer drawn in place, and with it drawn by a blend program.
+        std::size_t inPlaceResolves, programResolves;
     };
+    // On narrow pixels, through a lens with depth of field or with motion blur the background is
+    // multisampled too: an in-place layer's batch may share its run, and so its resolve; a blend
+    // program's batch resolves on its own.
     const Case cases[] = {
-        {"centred", 0, 0, 100, 0, false, true},   {"moved by whole pixels", -31, 17, 100, 0, false, false},
-        {"doubled", 6, -4, 200, 0, false, false}, {"between pixels", 10.3f, -6.6f, 100, 0, false, false},
-        {"turned", -8, 4, 100, 20, false, false}, {"odd size, centred", 0, 0, 100, 0, true, false},
+        {"centred", 0, 0, 100, 0, false, Also::Nothing, 0, 0},
+        {"moved by whole pixels", -31, 17, 100, 0, false, Also::Nothing, 1, 1},
+        {"doubled", 6, -4, 200, 0, false, Also::Nothing, 1, 1},
+        {"doubled, centred", 0, 0, 200, 0, false, Also::Nothing, 1, 1},
+        {"between pixels", 10.3f, -6.6f, 100, 0, false, Also::Nothing, 1, 1},
+        {"half a pixel off", 0.5f, 0, 100, 0, false, Also::Nothing, 1, 1},
+        {"turned", -8, 4, 100, 20, false, Also::Nothing, 1, 1},
+        {"odd size, centred", 0, 0, 100, 0, true, Also::Nothing, 1, 1},
+        {"centred on narrow pixels", 0, 0, 100, 0, false, Also::NarrowPixels, 1, 2},
+        {"centred, through a lens", 0, 0, 100, 0, false, Also::LensWithDepthOfField, 2, 2},
+        {"centred, motion-blurred", 0, 0, 100, 0, false, Also::MotionBlur, 1, 1},
+        // A feathered mask is in the layer's picture: its composite reads it texel for texel all the same.
+        {"centred, masked", 0, 0, 100, 0, false, Also::FeatheredMask, 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        composition = NewComposition(L"Pictures", Width, Height);
-        // A background at its own pixels on whole pixels.
-        Solid({0.2f, 0.3f, 0.4f, 1}, Width, Height);
-        place(c.x, c.y, c.scale, c.turn, c.oddSize);
-        const ImageRGBA8 full = Render(false);
-        const ImageRGBA8 bounded = Render(true);
-        EXPECT_EQ(Blits().size(), c.wholePixels ? 0u : 1u);
-        ExpectSamePicture(bounded, full);
-    }
+    using oxel::project::Blend;
+    const struct {
+        const char* name;
+        Blend blend;
+        bool byProgram;
+    } blends[] = {
+        {"normal", Blend::Normal, false},
+        {"screen", Blend::Screen, true},
+        {"overlay", Blend::Overlay, true},
+        {"difference", Blend::Difference, true},
+    };
+    for (const Case& c : cases)
+        for (const auto& b : blends) {
+            SCOPED_TRACE(std::string(c.name) + ", " + b.name);
+            composition = NewComposition(L"Pictures", Width, Height);
+            if (c.also == Also::NarrowPixels)
+                composition->Settings().SetPixelAspectRatio(oxel::project::PAR_NTSC);
+            renderer->renderSettings->depthOfField = c.also == Also::LensWithDepthOfField;
+            renderer->renderSettings->motionBlur = c.also == Also::MotionBlur;
+            if (c.also == Also::LensWithDepthOfField)
+                Camera()->SetDepthOfField(true);
+            // A background at its own pixels on whole pixels.
+            Solid({0.2f, 0.3f, 0.4f, 1}, Width, Height);
+            auto layer = place(c.x, c.y, c.scale, c.turn, c.oddSize);
+            layer->SetBlendMode(b.blend);
+            if (c.also == Also::FeatheredMask) {
+                const auto mask = oxel::project::Mask::Create(L"Mask");
+                mask->EditPath([&](auto& p) { p.SetParentID(mask->ID()); });
+                for (const auto& [mx, my] :
+                     {std::pair{-10.0f, -6.0f}, {9.0f, -7.0f}, {11.0f, 5.0f}, {-8.0f, 6.0f}})
+                    mask->EditPath([&](auto& p) {
+                        p.Points().Append(oxel::project::PathPoint::Create(mx, my, mask->Path().ID()));
+                    });
+                mask->EditPath([&](auto& p) { p.SetClosed(true); });
+                mask->Animation().SetStaticValue(keys::kFeather, 3.0f);
+                layer->AddMask(mask);
+            }
+            if (c.also == Also::MotionBlur) {
+                composition->RenderSettings().SetMotionBlurEnabled(true);
+                layer->SetMotionBlur(true);
+            }
+            const ImageRGBA8 full = Render(false);
+            const std::uint64_t before = renderer->blendsDrawnSingleSampled;
+            const ImageRGBA8 bounded = Render(true);
+            const std::size_t resolves = b.byProgram ? c.programResolves : c.inPlaceResolves;
+            EXPECT_EQ(Blits().size(), resolves);
+            EXPECT_EQ(renderer->blendsDrawnSingleSampled - before, b.byProgram && resolves == 0 ? 1u : 0u);
+            ExpectSamePicture(bounded, full);
+        }
 }
 
 // A run closed after its target stopped being the ping-pong's target resolves into the target it

@@ -88,6 +88,9 @@ struct ChainCase {
     // What the fused frame's effect loop drew: the engine's passes and their stages, the modules' own,
     // and the runs the layer's composite drew from their input.
     std::uint64_t fusedPasses, fusedStages, modulePasses, runsInBlend;
+    // The layer's batches that a blend program drew single-sampled at their whole pixels in a
+    // multisampled frame (which the frame through the multisample buffer is, all the same).
+    std::uint64_t singleSampledBlends = 0;
     // The frame's size beyond the picture's: the engine's working textures are then larger than it.
     int margin = 0;
     // How the layer is placed and composited, when not at its own pixels with the normal blend, or
@@ -180,7 +183,7 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
     };
     // An export draws a resampled layer multisampled; a render without samples reaches the composite's
     // own filtering.
-    const auto scaledSingleSampled = [&](AssetLayer& layer, RenderSettings& settings) {
+    const auto scaledUnsampled = [&](AssetLayer& layer, RenderSettings& settings) {
         scaled(layer, settings);
         settings.maxSamples = 0;
     };
@@ -213,6 +216,15 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
     const auto screen = blended(Blend::Screen, 100);
     const auto overlay = blended(Blend::Overlay, 70);
     const auto difference = blended(Blend::Difference, 80);
+    const auto scaledScreen = [&](AssetLayer& layer, RenderSettings& settings) {
+        scaled(layer, settings);
+        screen(layer, settings);
+    };
+    // Through the multisample buffer, as a layer off its whole pixels is drawn.
+    const auto buffered = [&](AssetLayer& layer, RenderSettings& settings) {
+        difference(layer, settings);
+        settings.wholePixelBlendPrograms = false;
+    };
     const ChainCase cases[] = {
         {"one stage", {kBrightness}, false, 0, 1, 0, 1},
         {"a pair", {kBrightness, kHues}, false, 0, 2, 0, 1},
@@ -221,35 +233,41 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         {"a triple with a stage reading the position", {kGamma, kNoise, kInvert}, false, 0, 3, 0, 1},
         {"four", {kBrightness, kGamma, kHues, kInvert}, false, 0, 4, 0, 1},
         // Working textures larger than the picture: a later stage is handed the run's target as its input.
-        {"a later stage reading its input's texture", {kBrightness, kFourPoints}, false, 0, 2, 0, 1, 16},
+        {"a later stage reading its input's texture", {kBrightness, kFourPoints}, false, 0, 2, 0, 1, 0, 16},
         {"neutral values", {kBrightness, kHuesNeutral}, false, 0, 2, 0, 1},
         {"a module without a stage between", {kBrightness, kEmboss, kHues}, false, 1, 2, 1, 1},
         {"a disabled module between", {kBrightness, disabledEmboss, kHues}, false, 0, 2, 0, 1},
         {"a module that grows the picture between", {kBrightness, kHues, kShadow, kHues}, false, 2, 3, 1, 0},
         {"a mask before the run", {kBrightness, kHues}, true, 0, 2, 0, 1},
-        {"a run before a stageless module", {kBrightness, kHues, kEmboss}, false, 1, 2, 1, 0, 0, {}, false},
+        {"a run before Emboss", {kBrightness, kHues, kEmboss}, false, 1, 2, 1, 0, 0, 0, {}, false},
         // Resampled by its composite, the run's picture is not the run applied after the filter.
-        {"a scaled layer", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, scaled, false},
-        {"a scaled layer unsampled", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, scaledSingleSampled, false},
-        {"a rotated layer", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, rotated},
-        {"a layer half a pixel off the grid", {kBrightness, kNoise}, false, 1, 2, 0, 0, 0, offGrid, false},
-        {"opacity and the add blend", {kBrightness, kHues}, false, 0, 2, 0, 1, 0, added},
-        // The blends the program computes, over a layer below: each reads the destination's copy.
-        {"screen over another", {kBrightness, kHues}, false, 0, 2, 0, 1, 0, screen, true, true},
-        {"overlay over another, part opaque", {kHues, kGamma}, false, 0, 2, 0, 1, 0, overlay, true, true},
-        {"difference and noise", {kBrightness, kNoise}, false, 0, 2, 0, 1, 0, difference, true, true},
+        {"a scaled layer", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, 0, scaled, false},
+        {"a scaled layer unsampled", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, 0, scaledUnsampled, false},
+        {"a rotated layer", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, 0, rotated},
+        {"half a pixel off the grid", {kBrightness, kNoise}, false, 1, 2, 0, 0, 0, 0, offGrid, false},
+        {"opacity and the add blend", {kBrightness, kHues}, false, 0, 2, 0, 1, 0, 0, added},
+        // The blends the program computes, over a layer below: each reads the destination's copy,
+        // drawn single-sampled at the layer's whole pixels.
+        {"screen over another", {kBrightness, kHues}, false, 0, 2, 0, 1, 1, 0, screen, true, true},
+        {"overlay over another, part opaque", {kHues, kGamma}, false, 0, 2, 0, 1, 1, 0, overlay, true, true},
+        {"difference and noise", {kBrightness, kNoise}, false, 0, 2, 0, 1, 1, 0, difference, true, true},
+        // Resampled by its composite, a blend program's layer is multisampled still.
+        {"a scaled layer screened", {kBrightness, kHues}, false, 1, 2, 0, 0, 0, 0, scaledScreen, false, true},
         // The run's own pass and the modules' passes round a few texels of it a code value apart.
-        {"overlay with a margin", {kHues, kGamma}, false, 0, 2, 0, 1, 16, overlay, false, true},
+        {"overlay with a margin", {kHues, kGamma}, false, 0, 2, 0, 1, 1, 16, overlay, false, true},
         // Drawn multisampled, the blend fills no target with the destination: the run's input, here
         // the ping-pong's target, is read as it is.
-        {"after Emboss", {kEmboss, kBrightness, kHues}, false, 0, 2, 1, 1, 0, difference, true, true},
+        {"after Emboss", {kEmboss, kBrightness, kHues}, false, 0, 2, 1, 1, 0, 0, buffered, true, true},
+        // Drawn single-sampled at its whole pixels, it fills the run's input as the unsampled draws
+        // below do: the run keeps its pass.
+        {"Emboss, no buffer", {kEmboss, kBrightness, kHues}, false, 1, 2, 1, 0, 1, 0, difference, true, true},
         // Drawn unsampled it does, here into the run's input: the run keeps its pass, for the picture's
         // own texture is not of the target's size; in a frame the size of the working textures it
         // takes the fill and the draw in the target's place.
-        {"opacity and a blend of its own", {kEmboss, kBrightness, kNoise}, false, 1, 2, 1, 0, 0, screened},
-        {"working size", {kEmboss, kBrightness, kNoise}, false, 0, 2, 1, 1, 0, screened, true, false, true},
+        {"opacity and a blend of its own", {kEmboss, kBrightness, kNoise}, false, 1, 2, 1, 0, 0, 0, screened},
+        {"work size", {kEmboss, kBrightness, kNoise}, false, 0, 2, 1, 1, 0, 0, screened, true, false, true},
         // The ping-pong as that draw leaves it serves the next layer's, in a frame of that size.
-        {"between two", {kEmboss, kHues, kGamma}, false, 0, 2, 1, 1, 0, screened, true, true, true, true},
+        {"between two", {kEmboss, kHues, kGamma}, false, 0, 2, 1, 1, 0, 0, screened, true, true, true, true},
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,9 +315,17 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         renderer.renderSettings->runsIntoBlend = false;
         const std::vector<std::uint8_t> ownPass = shot.RenderBytes(0);
         renderer.renderSettings->runsIntoBlend = true;
+        const bool wholePixelBlends = renderer.renderSettings->wholePixelBlendPrograms;
+        renderer.renderSettings->wholePixelBlendPrograms = false;
+        const std::vector<std::uint8_t> throughTheBuffer = shot.RenderBytes(0);
+        renderer.renderSettings->wholePixelBlendPrograms = wholePixelBlends;
         const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+        const std::uint64_t singleSampledBefore = renderer.blendsDrawnSingleSampled;
         const std::vector<std::uint8_t> fused = shot.RenderBytes(0);
         const oxel::glaro::lib::EffectCensus& after = renderer.effectCensus;
+        EXPECT_EQ(renderer.blendsDrawnSingleSampled - singleSampledBefore, c.singleSampledBlends);
+        // Single-sampled or not, the frame is the multisampled one.
+        EXPECT_EQ(fused, throughTheBuffer);
         EXPECT_EQ(after.fusedPasses - before.fusedPasses, c.fusedPasses);
         EXPECT_EQ(after.fusedStages - before.fusedStages, c.fusedStages);
         EXPECT_EQ(after.modulePasses - before.modulePasses, c.modulePasses);

@@ -113,6 +113,7 @@ struct RenderContext {
     WorkResources& workResources;
     std::uint64_t& coveredBatchesSkipped;
     std::uint64_t& clipsDrawnSingleSampled;
+    std::uint64_t& blendsDrawnSingleSampled;
     std::uint64_t& videoFramesBound;
     std::uint64_t& videoFramesFromPlanes;
     std::uint64_t& sidesShownWithoutCopy;

@@ -128,6 +128,10 @@ struct RenderSettings {
     // whole-pixel offset) is blended single-sampled, without a multisample buffer and its resolve
     // (CompositionLayerMaterial). On; a test switches it off.
     bool wholePixelGrades = true;
+    // Likewise a flat layer composited by a blend program (screen, overlay, difference ...) at its own
+    // pixels on whole pixels is drawn single-sampled over a copy of the target, without the buffer
+    // (BlendsOnWholePixels). On; a test switches it off to draw the multisampled frame.
+    bool wholePixelBlendPrograms = true;
     // A run of a layer's effects that offer pixel stages (consecutive, none growing the picture, none
     // asking for its own pass this frame) is drawn as one pass of the engine's own over an 8-bit
     // ping-pong, each stage rounded to the 8-bit target the effect's own pass would have drawn into

@@ -246,6 +246,10 @@ public:
     // Sequence clips drawn single-sampled since the renderer was made, because they lie on whole
     // pixels, where the viewer's quality would otherwise multisample them.
     std::uint64_t clipsDrawnSingleSampled = 0;
+    // Batches of flat layers composited by a blend program drawn single-sampled since the renderer
+    // was made, because they lie on whole pixels, where multisampling would otherwise take them
+    // through the buffer (BlendsOnWholePixels).
+    std::uint64_t blendsDrawnSingleSampled = 0;
     // Video frames bound as the source from their own upload since the renderer was made, where
     // they would otherwise be drawn into it (RenderSettings::bindVideoFrames).
     std::uint64_t videoFramesBound = 0;
@@ -337,6 +341,7 @@ public:
                           .workResources = workResources,
                           .coveredBatchesSkipped = coveredBatchesSkipped,
                           .clipsDrawnSingleSampled = clipsDrawnSingleSampled,
+                          .blendsDrawnSingleSampled = blendsDrawnSingleSampled,
                           .videoFramesBound = videoFramesBound,
                           .videoFramesFromPlanes = videoFramesFromPlanes,
                           .sidesShownWithoutCopy = sidesShownWithoutCopy,

@@ -204,14 +204,12 @@ void ClearWorkResources(WorkResources& resources) {
     resources.bufferAwaitsCopy = false;
 }
 
-bool DrawsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleListVector& group,
-                        const ListRange& range, RenderContext& context, bool motionBlur, bool depthOfField,
-                        PixelRect* covered) {
-    const TriangleList* first = group.at(std::size_t(range.first)).get();
-    if (!context.renderSettings->boundedMultisampleBatches || !first ||
-        first->kind != TriangleList::LayerKind ||
-        !JoinsMultisampleRun(*first, nullptr, context, 0, motionBlur, depthOfField))
-        return false;
+namespace {
+
+// The test both whole-pixel rules share once the batch's first list is known to draw flat by the
+// shared paths: every list at its own pixels, and their rectangles on pixel edges.
+bool ListsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleListVector& group,
+                        const ListRange& range, PixelRect* covered) {
     const KtMatrix44_32f projection =
         OrthographicProjection(std::uint32_t(std::max(target.RequestedWidth(), 0)),
                                std::uint32_t(std::max(target.RequestedHeight(), 0)), pixelAspect);
@@ -227,6 +225,37 @@ bool DrawsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleL
     }
     return CoversWholePixels(group, range, projection, std::int32_t(target.RenderedWidth()),
                              std::int32_t(target.RenderedHeight()), covered);
+}
+
+} // namespace
+
+bool DrawsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleListVector& group,
+                        const ListRange& range, RenderContext& context, bool motionBlur, bool depthOfField,
+                        PixelRect* covered) {
+    const TriangleList* first = group.at(std::size_t(range.first)).get();
+    if (!context.renderSettings->boundedMultisampleBatches || !first ||
+        first->kind != TriangleList::LayerKind ||
+        !JoinsMultisampleRun(*first, nullptr, context, 0, motionBlur, depthOfField))
+        return false;
+    return ListsOnWholePixels(pixelAspect, target, group, range, covered);
+}
+
+bool BlendsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleListVector& group,
+                         const ListRange& range, RenderContext& context, bool motionBlur, bool depthOfField) {
+    const TriangleList* first = group.at(std::size_t(range.first)).get();
+    if (!context.renderSettings->boundedMultisampleBatches ||
+        !context.renderSettings->wholePixelBlendPrograms || !first ||
+        first->kind != TriangleList::LayerKind || first->mode != 0 || !MaterialOf(*first))
+        return false;
+    // What keeps an in-place draw multisampled keeps this one so too: a draw of its own, motion
+    // samples, depth of field.
+    const AbstractMaterial& material = *MaterialOf(*first);
+    const bool motionBlurActive = context.motionBlurRenderer && context.motionBlurRenderer->active;
+    if (!material.DrawsWithTheSharedPaths() || depthOfField ||
+        (first->perInstance && (motionBlur || motionBlurActive)) ||
+        context.planarCompositor->TargetState(material.geometryWord).drawsInPlace)
+        return false;
+    return ListsOnWholePixels(pixelAspect, target, group, range, nullptr);
 }
 
 namespace {

@@ -55,6 +55,16 @@ bool DrawsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleL
                         const ListRange& range, RenderContext& context, bool motionBlur, bool depthOfField,
                         PixelRect* covered = nullptr);
 
+// Whether the batch's lists, flat layers of the shared draws composited by a blend program (a blend
+// the compositor computes from the destination, not GL blending), need no multisample buffer: at
+// their own pixels on whole pixels, as DrawsOnWholePixels tells it, each pixel's samples would all
+// take the one texel and the one destination value its centre takes, so the single-sampled draw
+// over a copy of the destination is the resolve of the multisampled one. False for a draw of the
+// material's own, motion samples and depth of field, as for the in-place draws; false without
+// RenderSettings::boundedMultisampleBatches or RenderSettings::wholePixelBlendPrograms.
+bool BlendsOnWholePixels(float pixelAspect, const Canvas& target, const TriangleListVector& group,
+                         const ListRange& range, RenderContext& context, bool motionBlur, bool depthOfField);
+
 // Whether nothing the lists range.first..range.last of `group` would write survives to the picture:
 // a later list of the group is an opaque solid (no masks, effects or motion samples, opacity and
 // colour alpha exactly 1, the normal blend) drawn on whole pixels that holds every pixel they can

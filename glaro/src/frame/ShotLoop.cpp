@@ -503,12 +503,19 @@ void TreeRun::RenderBatchPicture(TriangleListVector& group, std::int32_t j, std:
 void TreeRun::CompositeBatch(TriangleListVector& group, const ListRange& range, const LightList& lights,
                              AlphaShadowMapCache* shadowList, bool blurred, bool dofApplies, bool dofPath) {
     const float aspect = float(shot.pixelAspect);
+    const bool samplesWanted =
+        wantMultisample && (context.floatMultisampleSupported ||
+                            (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target)));
+    const bool inPlaceOnWholePixels =
+        samplesWanted && DrawsOnWholePixels(aspect, *target, group, range, context, blurred, dofApplies);
+    const bool blendOnWholePixels =
+        samplesWanted && !inPlaceOnWholePixels &&
+        BlendsOnWholePixels(aspect, *target, group, range, context, blurred, dofApplies);
     const bool multisample =
-        wantMultisample &&
-        (context.floatMultisampleSupported ||
-         (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target))) &&
-        !DrawsOnWholePixels(aspect, *target, group, range, context, blurred, dofApplies) &&
+        samplesWanted && !inPlaceOnWholePixels && !blendOnWholePixels &&
         !GradeBlendsOnWholePixels(*target, *pingPong.Target(), group, range, context, blurred, dofApplies);
+    if (blendOnWholePixels)
+        ++context.blendsDrawnSingleSampled;
     // Only the batches of a run draw into its buffer; any other draws over a whole target.
     if (!multisample || dofPath)
         CloseMultisampleRun(pingPong, run);
