@@ -106,8 +106,7 @@ int ModeOf(const project::PropertyManager& properties, const char* key, int time
 
 // --- geometry and writes -------------------------------------------------------------------------
 
-PointList SegmentCurve(const std::shared_ptr<const project::PathPoint>& start,
-                       const std::shared_ptr<const project::PathPoint>& end, int time) {
+PointList SegmentCurve(const project::PathPointPtr& start, const project::PathPointPtr& end, int time) {
     PointList curve;
     if (start->IsLinear() && end->IsLinear()) {
         curve.Append(PathPointPosition(start, time));
@@ -120,10 +119,9 @@ PointList SegmentCurve(const std::shared_ptr<const project::PathPoint>& start,
 
 PointList PathCurve(const project::MotionPath& path, int time) {
     PointList curve;
-    const auto points = path.Points();
+    const project::PathPointList& points = path.Points();
     const std::size_t n = points.Count();
-    const auto append = [&](const std::shared_ptr<const project::PathPoint>& a,
-                            const std::shared_ptr<const project::PathPoint>& b) {
+    const auto append = [&](const project::PathPointPtr& a, const project::PathPointPtr& b) {
         for (const KtPoint2_32f& p : SegmentCurve(a, b, time))
             curve.Append(p);
     };
@@ -148,13 +146,13 @@ void AddClippedCurve(const Control& control, const PointList& curve, LineBatch& 
     }
 }
 
-KtPoint2_32f PathPointPosition(const std::shared_ptr<const project::PathPoint>& point, int time) {
+KtPoint2_32f PathPointPosition(const project::PathPointPtr& point, int time) {
     std::shared_ptr<project::AbstractExpressionEngine> noEngine;
     return boost::get<KtPoint2_32f>(
         point->Animation().ValueAtTime(project::keys::kPosition, time, noEngine, nullptr));
 }
 
-KtVector2_32f PathPointHandle(const std::shared_ptr<const project::PathPoint>& point, int side, int time) {
+KtVector2_32f PathPointHandle(const project::PathPointPtr& point, int side, int time) {
     std::shared_ptr<project::AbstractExpressionEngine> noEngine;
     return boost::get<KtVector2_32f>(
         point->Animation().ValueAtTime(HandleKey(side), time, noEngine, nullptr));

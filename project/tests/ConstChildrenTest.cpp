@@ -11,8 +11,6 @@
 #include <project/ConstPtrView.h>
 #include <project/EditorSequence.h>
 #include <project/GradeLayer.h>
-#include <project/Mask.h>
-#include <project/MotionPath.h>
 #include <project/PointLayer.h>
 #include <project/Project.h>
 #include <project/TextLayer.h>
@@ -61,14 +59,6 @@ static_assert(std::is_same_v<decltype(Reader<Tracker>().SecondaryTrackingPoint()
                              std::shared_ptr<const TrackingPoint>>);
 static_assert(!IsConstPtr<decltype(Writer<Tracker>().PrimaryTrackingPoint())>);
 static_assert(!YieldsConst<decltype(Writer<TextLayer>().Masks())>);
-
-// A mask's path and the path's points.
-static_assert(std::is_same_v<decltype(Reader<Mask>().Path()), const MotionPath&>);
-static_assert(YieldsConst<decltype(Reader<Mask>().Path().Points())>);
-static_assert(YieldsConst<decltype(Reader<MotionPath>().Points())>);
-static_assert(std::is_same_v<decltype(Reader<MotionPath>().Points()[0]), std::shared_ptr<const PathPoint>>);
-static_assert(!YieldsConst<decltype(Writer<Mask>().Path().Points())>);
-static_assert(std::is_same_v<decltype(Writer<MotionPath>().Points()[0]), PathPointPtr&>);
 
 // A clip's effects and transitions.
 static_assert(YieldsConst<decltype(Reader<AbstractSequenceObject>().Effects())>);

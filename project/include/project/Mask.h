@@ -78,10 +78,6 @@ public:
     void SetInverted(bool inverted);
     bool IsVisible() const;
     void SetVisible(bool visible);
-    // The writers' form hands the points out to be changed: their values are put below the mask,
-    // so a write of one raises the mask. The outline's shape changes only inside EditPath. A const
-    // mask (a snapshot's) gives its path, and so its points, const.
-    MotionPath& Path();
     const MotionPath& Path() const;
     // Changes the outline in place (closing it, adding, moving or removing points) as one write:
     // the mask's revision rises after, and the points' values are put below the mask, so that a

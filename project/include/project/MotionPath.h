@@ -5,7 +5,6 @@
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
-#include <project/ConstPtrView.h>
 #include <project/Deserializer.h>
 #include <project/ProjectApi.h>
 #include <project/Revision.h>
@@ -32,7 +31,7 @@ public:
     static PathPointPtr Create(float x, float y, const kcore::KtID& parentPathID);
     // A fresh identity and an independent property manager; the source's ParentPathID is kept,
     // the caller re-parents the copy.
-    static PathPointPtr Copy(const std::shared_ptr<const PathPoint>& point);
+    static PathPointPtr Copy(const PathPointPtr& point);
 
     ~PathPoint();
     PathPoint& operator=(const PathPoint&) = delete;
@@ -82,10 +81,9 @@ public:
     bool IsClosed() const;
     // Stores the flag only when the path has at least 3 points, false otherwise.
     void SetClosed(bool closed);
-    // The points in outline order; callers that add points set their ParentPathID to ID(). A const
-    // path (a snapshot's mask's) gives its points const.
+    // The points in outline order; callers that add points set their ParentPathID to ID().
     PathPointList& Points();
-    ConstPtrView<PathPointList> Points() const;
+    const PathPointList& Points() const;
 
     // The "MotionPath" element as the root of a document of its own, indented one space per level.
     std::wstring Serialize() const;

@@ -140,9 +140,6 @@ void Mask::LinkParts() const {
         if (point)
             LinkBelow(point->RevisionNodeOf());
 }
-MotionPath& Mask::Path() {
-    return impl_->path;
-}
 const MotionPath& Mask::Path() const {
     return impl_->path;
 }
