@@ -11,6 +11,7 @@
 #include <project/ConstPtrView.h>
 #include <project/EditorSequence.h>
 #include <project/GradeLayer.h>
+#include <project/PanelRenderState.h>
 #include <project/PointLayer.h>
 #include <project/Project.h>
 #include <project/TextLayer.h>
@@ -29,6 +30,10 @@ namespace {
 template <typename Ptr>
 constexpr bool IsConstPtr = std::is_const_v<typename std::remove_cvref_t<Ptr>::element_type>;
 template <typename Range> constexpr bool YieldsConst = IsConstPtr<decltype(*std::declval<Range>().begin())>;
+
+template <typename Range>
+constexpr bool YieldsConstRecord =
+    std::is_const_v<std::remove_pointer_t<decltype(*std::declval<Range>().begin())>>;
 
 template <typename T> const T& Reader();
 template <typename T> T& Writer();
@@ -86,6 +91,12 @@ static_assert(std::is_same_v<decltype(Writer<EditorSequence>().FindObjectByID(An
 // A project's sequence.
 static_assert(std::is_same_v<decltype(Reader<Project>().Sequence()), std::shared_ptr<const EditorSequence>>);
 static_assert(std::is_same_v<decltype(Writer<Project>().Sequence()), EditorSequencePtr>);
+
+// A panel's view records, which the owner holds by plain pointers.
+static_assert(YieldsConstRecord<decltype(Reader<PanelRenderState>().ViewStates())>);
+static_assert(
+    std::is_same_v<decltype(Reader<PanelRenderState>().ViewStates()[0]), const PanelRenderState::State*>);
+static_assert(!YieldsConstRecord<decltype(Writer<PanelRenderState>().ViewStates())>);
 
 class ConstChildren : public LayerFixture {};
 
