@@ -11,7 +11,9 @@
 #include <project/ConstPtrView.h>
 #include <project/EditorSequence.h>
 #include <project/GradeLayer.h>
+#include <project/PanelRenderState.h>
 #include <project/PointLayer.h>
+#include <project/Project.h>
 #include <project/SequenceObjectList.h>
 #include <project/SequenceTracks.h>
 #include <project/TextLayer.h>
@@ -30,6 +32,10 @@ namespace {
 template <typename Ptr>
 constexpr bool IsConstPtr = std::is_const_v<typename std::remove_cvref_t<Ptr>::element_type>;
 template <typename Range> constexpr bool YieldsConst = IsConstPtr<decltype(*std::declval<Range>().begin())>;
+
+template <typename Range>
+constexpr bool YieldsConstRecord =
+    std::is_const_v<std::remove_pointer_t<decltype(*std::declval<Range>().begin())>>;
 
 template <typename T> const T& Reader();
 template <typename T> T& Writer();
@@ -126,6 +132,16 @@ static_assert(WalksAllAs<Clips, SequenceObjectPtr>);
 static_assert(FindsNeighboursAs<const Clips, ConstSequenceObjectPtr>);
 static_assert(!FindsNeighboursAs<const Clips, SequenceObjectPtr>);
 static_assert(FindsNeighboursAs<Clips, SequenceObjectPtr>);
+
+// A project's sequence.
+static_assert(std::is_same_v<decltype(Reader<Project>().Sequence()), std::shared_ptr<const EditorSequence>>);
+static_assert(std::is_same_v<decltype(Writer<Project>().Sequence()), EditorSequencePtr>);
+
+// A panel's view records, which the owner holds by plain pointers.
+static_assert(YieldsConstRecord<decltype(Reader<PanelRenderState>().ViewStates())>);
+static_assert(
+    std::is_same_v<decltype(Reader<PanelRenderState>().ViewStates()[0]), const PanelRenderState::State*>);
+static_assert(!YieldsConstRecord<decltype(Writer<PanelRenderState>().ViewStates())>);
 
 class ConstChildren : public LayerFixture {};
 

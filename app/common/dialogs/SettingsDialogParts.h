@@ -132,7 +132,7 @@ struct LORVEX_APP_API CurrentTimeline {
     int kind = 0;
     // Set only when the kind is the editor sequence and the project has one, or a composite shot
     // that is still in the project.
-    project::EditorSequencePtr editor;
+    std::shared_ptr<const project::EditorSequence> editor;
     project::CompositionAssetPtr composition;
 
     // The identifier the dialogs remember their values under: null without a timeline object.

@@ -237,7 +237,7 @@ int PluginHostServices::GetTimelineSettings(const project::ProjectPtr* project,
         const project::Project& document = *Required(Required(project, "project")->get(), "project");
         Required(instance, "plug-in instance");
         Required(settings, "timeline record");
-        const project::EditorSequencePtr sequence = document.Sequence();
+        const auto sequence = document.Sequence();
         const project::AudioVideoSettings* source = nullptr;
         const auto* effect = dynamic_cast<const project::EffectInstance*>(instance);
         if (instance->Type() == project::AbstractPluginInstance::InstanceTransition ||

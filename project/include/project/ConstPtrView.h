@@ -2,7 +2,8 @@
 // What a const object hands out of a list of children it owns: the list read in place, each child
 // as a pointer to const, so that a reader holding the owner const (a snapshot's copy, shared with
 // other threads) cannot write a child without the compiler stopping it. A view copies no list: it
-// refers to its owner's and lives no longer than that owner does unchanged.
+// refers to its owner's and lives no longer than that owner does unchanged. The children are held
+// by shared pointers, or by plain ones where the owner alone keeps them.
 
 #include <cstddef>
 #include <iterator>
@@ -10,13 +11,25 @@
 
 namespace oxel::project {
 
+namespace detail {
+template <typename Ptr> struct ConstPointer;
+template <typename T> struct ConstPointer<std::shared_ptr<T>> {
+    using element_type = const T;
+    using type = std::shared_ptr<const T>;
+};
+template <typename T> struct ConstPointer<T*> {
+    using element_type = const T;
+    using type = const T*;
+};
+} // namespace detail
+
 template <typename List> class ConstPtrView {
     using Ptr = typename List::value_type;
     using Base = typename List::const_iterator;
 
 public:
-    using element_type = const typename Ptr::element_type;
-    using value_type = std::shared_ptr<element_type>;
+    using element_type = typename detail::ConstPointer<Ptr>::element_type;
+    using value_type = typename detail::ConstPointer<Ptr>::type;
 
     class const_iterator {
     public:

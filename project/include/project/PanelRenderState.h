@@ -7,6 +7,7 @@
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
 #include <kcore/matl/KtPoint.h>
+#include <project/ConstPtrView.h>
 #include <project/ProjectApi.h>
 
 #include <cstdint>
@@ -101,8 +102,9 @@ public:
     double LayoutSplitterPosition(LayoutType layout, SplitterType splitter) const;
     void SetLayoutSplitterPosition(LayoutType layout, SplitterType splitter, double value);
 
-    // Every view record, in the order the records were added.
-    const kcore::KtList<State*>& ViewStates() const;
+    // Every view record, in the order the records were added; a const panel state gives them const.
+    const kcore::KtList<State*>& ViewStates();
+    ConstPtrView<kcore::KtList<State*>> ViewStates() const;
     bool HasViewState(const kcore::KtID& id) const;
     // The record under id. A missing record is created with id as its own identifier and listed,
     // so that whatever the viewer writes into it is saved.

@@ -87,7 +87,9 @@ public:
     ProjectTextureImageCache& TextureImageCache();
     const ProjectTextureImageCache& TextureImageCache() const;
 
-    EditorSequencePtr Sequence() const;
+    // A const project (a snapshot's copy) gives its sequence const; its writers take the first form.
+    EditorSequencePtr Sequence();
+    std::shared_ptr<const EditorSequence> Sequence() const;
     void SetSequence(EditorSequencePtr sequence);
     const std::shared_ptr<AbstractPluginManager>& PluginManager() const;
     // Replaces the manager without telling the new one of this project.

@@ -234,7 +234,10 @@ void Project::LinkParts() {
     link(impl_->sequence->AudioTracks());
 }
 
-EditorSequencePtr Project::Sequence() const {
+EditorSequencePtr Project::Sequence() {
+    return impl_->sequence;
+}
+std::shared_ptr<const EditorSequence> Project::Sequence() const {
     return impl_->sequence;
 }
 void Project::SetSequence(EditorSequencePtr sequence) {

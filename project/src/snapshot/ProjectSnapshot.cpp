@@ -331,7 +331,7 @@ ProjectSnapshotPtr ProjectSnapshot::Take(const Project& project, const ProjectSn
     taken->colorBitDepth_ = project.Settings().ColorBitDepth();
     taken->projectId_ = project.ID();
     taken->projectName_ = project.Name();
-    if (const EditorSequencePtr sequence = project.Sequence()) {
+    if (const std::shared_ptr<const EditorSequence> sequence = project.Sequence()) {
         const EditorSequence& edited = *sequence;
         taken->sequenceFrame_ = edited.CopyWithoutClips();
         if (previous && previous->sequenceSettings_ && *previous->sequenceSettings_ == edited.Settings())

@@ -171,8 +171,12 @@ void PanelRenderState::SetLayoutSplitterPosition(LayoutType layout, SplitterType
     impl_->splitterPositions[layout][splitter] = value;
 }
 
-const kcore::KtList<PanelRenderState::State*>& PanelRenderState::ViewStates() const {
+const kcore::KtList<PanelRenderState::State*>& PanelRenderState::ViewStates() {
     return impl_->viewList;
+}
+
+ConstPtrView<kcore::KtList<PanelRenderState::State*>> PanelRenderState::ViewStates() const {
+    return ConstPtrView<kcore::KtList<State*>>(impl_->viewList);
 }
 
 bool PanelRenderState::HasViewState(const kcore::KtID& id) const {
