@@ -360,7 +360,7 @@ void WritePathPointKeyFrames(const QVariant& maskVariant, const QList<project::K
     const project::MaskPtr mask = maskVariant.value<project::MaskPtr>();
     if (!mask)
         return;
-    for (const project::PathPointPtr& point : mask->Path().Points()) {
+    for (const project::PathPointPtr& point : mask->PathPoints()) {
         for (const PathPointPart& part : kPathPointParts) {
             const project::KeyFrameList& list = point->Animation().KeyFrames(part.key);
             QList<project::KeyFrame> atTimes;

@@ -773,7 +773,7 @@ void CompositionModel::EnterMask(const Notification& n) {
     const auto mask = ObjectOf<project::Mask>(n.value);
     const project::LayerPtr layer = GetLayer(mask->ParentLayerID());
     const qsizetype index = IndexOrThrow(common::DataUtilities::GetLayerMasks(layer), mask, "index invalid");
-    for (const project::PathPointPtr& point : mask->Path().Points())
+    for (const project::PathPointPtr& point : mask->PathPoints())
         if (d.pathPoints.contains(point->ID()))
             throw std::domain_error("item already cached");
     CacheInsert(d.masks, n.id, mask, true);
@@ -787,7 +787,7 @@ void CompositionModel::EnterMask(const Notification& n) {
             d.motionPaths.remove(mask->Path().ID());
         throw;
     }
-    for (const project::PathPointPtr& point : mask->Path().Points())
+    for (const project::PathPointPtr& point : mask->PathPoints())
         d.pathPoints.insert(point->ID(), point);
 }
 
@@ -1241,7 +1241,7 @@ void CompositionModel::AfterRemoved(const Notification& n) {
     switch (type) {
     case common::DataTypeMask: {
         const project::MaskPtr mask = GetMask(n.id);
-        for (const project::PathPointPtr& point : mask->Path().Points())
+        for (const project::PathPointPtr& point : mask->PathPoints())
             CacheTake(d.pathPoints, point->ID(), false);
         CacheTake(d.motionPaths, mask->Path().ID(), true);
         d.RemoveItem(n.id);

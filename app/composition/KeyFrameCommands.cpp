@@ -44,7 +44,7 @@ std::vector<project::PathPointPtr> PathPointsOf(const QVariant& mask) {
     const project::MaskPtr m = mask.value<project::MaskPtr>();
     if (!m)
         return {};
-    const project::PathPointList& points = m->Path().Points();
+    const project::PathPointList& points = m->PathPoints();
     return std::vector<project::PathPointPtr>(points.begin(), points.end());
 }
 

@@ -543,7 +543,7 @@ void KeyFrameManager::Shift(const project::LayerPtr& layer, int offsetMs, bool c
             if (name == project::keys::kMotionPath && object.type == common::DataTypeMask) {
                 const project::MaskPtr mask = object.object.value<project::MaskPtr>();
                 const int pointOffset = commit ? 0 : offsetMs;
-                for (const project::PathPointPtr& point : mask->Path().Points()) {
+                for (const project::PathPointPtr& point : mask->PathPoints()) {
                     project::PropertyManager& pointManager = point->Animation();
                     for (const std::string& pointKey : pointManager.PropertyNames())
                         shiftProperty(pointManager, pointKey.c_str(), pointOffset, pointOffset == 0);

@@ -333,7 +333,7 @@ struct PathPointKind {
     static constexpr bool kAttachFirst = false;
     static const project::PathPointList& List(const std::shared_ptr<Owner>& owner,
                                               const std::shared_ptr<Object>&) {
-        return owner->Path().Points();
+        return owner->PathPoints();
     }
     static void Insert(const std::shared_ptr<Owner>& owner, std::size_t index,
                        const std::shared_ptr<Object>& o) {

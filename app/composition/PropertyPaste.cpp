@@ -250,7 +250,7 @@ void PastePathPointKeyFrames(const CompositionModelPtr& model, const QVariant& m
     const project::MaskPtr mask = maskVariant.value<project::MaskPtr>();
     if (!mask)
         return;
-    for (const project::PathPointPtr& point : mask->Path().Points()) {
+    for (const project::PathPointPtr& point : mask->PathPoints()) {
         // A path of fewer points was copied.
         if (stream.atEnd())
             return;

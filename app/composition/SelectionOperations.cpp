@@ -62,7 +62,7 @@ bool RemoveSelectedPathPoints(const CompositionModelPtr& model) {
     for (const project::MaskPtr& mask : masks) {
         for (const project::PathPointPtr& point : pointsOfMask.value(mask->ID()))
             Push(new RemovePathPointCmd(model, mask, point));
-        if (mask->Path().Points().Count() == 0)
+        if (mask->PathPoints().Count() == 0)
             Push(new RemoveMaskCmd(model, mask->ID()));
     }
     return true;

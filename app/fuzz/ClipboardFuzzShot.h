@@ -188,7 +188,7 @@ inline QString State(const FuzzShot& s) {
         if (t->Type() == project::TextLayer::Character && t->Format())
             formats.insert(t->Format()->ID);
     text += QStringLiteral(" formats %1").arg(formats.size());
-    for (const project::PathPointPtr& point : s.mask->Path().Points())
+    for (const project::PathPointPtr& point : s.mask->PathPoints())
         text +=
             QStringLiteral(" point %1").arg(point->Animation().KeyFrames(project::keys::kPosition).Count());
     return text;

@@ -120,7 +120,7 @@ TEST_F(MaskEditingScreen, ARectangleMaskIsDrawnItsCornerDraggedAndBothStepsUndon
     drag(toPane({-200, -150}), toPane({200, 150}));
     ASSERT_EQ(layer->Masks().Count(), 1u) << "the rectangle tool drew a mask";
     const project::MaskPtr mask = layer->Masks()[0];
-    ASSERT_EQ(mask->Path().Points().Count(), 4u);
+    ASSERT_EQ(mask->PathPoints().Count(), 4u);
     EXPECT_EQ(stack.count(), 1);
 
     viewer->ToolBar()->ToolActions()[5]->trigger();
@@ -129,7 +129,7 @@ TEST_F(MaskEditingScreen, ARectangleMaskIsDrawnItsCornerDraggedAndBothStepsUndon
     // white squares.
     const auto at = [&](int i) {
         return boost::get<KtPoint2_32f>(
-            mask->Path().Points()[std::size_t(i)]->Animation().StaticValue(project::keys::kPosition));
+            mask->PathPoints()[std::size_t(i)]->Animation().StaticValue(project::keys::kPosition));
     };
     const QPoint middle = toPane(KtPoint2_32f((at(0).x + at(1).x) / 2, (at(0).y + at(1).y) / 2));
     const QPoint first = toPane(at(0)) + QPoint(2, 2);
@@ -147,7 +147,7 @@ TEST_F(MaskEditingScreen, ARectangleMaskIsDrawnItsCornerDraggedAndBothStepsUndon
     EXPECT_TRUE(drawn) << "no outline at the segment's middle or no square at the point";
     Save(picture, "mask-editing-pane.png");
 
-    const project::PathPointPtr corner = mask->Path().Points()[2];
+    const project::PathPointPtr corner = mask->PathPoints()[2];
     const auto position = [&] {
         return boost::get<KtPoint2_32f>(corner->Animation().StaticValue(project::keys::kPosition));
     };

@@ -557,12 +557,12 @@ TEST_F(ViewerPanelWindow, APlaneMadeInTheShotGetsAMaskDrawnInTheViewerAndEditedW
     Drag(PanePoint(plane, {-120, -90}), PanePoint(plane, {120, 90}));
     ASSERT_EQ(plane->Masks().Count(), 1u) << "the rectangle tool drew a mask";
     const project::MaskPtr mask = plane->Masks()[0];
-    ASSERT_EQ(mask->Path().Points().Count(), 4u);
+    ASSERT_EQ(mask->PathPoints().Count(), 4u);
     EXPECT_EQ(stack.count(), steps + 1);
 
     ClickTool(5);
     ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolFreehandMask);
-    const project::PathPointPtr corner = mask->Path().Points()[2];
+    const project::PathPointPtr corner = mask->PathPoints()[2];
     const auto position = [&] {
         return boost::get<kcore::matl::KtPoint2_32f>(
             corner->Animation().StaticValue(project::keys::kPosition));
@@ -748,10 +748,10 @@ TEST_F(ViewerPanelWindow, DeleteInAMaskPointsMenuTakesThePointAwayInOneUndoStep)
     Drag(PanePoint(plane, {-120, -90}), PanePoint(plane, {120, 90}));
     ASSERT_EQ(plane->Masks().Count(), 1u);
     const project::MaskPtr mask = plane->Masks()[0];
-    ASSERT_EQ(mask->Path().Points().Count(), 4u);
+    ASSERT_EQ(mask->PathPoints().Count(), 4u);
     ClickTool(5);
     ASSERT_EQ(pane->Scene()->ToolMode()->Type(), viewer::ToolFreehandMask);
-    const project::PathPointPtr corner = mask->Path().Points()[2];
+    const project::PathPointPtr corner = mask->PathPoints()[2];
     const QPoint at = PanePoint(plane, boost::get<kcore::matl::KtPoint2_32f>(
                                            corner->Animation().StaticValue(project::keys::kPosition)));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
@@ -779,16 +779,16 @@ TEST_F(ViewerPanelWindow, DeleteInAMaskPointsMenuTakesThePointAwayInOneUndoStep)
     EXPECT_EQ(offered,
               (QStringList{"Make Curved Locked", "Make Curved Unlocked", "Make Linear", "", "Delete"}));
 
-    ASSERT_TRUE(kittest::WaitFor([&] { return mask->Path().Points().Count() == 3u; }))
+    ASSERT_TRUE(kittest::WaitFor([&] { return mask->PathPoints().Count() == 3u; }))
         << "the menu's Delete took no point away";
-    for (const project::PathPointPtr& point : mask->Path().Points())
+    for (const project::PathPointPtr& point : mask->PathPoints())
         EXPECT_NE(point, corner);
     ASSERT_EQ(stack.count(), steps + 1);
     EXPECT_EQ(stack.text(steps), "Delete selected mask points");
     EXPECT_EQ(shot->Layers().Count(), 1u) << "the plane stays";
     stack.undo();
-    ASSERT_EQ(mask->Path().Points().Count(), 4u);
-    EXPECT_EQ(mask->Path().Points()[2], corner);
+    ASSERT_EQ(mask->PathPoints().Count(), 4u);
+    EXPECT_EQ(mask->PathPoints()[2], corner);
 }
 
 TEST_F(ViewerPanelWindow, AParticleEffectDroppedOnTheShotsTimelineEndsWithTheShot) {

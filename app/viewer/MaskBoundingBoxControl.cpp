@@ -55,7 +55,7 @@ void MaskPathModifiers::Begin(const project::MaskPtr& mask,
     positions.clear();
     lefts.clear();
     rights.clear();
-    for (const project::PathPointPtr& point : mask->Path().Points()) {
+    for (const project::PathPointPtr& point : mask->PathPoints()) {
         for (auto [list, key] :
              {std::pair{&positions, project::keys::kPosition}, std::pair{&lefts, project::keys::kLeftHandle},
               std::pair{&rights, project::keys::kRightHandle}}) {
@@ -85,7 +85,7 @@ MaskBoundingBoxControl::~MaskBoundingBoxControl() {
 }
 
 void MaskBoundingBoxControl::ComputeCorners() {
-    const project::PathPointList& points = m_mask->Path().Points();
+    const project::PathPointList& points = m_mask->PathPoints();
     const std::size_t n = points.Count();
     if (n < 2) {
         m_corners = CornerQuad();

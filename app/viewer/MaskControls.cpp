@@ -106,7 +106,8 @@ int ModeOf(const project::PropertyManager& properties, const char* key, int time
 
 // --- geometry and writes -------------------------------------------------------------------------
 
-PointList SegmentCurve(const project::PathPointPtr& start, const project::PathPointPtr& end, int time) {
+PointList SegmentCurve(const project::ConstPathPointPtr& start, const project::ConstPathPointPtr& end,
+                       int time) {
     PointList curve;
     if (start->IsLinear() && end->IsLinear()) {
         curve.Append(PathPointPosition(start, time));
@@ -119,9 +120,9 @@ PointList SegmentCurve(const project::PathPointPtr& start, const project::PathPo
 
 PointList PathCurve(const project::MotionPath& path, int time) {
     PointList curve;
-    const project::PathPointList& points = path.Points();
+    const auto points = path.Points();
     const std::size_t n = points.Count();
-    const auto append = [&](const project::PathPointPtr& a, const project::PathPointPtr& b) {
+    const auto append = [&](const project::ConstPathPointPtr& a, const project::ConstPathPointPtr& b) {
         for (const KtPoint2_32f& p : SegmentCurve(a, b, time))
             curve.Append(p);
     };
@@ -146,13 +147,13 @@ void AddClippedCurve(const Control& control, const PointList& curve, LineBatch& 
     }
 }
 
-KtPoint2_32f PathPointPosition(const project::PathPointPtr& point, int time) {
+KtPoint2_32f PathPointPosition(const project::ConstPathPointPtr& point, int time) {
     std::shared_ptr<project::AbstractExpressionEngine> noEngine;
     return boost::get<KtPoint2_32f>(
         point->Animation().ValueAtTime(project::keys::kPosition, time, noEngine, nullptr));
 }
 
-KtVector2_32f PathPointHandle(const project::PathPointPtr& point, int side, int time) {
+KtVector2_32f PathPointHandle(const project::ConstPathPointPtr& point, int side, int time) {
     std::shared_ptr<project::AbstractExpressionEngine> noEngine;
     return boost::get<KtVector2_32f>(
         point->Animation().ValueAtTime(HandleKey(side), time, noEngine, nullptr));
@@ -231,7 +232,7 @@ void ApplyPathPointEdit(const KtPoint2_32f& position, const KtVector2_32f& left,
                         const project::MaskPtr& mask, const project::PathPointPtr& point,
                         AbstractViewModel& viewModel, int mode, int time) {
     if (mode != 1)
-        for (const project::PathPointPtr& other : mask->Path().Points())
+        for (const project::PathPointPtr& other : mask->PathPoints())
             if (other != point)
                 WritePoint(other, PathPointPosition(other, time), PathPointHandle(other, 0, time),
                            PathPointHandle(other, 1, time), viewModel, mode, time);
@@ -295,7 +296,7 @@ MaskControl::~MaskControl() = default;
 
 void MaskControl::Update() {
     RemoveAllChildren();
-    const project::PathPointList points = m_mask->Path().Points();
+    const project::PathPointList points = m_mask->PathPoints();
     for (const project::PathPointPtr& point : points)
         AddChild(std::make_shared<MaskPointControl>(Object(), Manager(), m_mask, point));
     const std::size_t n = points.Count();
@@ -457,7 +458,7 @@ void MaskPointControl::MousePress(MouseState&) {
     m_moved = false;
     // Every point of the path as it was, so that an undo puts back all the points the drag moved.
     m_pressPositions.clear();
-    for (const project::PathPointPtr& point : m_mask->Path().Points())
+    for (const project::PathPointPtr& point : m_mask->PathPoints())
         m_pressPositions.push_back({point, PathPointPosition(point, m_time),
                                     ModeOf(point->Animation(), project::keys::kPosition, m_time)});
 }
@@ -491,7 +492,7 @@ void MaskPointControl::MouseRelease(MouseState&) {
     AbstractViewModel& model = *ViewModel();
     const bool shapeKey = BoolAtTime(m_mask->Animation(), project::keys::kMotionPath, m_time);
     const common::ScopedTransaction transaction(QCoreApplication::translate("AbstractCommand", kEditText));
-    for (const project::PathPointPtr& point : m_mask->Path().Points()) {
+    for (const project::PathPointPtr& point : m_mask->PathPoints()) {
         KtPoint2_32f oldPosition = PathPointPosition(point, m_time);
         int mode = m_pressMode;
         for (const PressedPoint& pressed : m_pressPositions)
@@ -613,7 +614,7 @@ void MaskHandleControl::MouseRelease(MouseState&) {
     {
         const common::ScopedTransaction transaction(
             QCoreApplication::translate("AbstractCommand", kEditText));
-        for (const project::PathPointPtr& point : m_mask->Path().Points()) {
+        for (const project::PathPointPtr& point : m_mask->PathPoints()) {
             if (point == m_point)
                 PushPointCommands(model, point, m_time, m_pressMode, m_pressPosition, m_pressLeft,
                                   m_pressRight);

@@ -25,8 +25,8 @@ namespace oxel::ui::viewer {
 
 // The straight pieces of the segment from start to end at the time, as pairs of path coordinates:
 // the two positions when both ends are linear, else the flattened cubic through both stored handles.
-glaro::GlaroUtilities::PointList SegmentCurve(const project::PathPointPtr& start,
-                                              const project::PathPointPtr& end, int time);
+glaro::GlaroUtilities::PointList SegmentCurve(const project::ConstPathPointPtr& start,
+                                              const project::ConstPathPointPtr& end, int time);
 // The pieces of every segment in path order, the closing one last when the path is closed.
 glaro::GlaroUtilities::PointList PathCurve(const project::MotionPath& path, int time);
 // A path coordinate on the control's layer, in world space.
@@ -34,8 +34,8 @@ kcore::matl::KtPoint3_32f PathToWorld(const Control& control, const kcore::matl:
 // The pieces of the curve between consecutive vertices, each clipped to the near plane, in GL pixels.
 void AddClippedCurve(const Control& control, const glaro::GlaroUtilities::PointList& curve, LineBatch& lines);
 
-kcore::matl::KtPoint2_32f PathPointPosition(const project::PathPointPtr& point, int time);
-kcore::matl::KtVector2_32f PathPointHandle(const project::PathPointPtr& point, int side, int time);
+kcore::matl::KtPoint2_32f PathPointPosition(const project::ConstPathPointPtr& point, int time);
+kcore::matl::KtVector2_32f PathPointHandle(const project::ConstPathPointPtr& point, int side, int time);
 bool BoolAtTime(const project::PropertyManager& properties, const char* key, int time);
 
 // Each writes one property at the time in an edit mode (1 static, else into the key frame at the

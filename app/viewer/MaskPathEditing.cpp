@@ -67,7 +67,7 @@ KtPoint2_32f Lerp(const KtPoint2_32f& a, const KtPoint2_32f& b, float t) {
 
 std::size_t IndexInPath(const project::MaskPtr& mask, const project::PathPointPtr& point) {
     std::size_t index = 0;
-    if (!mask->Path().Points().IndexOf(point, index))
+    if (!mask->PathPoints().IndexOf(point, index))
         throw std::logic_error("Index invalid");
     return index;
 }
@@ -104,7 +104,7 @@ void InsertCurvedPoint(MouseState& state, const AbstractViewModelPtr& viewModel,
         return;
     const project::PathPointPtr point = project::PathPoint::Create(q.x, q.y, mask->Path().ID());
     point->SetLinear(false);
-    const int at = index < 0 ? int(mask->Path().Points().Count()) : index;
+    const int at = index < 0 ? int(mask->PathPoints().Count()) : index;
     const ControlPtr control = InsertPathPoint(point, mask, at, viewModel, manager);
     if (!control || control->Children().size() < 2)
         return;
@@ -183,7 +183,7 @@ void AddLinearPathPoint(MouseState& state, const AbstractViewModelPtr& viewModel
     const project::MaskPtr mask = SingleSelectedMask(viewModel, true);
     if (!mask)
         return;
-    const int n = int(mask->Path().Points().Count());
+    const int n = int(mask->PathPoints().Count());
     const project::PathPointPtr point = project::PathPoint::Create(q.x, q.y, mask->Path().ID());
     const ControlPtr control = InsertPathPoint(point, mask, n, viewModel, manager);
     if (control && control->HandleMousePress(state))
@@ -304,7 +304,7 @@ void CloseSelectedMaskPath(const AbstractViewModelPtr& viewModel) {
 }
 
 project::PathPointPtr PreviousPathPoint(const project::MaskPtr& mask, const project::PathPointPtr& point) {
-    const project::PathPointList& points = mask->Path().Points();
+    const project::PathPointList& points = mask->PathPoints();
     const std::size_t n = points.Count();
     if (n <= 1)
         return nullptr;
@@ -315,7 +315,7 @@ project::PathPointPtr PreviousPathPoint(const project::MaskPtr& mask, const proj
 }
 
 project::PathPointPtr NextPathPoint(const project::MaskPtr& mask, const project::PathPointPtr& point) {
-    const project::PathPointList& points = mask->Path().Points();
+    const project::PathPointList& points = mask->PathPoints();
     const std::size_t n = points.Count();
     if (n <= 1)
         return nullptr;

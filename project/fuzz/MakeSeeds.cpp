@@ -166,10 +166,10 @@ MaskPtr ShapedMask() {
     for (auto [x, y] : {std::pair{-100.0f, -50.0f}, {100.0f, -50.0f}, {0.0f, 80.0f}})
         mask->EditPath(
             [&](MotionPath& path) { path.Points().Append(PathPoint::Create(x, y, mask->Path().ID())); });
-    mask->Path().Points()[0]->SetLinear(false);
-    mask->Path().Points()[0]->Animation().SetStaticValue("rightHandle", KtVector2_32f(20, 0));
-    mask->Path().Points()[2]->Animation().SetKeyFrame("position", 0, KtPoint2_32f(0, 80));
-    mask->Path().Points()[2]->Animation().SetKeyFrame("position", 1000, KtPoint2_32f(0, 120));
+    mask->PathPoints()[0]->SetLinear(false);
+    mask->PathPoints()[0]->Animation().SetStaticValue("rightHandle", KtVector2_32f(20, 0));
+    mask->PathPoints()[2]->Animation().SetKeyFrame("position", 0, KtPoint2_32f(0, 80));
+    mask->PathPoints()[2]->Animation().SetKeyFrame("position", 1000, KtPoint2_32f(0, 120));
     mask->Animation().SetKeyFrame("motionPath", 0, true);
     mask->Animation().SetKeyFrame("motionPath", 1000, true);
     mask->EditPath([](MotionPath& path) { path.SetClosed(true); });

@@ -255,7 +255,7 @@ void MaskText(const std::wstring& text) {
         return;
     const std::wstring written = mask->Serialize();
     Require(Mask::CreateFromXml(written)->Serialize() == written);
-    Require(Mask::Copy(mask)->Path().Points().Count() == mask->Path().Points().Count());
+    Require(Mask::Copy(mask)->PathPoints().Count() == mask->PathPoints().Count());
 }
 
 void MotionPathText(const std::wstring& text) {

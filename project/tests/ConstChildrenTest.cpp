@@ -11,6 +11,8 @@
 #include <project/ConstPtrView.h>
 #include <project/EditorSequence.h>
 #include <project/GradeLayer.h>
+#include <project/Mask.h>
+#include <project/MotionPath.h>
 #include <project/PanelRenderState.h>
 #include <project/PointLayer.h>
 #include <project/Project.h>
@@ -132,6 +134,13 @@ static_assert(WalksAllAs<Clips, SequenceObjectPtr>);
 static_assert(FindsNeighboursAs<const Clips, ConstSequenceObjectPtr>);
 static_assert(!FindsNeighboursAs<const Clips, SequenceObjectPtr>);
 static_assert(FindsNeighboursAs<Clips, SequenceObjectPtr>);
+
+// A mask's outline points: through a const mask (a snapshot's) const; its writer gets them to
+// write their values, the list still const.
+static_assert(YieldsConst<decltype(Reader<Mask>().Path().Points())>);
+static_assert(YieldsConst<decltype(Reader<MotionPath>().Points())>);
+static_assert(!YieldsConst<decltype(Writer<Mask>().PathPoints())>);
+static_assert(std::is_const_v<std::remove_reference_t<decltype(Writer<Mask>().PathPoints())>>);
 
 // A project's sequence.
 static_assert(std::is_same_v<decltype(Reader<Project>().Sequence()), std::shared_ptr<const EditorSequence>>);

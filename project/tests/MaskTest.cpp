@@ -28,7 +28,7 @@ MaskPtr Shaped() {
     for (auto [x, y] : {std::pair{-10.0f, -10.0f}, {10.0f, -10.0f}, {0.0f, 10.0f}})
         mask->EditPath(
             [&](MotionPath& path) { path.Points().Append(PathPoint::Create(x, y, mask->Path().ID())); });
-    mask->Path().Points()[2]->Animation().SetKeyFrame("position", 500, KtPoint2_32f(0, 30));
+    mask->PathPoints()[2]->Animation().SetKeyFrame("position", 500, KtPoint2_32f(0, 30));
     mask->EditPath([&](MotionPath& path) { path.SetClosed(true); });
     return mask;
 }
@@ -60,7 +60,7 @@ TEST(Masks, StartVisibleAddingBothSidesWithAnEmptyOutlineOfTheirOwn) {
     EXPECT_TRUE(mask->IsVisible());
     EXPECT_TRUE(mask->ParentLayerID().IsNull());
     EXPECT_EQ(mask->Path().ParentID(), mask->ID());
-    EXPECT_TRUE(mask->Path().Points().IsEmpty());
+    EXPECT_TRUE(mask->PathPoints().IsEmpty());
     EXPECT_FALSE(mask->Path().IsClosed());
 
     const PropertyManager& p = mask->Animation();
@@ -104,10 +104,10 @@ TEST(Masks, CopiesTakeNewIdentitiesAndKeepTheirOwner) {
     EXPECT_EQ(copy->IsVisible(), source->IsVisible());
     EXPECT_EQ(copy->BlendMode(), MaskBlendIntersect);
     EXPECT_TRUE(copy->Path().IsClosed());
-    ASSERT_EQ(copy->Path().Points().Count(), 3u);
+    ASSERT_EQ(copy->PathPoints().Count(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_NE(copy->Path().Points()[i]->ID(), source->Path().Points()[i]->ID());
-        EXPECT_EQ(copy->Path().Points()[i]->ParentPathID(), copy->Path().ID());
+        EXPECT_NE(copy->PathPoints()[i]->ID(), source->PathPoints()[i]->ID());
+        EXPECT_EQ(copy->PathPoints()[i]->ParentPathID(), copy->Path().ID());
     }
     copy->Animation().SetKeyFrame("opacity", 500, 50.0f);
     copy->SetInverted(false);
@@ -153,7 +153,7 @@ TEST(Masks, AnElementWithoutOutlineKeepsOrMakesAnEmptyOne) {
     EXPECT_FALSE(read->Path().ID().IsNull());
     EXPECT_NE(read->Path().ID(), mask->Path().ID());
     EXPECT_TRUE(read->Path().ParentID().IsNull());
-    EXPECT_TRUE(read->Path().Points().IsEmpty());
+    EXPECT_TRUE(read->PathPoints().IsEmpty());
     EXPECT_FALSE(read->Path().IsClosed());
 
     const MaskPtr live = Shaped();

@@ -123,7 +123,7 @@ TEST(MotionPaths, CloseOnlyWithThreePointsAndKeepTheStoredFlag) {
 
 TEST(MotionPaths, CopiesHaveNewIdentitiesAndIndependentValues) {
     const MotionPath source = Triangle();
-    const MotionPath copy(source);
+    MotionPath copy(source);
     EXPECT_NE(copy.ID(), source.ID());
     EXPECT_TRUE(copy.ParentID().IsNull());
     EXPECT_TRUE(copy.IsClosed());
@@ -172,7 +172,7 @@ TEST(MotionPaths, AssignmentKeepsTheTargetsIdentityAndReparentsThePoints) {
     for (const PathPointPtr& point : target.Points())
         EXPECT_EQ(point->ParentPathID(), targetId);
     EXPECT_NE(target.Points()[0]->ID(), source.Points()[0]->ID());
-    for (const PathPointPtr& point : source.Points())
+    for (const auto& point : source.Points())
         EXPECT_EQ(point->ParentPathID(), source.ID());
 
     // Points built for another path (a tool's scratch path) are taken over as they are.

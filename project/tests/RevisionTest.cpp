@@ -276,11 +276,11 @@ TEST_F(Writes, LayerPartsAndTheCompositionRaiseWhereTheyMust) {
          {maskObject, layerObject, comp},
          {layerValues, seq}},
         {"mask point moved",
-         [&] { mask->Path().Points()[0]->Animation().SetStaticValue(keys::kPosition, KtPoint2_32f(1, 1)); },
+         [&] { mask->PathPoints()[0]->Animation().SetStaticValue(keys::kPosition, KtPoint2_32f(1, 1)); },
          {maskObject, layerObject, comp},
          {layerValues, seq}},
         {"mask point made curved",
-         [&] { mask->Path().Points()[1]->SetLinear(false); },
+         [&] { mask->PathPoints()[1]->SetLinear(false); },
          {maskObject, layerObject, comp},
          {layerValues, seq}},
         {"mask added",
@@ -552,7 +552,7 @@ TEST_F(Revisions, ReadingAsTheSoundMixersAndRenderersDoWritesNothing) {
     loose->Animation().StaticValue(keys::kOpacity);
     loose->Effects();
     text->Text();
-    mask->Path().Points();
+    mask->PathPoints();
     composition->Settings().Width();
     composition->RenderSettings().FogEnabled();
     for (const AudioTrackPtr& t : sequence->AudioTracks())
@@ -630,7 +630,7 @@ TEST_F(Revisions, PartsReadOrCopiedAreLinkedWhenMade) {
     } cases[] = {
         {"read layer value", [&] { readLayer->Animation().SetStaticValue(keys::kOpacity, 0.3); },
          [&] { return read->Revision(); }},
-        {"read mask point", [&] { readLayer->Masks()[0]->Path().Points()[0]->SetLocked(true); },
+        {"read mask point", [&] { readLayer->Masks()[0]->PathPoints()[0]->SetLocked(true); },
          [&] { return read->Revision(); }},
         {"read tracker point", [&] { readLayer->Trackers()[0]->PrimaryTrackingPoint()->SetVisible(false); },
          [&] { return read->Revision(); }},

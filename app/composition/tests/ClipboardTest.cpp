@@ -189,7 +189,7 @@ TEST_F(ClipboardTest, AMaskPathBringsItsPointsKeyFramesAtTheCopiedTimes) {
     const KtID atSecond =
         f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), project::keys::kMotionPath,
                       project::KeyFrame(1000, f.mask0->Animation().StaticValue(project::keys::kMotionPath)));
-    const project::PathPointPtr point = f.mask0->Path().Points()[0];
+    const project::PathPointPtr point = f.mask0->PathPoints()[0];
     point->Animation().AddKeyFrame(project::keys::kPosition,
                                    project::KeyFrame(0, kcore::matl::KtPoint2_32f(1.0f, 2.0f)));
     point->Animation().AddKeyFrame(project::keys::kPosition,
@@ -232,11 +232,10 @@ TEST_F(ClipboardTest, CutRemovesExactlyWhatItCopied) {
              f.project->Metadata().SetIntegerValue(f.project->ID(),
                                                    oxel::ui::common::MetadataKeyActivePanelType, 32);
              Select({{1504, {f.grade->ID()}}});
-             f.model->SelectedPathPoints() = {f.mask0->Path().Points()[0]->ID()};
+             f.model->SelectedPathPoints() = {f.mask0->PathPoints()[0]->ID()};
          },
          "Cut Layer(s)", common::DragMimeType(common::DragKind::CompositionLayer),
-         [&] { return f.shot->Layers().Count() == 2; },
-         [&] { return f.mask0->Path().Points().Count() == 3; }},
+         [&] { return f.shot->Layers().Count() == 2; }, [&] { return f.mask0->PathPoints().Count() == 3; }},
         {"masks, not the trackers",
          [&] {
              Select({{1600, {f.mask1->ID()}}, {2400, {f.tracker->ID()}}});

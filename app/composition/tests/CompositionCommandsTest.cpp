@@ -60,7 +60,7 @@ QString Snapshot(ShotFixture& f) {
     }
     lines << "tracker destination " + QString::fromStdString(f.tracker->DestinationLayerID().ToStdString());
     lines << "mask motion " + KeyFramesText(f.mask0->Animation().KeyFrames(project::keys::kMotionPath));
-    for (const project::PathPointPtr& p : f.mask0->Path().Points())
+    for (const project::PathPointPtr& p : f.mask0->PathPoints())
         for (const char* key :
              {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
             lines << QStringLiteral("  point %1 ").arg(key) + KeyFramesText(p->Animation().KeyFrames(key));
@@ -263,7 +263,7 @@ std::vector<CommandCase> PathAndLayerRemovalCases() {
     return {
         {"insert a motion-path key frame",
          [](ShotFixture& f) {
-             const project::PathPointPtr first = f.mask0->Path().Points()[0];
+             const project::PathPointPtr first = f.mask0->PathPoints()[0];
              first->Animation().AddKeyFrame(project::keys::kPosition,
                                             project::KeyFrame(120, KtPoint2_32f(1.0f, 1.0f)));
          },
@@ -275,7 +275,7 @@ std::vector<CommandCase> PathAndLayerRemovalCases() {
          "Insert KeyFrame (motionPath - 120F)",
          {"kf+ 1602 leftHandle", "kf+ 1602 position", "kf+ 1600 motionPath"},
          [](ShotFixture& f) {
-             for (const project::PathPointPtr& p : f.mask0->Path().Points())
+             for (const project::PathPointPtr& p : f.mask0->PathPoints())
                  for (const char* key :
                       {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
                      EXPECT_EQ(p->Animation().KeyFrames(key).CountAt(120), 1u) << key;

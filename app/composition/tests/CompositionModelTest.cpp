@@ -56,7 +56,7 @@ TEST_F(CompositionModelTest, SilentUntilInitializeWhichAnnouncesEveryObjectInOrd
 
 TEST_F(CompositionModelTest, InitializeTwiceStartsAfreshAndBracketsItselfAsATransaction) {
     f.Start();
-    f.model->SelectedPathPoints() = {f.mask0->Path().Points()[0]->ID()};
+    f.model->SelectedPathPoints() = {f.mask0->PathPoints()[0]->ID()};
     f.model->KeyFrameIndex().Insert("k", KtID::Generate(), 5);
     auto& processor = common::CommandProcessor::Instance();
     int begins = 0;
@@ -116,7 +116,7 @@ TEST_F(CompositionModelTest, ObjectAsVariantAndOwnerLayerServeTheObjectsThatHave
         QVariant object;
     } owned[] = {
         {common::DataTypeMask, Hold(f.mask1)},
-        {common::DataTypePathPoint, Hold(f.mask0->Path().Points()[2])},
+        {common::DataTypePathPoint, Hold(f.mask0->PathPoints()[2])},
         {common::DataTypeVisualEffect, Hold(f.effect)},
         {common::DataTypeTracker, Hold(f.tracker)},
         {common::DataTypeTrackingPoint, Hold(f.tracker->SecondaryTrackingPoint())},
@@ -183,7 +183,7 @@ TEST_F(CompositionModelTest, ObjectsMissingFromTheirListsAreRefusedWithoutARow) 
 
 TEST_F(CompositionModelTest, PathPointsAreCachedWithTheirMaskAndSelectedWhenInserted) {
     f.Start();
-    for (const project::PathPointPtr& point : f.mask0->Path().Points())
+    for (const project::PathPointPtr& point : f.mask0->PathPoints())
         EXPECT_TRUE(f.model->HasPathPoint(point->ID()));
     EXPECT_EQ(f.model->MaskIdOfPath(f.mask0->Path().ID()), f.mask0->ID());
 
@@ -213,7 +213,7 @@ TEST_F(CompositionModelTest, RemovingALayerWithdrawsItsChildrenLastFirstAfterCle
     EXPECT_EQ(f.recorder.log.at(f.recorder.log.size() - 2).kind, "select");
     EXPECT_EQ(f.model->RootItem()->Children().size(), 2);
     EXPECT_FALSE(f.model->FindObjectInfo(f.mask0->ID()));
-    EXPECT_FALSE(f.model->HasPathPoint(f.mask0->Path().Points()[0]->ID()));
+    EXPECT_FALSE(f.model->HasPathPoint(f.mask0->PathPoints()[0]->ID()));
     EXPECT_EQ(ErrorOf<std::domain_error>([&] { f.model->GetEffectInstance(f.effect->ID()); }),
               "item id not cached");
 }

@@ -98,7 +98,7 @@ protected:
         for (const pyrel::EmitterSystemPtr& system : {p.emitter, second})
             lines << QString::fromStdWString(system->Name()) + " particles " +
                          Objects(system->ParticleSystems()) + " free " + Objects(system->FreeEmitters());
-        lines << QStringLiteral("M0 points %1").arg(f.mask0->Path().Points().Count());
+        lines << QStringLiteral("M0 points %1").arg(f.mask0->PathPoints().Count());
         return lines.join('\n');
     }
 
@@ -134,7 +134,7 @@ TEST_F(ObjectListCommandsTest, InsertAndRemoveGoBothWaysWithTheirNotices) {
     particles->SetName(L"Dust");
     const auto mobile = pyrel::ParticleSystem::CreateFreeEmitters();
     const QString mobileName = QString::fromStdWString(mobile->Name());
-    const project::PathPointPtr lastPoint = f.mask0->Path().Points().Back();
+    const project::PathPointPtr lastPoint = f.mask0->PathPoints().Back();
 
     struct Case {
         const char* name;
@@ -189,11 +189,11 @@ TEST_F(ObjectListCommandsTest, InsertAndRemoveGoBothWaysWithTheirNotices) {
         EXPECT_TRUE(found) << f.recorder.Lines().join(", ").toStdString();
     }
     // The path point went without its mask; the removed mask's undo gave it back its layer.
-    EXPECT_EQ(f.mask0->Path().Points().Count(), 2u);
+    EXPECT_EQ(f.mask0->PathPoints().Count(), 2u);
     EXPECT_EQ(f.mask0->ParentLayerID(), KtID());
     CommandProcessor::Instance().GetUndoStack()->setIndex(0);
     EXPECT_EQ(f.mask0->ParentLayerID(), f.asset->ID());
-    EXPECT_EQ(f.mask0->Path().Points().Count(), 3u);
+    EXPECT_EQ(f.mask0->PathPoints().Count(), 3u);
     EXPECT_EQ(p.freeSystem->ParentID(), p.emitter->ID());
 }
 

@@ -354,7 +354,7 @@ TEST_F(PasteTest, MasksAndEffectsGoToTheEndOfEveryLayerThatCarriesThem) {
     EXPECT_NE(copy->ID(), f.mask0->ID());
     EXPECT_NE(f.grade->Masks()[0]->ID(), copy->ID());
     EXPECT_EQ(copy->Name(), f.mask0->Name());
-    EXPECT_EQ(copy->Path().Points().Count(), 3u);
+    EXPECT_EQ(copy->PathPoints().Count(), 3u);
 
     // A visual effect skips the layer without video.
     Select({{1900, {f.effect->ID()}}});

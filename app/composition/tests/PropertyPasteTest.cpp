@@ -231,7 +231,7 @@ TEST_F(PropertyPasteTest, AMaskPathGivesItsPointsKeyFramesToTheFirstPathRowOnly)
     const KtID late = f.AddKeyFrame(common::DataTypeMask, Hold(f.mask0), project::keys::kMotionPath,
                                     project::KeyFrame(1000, path(f.mask0)));
     for (int time : {0, 1000})
-        f.mask0->Path().Points()[0]->Animation().AddKeyFrame(
+        f.mask0->PathPoints()[0]->Animation().AddKeyFrame(
             project::keys::kPosition, project::KeyFrame(time, KtPoint2_32f(float(time), 1.0f)));
     SelectRows({Row(f.mask0->ID(), project::keys::kMotionPath)}, {early, late});
     CopySelection(f.model);
@@ -239,7 +239,7 @@ TEST_F(PropertyPasteTest, AMaskPathGivesItsPointsKeyFramesToTheFirstPathRowOnly)
     // The second mask's points, with the key frames at 1400 ms that its path's key frame gives them.
     const auto mask1Points = [&] {
         QString text;
-        for (const project::PathPointPtr& point : f.mask1->Path().Points()) {
+        for (const project::PathPointPtr& point : f.mask1->PathPoints()) {
             const project::KeyFrameList& keys = point->Animation().KeyFrames(project::keys::kPosition);
             if (keys.Exists(1400)) {
                 const auto position = boost::get<KtPoint2_32f>(keys.At(1400).Value());
@@ -256,7 +256,7 @@ TEST_F(PropertyPasteTest, AMaskPathGivesItsPointsKeyFramesToTheFirstPathRowOnly)
                    .arg(f.mask1->Animation().KeyFrames(project::keys::kMotionPath).Count()) +
                mask1Points() +
                QString::number(
-                   f.mask0->Path().Points()[0]->Animation().KeyFrames(project::keys::kPosition).Count());
+                   f.mask0->PathPoints()[0]->Animation().KeyFrames(project::keys::kPosition).Count());
     });
     // Both paths: their own key frames from the playhead (400 and 1400 ms).
     for (const project::MaskPtr& mask : {f.mask0, f.mask1}) {
@@ -265,7 +265,7 @@ TEST_F(PropertyPasteTest, AMaskPathGivesItsPointsKeyFramesToTheFirstPathRowOnly)
     }
     // Only the first path row in tree order read the points' key frames.
     const project::KeyFrameList& position =
-        f.mask0->Path().Points()[0]->Animation().KeyFrames(project::keys::kPosition);
+        f.mask0->PathPoints()[0]->Animation().KeyFrames(project::keys::kPosition);
     EXPECT_TRUE(position.Exists(400) && position.Exists(1400));
     EXPECT_EQ(boost::get<KtPoint2_32f>(position.At(1400).Value()), KtPoint2_32f(1000.0f, 1.0f));
     EXPECT_EQ(mask1Points(), QStringLiteral("(0,0)(10,5)(20,10)"));

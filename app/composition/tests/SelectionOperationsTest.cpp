@@ -301,7 +301,7 @@ TEST_F(SelectionOperationsTest, MaskPointsSelectedInTheViewerGoFirstAndTakeEmpti
     SetActivePanel(32);
     const auto points = [](const project::MaskPtr& mask) {
         QList<KtID> ids;
-        for (const project::PathPointPtr& point : mask->Path().Points())
+        for (const project::PathPointPtr& point : mask->PathPoints())
             ids << point->ID();
         return ids;
     };
@@ -312,20 +312,20 @@ TEST_F(SelectionOperationsTest, MaskPointsSelectedInTheViewerGoFirstAndTakeEmpti
     RemoveSelection(f.model);
     EXPECT_EQ(LastStep(), (QStringList{"Delete selected mask points", "Remove Path Point from ('M0')",
                                        "Remove Path Point from ('M0')"}));
-    EXPECT_EQ(f.mask0->Path().Points().Count(), 1u);
+    EXPECT_EQ(f.mask0->PathPoints().Count(), 1u);
     EXPECT_TRUE(InShot(f.asset->ID()));
     Stack().undo();
-    EXPECT_EQ(f.mask0->Path().Points().Count(), 3u);
+    EXPECT_EQ(f.mask0->PathPoints().Count(), 3u);
 
     // Points of two masks, one of them emptied: one step, grouped by mask.
     f.model->SelectedPathPoints() = {second[1], first[0], first[1], first[2]};
     RemoveSelection(f.model);
-    EXPECT_EQ(f.mask1->Path().Points().Count(), 2u);
+    EXPECT_EQ(f.mask1->PathPoints().Count(), 2u);
     EXPECT_EQ(f.asset->Masks().Count(), 1u);
     EXPECT_EQ(oxel::ui::common::ChildCount(Stack().command(Stack().index() - 1)), 5);
     Stack().undo();
     EXPECT_EQ(f.asset->Masks().Count(), 2u);
-    EXPECT_EQ(f.mask0->Path().Points().Count(), 3u);
+    EXPECT_EQ(f.mask0->PathPoints().Count(), 3u);
 }
 
 TEST_F(SelectionOperationsTest, RemovingKeyFramesRemovesAllOrTheSelectedOnesEarliestFirst) {

@@ -213,7 +213,7 @@ TEST_F(TimelineManagersTest, ToggleRunsTheActionsOnceInsideItsTransaction) {
 }
 
 TEST_F(TimelineManagersTest, ALayerShiftMovesEveryKeyWithARowAndBringsThePathAlong) {
-    for (const project::PathPointPtr& point : f.mask0->Path().Points()) {
+    for (const project::PathPointPtr& point : f.mask0->PathPoints()) {
         f.AddKeyFrame(common::DataTypePathPoint, Hold(point), project::keys::kPosition,
                       KeyFrame(200, kcore::matl::KtPoint2_32f(1, 1)));
         for (const char* handle : {project::keys::kLeftHandle, project::keys::kRightHandle})
@@ -225,19 +225,18 @@ TEST_F(TimelineManagersTest, ALayerShiftMovesEveryKeyWithARowAndBringsThePathAlo
     keys.ShiftLayerKeyFrames(f.asset, 60);
     keys.ShiftLayerKeyFrames(f.asset, 120);
     EXPECT_EQ(Times(f.asset), (std::vector<int>{120, 520}));
-    EXPECT_TRUE(
-        f.mask0->Path().Points().Front()->Animation().KeyFrames(project::keys::kPosition).Exists(320));
+    EXPECT_TRUE(f.mask0->PathPoints().Front()->Animation().KeyFrames(project::keys::kPosition).Exists(320));
     {
         common::ScopedTransaction transaction(QStringLiteral("Shift"));
         keys.CommitLayerKeyFrameShift(f.asset, 120);
     }
     EXPECT_EQ(Times(f.asset), (std::vector<int>{120, 520}));
     EXPECT_TRUE(f.mask0->Animation().KeyFrames(project::keys::kMotionPath).Exists(320));
-    for (const project::PathPointPtr& point : f.mask0->Path().Points())
+    for (const project::PathPointPtr& point : f.mask0->PathPoints())
         EXPECT_TRUE(point->Animation().KeyFrames(project::keys::kPosition).Exists(320));
     CommandProcessor::Instance().Undo();
     EXPECT_EQ(Times(f.asset), (std::vector<int>{0, 400}));
-    for (const project::PathPointPtr& point : f.mask0->Path().Points())
+    for (const project::PathPointPtr& point : f.mask0->PathPoints())
         EXPECT_TRUE(point->Animation().KeyFrames(project::keys::kPosition).Exists(200));
 }
 

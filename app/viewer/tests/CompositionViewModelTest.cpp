@@ -112,7 +112,7 @@ TEST_F(CompositionViewModelTest, FlatProjectionPutsWorldOriginAtTheFrameCentre) 
 }
 
 TEST_F(CompositionViewModelTest, LookupsAndAncestors) {
-    const project::PathPointPtr point = mask0->Path().Points()[1];
+    const project::PathPointPtr point = mask0->PathPoints()[1];
     EXPECT_EQ(viewModel->AncestorID(point->ID(), common::DataTypePathPoint), point->ID());
     EXPECT_EQ(viewModel->AncestorID(point->ID(), common::DataTypeMotionPath), mask0->Path().ID());
     EXPECT_EQ(viewModel->AncestorID(point->ID(), common::DataTypeMask), mask0->ID());
@@ -150,8 +150,8 @@ TEST_F(CompositionViewModelTest, TimelineObjectsByDataType) {
 }
 
 TEST_F(CompositionViewModelTest, SelectionQueries) {
-    const auto& points0 = mask0->Path().Points();
-    const auto& points1 = mask1->Path().Points();
+    const auto& points0 = mask0->PathPoints();
+    const auto& points1 = mask1->PathPoints();
     viewModel->SetSelection({{common::DataTypePathPoint, {points0[0]->ID(), points0[2]->ID()}}});
     const std::shared_ptr<AbstractViewModel> base = viewModel;
     auto& selection = viewModel->Selection();

@@ -318,7 +318,7 @@ TEST_F(ControlRefreshTest, AShotPaneUnderTheMaskToolsAfterEachUnnoticedWriteIsAs
 // The playhead's move changes no revision: the pane hears of it by a notice alone, which reaches the
 // top-level controls that watch the time, and their kept children must show the new time too.
 TEST_F(ControlRefreshTest, AfterANoticeOfThePlayheadTheControlsAreAsIfPopulatedAfresh) {
-    const project::PathPointPtr& corner = mask0->Path().Points()[2];
+    const project::PathPointPtr& corner = mask0->PathPoints()[2];
     corner->Animation().AddKeyFrame(project::keys::kPosition, project::KeyFrame(0, KtPoint2_32f(20, 10)));
     corner->Animation().AddKeyFrame(project::keys::kPosition, project::KeyFrame(400, KtPoint2_32f(250, 160)));
     OpenPane(false);

@@ -115,7 +115,7 @@ TEST_F(EditRoadTest, TypedReadsRefuseOtherKinds) {
     EXPECT_THROW(control->Animation()->Point2DAtTime(project::keys::kScale, nullptr, nullptr),
                  boost::bad_get);
 
-    const project::PathPointPtr point = mask0->Path().Points()[1];
+    const project::PathPointPtr point = mask0->PathPoints()[1];
     EXPECT_EQ(StaticPoint2D(point->Animation(), project::keys::kPosition), KtPoint2_32f(10, 5));
     EXPECT_EQ(KeyFramePoint2D(project::KeyFrame(0, KtPoint2_32f(1, 2))), KtPoint2_32f(1, 2));
     EXPECT_THROW(KeyFramePoint2D(project::KeyFrame(0, 1.0f)), boost::bad_get);

@@ -36,7 +36,7 @@ protected:
                    : std::static_pointer_cast<MaskBoundingBoxControl>(layer->Children()[0]);
     }
     KtPoint2_32f Position(int i, int time = 0) const {
-        return Point2(box->Path().Points()[std::size_t(i)]->Animation(), project::keys::kPosition, time);
+        return Point2(box->PathPoints()[std::size_t(i)]->Animation(), project::keys::kPosition, time);
     }
     QPoint At(float x, float y) const { return Pane(asset, KtPoint2_32f(x, y)); }
 
@@ -60,8 +60,8 @@ TEST_F(MaskBoundingBoxControlTest, EightHandlesOnTheBoxOfThePathsCurve) {
     EXPECT_EQ(control->Handles()[7]->PathPosition(), KtPoint2_32f(40, 0));
 
     // The box bounds the curve, not its control points.
-    box->Path().Points()[0]->Animation().SetStaticValue(project::keys::kRightHandle, KtVector2_32f(0, -40));
-    box->Path().Points()[1]->Animation().SetStaticValue(project::keys::kLeftHandle, KtVector2_32f(0, -40));
+    box->PathPoints()[0]->Animation().SetStaticValue(project::keys::kRightHandle, KtVector2_32f(0, -40));
+    box->PathPoints()[1]->Animation().SetStaticValue(project::keys::kLeftHandle, KtVector2_32f(0, -40));
     control->ComputeCorners();
     EXPECT_EQ(control->Corners().Corner(0).y, -50.0f)
         << "the cubic's peak, three quarters of the handles' reach";
@@ -111,9 +111,9 @@ TEST_F(MaskBoundingBoxControlTest, HandlesScaleThePathAboutTheBoxCentre) {
 }
 
 TEST_F(MaskBoundingBoxControlTest, AltTurnsEveryPointAndHandleAboutTheCentre) {
-    box->Path().Points()[1]->SetLinear(false);
+    box->PathPoints()[1]->SetLinear(false);
     // Along the box's side, so that the box stays as it is.
-    box->Path().Points()[1]->Animation().SetStaticValue(project::keys::kRightHandle, KtVector2_32f(0, 10));
+    box->PathPoints()[1]->Animation().SetStaticValue(project::keys::kRightHandle, KtVector2_32f(0, 10));
     const std::shared_ptr<MaskBoundingBoxControl> control = Box();
     ASSERT_TRUE(control);
     const QPoint from = At(40, -20);
@@ -128,16 +128,15 @@ TEST_F(MaskBoundingBoxControlTest, AltTurnsEveryPointAndHandleAboutTheCentre) {
     manager->MouseRelease(&state);
     EXPECT_TRUE(Near(Position(0), KtPoint2_32f(20, -40), 0.05f));
     EXPECT_TRUE(Near(Position(1), KtPoint2_32f(20, 40), 0.05f));
-    EXPECT_TRUE(Near(Vector2(box->Path().Points()[1]->Animation(), project::keys::kRightHandle),
+    EXPECT_TRUE(Near(Vector2(box->PathPoints()[1]->Animation(), project::keys::kRightHandle),
                      KtVector2_32f(-10, 0), 0.05f));
     Stack().undo();
     EXPECT_EQ(Position(1), KtPoint2_32f(40, -20));
-    EXPECT_EQ(Vector2(box->Path().Points()[1]->Animation(), project::keys::kRightHandle),
-              KtVector2_32f(0, 10));
+    EXPECT_EQ(Vector2(box->PathPoints()[1]->Animation(), project::keys::kRightHandle), KtVector2_32f(0, 10));
 }
 
 TEST_F(MaskBoundingBoxControlTest, ADragInsideMovesAKeyFramedPathAndKeysItsWholeShape) {
-    for (const project::PathPointPtr& point : box->Path().Points())
+    for (const project::PathPointPtr& point : box->PathPoints())
         for (const char* key :
              {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
             point->Animation().AddKeyFrame(key, project::KeyFrame(0, point->Animation().StaticValue(key)));
@@ -151,7 +150,7 @@ TEST_F(MaskBoundingBoxControlTest, ADragInsideMovesAKeyFramedPathAndKeysItsWhole
         EXPECT_EQ(Position(i, t), Position(i, 0) + KtPoint2_32f(5, 3)) << i;
     const auto keyedAtT = [&] {
         int keyed = int(box->Animation().KeyFrames(project::keys::kMotionPath).Exists(t));
-        for (const project::PathPointPtr& point : box->Path().Points())
+        for (const project::PathPointPtr& point : box->PathPoints())
             for (const char* key :
                  {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
                 keyed += point->Animation().KeyFrames(key).Exists(t);

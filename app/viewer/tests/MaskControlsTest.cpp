@@ -19,7 +19,7 @@ class MaskControlsTest : public ::testing::Test, public PaneFixture {
 protected:
     MaskControlsTest() { Open(); }
 
-    project::PathPointPtr P(int i) const { return mask0->Path().Points()[std::size_t(i)]; }
+    project::PathPointPtr P(int i) const { return mask0->PathPoints()[std::size_t(i)]; }
     KtPoint2_32f Position(int i, int time = 0) const {
         return Point2(P(i)->Animation(), project::keys::kPosition, time);
     }
@@ -130,7 +130,7 @@ TEST_F(MaskControlsTest, ADragMovesEverySelectedPointAndOneUndoPutsThemAllBack) 
 }
 
 TEST_F(MaskControlsTest, ADragOnAKeyFramedPathKeysTheWholeShapeAtThatTime) {
-    for (const project::PathPointPtr& point : mask0->Path().Points())
+    for (const project::PathPointPtr& point : mask0->PathPoints())
         for (const char* key :
              {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
             point->Animation().AddKeyFrame(key, project::KeyFrame(0, point->Animation().StaticValue(key)));
@@ -146,7 +146,7 @@ TEST_F(MaskControlsTest, ADragOnAKeyFramedPathKeysTheWholeShapeAtThatTime) {
     EXPECT_TRUE(Near(Position(2, t), Position(2, 0) + KtPoint2_32f(0, 6)));
     const auto keyedAtT = [&] {
         int keyed = 0;
-        for (const project::PathPointPtr& point : mask0->Path().Points())
+        for (const project::PathPointPtr& point : mask0->PathPoints())
             for (const char* key :
                  {project::keys::kPosition, project::keys::kLeftHandle, project::keys::kRightHandle})
                 keyed += point->Animation().KeyFrames(key).Exists(t);
@@ -279,7 +279,7 @@ TEST_F(MaskControlsTest, ThePointMenuActsOnTheSelectedPointsOnly) {
     const project::PathPointPtr kept[] = {P(0), P(2)};
     const int steps = Stack().count();
     EXPECT_TRUE(menu->Run(3));
-    ASSERT_EQ(mask0->Path().Points().Count(), 2u);
+    ASSERT_EQ(mask0->PathPoints().Count(), 2u);
     EXPECT_EQ(P(0), kept[0]);
     EXPECT_EQ(P(1), kept[1]);
     ASSERT_EQ(Stack().count(), steps + 1);

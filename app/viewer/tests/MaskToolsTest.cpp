@@ -153,9 +153,9 @@ TEST_F(MaskToolsTest, FreehandClicksMakeAMaskThenCornersThenCloseIt) {
     EXPECT_EQ(viewModel->Selection().Masks(viewModel), std::vector<project::MaskPtr>{mask});
     for (const KtPoint2_32f& c : {corners[1], corners[2]})
         Click(Pane(c));
-    ASSERT_EQ(mask->Path().Points().Count(), 3u);
+    ASSERT_EQ(mask->PathPoints().Count(), 3u);
     for (int i = 0; i < 3; ++i) {
-        const project::PathPointPtr point = mask->Path().Points()[std::size_t(i)];
+        const project::PathPointPtr point = mask->PathPoints()[std::size_t(i)];
         EXPECT_TRUE(Near(PositionOf(point), corners[i], 1.0f)) << i;
         EXPECT_TRUE(point->IsLinear());
     }
@@ -163,15 +163,15 @@ TEST_F(MaskToolsTest, FreehandClicksMakeAMaskThenCornersThenCloseIt) {
 
     // A drag of 9 pixels is still a click.
     Drag(Pane({-50, 50}), Pane({-50, 50}) + QPoint(5, 4));
-    ASSERT_EQ(mask->Path().Points().Count(), 4u);
-    EXPECT_TRUE(mask->Path().Points()[3]->IsLinear());
+    ASSERT_EQ(mask->PathPoints().Count(), 4u);
+    EXPECT_TRUE(mask->PathPoints()[3]->IsLinear());
 
     // A press on the first point and its release close the path; then clicks add nothing.
     Click(Pane(corners[0]));
     EXPECT_TRUE(mask->Path().IsClosed());
     EXPECT_EQ(Stack().text(Stack().count() - 1), QStringLiteral("Convert path closed type"));
     Click(Pane({100, 60}));
-    EXPECT_EQ(mask->Path().Points().Count(), 4u);
+    EXPECT_EQ(mask->PathPoints().Count(), 4u);
 
     Stack().undo();
     EXPECT_FALSE(mask->Path().IsClosed());
@@ -187,8 +187,8 @@ TEST_F(MaskToolsTest, AFreehandDragMakesACurvedPointHeldByItsRightHandle) {
     EXPECT_EQ(static_cast<MaskToolMode&>(*tool).State(), MaskToolMode::PendingPoint);
     state.Move(press.x() + 6, press.y() + 4, Qt::NoModifier);
     tool->HandleMouseMove(state);
-    ASSERT_EQ(mask->Path().Points().Count(), 3u);
-    const project::PathPointPtr point = mask->Path().Points()[2];
+    ASSERT_EQ(mask->PathPoints().Count(), 3u);
+    const project::PathPointPtr point = mask->PathPoints()[2];
     EXPECT_FALSE(point->IsLinear());
     EXPECT_EQ(static_cast<MaskToolMode&>(*tool).State(), MaskToolMode::Dragging);
     const std::vector<ControlPtr> handles =
@@ -210,23 +210,23 @@ TEST_F(MaskToolsTest, AClickOnAStraightSegmentPutsACornerInTheMiddle) {
     Use(ToolFreehandMask);
     Select({{common::DataTypeMask, mask->ID()}});
     Click(Pane({50, 0}));
-    ASSERT_EQ(mask->Path().Points().Count(), 4u);
-    const project::PathPointPtr middle = mask->Path().Points()[1];
+    ASSERT_EQ(mask->PathPoints().Count(), 4u);
+    const project::PathPointPtr middle = mask->PathPoints()[1];
     EXPECT_TRUE(Near(PositionOf(middle), {50, 0}));
     EXPECT_TRUE(middle->IsLinear());
     EXPECT_EQ(HandleOf(middle, project::keys::kLeftHandle), KtVector2_32f(0, 0));
     EXPECT_EQ(HandleOf(middle, project::keys::kRightHandle), KtVector2_32f(0, 0));
-    EXPECT_EQ(PositionOf(mask->Path().Points()[2]), KtPoint2_32f(100, 0));
+    EXPECT_EQ(PositionOf(mask->PathPoints()[2]), KtPoint2_32f(100, 0));
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_EQ(Stack().text(0), QStringLiteral("Add Bezier point"));
     Stack().undo();
-    EXPECT_EQ(mask->Path().Points().Count(), 3u);
+    EXPECT_EQ(mask->PathPoints().Count(), 3u);
 }
 
 TEST_F(MaskToolsTest, SplittingACurveKeepsItsShape) {
     const project::MaskPtr mask = MaskOnGrade({{0, 0}, {100, 0}});
-    const project::PathPointPtr a = mask->Path().Points()[0];
-    const project::PathPointPtr b = mask->Path().Points()[1];
+    const project::PathPointPtr a = mask->PathPoints()[0];
+    const project::PathPointPtr b = mask->PathPoints()[1];
     for (const auto& point : {a, b})
         point->SetLinear(false);
     a->Animation().SetStaticValue(project::keys::kRightHandle, KtVector2_32f(30, 60));
@@ -241,8 +241,8 @@ TEST_F(MaskToolsTest, SplittingACurveKeepsItsShape) {
     state.Press(click.x(), click.y(), Qt::LeftButton, Qt::NoModifier);
     state.Release(click.x(), click.y(), Qt::LeftButton, Qt::NoModifier);
     SplitPathSegment(state, viewModel, tool->Selection().Controls());
-    ASSERT_EQ(mask->Path().Points().Count(), 3u);
-    const project::PathPointPtr n = mask->Path().Points()[1];
+    ASSERT_EQ(mask->PathPoints().Count(), 3u);
+    const project::PathPointPtr n = mask->PathPoints()[1];
     EXPECT_FALSE(n->IsLinear());
     const auto half = [](const project::PathPointPtr& from, const project::PathPointPtr& to) {
         const KtPoint2_32f p0 = PositionOf(from), p3 = PositionOf(to);
@@ -272,7 +272,7 @@ TEST_F(MaskToolsTest, SplittingACurveKeepsItsShape) {
 
 TEST_F(MaskToolsTest, NeighboursAndSmoothHandles) {
     const project::MaskPtr mask = MaskOnGrade({{0, 0}, {100, 0}, {100, 100}});
-    const auto p = [&](int i) { return mask->Path().Points()[std::size_t(i)]; };
+    const auto p = [&](int i) { return mask->PathPoints()[std::size_t(i)]; };
     EXPECT_EQ(PreviousPathPoint(mask, p(0)), nullptr);
     EXPECT_EQ(NextPathPoint(mask, p(2)), nullptr);
     EXPECT_EQ(PreviousPathPoint(mask, p(2)), p(1));
@@ -283,10 +283,10 @@ TEST_F(MaskToolsTest, NeighboursAndSmoothHandles) {
         ErrorOf<std::logic_error>([&] { NextPathPoint(mask, project::PathPoint::Create(0, 0, KtID())); }),
         "Index invalid");
     const project::MaskPtr lone = MaskOnGrade({{10, 10}});
-    EXPECT_EQ(NextPathPoint(lone, lone->Path().Points()[0]), nullptr);
+    EXPECT_EQ(NextPathPoint(lone, lone->PathPoints()[0]), nullptr);
 
     // A lone point's neighbours stand 150 to either side.
-    const project::PathPointPtr single = lone->Path().Points()[0];
+    const project::PathPointPtr single = lone->PathPoints()[0];
     single->SetLinear(false);
     SetCurvedHandles(lone, single, viewModel, 0);
     const KtVector2_32f left = HandleOf(single, project::keys::kLeftHandle),
@@ -306,7 +306,7 @@ TEST_F(MaskToolsTest, NeighboursAndSmoothHandles) {
 
 TEST_F(MaskToolsTest, PointTypesInOneStepAndTheirShortcuts) {
     const project::MaskPtr mask = MaskOnGrade({{0, 0}, {100, 0}, {100, 100}});
-    const project::PathPointPtr point = mask->Path().Points()[1];
+    const project::PathPointPtr point = mask->PathPoints()[1];
     Use(ToolFreehandMask);
     viewModel->SelectedPathPoints() = {point->ID()};
 
@@ -354,7 +354,7 @@ TEST_F(MaskToolsTest, HandlesAndPositionsGoIntoEveryKeyFrame) {
               KtPoint2_32f(7, 8));
 
     Stack().clear();
-    const project::PathPointPtr point = mask->Path().Points()[0];
+    const project::PathPointPtr point = mask->PathPoints()[0];
     const project::KeyFrameList& handles = point->Animation().KeyFrames(project::keys::kRightHandle);
     for (const int t : {0, 500, 1000})
         point->Animation().AddKeyFrame(project::keys::kRightHandle,
@@ -367,10 +367,10 @@ TEST_F(MaskToolsTest, HandlesAndPositionsGoIntoEveryKeyFrame) {
         EXPECT_EQ(boost::get<KtVector2_32f>(handles.GetByID(id).Value()), KtVector2_32f(3, 4));
 
     Stack().clear();
-    SetPathPointPosition(KtPoint2_32f(5, 6), mask->Path().Points()[1], viewModel, 0);
+    SetPathPointPosition(KtPoint2_32f(5, 6), mask->PathPoints()[1], viewModel, 0);
     ASSERT_EQ(Stack().count(), 1);
     EXPECT_TRUE(Stack().text(0).startsWith(QStringLiteral("Set PathPoint  ("))) << "a static value";
-    EXPECT_EQ(PositionOf(mask->Path().Points()[1]), KtPoint2_32f(5, 6));
+    EXPECT_EQ(PositionOf(mask->PathPoints()[1]), KtPoint2_32f(5, 6));
 }
 
 TEST_F(MaskToolsTest, TheFirstPointClosesOnlyOpenPathsOfTwoOrMore) {
@@ -397,7 +397,7 @@ protected:
     // The drawn mask's points.
     std::vector<KtPoint2_32f> Corners() const {
         std::vector<KtPoint2_32f> corners;
-        for (const project::PathPointPtr& point : grade->Masks()[0]->Path().Points())
+        for (const project::PathPointPtr& point : grade->Masks()[0]->PathPoints())
             corners.push_back(PositionOf(point));
         return corners;
     }
@@ -466,7 +466,7 @@ TEST_F(MaskShapeTest, AnEllipseHasFourCurvedPointsOnTheSidesMiddles) {
     const QPoint start = Pane({0, 0});
     Drag(start, start + QPoint(100, 60));
     ASSERT_EQ(grade->Masks().Count(), 1u);
-    const project::PathPointList& points = grade->Masks()[0]->Path().Points();
+    const project::PathPointList& points = grade->Masks()[0]->PathPoints();
     ASSERT_EQ(points.Count(), 4u);
     const KtPoint2_32f p = PositionOf(points[0]);
     const KtPoint2_32f q(PositionOf(points[2]).x, PositionOf(points[1]).y);

@@ -106,7 +106,7 @@ TEST_F(SelectionManagerTest, APressSelectsTheControlUnderThePointer) {
     EXPECT_EQ(Selected(1504), QList<KtID>{grade->ID()});
 
     // A path point takes the press itself; the document's selection stays as it was.
-    const project::PathPointPtr point = mask0->Path().Points()[0];
+    const project::PathPointPtr point = mask0->PathPoints()[0];
     const auto pointControl = AddArea(asset, QRect(200, 200, 4, 4), point->ID(), common::DataTypePathPoint);
     recorder.Clear();
     MouseState onPoint = At(201, 201);

@@ -57,7 +57,7 @@ protected:
     }
     common::CommandProcessor& Processor() { return common::CommandProcessor::Instance(); }
     QUndoStack& Stack() { return *Processor().GetUndoStack(); }
-    project::PathPointPtr Point(int i) const { return mask0->Path().Points()[std::size_t(i)]; }
+    project::PathPointPtr Point(int i) const { return mask0->PathPoints()[std::size_t(i)]; }
 
     std::shared_ptr<CompositionViewModel> viewModel;
 };
@@ -86,10 +86,10 @@ TEST_F(ViewModelCommandsTest, PathPointsAndPathFlags) {
     const project::PathPointPtr point = project::PathPoint::Create(1, 2, mask0->Path().ID());
     Processor().Push(new InsertPathPointCmd(viewModel, mask0, point, 1));
     EXPECT_EQ(Stack().text(0), QStringLiteral("Insert Path Point for ('M0')"));
-    ASSERT_EQ(mask0->Path().Points().Count(), 4u);
+    ASSERT_EQ(mask0->PathPoints().Count(), 4u);
     EXPECT_EQ(Point(1), point);
     Stack().undo();
-    EXPECT_EQ(mask0->Path().Points().Count(), 3u);
+    EXPECT_EQ(mask0->PathPoints().Count(), 3u);
     Stack().redo();
 
     // Closing a path that is closed already still tells everyone, both ways.

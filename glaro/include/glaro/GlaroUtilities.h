@@ -35,9 +35,9 @@ public:
     // pairs of start and end points of straight pieces in curve order: from's position and right
     // handle, to's left handle and position. A position that is not a 2D point or a handle that is no
     // 2D vector throws boost::bad_get before anything is appended.
-    static void CreateBezierCurve(const std::shared_ptr<oxel::project::PathPoint>& from,
-                                  const std::shared_ptr<oxel::project::PathPoint>& to, std::int32_t time,
-                                  PointList& points);
+    static void CreateBezierCurve(const std::shared_ptr<const oxel::project::PathPoint>& from,
+                                  const std::shared_ptr<const oxel::project::PathPoint>& to,
+                                  std::int32_t time, PointList& points);
 };
 
 } // namespace oxel::glaro

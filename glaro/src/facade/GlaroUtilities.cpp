@@ -26,9 +26,9 @@ void GlaroUtilities::CurvedHandles(const Point& previous, const Point& point, co
     lib::SmoothHandleOffsets(previous, point, next, inHandle, outHandle);
 }
 
-void GlaroUtilities::CreateBezierCurve(const std::shared_ptr<oxel::project::PathPoint>& from,
-                                       const std::shared_ptr<oxel::project::PathPoint>& to, std::int32_t time,
-                                       PointList& points) {
+void GlaroUtilities::CreateBezierCurve(const std::shared_ptr<const oxel::project::PathPoint>& from,
+                                       const std::shared_ptr<const oxel::project::PathPoint>& to,
+                                       std::int32_t time, PointList& points) {
     const KtPoint2_32f p0 = ValueAt<KtPoint2_32f>(*from, project::keys::kPosition, time);
     const KtVector2_32f right = ValueAt<KtVector2_32f>(*from, project::keys::kRightHandle, time);
     const KtPoint2_32f p3 = ValueAt<KtPoint2_32f>(*to, project::keys::kPosition, time);

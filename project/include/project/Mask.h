@@ -79,6 +79,10 @@ public:
     bool IsVisible() const;
     void SetVisible(bool visible);
     const MotionPath& Path() const;
+    // The outline's points for a writer of their values (position, handles, linearity), each of
+    // which raises the mask since EditPath put the points below it; the list itself changes only
+    // through EditPath.
+    const PathPointList& PathPoints();
     // Changes the outline in place (closing it, adding, moving or removing points) as one write:
     // the mask's revision rises after, and the points' values are put below the mask, so that a
     // later write of one raises the mask too.

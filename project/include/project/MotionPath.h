@@ -5,6 +5,7 @@
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>
+#include <project/ConstPtrView.h>
 #include <project/Deserializer.h>
 #include <project/ProjectApi.h>
 #include <project/Revision.h>
@@ -20,6 +21,7 @@ class MotionPath;
 class PathPoint;
 class PropertyManager;
 using PathPointPtr = std::shared_ptr<PathPoint>;
+using ConstPathPointPtr = std::shared_ptr<const PathPoint>;
 using PathPointList = kcore::KtList<PathPointPtr, std::vector>;
 
 // One vertex of a path. Its properties: "position" (KtPoint2_32f, in pixels from the centre of the
@@ -31,7 +33,7 @@ public:
     static PathPointPtr Create(float x, float y, const kcore::KtID& parentPathID);
     // A fresh identity and an independent property manager; the source's ParentPathID is kept,
     // the caller re-parents the copy.
-    static PathPointPtr Copy(const PathPointPtr& point);
+    static PathPointPtr Copy(const ConstPathPointPtr& point);
 
     ~PathPoint();
     PathPoint& operator=(const PathPoint&) = delete;
@@ -81,9 +83,10 @@ public:
     bool IsClosed() const;
     // Stores the flag only when the path has at least 3 points, false otherwise.
     void SetClosed(bool closed);
-    // The points in outline order; callers that add points set their ParentPathID to ID().
+    // The points in outline order; callers that add points set their ParentPathID to ID(). A const
+    // path (a snapshot's mask) hands them out const.
     PathPointList& Points();
-    const PathPointList& Points() const;
+    ConstPtrView<PathPointList> Points() const;
 
     // The "MotionPath" element as the root of a document of its own, indented one space per level.
     std::wstring Serialize() const;

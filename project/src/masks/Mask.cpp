@@ -143,6 +143,9 @@ void Mask::LinkParts() const {
 const MotionPath& Mask::Path() const {
     return impl_->path;
 }
+const PathPointList& Mask::PathPoints() {
+    return impl_->path.Points();
+}
 const KtID& Mask::ParentLayerID() const {
     return impl_->parentLayerId;
 }

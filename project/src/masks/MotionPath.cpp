@@ -59,8 +59,8 @@ void MotionPath::SetClosed(bool closed) {
 PathPointList& MotionPath::Points() {
     return impl_->points;
 }
-const PathPointList& MotionPath::Points() const {
-    return impl_->points;
+ConstPtrView<PathPointList> MotionPath::Points() const {
+    return ConstPtrView<PathPointList>(impl_->points);
 }
 
 void MotionPath::SwapContent(MotionPath& other) noexcept {

@@ -64,7 +64,7 @@ PathPointPtr PathPoint::Create(float x, float y, const KtID& parentPathID) {
     return PathPointPtr(new PathPoint(x, y, parentPathID));
 }
 
-PathPointPtr PathPoint::Copy(const PathPointPtr& point) {
+PathPointPtr PathPoint::Copy(const ConstPathPointPtr& point) {
     PathPointPtr copy(new PathPoint(*point));
     copy->impl_->id = KtID::Generate();
     copy->impl_->animation = PropertyManager::Copy(*point->impl_->animation);

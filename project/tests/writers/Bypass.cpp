@@ -69,6 +69,10 @@ void Touch(Project& project, CompositionAsset& composition, AssetLayer& layer, T
     TextLayer::TextWriter writer(mine);
 #elif WRITE == 21
     text.EditText([](TextLayer::TextWriter& writer) { static TextLayer::TextWriter kept = writer; });
+#elif WRITE == 22
+    mask.PathPoints().Clear();
+#elif WRITE == 23
+    mask.Path().Points()[0]->SetLinear(false);
 #endif
     (void)mask;
     (void)sequence;

@@ -147,7 +147,7 @@ void SmoothHandleOffsets(const KtPoint2_32f& p, const KtPoint2_32f& c, const KtP
 BezierPath::BezierPath(const oxel::project::MotionPath& path, const std::int32_t& frame, std::int32_t width,
                        std::int32_t height, float maxExpand_, float roundness_, float tolerance_)
     : maxExpand(maxExpand_), tolerance(tolerance_) {
-    const oxel::project::PathPointList& points = path.Points();
+    const auto points = path.Points();
     sourceCurves.Reserve(points.Count());
     curves.Reserve(points.Count());
     closed = path.IsClosed();
