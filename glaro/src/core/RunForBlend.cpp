@@ -54,7 +54,10 @@ void DrawRunLeftForBlend() {
     if (!t_left.left)
         return;
     // Whatever the draw holds goes once it is drawn, also when it throws.
-    const std::function<void()> draw = std::exchange(t_left, LeftRun{}).draw;
+    DrawLeftRun(std::exchange(t_left, LeftRun{}).draw);
+}
+
+void DrawLeftRun(const std::function<void()>& draw) {
     if (!draw)
         return;
     const GlApi& gl = Gl();

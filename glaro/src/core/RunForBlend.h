@@ -48,6 +48,8 @@ const RunLeftForBlend* RunLeftInto(const kcore::gl::KtTexture& picture);
 // Draws the run left on this thread, if one is, leaving the active unit and unit 0's texture as it
 // found them.
 void DrawRunLeftForBlend();
+// Draws a run left undrawn, leaving the active unit and unit 0's texture as it found them.
+void DrawLeftRun(const std::function<void()>& draw);
 // The composite drew the run from its input: it is forgotten undrawn, counted in the census.
 void TakeRunLeftForBlend(EffectCensus& census);
 // Hands the run left on this thread, with the draw that makes its picture, to the caller, which

@@ -171,22 +171,8 @@ struct SideRun {
     RunLeftForBlend left;
     std::function<void()> draw;
     bool Left() const { return static_cast<bool>(draw); }
-    // Draws the run into the side's picture, once, leaving the active unit and unit 0's texture as
-    // it found them.
-    void Draw() {
-        std::function<void()> pass = std::exchange(draw, nullptr);
-        if (!pass)
-            return;
-        const GlApi& gl = Gl();
-        GLint active = GL_TEXTURE0, bound = 0;
-        gl.GetIntegerv(GL_ACTIVE_TEXTURE, &active);
-        gl.ActiveTexture(GL_TEXTURE0);
-        gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        pass();
-        gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindTexture(GL_TEXTURE_2D, GLuint(bound));
-        gl.ActiveTexture(GLenum(active));
-    }
+    // Draws the run into the side's picture, once.
+    void Draw() { DrawLeftRun(std::exchange(draw, nullptr)); }
 };
 
 // Composites one clip's list over the destination's picture, which holds the result afterwards. A
