@@ -348,76 +348,9 @@ void TimelineGpxView::OnRemoved(const common::CommonModel::Notification& n) {
 }
 
 void TimelineGpxView::OnDataChanged(const common::CommonModel::Notification& n) {
-    const SequenceModelPtr model = m_d->Model();
-    const project::EditorSequencePtr sequence = model->GetEditorSequence();
-    const bool inTransaction = common::CommandProcessor::Instance().IsInTransaction();
     switch (n.type) {
     case common::DataTypeSequence:
-        switch (n.field) {
-        case common::DataFieldSequenceInPoint:
-        case common::DataFieldSequenceOutPoint:
-            SetShadedRange(sequence->InPoint(), sequence->OutPoint());
-            scene()->update();
-            break;
-        case common::DataFieldSequenceFrameRate:
-            SetFrameRate(sequence->Settings().FrameRate());
-            for (VisualObjGpxItem* item : std::as_const(m_d->visualObjectItems))
-                item->RefreshField(common::DataFieldSequenceFrameRate);
-            for (AudioObjGpxItem* item : std::as_const(m_d->audioObjectItems))
-                item->RefreshField(common::DataFieldSequenceFrameRate);
-            break;
-        case common::DataFieldSequenceTimeFormat:
-            SetDisplayTimeFormat(sequence->TimelineTimeFormat());
-            break;
-        case common::DataFieldSequenceSnapMode:
-            viewport()->update();
-            break;
-        case common::DataFieldSequencePreviewSize:
-            RebuildTrackRows();
-            centerOn(0, m_d->IsVideo() ? sceneRect().bottom() : sceneRect().top());
-            if (!inTransaction) {
-                if (m_d->IsVideo())
-                    RequestVisibleFilmStrips(2);
-                else
-                    RequestVisibleWaveForms(2);
-            }
-            break;
-        case common::DataFieldSequencePreviewMode:
-            scene()->update();
-            if (!inTransaction) {
-                if (m_d->IsVideo()) {
-                    RequestAllThumbnails();
-                    RequestVisibleFilmStrips(2);
-                } else {
-                    RequestVisibleWaveForms(2);
-                }
-            }
-            break;
-        case common::DataFieldSequenceToolMode:
-            setDragMode(QGraphicsView::NoDrag);
-            setInteractive(false);
-            switch (model->ToolMode()) {
-            case common::SequenceToolSelection:
-                viewport()->unsetCursor();
-                setInteractive(true);
-                break;
-            case common::SequenceToolHand:
-                setDragMode(QGraphicsView::ScrollHandDrag);
-                break;
-            case common::SequenceToolSlice:
-                viewport()->setCursor(Qt::CrossCursor);
-                break;
-            default:
-                break;
-            }
-            break;
-        default:
-            if (n.field == common::DataFieldPlaybackStarting)
-                m_d->thumbnailManager->PauseWorkers();
-            else if (n.field == common::DataFieldPlaybackStopped)
-                m_d->thumbnailManager->ResumeWorkers();
-            break;
-        }
+        OnSequenceChanged(n);
         break;
     case common::DataTypeVideoTrack:
         if (n.field == common::DataFieldVideoTrackIndex)
@@ -431,105 +364,190 @@ void TimelineGpxView::OnDataChanged(const common::CommonModel::Notification& n) 
         else if (AudioTrackGpxItem* row = m_d->audioTrackItems.value(n.id, nullptr))
             row->RefreshField(n.field);
         break;
-    case common::DataTypeVisualObject: {
-        VisualObjGpxItem* item = m_d->visualObjectItems.value(n.id, nullptr);
-        switch (n.field) {
-        case common::DataFieldVisualObjectInstanceStart:
-            if (item) {
-                m_d->thumbnailManager->RequestThumbnails(1, item->Object(), m_d->FrameRate());
-                RequestClipFilmStrip(item);
-            }
-            return;
-        case common::DataFieldVisualObjectTrack: {
-            const SequenceObjectPtr clip = model->GetSequenceObject(n.id);
-            QGraphicsItem* row = m_d->RowOf(model->GetTrack(clip->ParentTrackID()));
-            if (row && item) {
-                item->setParentItem(row);
-                m_d->ReparentTransitionItems(clip, row);
-                m_d->visualObjectsChanged = true;
-            }
-            return;
-        }
-        case common::DataFieldVisualObjectStart:
-        case common::DataFieldVisualObjectEnd:
-        case common::DataFieldAsset:
-        case common::DataFieldMediaPixelAspectRatio:
-        case common::DataFieldImagePixelAspectRatio:
-            if (!item)
-                return;
-            if (n.field == common::DataFieldVisualObjectEnd)
-                m_d->thumbnailManager->RequestThumbnails(2, item->Object(), m_d->FrameRate());
-            if (n.field == common::DataFieldAsset || n.field == common::DataFieldMediaPixelAspectRatio ||
-                n.field == common::DataFieldImagePixelAspectRatio) {
-                m_d->thumbnailManager->RequestThumbnails(0, item->Object(), m_d->FrameRate());
-                RequestClipFilmStrip(item);
-            }
-            if (n.field == common::DataFieldVisualObjectStart ||
-                n.field == common::DataFieldVisualObjectEnd) {
-                m_d->visualObjectsChanged = true;
-                if (item->Asset()->Type() == project::AssetType::MediaAsset)
-                    m_d->pendingVisualPreviews.insert(n.id);
-            }
-            item->RefreshField(n.field);
-            return;
-        default:
-            if (item)
-                item->RefreshField(n.field);
-            return;
-        }
-    }
-    case common::DataTypeAudioObject: {
-        AudioObjGpxItem* item = m_d->audioObjectItems.value(n.id, nullptr);
-        switch (n.field) {
-        case common::DataFieldAudioObjectTrack: {
-            const SequenceObjectPtr clip = model->GetSequenceObject(n.id);
-            QGraphicsItem* row = m_d->RowOf(model->GetTrack(clip->ParentTrackID()));
-            if (row && item) {
-                item->setParentItem(row);
-                m_d->ReparentTransitionItems(clip, row);
-            }
-            return;
-        }
-        case common::DataFieldAudioObjectStart:
-        case common::DataFieldAudioObjectEnd:
-        case common::DataFieldAsset:
-            if (!item)
-                return;
-            item->RefreshField(n.field);
-            if (n.field == common::DataFieldAsset) {
-                RequestClipWaveForm(item);
-            } else {
-                m_d->audioObjectsChanged = true;
-                if (item->Asset()->Type() == project::AssetType::MediaAsset)
-                    m_d->pendingAudioPreviews.insert(n.id);
-            }
-            return;
-        default:
-            if (item)
-                item->RefreshField(n.field);
-            return;
-        }
-    }
-    case common::DataTypeTransition: {
-        const project::TransitionPtr transition = model->GetTransition(n.id);
-        if (n.field == common::DataFieldTransitionAttachment) {
-            if (m_d->transitionItems.contains(n.id))
-                m_d->PlaceTransition(transition, false);
-            return;
-        }
-        TransitionGpxItem* item = m_d->transitionItems.value(n.id, nullptr);
-        if (!item)
-            return;
-        const KtID& owner =
-            !transition->FromObject().IsNull() ? transition->FromObject() : transition->ToObject();
-        if (!owner.IsNull())
-            m_d->PlaceTransitionItems(model->GetSequenceObject(owner));
-        item->RefreshField(n.field);
-        return;
-    }
+    case common::DataTypeVisualObject:
+        OnVisualObjectChanged(n);
+        break;
+    case common::DataTypeAudioObject:
+        OnAudioObjectChanged(n);
+        break;
+    case common::DataTypeTransition:
+        OnTransitionChanged(n);
+        break;
     default:
         break;
     }
+}
+
+void TimelineGpxView::OnSequenceChanged(const common::CommonModel::Notification& n) {
+    const SequenceModelPtr model = m_d->Model();
+    const project::EditorSequencePtr sequence = model->GetEditorSequence();
+    const bool inTransaction = common::CommandProcessor::Instance().IsInTransaction();
+    switch (n.field) {
+    case common::DataFieldSequenceInPoint:
+    case common::DataFieldSequenceOutPoint:
+        SetShadedRange(sequence->InPoint(), sequence->OutPoint());
+        scene()->update();
+        break;
+    case common::DataFieldSequenceFrameRate:
+        SetFrameRate(sequence->Settings().FrameRate());
+        for (VisualObjGpxItem* item : std::as_const(m_d->visualObjectItems))
+            item->RefreshField(common::DataFieldSequenceFrameRate);
+        for (AudioObjGpxItem* item : std::as_const(m_d->audioObjectItems))
+            item->RefreshField(common::DataFieldSequenceFrameRate);
+        break;
+    case common::DataFieldSequenceTimeFormat:
+        SetDisplayTimeFormat(sequence->TimelineTimeFormat());
+        break;
+    case common::DataFieldSequenceSnapMode:
+        viewport()->update();
+        break;
+    case common::DataFieldSequencePreviewSize:
+        RebuildTrackRows();
+        centerOn(0, m_d->IsVideo() ? sceneRect().bottom() : sceneRect().top());
+        if (!inTransaction) {
+            if (m_d->IsVideo())
+                RequestVisibleFilmStrips(2);
+            else
+                RequestVisibleWaveForms(2);
+        }
+        break;
+    case common::DataFieldSequencePreviewMode:
+        scene()->update();
+        if (!inTransaction) {
+            if (m_d->IsVideo()) {
+                RequestAllThumbnails();
+                RequestVisibleFilmStrips(2);
+            } else {
+                RequestVisibleWaveForms(2);
+            }
+        }
+        break;
+    case common::DataFieldSequenceToolMode:
+        setDragMode(QGraphicsView::NoDrag);
+        setInteractive(false);
+        switch (model->ToolMode()) {
+        case common::SequenceToolSelection:
+            viewport()->unsetCursor();
+            setInteractive(true);
+            break;
+        case common::SequenceToolHand:
+            setDragMode(QGraphicsView::ScrollHandDrag);
+            break;
+        case common::SequenceToolSlice:
+            viewport()->setCursor(Qt::CrossCursor);
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        if (n.field == common::DataFieldPlaybackStarting)
+            m_d->thumbnailManager->PauseWorkers();
+        else if (n.field == common::DataFieldPlaybackStopped)
+            m_d->thumbnailManager->ResumeWorkers();
+        break;
+    }
+}
+
+void TimelineGpxView::OnVisualObjectChanged(const common::CommonModel::Notification& n) {
+    const SequenceModelPtr model = m_d->Model();
+    VisualObjGpxItem* item = m_d->visualObjectItems.value(n.id, nullptr);
+    switch (n.field) {
+    case common::DataFieldVisualObjectInstanceStart:
+        if (item) {
+            m_d->thumbnailManager->RequestThumbnails(1, item->Object(), m_d->FrameRate());
+            RequestClipFilmStrip(item);
+        }
+        return;
+    case common::DataFieldVisualObjectTrack: {
+        const SequenceObjectPtr clip = model->GetSequenceObject(n.id);
+        QGraphicsItem* row = m_d->RowOf(model->GetTrack(clip->ParentTrackID()));
+        if (row && item) {
+            item->setParentItem(row);
+            m_d->ReparentTransitionItems(clip, row);
+            m_d->visualObjectsChanged = true;
+        }
+        return;
+    }
+    case common::DataFieldVisualObjectStart:
+    case common::DataFieldVisualObjectEnd:
+    case common::DataFieldAsset:
+    case common::DataFieldMediaPixelAspectRatio:
+    case common::DataFieldImagePixelAspectRatio:
+        if (!item)
+            return;
+        if (n.field == common::DataFieldVisualObjectEnd)
+            m_d->thumbnailManager->RequestThumbnails(2, item->Object(), m_d->FrameRate());
+        if (n.field == common::DataFieldAsset || n.field == common::DataFieldMediaPixelAspectRatio ||
+            n.field == common::DataFieldImagePixelAspectRatio) {
+            m_d->thumbnailManager->RequestThumbnails(0, item->Object(), m_d->FrameRate());
+            RequestClipFilmStrip(item);
+        }
+        if (n.field == common::DataFieldVisualObjectStart || n.field == common::DataFieldVisualObjectEnd) {
+            m_d->visualObjectsChanged = true;
+            if (item->Asset()->Type() == project::AssetType::MediaAsset)
+                m_d->pendingVisualPreviews.insert(n.id);
+        }
+        item->RefreshField(n.field);
+        return;
+    default:
+        if (item)
+            item->RefreshField(n.field);
+        return;
+    }
+}
+
+void TimelineGpxView::OnAudioObjectChanged(const common::CommonModel::Notification& n) {
+    const SequenceModelPtr model = m_d->Model();
+    AudioObjGpxItem* item = m_d->audioObjectItems.value(n.id, nullptr);
+    switch (n.field) {
+    case common::DataFieldAudioObjectTrack: {
+        const SequenceObjectPtr clip = model->GetSequenceObject(n.id);
+        QGraphicsItem* row = m_d->RowOf(model->GetTrack(clip->ParentTrackID()));
+        if (row && item) {
+            item->setParentItem(row);
+            m_d->ReparentTransitionItems(clip, row);
+        }
+        return;
+    }
+    case common::DataFieldAudioObjectStart:
+    case common::DataFieldAudioObjectEnd:
+    case common::DataFieldAsset:
+        if (!item)
+            return;
+        item->RefreshField(n.field);
+        if (n.field == common::DataFieldAsset) {
+            RequestClipWaveForm(item);
+        } else {
+            m_d->audioObjectsChanged = true;
+            if (item->Asset()->Type() == project::AssetType::MediaAsset)
+                m_d->pendingAudioPreviews.insert(n.id);
+        }
+        return;
+    default:
+        if (item)
+            item->RefreshField(n.field);
+        return;
+    }
+}
+
+void TimelineGpxView::OnTransitionChanged(const common::CommonModel::Notification& n) {
+    const SequenceModelPtr model = m_d->Model();
+    const project::TransitionPtr transition = model->GetTransition(n.id);
+    if (n.field == common::DataFieldTransitionAttachment) {
+        if (m_d->transitionItems.contains(n.id))
+            m_d->PlaceTransition(transition, false);
+        return;
+    }
+    TransitionGpxItem* item = m_d->transitionItems.value(n.id, nullptr);
+    if (!item)
+        return;
+    const KtID& owner =
+        !transition->FromObject().IsNull() ? transition->FromObject() : transition->ToObject();
+    if (!owner.IsNull())
+        m_d->PlaceTransitionItems(model->GetSequenceObject(owner));
+    item->RefreshField(n.field);
+    return;
 }
 
 void TimelineGpxView::OnSelectionChanged(const common::CommonModel::DataRecord& record) {
