@@ -1,8 +1,9 @@
 #pragma once
 // The operations of the engine that a material, a pass or a compositor calls back into while it
 // draws: scene look-ups, nested renders of one layer, one composition's scene or one sequence
-// record, the light map of a lit text's content, the shared vertex stream and render buffers, and
-// the resting GL state. The renderer implements them; the pieces see only this.
+// record, the light map of a lit text's content, the shared vertex stream and render buffers, the
+// services a plug-in's module is handed, and the resting GL state. The renderer implements them;
+// the pieces see only this.
 
 #include <core/Canvas.h>
 #include <geometry/TriangleList.h>
@@ -21,6 +22,7 @@
 
 namespace oxel::project {
 class CompositionRenderSettings;
+class PluginRenderHandle;
 } // namespace oxel::project
 
 namespace oxel::glaro {
@@ -39,6 +41,16 @@ struct VisualObjectTransition;
 // The framebuffer the resting GL state binds: the ping-pong's between passes, the default one (0)
 // after an entry point.
 enum class RestingFramebuffer { PingPong, Default };
+
+// What a material or a sequence record's draw hands a plug-in's module for one call: the handle the
+// plug-in host turns back into the renderer's services, and whether those told the module that the
+// render is given up (the draw then stops the render).
+class PluginCallServices {
+public:
+    virtual ~PluginCallServices() = default;
+    virtual project::PluginRenderHandle* Handle() = 0;
+    virtual bool AnsweredGivenUp() const = 0;
+};
 
 class RenderServices {
 public:
@@ -70,6 +82,7 @@ public:
                                                                   std::int32_t height) = 0;
     virtual const kcore::gl::KtTexturePtr& PlaceholderPicture(int picture) = 0;
     virtual kcore::gl::KtVertexBufferObjectPtr StreamBuffer() = 0;
+    virtual std::unique_ptr<PluginCallServices> PluginServices(RenderContext& context) = 0;
     virtual void ReturnToRestingState(RestingFramebuffer framebuffer) = 0;
     virtual void UpdateMotionBlurAndFog(const project::CompositionRenderSettings& settings) = 0;
     virtual AbstractCompositor* CompositorForKind(std::int32_t kind) = 0;

@@ -184,6 +184,10 @@ public:
     // vendor makes a difference.
     kcore::gl::KtVertexBufferObjectPtr StreamBuffer() override;
 
+    // The published PluginRenderServices over `context`, made afresh for each module call: a
+    // render given up is answered for that call, and the renders nested in it ask their own.
+    std::unique_ptr<PluginCallServices> PluginServices(RenderContext& context) override;
+
     // The one GL state every engine operation starts from and leaves behind: no program, blending
     // off with the plain equation and the factors (one, one) (RestingBlending), no scissor, depth or
     // stencil test, every colour channel written, texture unit 0 active, the clear colour

@@ -9,7 +9,6 @@
 #include <frame/LayerDraws.h>
 #include <frame/SequenceRecordDraw.h>
 #include <gl/KtFrameBuffer.h>
-#include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <passes/depthoffield/DepthMap.h>
@@ -25,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -312,14 +312,14 @@ void CallTransitionPlugin(RenderContext& context, const VisualObjectTransition& 
                             static_cast<std::int32_t>(output.RenderedHeight()), 1.0f, clip);
     float eye[16];
     std::memcpy(eye, KtMatrix44_32f().Data(), sizeof eye);
-    PluginRenderServices services(context);
+    const std::unique_ptr<PluginCallServices> services = context.services.PluginServices(context);
     try {
         const kcore::gl::ForeignGlCalls module;
-        video->Render(item.transition.get(), &services, pingPong.FrameBuffer()->Id(), item.direction,
+        video->Render(item.transition.get(), services->Handle(), pingPong.FrameBuffer()->Id(), item.direction,
                       item.layersPresent, fromRecord, toRecord, outputRecord, output.RequestedWidth(),
                       output.RequestedHeight(), DownsampleFactor(downsample), pixelAspect, clip, eye,
                       item.transitionTime, 0, item.leadIn, item.transitionLength);
-        if (services.AnsweredGivenUp())
+        if (services->AnsweredGivenUp())
             throw RenderGivenUp{};
     } catch (...) {
         // The module may have left its own framebuffer or program in use.
@@ -368,9 +368,9 @@ bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& ite
     std::memcpy(eye, KtMatrix44_32f().Data(), sizeof eye);
     StageOfRun mix;
     mix.stage = video->Stage();
-    PluginRenderServices services(context);
+    const std::unique_ptr<PluginCallServices> services = context.services.PluginServices(context);
     // Drawn after all, the mix must draw: a stage whose text does not build is drawn by its module.
-    if (!video->StageValuesFor(item.transition.get(), &services, item.direction, item.layersPresent,
+    if (!video->StageValuesFor(item.transition.get(), services->Handle(), item.direction, item.layersPresent,
                                fromRecord, toRecord, outputRecord, output.RequestedWidth(),
                                output.RequestedHeight(), DownsampleFactor(downsample), pixelAspect, clip, eye,
                                item.transitionTime, 0, item.leadIn, item.transitionLength, mix.values))

@@ -7,7 +7,6 @@
 #include <core/ShaderManager.h>
 #include <gl/KtFrameBuffer.h>
 #include <glaro/GlaroCamera.h>
-#include <glaro/PluginRenderServices.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtGLexception.h>
@@ -439,7 +438,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
         const auto requestedWidth = static_cast<std::uint32_t>(destination.RequestedWidth());
         const auto requestedHeight = static_cast<std::uint32_t>(destination.RequestedHeight());
         ColumnMajor(OrthographicProjection(requestedWidth, requestedHeight, 1.0f), matrices[1]);
-        PluginRenderServices services(context);
+        const std::unique_ptr<PluginCallServices> services = context.services.PluginServices(context);
 
         // The run that starts here: this effect and the ones after it that offer a stage for this
         // frame, each given the records its own pass would get.
@@ -460,7 +459,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             // A later stage's own pass would read what the one before drew into the run's target.
             const tagOxelTexture& memberSource = run.empty() ? sourceRecord : destinationRecord;
             if (!stage ||
-                !module->StageValuesFor(member.get(), &services, memberSource, destinationRecord,
+                !module->StageValuesFor(member.get(), services->Handle(), memberSource, destinationRecord,
                                         destination.RequestedWidth(), destination.RequestedHeight(), factor,
                                         static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
                                         matrices[2], matrices[3], matrices[4], pluginInts[0], pluginInts[1],
@@ -526,13 +525,13 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                                     frame.viewportHeight, 1.0f, matrices[1]);
             try {
                 const kcore::gl::ForeignGlCalls module;
-                plugin->Render(effect.get(), &services, pingPong.FrameBuffer()->Id(), sourceRecord,
+                plugin->Render(effect.get(), services->Handle(), pingPong.FrameBuffer()->Id(), sourceRecord,
                                destinationRecord, destination.RequestedWidth(), destination.RequestedHeight(),
                                factor, static_cast<float>(pixelAspect), flag, matrices[0], matrices[1],
                                matrices[2], matrices[3], matrices[4], pluginInts[0], pluginInts[1],
                                pluginInts[2], pluginInts[3], pluginInts[4]);
                 // The module stopped part way, or ran on after the answer: its target is no picture.
-                if (services.AnsweredGivenUp())
+                if (services->AnsweredGivenUp())
                     throw RenderGivenUp{};
             } catch (...) {
                 // The plug-in may have left its own framebuffer or program in use.

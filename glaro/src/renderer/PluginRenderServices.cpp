@@ -5,6 +5,8 @@
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtTexture.h>
 
+#include <memory>
+
 namespace oxel::glaro {
 
 PluginRenderServices::PluginRenderServices(lib::RenderContext& context) : context_(context) {}
@@ -53,5 +55,28 @@ std::int32_t PluginRenderServices::RenderLayerAtFrame(const kcore::KtID& layer, 
     return lib::RenderLayerToTarget(context_, layer, flag, layerFrame, downsample, renderSteps, stopAt,
                                     result);
 }
+
+namespace lib {
+
+namespace {
+
+// The published services, as the draw that hands them to a module holds them for the call.
+class HeldPluginServices final : public PluginCallServices {
+public:
+    explicit HeldPluginServices(RenderContext& context) : services_(context) {}
+    project::PluginRenderHandle* Handle() override { return &services_; }
+    bool AnsweredGivenUp() const override { return services_.AnsweredGivenUp(); }
+
+private:
+    PluginRenderServices services_;
+};
+
+} // namespace
+
+std::unique_ptr<PluginCallServices> Renderer::PluginServices(RenderContext& context) {
+    return std::make_unique<HeldPluginServices>(context);
+}
+
+} // namespace lib
 
 } // namespace oxel::glaro
