@@ -9,8 +9,8 @@
 #include <common/application/ProjectFile.h>
 #include <common/document/ExpressionSequence.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
 #include <common/document/RenderLane.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/model/AssetQueries.h>
 #include <common/settings/ApplicationSettings.h>
 

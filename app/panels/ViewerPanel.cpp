@@ -6,7 +6,7 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/FrameSnapshot.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/ShortcutsController.h>
 #include <common/kit/Theme.h>
 #include <common/model/SignalSlotController.h>

@@ -12,7 +12,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
-#include <common/document/XDisplay.h>
+#include <common/gl/XDisplay.h>
 
 #include <QCoreApplication>
 #include <QHashSeed>

@@ -15,7 +15,7 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/WorkspacesWidget.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/FloatingTitleBar.h>
 #include <common/kit/FloatingWindow.h>
 #include <common/kit/Icon.h>

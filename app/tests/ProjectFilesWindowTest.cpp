@@ -12,7 +12,7 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/MenuListWidgets.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/FileMenuButtons.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/ScreenType.h>

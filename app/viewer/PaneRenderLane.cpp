@@ -3,8 +3,8 @@
 #include <common/application/ProjectFile.h>
 #include <common/document/HandOver.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
 #include <common/document/RenderLane.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>

@@ -7,10 +7,10 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/document/AssetFileMonitor.h>
 #include <common/document/ExpressionEngine.h>
-#include <common/document/OpenGLChecks.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
 #include <common/document/RelinkAsset.h>
+#include <common/gl/OpenGLChecks.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/FloatingWindow.h>
 #include <common/kit/Icon.h>
 #include <common/kit/Label.h>

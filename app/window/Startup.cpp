@@ -2,11 +2,11 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
-#include <common/document/OpenGLChecks.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
 #include <common/document/PluginHostServices.h>
-#include <common/document/XDisplay.h>
+#include <common/gl/OpenGLChecks.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/gl/XDisplay.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/ProgramRandom.h>
 #include <common/settings/ApplicationSettings.h>

@@ -4,7 +4,7 @@
 #include <common/dialogs/WorkspacesWidget.h>
 #include <common/document/ExpressionEngine.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/StyleSheets.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>

@@ -1,6 +1,6 @@
 #include <common/document/RenderLane.h>
 
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <glaro/Glaro.h>
 

@@ -12,7 +12,7 @@
 #include <common/document/AssetFileMonitor.h>
 #include <common/document/FrameSnapshot.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>

@@ -4,7 +4,7 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/FrameSnapshot.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>

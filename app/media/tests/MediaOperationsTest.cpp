@@ -6,7 +6,7 @@
 #include <media/MediaImport.h>
 
 #include <common/document/FrameSnapshot.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/settings/ApplicationSettings.h>
 

@@ -15,7 +15,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/Button.h>
 #include <common/kit/ComboBox.h>
 #include <common/kit/Label.h>

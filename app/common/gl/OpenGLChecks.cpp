@@ -1,8 +1,8 @@
 // GLEW first: it must come before any other GL header.
 #include <GL/glew.h>
 
-#include <common/document/OpenGLChecks.h>
-#include <common/document/XDisplay.h>
+#include <common/gl/OpenGLChecks.h>
+#include <common/gl/XDisplay.h>
 
 #include <cctype>
 #include <cstring>

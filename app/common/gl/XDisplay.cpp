@@ -1,4 +1,4 @@
-#include <common/document/XDisplay.h>
+#include <common/gl/XDisplay.h>
 
 #include <identity/ProgramIdentity.h>
 

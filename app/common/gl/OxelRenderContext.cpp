@@ -1,6 +1,6 @@
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
-#include <common/document/OpenGLChecks.h>
+#include <common/gl/OpenGLChecks.h>
 
 #include <glcontext/GlContext.h>
 
