@@ -7,9 +7,9 @@
 #include <exportscreen/ImagePolicies.h>
 
 #include <common/application/ProjectFile.h>
-#include <common/document/ExpressionSequence.h>
 #include <common/document/OxelDocument.h>
 #include <common/document/RenderLane.h>
+#include <common/expressions/ExpressionSequence.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/model/AssetQueries.h>
 #include <common/settings/ApplicationSettings.h>

@@ -3,8 +3,8 @@
 #include <exportscreen/ExportActiveObject.h>
 
 #include <common/application/ProjectFile.h>
-#include <common/document/ExpressionSequence.h>
 #include <common/document/RenderLane.h>
+#include <common/expressions/ExpressionSequence.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/settings/ApplicationSettings.h>
 

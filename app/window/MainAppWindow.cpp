@@ -6,9 +6,9 @@
 #include <common/dialogs/AboutDialog.h>
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/document/AssetFileMonitor.h>
-#include <common/document/ExpressionEngine.h>
 #include <common/document/OxelDocument.h>
 #include <common/document/RelinkAsset.h>
+#include <common/expressions/ExpressionEngine.h>
 #include <common/gl/OpenGLChecks.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/kit/FloatingWindow.h>

@@ -2,8 +2,8 @@
 
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/WorkspacesWidget.h>
-#include <common/document/ExpressionEngine.h>
 #include <common/document/OxelDocument.h>
+#include <common/expressions/ExpressionEngine.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/kit/StyleSheets.h>
 #include <common/model/CommandProcessor.h>

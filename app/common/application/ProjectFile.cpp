@@ -3,8 +3,8 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/AtomicFile.h>
-#include <common/document/ExpressionEngine.h>
 #include <common/document/OxelDocument.h>
+#include <common/expressions/ExpressionEngine.h>
 #include <common/kit/ProgressDialog.h>
 #include <common/model/UserPrompts.h>
 #include <common/settings/ApplicationSettings.h>

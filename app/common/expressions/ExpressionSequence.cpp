@@ -1,6 +1,6 @@
-#include <common/document/ExpressionSequence.h>
+#include <common/expressions/ExpressionSequence.h>
 
-#include <common/document/ExpressionEngine.h>
+#include <common/expressions/ExpressionEngine.h>
 
 namespace oxel::ui::common {
 namespace {

@@ -1,4 +1,4 @@
-#include <common/document/ScriptWatchdog.h>
+#include <common/expressions/ScriptWatchdog.h>
 
 #include <QJSEngine>
 

@@ -1,7 +1,7 @@
-#include <common/document/ExpressionEngine.h>
+#include <common/expressions/ExpressionEngine.h>
 
-#include <common/document/ExpressionSequence.h>
-#include <common/document/ScriptWatchdog.h>
+#include <common/expressions/ExpressionSequence.h>
+#include <common/expressions/ScriptWatchdog.h>
 
 #include <project/AbstractLayer.h>
 #include <project/AudioVideoSettings.h>
