@@ -8,9 +8,9 @@
 
 #include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/RenderLane.h>
 #include <common/expressions/ExpressionSequence.h>
 #include <common/gl/OxelRenderContext.h>
+#include <common/lanes/RenderLane.h>
 #include <common/model/AssetQueries.h>
 #include <common/settings/ApplicationSettings.h>
 

@@ -1,4 +1,4 @@
-#include <common/document/FrameSnapshot.h>
+#include <common/lanes/FrameSnapshot.h>
 
 #include <glaro/Glaro.h>
 #include <project/CompositionAsset.h>

@@ -1,4 +1,4 @@
-#include <common/document/RenderLane.h>
+#include <common/lanes/RenderLane.h>
 
 #include <common/gl/OxelRenderContext.h>
 
