@@ -6,10 +6,10 @@
 #include <exportscreen/ExportLanes.h>
 #include <exportscreen/ImagePolicies.h>
 
-#include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/expressions/ExpressionSequence.h>
 #include <common/gl/OxelRenderContext.h>
+#include <common/lanes/ProjectCopies.h>
 #include <common/lanes/RenderLane.h>
 #include <common/model/AssetQueries.h>
 #include <common/settings/ApplicationSettings.h>

@@ -2,9 +2,9 @@
 
 #include <exportscreen/ExportActiveObject.h>
 
-#include <common/application/ProjectFile.h>
 #include <common/expressions/ExpressionSequence.h>
 #include <common/gl/OxelRenderContext.h>
+#include <common/lanes/ProjectCopies.h>
 #include <common/lanes/RenderLane.h>
 #include <common/settings/ApplicationSettings.h>
 

@@ -1,9 +1,9 @@
 #include <viewer/PaneRenderLane.h>
 
-#include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/HandOver.h>
+#include <common/lanes/ProjectCopies.h>
 #include <common/lanes/RenderLane.h>
 #include <common/settings/ApplicationSettings.h>
 

@@ -20,6 +20,7 @@
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/gl/XDisplay.h>
+#include <common/lanes/ProjectCopies.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ScreenType.h>
