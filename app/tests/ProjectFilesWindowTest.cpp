@@ -17,9 +17,9 @@
 #include <common/model/ApplicationMessage.h>
 #include <common/model/ScreenType.h>
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/OxelWebAssistant.h>
-#include <common/web/OxelWebControl.h>
 #include <docking/WindowSystemModel.h>
+#include <web/OxelWebAssistant.h>
+#include <web/OxelWebControl.h>
 #include <window/MainAppWindow.h>
 #include <window/OptionsDialog.h>
 #include <window/RibbonBar.h>

@@ -24,11 +24,11 @@
 #include <common/model/UserPrompts.h>
 #include <common/model/WindowMessages.h>
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/OxelWebAssistant.h>
-#include <common/web/OxelWebControl.h>
 #include <screens/AbstractScreen.h>
 #include <screens/EffectsLayoutMarshall.h>
 #include <screens/EffectsScreen.h>
+#include <web/OxelWebAssistant.h>
+#include <web/OxelWebControl.h>
 #include <window/EditorDefaults.h>
 #include <window/OfflineFilesDialog.h>
 #include <window/OptionsDialog.h>

@@ -10,8 +10,8 @@
 #include <common/model/ApplicationMessage.h>
 #include <common/model/ProgramRandom.h>
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/OxelWebControl.h>
 #include <fileio/OutputFile.h>
+#include <web/OxelWebControl.h>
 #include <window/EventFilter.h>
 #include <window/MainAppWindow.h>
 #include <window/SplashScreen.h>

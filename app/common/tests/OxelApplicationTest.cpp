@@ -6,7 +6,7 @@
 #include <common/dialogs/WorkspacesWidget.h>
 #include <common/document/OxelDocument.h>
 #include <common/expressions/ExpressionEngine.h>
-#include <common/web/OxelWebControl.h>
+#include <web/OxelWebControl.h>
 
 #include "ScriptedPrompts.h"
 

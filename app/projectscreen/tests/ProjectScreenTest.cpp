@@ -25,7 +25,7 @@
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/WebViewWidget.h>
+#include <web/WebViewWidget.h>
 
 #include <glaro/Glaro.h>
 #include <guardipc/GuardSharedBlock.h>

@@ -6,7 +6,7 @@
 // its facade to its page as `OxelApplication`; slot results reach the page asynchronously.
 
 #include <common/settings/LorvexAppApi.h>
-#include <common/web/WebScriptObject.h>
+#include <web/WebScriptObject.h>
 
 #include <QObject>
 #include <QPointer>

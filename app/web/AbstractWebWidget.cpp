@@ -1,7 +1,7 @@
-#include <common/web/AbstractWebWidget.h>
+#include <web/AbstractWebWidget.h>
 
-#include <common/web/WebContentScheme.h>
-#include <common/web/WebSupport.h>
+#include <web/WebContentScheme.h>
+#include <web/WebSupport.h>
 
 #include <QWebEnginePage>
 

@@ -5,7 +5,7 @@
 #include <common/kit/FloatingWindow.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/settings/LorvexAppApi.h>
-#include <common/web/WebScriptObject.h>
+#include <web/WebScriptObject.h>
 
 #include <QObject>
 #include <QPointer>

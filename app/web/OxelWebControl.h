@@ -22,7 +22,7 @@
 // - Page actions keep the numbers 0 (open link) ... 16 (redo); 2 and 5 do nothing.
 
 #include <common/settings/LorvexAppApi.h>
-#include <common/web/AbstractWebWidget.h>
+#include <web/AbstractWebWidget.h>
 
 #include <QByteArray>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include <common/web/WebContentScheme.h>
+#include <web/WebContentScheme.h>
 
 #include <QBuffer>
 #include <QUuid>

@@ -1,9 +1,9 @@
-#include <common/web/OxelWebControl.h>
+#include <web/OxelWebControl.h>
 
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/OxelWebAssistant.h>
-#include <common/web/WebPage.h>
-#include <common/web/WebSupport.h>
+#include <web/OxelWebAssistant.h>
+#include <web/WebPage.h>
+#include <web/WebSupport.h>
 
 #include <identity/ProgramIdentity.h>
 #include <servicestatus/ServiceStatus.h>

@@ -1,4 +1,4 @@
-#include <common/web/OxelWebAssistant.h>
+#include <web/OxelWebAssistant.h>
 
 #include <common/settings/ApplicationSettings.h>
 

@@ -1,9 +1,9 @@
-#include <common/web/WebViewWidget.h>
+#include <web/WebViewWidget.h>
 
-#include <common/web/OxelWebControl.h>
-#include <common/web/WebDialog.h>
-#include <common/web/WebPage.h>
-#include <common/web/WebSupport.h>
+#include <web/OxelWebControl.h>
+#include <web/WebDialog.h>
+#include <web/WebPage.h>
+#include <web/WebSupport.h>
 
 #include <QPalette>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include <common/web/WebDialog.h>
+#include <web/WebDialog.h>
 
-#include <common/web/WebViewWidget.h>
+#include <web/WebViewWidget.h>
 
 #include <QCloseEvent>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
-#include <common/web/WebPage.h>
+#include <web/WebPage.h>
 
-#include <common/web/WebSupport.h>
+#include <web/WebSupport.h>
 
 #include <QWebEngineSettings>
 

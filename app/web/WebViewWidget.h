@@ -6,7 +6,7 @@
 
 #include <common/model/KtIDMetaType.h>
 #include <common/settings/LorvexAppApi.h>
-#include <common/web/AbstractWebWidget.h>
+#include <web/AbstractWebWidget.h>
 
 #include <QHash>
 #include <QPointer>

@@ -6,12 +6,12 @@
 #include "WebTestSupport.h"
 
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/OxelWebAssistant.h>
-#include <common/web/OxelWebControl.h>
-#include <common/web/WebDialog.h>
-#include <common/web/WebPage.h>
-#include <common/web/WebSupport.h>
-#include <common/web/WebViewWidget.h>
+#include <web/OxelWebAssistant.h>
+#include <web/OxelWebControl.h>
+#include <web/WebDialog.h>
+#include <web/WebPage.h>
+#include <web/WebSupport.h>
+#include <web/WebViewWidget.h>
 
 #include <servicestatus/ServiceStatus.h>
 

@@ -1,4 +1,4 @@
-#include <common/web/WebScriptObject.h>
+#include <web/WebScriptObject.h>
 
 #include <QEvent>
 

@@ -3,7 +3,7 @@
 // through which page scripts drive one pane. Scripts only ever see wrappers, never widgets.
 
 #include <common/settings/LorvexAppApi.h>
-#include <common/web/WebScriptObject.h>
+#include <web/WebScriptObject.h>
 
 #include <QByteArray>
 #include <QObject>

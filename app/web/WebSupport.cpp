@@ -1,4 +1,4 @@
-#include <common/web/WebSupport.h>
+#include <web/WebSupport.h>
 
 #include <common/settings/ApplicationSettings.h>
 
