@@ -43,8 +43,8 @@ inline constexpr Qt::WindowFlags kSettingsDialogFlags = Qt::FramelessWindowHint;
 inline constexpr std::uint32_t kCurrentTimelineKindKey = MetadataKeyTimelineKind;
 inline constexpr std::uint32_t kCurrentCompositionKey = common::MetadataKeyTimelineId;
 
-// Registers the names of the dialogs' records (and of the camera-track values) for queued signals
-// and name look-ups; every dialog calls it before its first connection. Later calls do nothing.
+// Registers the names of the dialogs' records for queued signals and name look-ups; every dialog
+// calls it before its first connection. Later calls do nothing.
 LORVEX_APP_API void RegisterSettingsDialogTypes();
 
 // A right-aligned row label in the 12-pixel heading font.
