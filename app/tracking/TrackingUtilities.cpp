@@ -1,4 +1,4 @@
-#include <common/tracking/TrackingUtilities.h>
+#include <tracking/TrackingUtilities.h>
 
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>

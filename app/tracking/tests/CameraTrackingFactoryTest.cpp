@@ -7,7 +7,7 @@
 #include "ScriptedPrompts.h"
 
 #include <common/model/UserPrompts.h>
-#include <common/tracking/CameraTrackingFactory.h>
+#include <tracking/CameraTrackingFactory.h>
 
 #include <project/AbstractLayer.h>
 #include <project/CameraLayer.h>

@@ -15,7 +15,7 @@
 #include <common/kit/Label.h>
 #include <common/kit/LineEdit.h>
 #include <common/kit/ToolButton.h>
-#include <common/tracking/TrackingUtilities.h>
+#include <tracking/TrackingUtilities.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

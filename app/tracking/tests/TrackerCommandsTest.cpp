@@ -4,8 +4,8 @@
 
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
-#include <common/tracking/TrackerCommands.h>
-#include <common/tracking/TrackingUtilities.h>
+#include <tracking/TrackerCommands.h>
+#include <tracking/TrackingUtilities.h>
 
 #include <NotificationSpy.h>
 

@@ -1,7 +1,7 @@
-#include <common/tracking/TrackerCommands.h>
+#include <tracking/TrackerCommands.h>
 
 #include <common/model/CodedObjects.h>
-#include <common/tracking/TrackingUtilities.h>
+#include <tracking/TrackingUtilities.h>
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include <common/tracking/CameraTrackingFactory.h>
+#include <tracking/CameraTrackingFactory.h>
 
 #include <common/kit/ApplicationConstants.h>
 #include <common/model/UserPrompts.h>

@@ -3,7 +3,7 @@
 // where Perl-style engines refuse the whole pattern; Core5Compat's QRegExp keeps that reading, so
 // the patterns stay as they were written. This file alone sees QRegExp.
 
-#include <common/tracking/CameraTrackingFactory.h>
+#include <tracking/CameraTrackingFactory.h>
 
 #include <QRegExp>
 #include <QStringList>
