@@ -8,7 +8,6 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/dialogs/TemplateDialog.h>
 #include <common/formats/CompositionTemplates.h>
@@ -25,6 +24,7 @@
 #include <common/model/DataType.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/MetadataKeys.h>
+#include <composition/CompositionSettingsDialog.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -1,5 +1,5 @@
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/model/MetadataKeys.h>
+#include <composition/CompositionSettingsDialog.h>
 
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/dialogs/TemplateDialog.h>
