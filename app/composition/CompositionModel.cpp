@@ -1,10 +1,9 @@
 #include <composition/CompositionModel.h>
 
 #include <composition/CompositionActions.h>
-#include <composition/CompositionFactory.h>
+#include <composition/CompositionObjectIndex.h>
 #include <composition/CompositionObservers.h>
 #include <composition/CompositionPluginInstanceData.h>
-#include <composition/Particle3DEffectGroupFactory.h>
 
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
@@ -21,7 +20,6 @@
 #include <project/Effect3DLayer.h>
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>
-#include <pyrel/EffectGUID.h>
 #include <pyrel/Particle3DEffect.h>
 
 #include <algorithm>
@@ -84,97 +82,6 @@ bool KeyFrameRowIndex::TimeOf(const KtID& keyFrame, int* time) const {
 
 namespace {
 
-// The fields of a key event: Qt 6 events cannot be copied.
-struct KeyEventFields {
-    QEvent::Type type = QEvent::None;
-    int key = 0;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    QString text;
-    bool autoRepeat = false;
-    quint16 count = 1;
-};
-
-template <typename V> void CacheInsert(QHash<KtID, V>& cache, const KtID& key, const V& value, bool strict) {
-    if (strict && cache.contains(key))
-        throw std::domain_error("item already cached");
-    cache.insert(key, value);
-}
-
-// Enters an object into its cache and runs what places its row; when that throws, the cache is as it
-// was, so that a notice the model could not take leaves no half-entered object behind.
-template <typename V, typename Place>
-void CacheInsertWhile(QHash<KtID, V>& cache, const KtID& key, const V& value, Place&& place) {
-    CacheInsert(cache, key, value, true);
-    try {
-        place();
-    } catch (...) {
-        cache.remove(key);
-        throw;
-    }
-}
-
-template <typename V> V CacheTake(QHash<KtID, V>& cache, const KtID& key, bool strict) {
-    const auto it = cache.find(key);
-    if (it == cache.end()) {
-        if (strict)
-            throw std::domain_error("item not cached");
-        return V();
-    }
-    V value = *it;
-    cache.erase(it);
-    return value;
-}
-
-template <typename V> V CacheGet(const QHash<KtID, V>& cache, const KtID& key, bool strict) {
-    const auto it = cache.constFind(key);
-    if (it == cache.constEnd()) {
-        if (strict)
-            throw std::domain_error("item id not cached");
-        return V();
-    }
-    return *it;
-}
-
-template <typename T> QVariant Hold(const std::shared_ptr<T>& object) {
-    return QVariant::fromValue(object);
-}
-
-// The typed pointer a notification carries; a value of another type is a poster's error.
-template <typename T> std::shared_ptr<T> ObjectOf(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<std::shared_ptr<T>>())
-        throw std::domain_error("Unknown object type");
-    std::shared_ptr<T> object = value.value<std::shared_ptr<T>>();
-    if (!object)
-        throw std::domain_error("Unknown object type");
-    return object;
-}
-
-template <typename List, typename Ptr> std::optional<qsizetype> IndexIn(const List& list, const Ptr& object) {
-    qsizetype index = 0;
-    for (const auto& element : list) {
-        if (element == object)
-            return index;
-        ++index;
-    }
-    return std::nullopt;
-}
-
-template <typename List, typename Ptr>
-qsizetype IndexOrThrow(const List& list, const Ptr& object, const char* text) {
-    const std::optional<qsizetype> index = IndexIn(list, object);
-    if (!index)
-        throw std::logic_error(text);
-    return *index;
-}
-
-using common::IsLayerType;
-
-std::shared_ptr<pyrel::Particle3DEffect> AsParticleEffect(const project::Effect3DPtr& effect) {
-    if (!effect || effect->EffectID() != pyrel::EffectGUID::Particle3DEffect)
-        return {};
-    return std::dynamic_pointer_cast<pyrel::Particle3DEffect>(effect);
-}
-
 // Guards that give a flag or counter back on every exit.
 struct FlagScope {
     bool& flag;
@@ -200,118 +107,32 @@ struct HooksSuppressedScope {
 
 } // namespace
 
-struct CompositionModel::Private {
-    explicit Private(common::TreeItemCache& rows) : items(rows) {}
+struct CompositionModel::Private : CompositionObjectIndex {
+    Private(CompositionModel& model, common::TreeItemCache& rows) : CompositionObjectIndex(model, rows) {}
 
     project::CompositionAssetPtr composition;
     common::OxelDocumentPtr document;
     CompositionModel* owner = nullptr;
 
-    QHash<KtID, project::LayerPtr> layers;
-    QHash<KtID, project::TrackerPtr> trackers;
-    QHash<KtID, project::TrackingPointPtr> trackingPoints;
-    QHash<KtID, project::MaskPtr> masks;
-    QHash<KtID, KtID> motionPaths;
-    QHash<KtID, project::PathPointPtr> pathPoints;
-    QHash<KtID, project::EffectInstancePtr> effectInstances;
-    QHash<KtID, project::Effect3DPtr> effects3D;
-    QHash<KtID, KtID> keyFrames;
-    QHash<KtID, pyrel::EmitterSystemPtr> emitterSystems;
-    QHash<KtID, pyrel::EmitterShapePtr> emitterShapes;
-    QHash<KtID, pyrel::DirectionStrategyPtr> directionStrategies;
-    QHash<KtID, pyrel::ParticleSystemPtr> particleSystems;
-    QHash<KtID, pyrel::DeflectorPtr> deflectors;
-    QHash<KtID, pyrel::ForcePtr> forces;
-    QHash<KtID, pyrel::ColliderPtr> colliders;
-    QHash<KtID, pyrel::ForceStrategyPtr> forceStrategies;
-
-    // The model's own row cache.
-    common::TreeItemCache& items;
-    CompositionTextFormat textFormat;
-    int textJustification = 0;
-    KeyEventFields lastKeyEvent;
     int toolMode = 0;
     TreeItemPtr currentItem;
     SelectionByType anchor;
-    QList<KtID> selectedPathPoints;
     std::shared_ptr<CompositionPluginInstanceData> pluginData;
     std::shared_ptr<TransactionObserver> transactionObserver;
     std::shared_ptr<ChangeObserver> changeObserver;
     KeyFrameRowIndex keyFrameIndex;
     std::shared_ptr<CompositionActions> actions;
     bool building = false;
-    bool movingToEdit = false;
-    bool followsPlayhead = false;
-    bool selectsOnTransactionEnd = true;
     // Set while a failed insertion is withdrawn: removals skip what never entered.
     bool withdrawing = false;
     unsigned insertionDepth = 0;
 
     void ClearCaches() {
-        layers.clear();
-        trackers.clear();
-        trackingPoints.clear();
-        masks.clear();
-        motionPaths.clear();
-        pathPoints.clear();
-        effectInstances.clear();
-        effects3D.clear();
-        keyFrames.clear();
-        emitterSystems.clear();
-        emitterShapes.clear();
-        directionStrategies.clear();
-        particleSystems.clear();
-        deflectors.clear();
-        forces.clear();
-        colliders.clear();
-        forceStrategies.clear();
-        items.Clear();
-        selectedPathPoints.clear();
+        Clear();
+        owner->SelectedPathPoints().clear();
         keyFrameIndex.Clear();
         currentItem.reset();
         anchor.clear();
-    }
-
-    // The group row of kind group below the row of owner.
-    TreeItemPtr GroupOf(const KtID& owner, DataType group) const {
-        const TreeItemPtr found = common::FindItemOfDataType(items.Item(owner), group);
-        if (!found)
-            throw std::domain_error("group item does not exist");
-        return found;
-    }
-
-    // The group row of kind group below the layer row that holds the row of object.
-    TreeItemPtr LayerGroupOf(const KtID& object, DataType group) const {
-        const TreeItemPtr found =
-            common::FindItemOfDataType(items.Item(object)->TopLevelItem().lock(), group);
-        if (!found)
-            throw std::domain_error("group item does not exist");
-        return found;
-    }
-
-    // Hooks row under parent (at index, or last) and enters it; a refused row is taken out again.
-    void PlaceRow(const TreeItemPtr& parent, std::optional<qsizetype> index, const TreeItemPtr& row,
-                  DataType type, const QVariant& object, int mask) {
-        const qsizetype count = parent->Children().size();
-        parent->InsertChild(index ? std::clamp<qsizetype>(*index, 0, count) : count, row);
-        try {
-            items.Insert(type, object, row, mask);
-        } catch (...) {
-            parent->RemoveChild(row);
-            throw;
-        }
-    }
-    void PlaceObjectRow(const TreeItemPtr& parent, std::optional<qsizetype> index, const TreeItemPtr& row,
-                        DataType type, const QVariant& object) {
-        PlaceRow(parent, index, row, type, object,
-                 common::TreeItemCache::RefreshVisible | common::TreeItemCache::RefreshModified);
-    }
-
-    void RemoveItem(const KtID& id) {
-        const TreeItemPtr row = items.Item(id);
-        if (const TreeItemPtr parent = row->Parent().lock())
-            parent->RemoveChild(row);
-        items.Remove(row);
     }
 };
 
@@ -319,7 +140,7 @@ struct CompositionModel::Private {
 
 CompositionModel::CompositionModel(const common::OxelDocumentPtr& document,
                                    const project::CompositionAssetPtr& composition)
-    : m_d(new Private(Items())) {
+    : m_d(new Private(*this, Items())) {
     RegisterCompositionMetaTypes();
     m_d->composition = composition;
     m_d->document = document;
@@ -396,149 +217,66 @@ TreeItemPtr CompositionModel::FindObjectInfo(const KtID& id) const {
 }
 
 project::LayerPtr CompositionModel::GetLayer(const KtID& id) const {
-    return CacheGet(m_d->layers, id, true);
+    return m_d->GetLayer(id);
 }
 project::TrackerPtr CompositionModel::GetTracker(const KtID& id) const {
-    return CacheGet(m_d->trackers, id, true);
+    return m_d->GetTracker(id);
 }
 project::TrackingPointPtr CompositionModel::GetTrackingPoint(const KtID& id) const {
-    return CacheGet(m_d->trackingPoints, id, true);
+    return m_d->GetTrackingPoint(id);
 }
 project::MaskPtr CompositionModel::GetMask(const KtID& id) const {
-    return CacheGet(m_d->masks, id, true);
+    return m_d->GetMask(id);
 }
 project::PathPointPtr CompositionModel::GetPathPoint(const KtID& id) const {
-    return CacheGet(m_d->pathPoints, id, true);
+    return m_d->GetPathPoint(id);
 }
 project::EffectInstancePtr CompositionModel::GetEffectInstance(const KtID& id) const {
-    return CacheGet(m_d->effectInstances, id, true);
+    return m_d->GetEffectInstance(id);
 }
 project::Effect3DPtr CompositionModel::GetEffect3D(const KtID& id) const {
-    return CacheGet(m_d->effects3D, id, true);
+    return m_d->GetEffect3D(id);
 }
 pyrel::EmitterSystemPtr CompositionModel::GetEmitterSystem(const KtID& id) const {
-    return CacheGet(m_d->emitterSystems, id, true);
+    return m_d->GetEmitterSystem(id);
 }
 pyrel::EmitterShapePtr CompositionModel::GetEmitterShape(const KtID& id) const {
-    return CacheGet(m_d->emitterShapes, id, true);
+    return m_d->GetEmitterShape(id);
 }
 pyrel::DirectionStrategyPtr CompositionModel::GetDirectionStrategy(const KtID& id) const {
-    return CacheGet(m_d->directionStrategies, id, true);
+    return m_d->GetDirectionStrategy(id);
 }
 pyrel::ParticleSystemPtr CompositionModel::GetParticleSystem(const KtID& id) const {
-    return CacheGet(m_d->particleSystems, id, true);
+    return m_d->GetParticleSystem(id);
 }
 pyrel::DeflectorPtr CompositionModel::GetDeflector(const KtID& id) const {
-    return CacheGet(m_d->deflectors, id, true);
+    return m_d->GetDeflector(id);
 }
 pyrel::ColliderPtr CompositionModel::GetCollider(const KtID& id) const {
-    return CacheGet(m_d->colliders, id, true);
+    return m_d->GetCollider(id);
 }
 pyrel::ForcePtr CompositionModel::GetForce(const KtID& id) const {
-    return CacheGet(m_d->forces, id, true);
+    return m_d->GetForce(id);
 }
 pyrel::ForceStrategyPtr CompositionModel::GetForceStrategy(const KtID& id) const {
-    return CacheGet(m_d->forceStrategies, id, true);
+    return m_d->GetForceStrategy(id);
 }
 
 bool CompositionModel::HasPathPoint(const KtID& id) const {
-    return m_d->pathPoints.contains(id);
+    return m_d->HasPathPoint(id);
 }
 KtID CompositionModel::MaskIdOfPath(const KtID& path) const {
-    return CacheGet(m_d->motionPaths, path, true);
+    return m_d->MaskIdOfPath(path);
 }
 bool CompositionModel::HasMotionPath(const KtID& path) const {
-    return m_d->motionPaths.contains(path);
+    return m_d->HasMotionPath(path);
 }
 
 QVariant CompositionModel::ObjectAsVariant(const KtID& id) const {
-    const TreeItemPtr row = FindObjectInfo(id);
-    const DataType type = row ? row->ObjectType() : DataTypeNone;
-    if (IsLayerType(type))
-        return Hold(GetLayer(id));
-    switch (type) {
-    case common::DataTypeMask:
-        return Hold(GetMask(id));
-    case common::DataTypeEffect3D:
-        return Hold(GetEffect3D(id));
-    case common::DataTypeEmitterSystem:
-        return Hold(GetEmitterSystem(id));
-    case common::DataTypeEmitterShape:
-        return Hold(GetEmitterShape(id));
-    case common::DataTypeDirectionStrategy:
-        return Hold(GetDirectionStrategy(id));
-    case common::DataTypeParticleSystem:
-    case common::DataTypeParticleSystemLifeTime:
-    case common::DataTypeFreeParticleSystem:
-        return Hold(GetParticleSystem(id));
-    case common::DataTypeDeflector:
-        return Hold(GetDeflector(id));
-    case common::DataTypeForce:
-        return Hold(GetForce(id));
-    case common::DataTypeDeflectorCollider:
-    case common::DataTypeForceCollider:
-        return Hold(GetCollider(id));
-    case common::DataTypeForceStrategy:
-        return Hold(GetForceStrategy(id));
-    case common::DataTypeVisualEffect:
-    case common::DataTypeAudioEffect:
-        return Hold(GetEffectInstance(id));
-    case common::DataTypeTracker:
-        return Hold(GetTracker(id));
-    case common::DataTypeTrackingPoint:
-        return Hold(GetTrackingPoint(id));
-    default:
-        throw std::domain_error("Unknown object type");
-    }
+    return m_d->ObjectAsVariant(id);
 }
-
 project::LayerPtr CompositionModel::OwnerLayer(DataType type, const QVariant& object) const {
-    if (IsLayerType(type))
-        return ObjectOf<project::AbstractLayer>(object);
-    const auto rowOf = [this](const KtID& id) { return m_d->items.Item(id); };
-    const auto layerOfEffect = [this](const KtID& effect) {
-        return GetLayer(GetEffect3D(effect)->ParentLayerID());
-    };
-    switch (type) {
-    case common::DataTypeMask:
-        return GetLayer(ObjectOf<project::Mask>(object)->ParentLayerID());
-    case common::DataTypePathPoint:
-        return OwnerLayer(common::DataTypeMask, ObjectAsVariant(MaskIdOfPath(
-                                                    ObjectOf<project::PathPoint>(object)->ParentPathID())));
-    case common::DataTypeEffect3D:
-        return GetLayer(ObjectOf<project::Abstract3DEffect>(object)->ParentLayerID());
-    case common::DataTypeEmitterSystem:
-    case common::DataTypeEmitterShape:
-    case common::DataTypeDirectionStrategy:
-    case common::DataTypeParticleSystem:
-    case common::DataTypeParticleSystemLifeTime:
-    case common::DataTypeFreeParticleSystem: {
-        const TreeItemPtr row = rowOf(common::DataUtilities::GetObjectId(type, object));
-        const TreeItemPtr top = row->TopLevelItem().lock();
-        return GetLayer(top->ObjectID());
-    }
-    case common::DataTypeDeflector:
-    case common::DataTypeForce:
-        return layerOfEffect(rowOf(common::DataUtilities::GetObjectId(type, object))->OwnerID());
-    case common::DataTypeDeflectorCollider:
-    case common::DataTypeForceCollider:
-    case common::DataTypeForceStrategy: {
-        const TreeItemPtr row = rowOf(common::DataUtilities::GetObjectId(type, object));
-        const TreeItemPtr ownerRow = rowOf(row->OwnerID());
-        const TreeItemPtr effectRow = rowOf(ownerRow->OwnerID());
-        return layerOfEffect(effectRow->ObjectID());
-    }
-    case common::DataTypeVisualEffect:
-    case common::DataTypeAudioEffect:
-        return GetLayer(ObjectOf<project::EffectInstance>(object)->ParentID());
-    case common::DataTypeTracker:
-        return GetLayer(ObjectOf<project::Tracker>(object)->ParentLayerID());
-    case common::DataTypeTrackingPoint:
-        return GetLayer(
-            GetTracker(ObjectOf<project::TrackingPoint>(object)->ParentTrackerID())->ParentLayerID());
-    default:
-        throw std::domain_error("Unknown object type");
-    }
+    return m_d->OwnerLayer(type, object);
 }
 
 int CompositionModel::ToolMode() const {
@@ -549,31 +287,8 @@ void CompositionModel::SetToolMode(int mode) {
     NotifyDataChanged(common::DataTypeCompositionAsset, m_d->composition->ID(), common::DataFieldToolMode, 1,
                       QVariant());
 }
-const CompositionTextFormat& CompositionModel::TextFormat() const {
-    return m_d->textFormat;
-}
-void CompositionModel::SetTextFormat(const CompositionTextFormat& format) {
-    m_d->textFormat = format;
-}
-int CompositionModel::TextJustification() const {
-    return m_d->textJustification;
-}
-void CompositionModel::SetTextJustification(int justification) {
-    m_d->textJustification = justification;
-}
-std::unique_ptr<QKeyEvent> CompositionModel::LastKeyEvent() const {
-    const KeyEventFields& k = m_d->lastKeyEvent;
-    return std::make_unique<QKeyEvent>(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
-}
-void CompositionModel::SetLastKeyEvent(const QKeyEvent& event) {
-    m_d->lastKeyEvent = KeyEventFields{event.type(), event.key(),          event.modifiers(),
-                                       event.text(), event.isAutoRepeat(), quint16(event.count())};
-}
 TreeItemPtr CompositionModel::CurrentLayerItem() const {
     return m_d->currentItem;
-}
-QList<KtID>& CompositionModel::SelectedPathPoints() {
-    return m_d->selectedPathPoints;
 }
 KeyFrameRowIndex& CompositionModel::KeyFrameIndex() {
     return m_d->keyFrameIndex;
@@ -583,24 +298,6 @@ const KeyFrameRowIndex& CompositionModel::KeyFrameIndex() const {
 }
 bool CompositionModel::IsBuilding() const {
     return m_d->building;
-}
-bool CompositionModel::IsMovingToEdit() const {
-    return m_d->movingToEdit;
-}
-void CompositionModel::SetMovingToEdit(bool moving) {
-    m_d->movingToEdit = moving;
-}
-bool CompositionModel::FollowsPlayhead() const {
-    return m_d->followsPlayhead;
-}
-void CompositionModel::SetFollowsPlayhead(bool follows) {
-    m_d->followsPlayhead = follows;
-}
-bool CompositionModel::SelectsOnTransactionEnd() const {
-    return m_d->selectsOnTransactionEnd;
-}
-void CompositionModel::SetSelectsOnTransactionEnd(bool selects) {
-    m_d->selectsOnTransactionEnd = selects;
 }
 std::shared_ptr<CompositionActions> CompositionModel::Actions() const {
     return m_d->actions;
@@ -664,17 +361,6 @@ void CompositionModel::WithdrawKeyFrames(const Notification& object,
 
 namespace {
 
-void LinkAssetInstance(const project::ProjectPtr& project,
-                       const std::shared_ptr<project::AssetLayer>& layer) {
-    const project::AssetPtr asset = project ? layer->Asset(project->Assets()) : project::AssetPtr();
-    if (!asset)
-        throw std::domain_error("Instance's asset pointer is null");
-    for (const auto& instance : asset->Instances())
-        if (const auto alive = instance.lock(); alive && alive->ID() == layer->ID())
-            return;
-    asset->AddInstance(std::weak_ptr<project::AbstractAssetInstance>(layer));
-}
-
 void UnlinkAssetInstance(const project::ProjectPtr& project,
                          const std::shared_ptr<project::AssetLayer>& layer) {
     const project::AssetPtr asset = project ? layer->Asset(project->Assets()) : project::AssetPtr();
@@ -693,278 +379,58 @@ void UnlinkAssetInstance(const project::ProjectPtr& project,
 void CompositionModel::BeforeInserted(const Notification& n) {
     CommonModel::BeforeInserted(n);
     if (IsLayerType(n.type)) {
-        EnterLayer(n);
+        m_d->EnterLayer(n);
         return;
     }
     switch (n.type) {
     case common::DataTypeMask:
-        EnterMask(n);
+        m_d->EnterMask(n);
         break;
     case common::DataTypePathPoint:
         CacheInsert(m_d->pathPoints, n.id, ObjectOf<project::PathPoint>(n.value), true);
         break;
     case common::DataTypeEffect3D:
-        EnterEffect3D(n);
+        m_d->EnterEffect3D(n);
         break;
     case common::DataTypeVisualEffect:
     case common::DataTypeAudioEffect:
-        EnterEffectInstance(n);
+        m_d->EnterEffectInstance(n);
         break;
     case common::DataTypeTracker:
-        EnterTracker(n);
+        m_d->EnterTracker(n);
         break;
     case common::DataTypeTrackingPoint:
-        EnterTrackingPoint(n);
+        m_d->EnterTrackingPoint(n);
         break;
     case common::DataTypeEmitterSystem:
-        EnterEmitterSystem(n);
+        m_d->EnterEmitterSystem(n);
         break;
     case common::DataTypeEmitterShape:
-        EnterEmitterShape(n);
+        m_d->EnterEmitterShape(n);
         break;
     case common::DataTypeDirectionStrategy:
-        EnterDirectionStrategy(n);
+        m_d->EnterDirectionStrategy(n);
         break;
     case common::DataTypeParticleSystem:
     case common::DataTypeFreeParticleSystem:
-        EnterParticleSystem(n);
+        m_d->EnterParticleSystem(n);
         break;
     case common::DataTypeDeflector:
-        EnterDeflector(n);
+        m_d->EnterDeflector(n);
         break;
     case common::DataTypeForce:
-        EnterForce(n);
+        m_d->EnterForce(n);
         break;
     case common::DataTypeDeflectorCollider:
     case common::DataTypeForceCollider:
-        EnterCollider(n);
+        m_d->EnterCollider(n);
         break;
     case common::DataTypeForceStrategy:
-        EnterForceStrategy(n);
+        m_d->EnterForceStrategy(n);
         break;
     default:
         break;
     }
-}
-
-void CompositionModel::EnterLayer(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto layer = ObjectOf<project::AbstractLayer>(n.value);
-    const qsizetype index = IndexOrThrow(d.composition->Layers(), layer, "index invalid");
-    CacheInsert(d.layers, n.id, layer, true);
-    try {
-        const TreeItemPtr row = BuildPropertyGroups(layer);
-        d.PlaceRow(d.items.RootItem(), index, row, type, n.value, common::TreeItemCache::RefreshModified);
-        d.items.UpdateLayerItems(layer, nullptr);
-        if (type == common::DataTypeAssetLayer)
-            LinkAssetInstance(Project(), std::static_pointer_cast<project::AssetLayer>(layer));
-    } catch (...) {
-        if (d.items.Contains(n.id))
-            d.RemoveItem(n.id);
-        d.layers.remove(n.id);
-        throw;
-    }
-}
-
-void CompositionModel::EnterMask(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto mask = ObjectOf<project::Mask>(n.value);
-    const project::LayerPtr layer = GetLayer(mask->ParentLayerID());
-    const qsizetype index = IndexOrThrow(common::DataUtilities::GetLayerMasks(layer), mask, "index invalid");
-    for (const project::PathPointPtr& point : mask->PathPoints())
-        if (d.pathPoints.contains(point->ID()))
-            throw std::domain_error("item already cached");
-    CacheInsert(d.masks, n.id, mask, true);
-    try {
-        CacheInsert(d.motionPaths, mask->Path().ID(), n.id, true);
-        d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeMasksGroup), index,
-                         CompositionFactory::CreateMaskItem(mask), type, n.value);
-    } catch (...) {
-        d.masks.remove(n.id);
-        if (d.motionPaths.value(mask->Path().ID()) == n.id)
-            d.motionPaths.remove(mask->Path().ID());
-        throw;
-    }
-    for (const project::PathPointPtr& point : mask->PathPoints())
-        d.pathPoints.insert(point->ID(), point);
-}
-
-void CompositionModel::EnterEffect3D(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto effect = ObjectOf<project::Abstract3DEffect>(n.value);
-    const TreeItemPtr layerRow = d.items.Item(effect->ParentLayerID());
-    CacheInsertWhile(d.effects3D, n.id, effect, [&] {
-        const TreeItemPtr row = CompositionFactory::CreateEffect3DItem(effect);
-        row->SetExpanded(true);
-        d.PlaceObjectRow(layerRow, std::nullopt, row, type, n.value);
-    });
-}
-
-void CompositionModel::EnterEffectInstance(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto effect = ObjectOf<project::EffectInstance>(n.value);
-    const project::LayerPtr layer = GetLayer(effect->ParentID());
-    const qsizetype index =
-        IndexOrThrow(common::DataUtilities::GetLayerEffects(layer), effect, "index invalid");
-    CacheInsertWhile(d.effectInstances, n.id, effect, [&] {
-        effect->SetHostInstanceData(
-            static_cast<common::PluginHostServices::InstanceCallbackData*>(d.pluginData.get()));
-        d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeEffectsGroup), index,
-                         CompositionFactory::CreateEffectInstanceItem(effect), type, n.value);
-    });
-}
-
-void CompositionModel::EnterTracker(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto tracker = ObjectOf<project::Tracker>(n.value);
-    const project::LayerPtr layer = GetLayer(tracker->ParentLayerID());
-    const qsizetype index =
-        IndexOrThrow(common::DataUtilities::GetLayerTrackers(layer), tracker, "index invalid");
-    CacheInsertWhile(d.trackers, n.id, tracker, [&] {
-        d.PlaceObjectRow(d.GroupOf(layer->ID(), common::DataTypeTracksGroup), index,
-                         CompositionFactory::CreateTrackerItem(tracker), type, n.value);
-    });
-}
-
-void CompositionModel::EnterTrackingPoint(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto point = ObjectOf<project::TrackingPoint>(n.value);
-    const project::TrackerPtr tracker = GetTracker(point->ParentTrackerID());
-    const TreeItemPtr trackerRow = d.items.Item(tracker->ID());
-    CacheInsertWhile(d.trackingPoints, point->ID(), point, [&] {
-        const TreeItemPtr row = TrackingPointFactory::CreateTrackingPointItem(point, tracker->ID());
-        row->SetName(tracker->PrimaryTrackingPoint() == point ? tr("Tracking Point 1")
-                                                              : tr("Tracking Point 2"));
-        d.PlaceObjectRow(trackerRow, std::nullopt, row, type, n.value);
-        row->SetVisible(point->IsVisible());
-    });
-}
-
-void CompositionModel::EnterEmitterSystem(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto system = ObjectOf<pyrel::EmitterSystem>(n.value);
-    TreeItemPtr parent;
-    // The row of the object that holds the system: the effect, or the free particle system.
-    TreeItemPtr holder;
-    std::optional<qsizetype> index = 0;
-    if (system->IsRootEmitter()) {
-        const auto effect = AsParticleEffect(GetEffect3D(system->ParentID()));
-        if (!effect)
-            throw std::logic_error("Index invalid");
-        index = IndexOrThrow(effect->EmitterSystems(), system, "Index invalid");
-        parent = d.GroupOf(effect->ID(), common::DataTypeEmittersGroup);
-        holder = d.items.Item(effect->ID());
-    } else {
-        parent = d.items.Item(system->ParentID());
-        holder = parent;
-    }
-    CacheInsertWhile(d.emitterSystems, system->ID(), system, [&] {
-        d.PlaceObjectRow(parent, index, Particle3DEffectGroupFactory::CreateEmitterSystemItem(holder, system),
-                         type, n.value);
-    });
-}
-
-void CompositionModel::EnterEmitterShape(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto shape = ObjectOf<pyrel::EmitterShape>(n.value);
-    const pyrel::EmitterSystemPtr system = GetEmitterSystem(shape->ParentID());
-    if (d.emitterShapes.contains(shape->ID()))
-        throw std::domain_error("item already cached");
-    d.PlaceObjectRow(
-        d.items.Item(system->ID()), 0,
-        Particle3DEffectGroupFactory::CreateEmitterShapeItem(system, shape, !system->IsRootEmitter()), type,
-        n.value);
-    d.emitterShapes.insert(shape->ID(), shape);
-}
-
-void CompositionModel::EnterDirectionStrategy(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto strategy = ObjectOf<pyrel::DirectionStrategy>(n.value);
-    const pyrel::EmitterSystemPtr system = GetEmitterSystem(strategy->ParentID());
-    if (d.directionStrategies.contains(n.id))
-        throw std::domain_error("item already cached");
-    d.PlaceObjectRow(d.items.Item(system->ID()), 1,
-                     Particle3DEffectGroupFactory::CreateDirectionStrategyItem(system, strategy), type,
-                     n.value);
-    d.directionStrategies.insert(n.id, strategy);
-}
-
-void CompositionModel::EnterParticleSystem(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto particles = ObjectOf<pyrel::ParticleSystem>(n.value);
-    const pyrel::EmitterSystemPtr system = GetEmitterSystem(particles->ParentID());
-    const bool free = type == common::DataTypeFreeParticleSystem;
-    const qsizetype index =
-        IndexOrThrow(free ? system->FreeEmitters() : system->ParticleSystems(), particles, "Index invalid");
-    CacheInsertWhile(d.particleSystems, particles->ID(), particles, [&] {
-        if (free && particles->FreeEmitterSystem())
-            particles->FreeEmitterSystem()->SetParentID(particles->ID());
-        d.PlaceObjectRow(d.GroupOf(system->ID(), free ? common::DataTypeMobileEmittersGroup
-                                                      : common::DataTypeParticleSystemsGroup),
-                         index, Particle3DEffectGroupFactory::CreateParticleSystemItem(system, particles),
-                         type, n.value);
-    });
-}
-
-void CompositionModel::EnterForce(const Notification& n) {
-    Private& d = *m_d;
-    const auto force = ObjectOf<pyrel::Force>(n.value);
-    const auto effect = AsParticleEffect(GetEffect3D(force->ParentID()));
-    const qsizetype index =
-        IndexOrThrow(effect ? effect->Forces() : pyrel::ForcePtrList(), force, "index invalid");
-    const TreeItemPtr group = d.LayerGroupOf(force->ParentID(), common::DataTypeForcesGroup);
-    CacheInsertWhile(d.forces, force->ID(), force, [&] {
-        d.PlaceObjectRow(group, index, Particle3DEffectGroupFactory::CreateForceItem(effect, force), n.type,
-                         n.value);
-    });
-}
-
-void CompositionModel::EnterDeflector(const Notification& n) {
-    Private& d = *m_d;
-    const auto deflector = ObjectOf<pyrel::Deflector>(n.value);
-    const auto effect = AsParticleEffect(GetEffect3D(deflector->ParentID()));
-    const qsizetype index =
-        IndexOrThrow(effect ? effect->Deflectors() : pyrel::DeflectorPtrList(), deflector, "Index invalid");
-    const TreeItemPtr group = d.LayerGroupOf(deflector->ParentID(), common::DataTypeDeflectorsGroup);
-    CacheInsertWhile(d.deflectors, deflector->ID(), deflector, [&] {
-        d.PlaceObjectRow(group, index, Particle3DEffectGroupFactory::CreateDeflectorItem(effect, deflector),
-                         n.type, n.value);
-    });
-}
-
-void CompositionModel::EnterCollider(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto collider = ObjectOf<pyrel::Collider>(n.value);
-    const TreeItemPtr ownerRow = d.items.Item(collider->ParentID());
-    CacheInsertWhile(d.colliders, collider->ID(), collider, [&] {
-        d.PlaceObjectRow(
-            ownerRow, type == common::DataTypeDeflectorCollider ? std::nullopt : std::optional<qsizetype>(1),
-            Particle3DEffectGroupFactory::CreateColliderItem(type, collider->ParentID(), collider), type,
-            n.value);
-    });
-}
-
-void CompositionModel::EnterForceStrategy(const Notification& n) {
-    Private& d = *m_d;
-    const DataType type = n.type;
-    const auto strategy = ObjectOf<pyrel::ForceStrategy>(n.value);
-    const pyrel::ForcePtr force = GetForce(strategy->ParentID());
-    CacheInsertWhile(d.forceStrategies, strategy->ID(), strategy, [&] {
-        d.PlaceObjectRow(d.items.Item(force->ID()), 2,
-                         Particle3DEffectGroupFactory::CreateForceStrategyItem(strategy, force), type,
-                         n.value);
-    });
 }
 
 void CompositionModel::AfterInserted(const Notification& n) {
@@ -1018,7 +484,7 @@ void CompositionModel::AfterInserted(const Notification& n) {
         AnnounceKeyFrames(n, ObjectOf<project::Mask>(n.value)->Animation());
         break;
     case common::DataTypePathPoint:
-        d.selectedPathPoints = {n.id};
+        SelectedPathPoints() = {n.id};
         break;
     case common::DataTypeEffect3D: {
         const auto effect = ObjectOf<project::Abstract3DEffect>(n.value);
@@ -1250,7 +716,7 @@ void CompositionModel::AfterRemoved(const Notification& n) {
     }
     case common::DataTypePathPoint:
         CacheTake(d.pathPoints, n.id, true);
-        d.selectedPathPoints.removeAll(n.id);
+        SelectedPathPoints().removeAll(n.id);
         break;
     case common::DataTypeVisualEffect:
     case common::DataTypeAudioEffect:

@@ -1,11 +1,11 @@
 #pragma once
 // The user-interface model of one open composite shot, shared by the composition panel, its layer
 // timeline and property trees, the viewer's view models and controls and the composition actions.
-// It keeps a typed cache of every object of the shot by KtID, the property-tree rows of those
-// objects, and turns every change of the shot into ordered notifications: children are announced
-// inside their parent's insertion and withdrawn, last first, inside its removal. It also holds
-// the small editing state the composition panels share. Always held by a shared pointer; GUI
-// thread only.
+// It keeps, in its object index, a typed cache of every object of the shot by KtID and the
+// property-tree rows of those objects, and turns every change of the shot into ordered
+// notifications: children are announced inside their parent's insertion and withdrawn, last first,
+// inside its removal. It also holds the small editing state the composition panels share
+// (CompositionEditState). Always held by a shared pointer; GUI thread only.
 //
 // Cache misuse throws std::domain_error ("item already cached", "item not cached", "item id not
 // cached"); an object missing from its owner's list throws std::logic_error ("index invalid" or
@@ -15,8 +15,8 @@
 #include <common/model/CommonModel.h>
 #include <common/propertytree/TreeItemCache.h>
 #include <common/settings/LorvexAppApi.h>
+#include <composition/CompositionEditState.h>
 
-#include <kcore/KtColor.h>
 #include <kcore/KtID.h>
 #include <project/Abstract3DEffect.h>
 #include <project/AbstractLayer.h>
@@ -38,7 +38,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QKeyEvent>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -61,19 +60,6 @@ using common::DataField;
 using common::DataType;
 using common::TreeItemPtr;
 
-// The format that new text gets.
-struct CompositionTextFormat {
-    kcore::KtID id;
-    std::wstring family;
-    std::wstring style;
-    float size = 0.0f;
-    kcore::KtColorRGBA_32f strokeColor{0.0f, 0.0f, 0.0f, 0.0f};
-    kcore::KtColorRGBA_32f fillColor{0.0f, 0.0f, 0.0f, 0.0f};
-    float strokeWidth = 0.0f;
-    float tracking = 0.0f;
-    float leading = 0.0f;
-};
-
 // Which times of each property have a key frame, for the key-frame buttons of the property trees.
 // Properties are named by their key text ("%1_%2" of the object's KtID and the property key).
 // Several key frames may share a time while a drag runs: a time stays until its last one goes.
@@ -93,6 +79,7 @@ private:
 };
 
 class LORVEX_APP_API CompositionModel : public common::TreeItemCacheModel,
+                                        public CompositionEditState,
                                         public std::enable_shared_from_this<CompositionModel> {
     Q_DECLARE_TR_FUNCTIONS(CompositionModel)
 
@@ -152,27 +139,11 @@ public:
 
     int ToolMode() const;
     void SetToolMode(int mode);
-    const CompositionTextFormat& TextFormat() const;
-    void SetTextFormat(const CompositionTextFormat& format);
-    int TextJustification() const;
-    void SetTextJustification(int justification);
-    // A new event with the fields of the last key press that the Text panel forwarded.
-    std::unique_ptr<QKeyEvent> LastKeyEvent() const;
-    void SetLastKeyEvent(const QKeyEvent& event);
     // The layer row of the current selection; empty when nothing is selected.
     TreeItemPtr CurrentLayerItem() const;
-    QList<kcore::KtID>& SelectedPathPoints();
     KeyFrameRowIndex& KeyFrameIndex();
     const KeyFrameRowIndex& KeyFrameIndex() const;
     bool IsBuilding() const;
-    bool IsMovingToEdit() const;
-    void SetMovingToEdit(bool moving);
-    // Set while navigation, playback or tracking move the current time: the timebar then scrolls
-    // to the playhead.
-    bool FollowsPlayhead() const;
-    void SetFollowsPlayhead(bool follows);
-    bool SelectsOnTransactionEnd() const;
-    void SetSelectsOnTransactionEnd(bool selects);
     std::shared_ptr<CompositionActions> Actions() const;
     void SetActions(const std::shared_ptr<CompositionActions>& actions);
 
@@ -217,46 +188,8 @@ protected:
     void AfterKeyFrameRemoved(const Notification& n) override;
 
 private:
-    // The steps of BeforeInserted, one per kind of object: each enters the object into its cache
-    // and its row into the tree, and leaves neither behind when it fails.
-    void EnterLayer(const Notification& n);
-    void EnterMask(const Notification& n);
-    void EnterEffect3D(const Notification& n);
-    void EnterEffectInstance(const Notification& n);
-    void EnterTracker(const Notification& n);
-    void EnterTrackingPoint(const Notification& n);
-    void EnterEmitterSystem(const Notification& n);
-    void EnterEmitterShape(const Notification& n);
-    void EnterDirectionStrategy(const Notification& n);
-    void EnterParticleSystem(const Notification& n);
-    void EnterForce(const Notification& n);
-    void EnterDeflector(const Notification& n);
-    void EnterCollider(const Notification& n);
-    void EnterForceStrategy(const Notification& n);
-
     struct Private;
     std::unique_ptr<Private> m_d;
-};
-
-// Scope guards of the flags.
-class FollowPlayheadGuard
-    : public common::ModelFlagGuard<CompositionModel, &CompositionModel::FollowsPlayhead,
-                                    &CompositionModel::SetFollowsPlayhead, true> {
-public:
-    using ModelFlagGuard::ModelFlagGuard;
-};
-
-class MovingToEditGuard : public common::ModelFlagGuard<CompositionModel, &CompositionModel::IsMovingToEdit,
-                                                        &CompositionModel::SetMovingToEdit, true> {
-public:
-    using ModelFlagGuard::ModelFlagGuard;
-};
-
-class SelectsOnTransactionEndBlocker
-    : public common::ModelFlagGuard<CompositionModel, &CompositionModel::SelectsOnTransactionEnd,
-                                    &CompositionModel::SetSelectsOnTransactionEnd, false> {
-public:
-    using ModelFlagGuard::ModelFlagGuard;
 };
 
 // Registers the composition's own QVariant types; called once at start-up.

@@ -1,4 +1,5 @@
 #include <composition/LifeTimeGraph.h>
+#include <composition/LifeTimeGraphPrivate.h>
 
 #include <composition/KeyFrameCommands.h>
 #include <composition/OverlifeListWidget.h>
@@ -18,8 +19,6 @@
 #include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -31,13 +30,8 @@ namespace oxel::ui::composition {
 
 namespace {
 
-using kcore::matl::KtPoint2_32f;
-using project::KeyFrame;
-using project::KeyFrameList;
-
 constexpr int kOffset = 3;
 constexpr int kDeleteShortcut = 9;
-constexpr int kLinear = KeyFrame::Linear;
 constexpr int kShaped = KeyFrame::FreeControlPoints;
 constexpr float kNear = 0.00001f;
 
@@ -50,30 +44,12 @@ const KeyFrame& NoNeighbour() {
     return sentinel;
 }
 
-float FloatOf(const KeyFrame& keyFrame) {
-    const float* value = boost::get<float>(&keyFrame.Value());
-    return value ? *value : 0.0f;
-}
-
-float FloatOf(const project::PropertyValue& value) {
-    const float* f = boost::get<float>(&value);
-    return f ? *f : 0.0f;
-}
-
-bool IsUnset(const KtPoint2_32f& point) {
-    return point.x == 0.0f && point.y == 0.0f;
-}
-
 bool NearZero(const KtPoint2_32f& point) {
     return std::fabs(point.x) < kNear && std::fabs(point.y) < kNear;
 }
 
 bool SamePoint(const KtPoint2_32f& a, const KtPoint2_32f& b) {
     return a.x == b.x && a.y == b.y;
-}
-
-KtPoint2_32f Negated(const KtPoint2_32f& point) {
-    return KtPoint2_32f(-point.x, -point.y);
 }
 
 void MakeLinear(KeyFrame& keyFrame) {
@@ -87,53 +63,6 @@ QVariant PointValue(const KtPoint2_32f& point) {
 }
 
 } // namespace
-
-struct LifeTimeGraph::Private {
-    pyrel::ParticleSystemPtr system;
-    LifeTimeGraph* owner = nullptr;
-    OverlifeListWidget* list = nullptr;
-    kcore::KtID panelId;
-    bool leftDown = false;
-    bool previousShortened = false;
-    bool nextShortened = false;
-    bool menuOpen = false;
-    bool swallowNextMenu = false;
-    bool newKeyPending = false;
-    std::string key;
-    QList<std::string> checkedKeys;
-    QList<QColor> checkedColors;
-    KeyFrame unedited;
-    KeyFrame selected = NoKeyFrame();
-    KeyFrame hovered = NoKeyFrame();
-    KeyFrame previous = NoKeyFrame();
-    KeyFrame next = NoKeyFrame();
-    int mode = ModeIdle;
-    int hoveredHandle = 0;
-    KtPoint2_32f savedIn{-100.0f, 0.0f};
-    KtPoint2_32f savedOut{100.0f, 0.0f};
-    int W = 0;
-    int H = 0;
-    QPoint press;
-    QMenu* menu = nullptr;
-    QAction* deleteAction = nullptr;
-    QAction* smoothAction = nullptr;
-    QAction* cornerAction = nullptr;
-    QAction* resetAction = nullptr;
-    QAction* separator = nullptr;
-    bool menuBuilt = false;
-    QMultiHash<int, int> columns;
-
-    const KeyFrameList& Curve() const { return system->Animation().KeyFrames(key.c_str()); }
-    // Writes of the curve go through the system's manager, so that they count as its changes.
-    project::PropertyManager& Animation() const { return system->Animation(); }
-    void Edit(int time, const std::function<void(KeyFrame&)>& edit) const {
-        Animation().EditKeyFrame(key.c_str(), Curve().At(time).ID(), edit);
-    }
-    QVariant Object() const { return QVariant::fromValue(system); }
-    QString Name() const { return list ? list->LabelOf(key) : QStringLiteral("Error!"); }
-    bool IsColourPage(const std::string& k) const { return list && list->ColourPageKeys().contains(k); }
-    bool IsSelected() const { return selected.Time() != -1; }
-};
 
 const KeyFrame& LifeTimeGraph::NoKeyFrame() {
     static const KeyFrame sentinel(-1, 0.0f);
@@ -202,7 +131,7 @@ struct LifeTimeGraph::Ops {
     Private& d;
     LifeTimeGraph& g;
 
-    bool Guard() const { return g.Model() && d.system && !d.key.empty(); }
+    bool Guard() const { return d.Guard(); }
 
     void BeginEdit() {
         d.unedited = d.selected;
@@ -241,7 +170,7 @@ struct LifeTimeGraph::Ops {
     void Push(QUndoCommand* command) const { common::CommandProcessor::Instance().Push(command); }
 
     QPoint PointPixel(int time, float value, const KtPoint2_32f& point) const {
-        return QPoint(g.TimeToX(int(time + point.x)), g.ValueToY(value + point.y));
+        return d.PointPixel(time, value, point);
     }
 
     int ClampX(int x) const { return x <= 2 ? 0 : (x > d.W + kOffset ? d.W : x - kOffset); }
@@ -659,234 +588,6 @@ void LifeTimeGraph::resizeEvent(QResizeEvent* event) {
     m_d->columns.clear();
     for (int t = 0; t <= 1000; ++t)
         m_d->columns.insert(TimeToX(t), t);
-}
-
-// --- painting ------------------------------------------------------------------------------------
-
-namespace {
-
-struct Mark {
-    int time;
-    KeyFrame keyFrame;
-    bool edited;
-    int x;
-    int y;
-};
-
-void PlainMarker(QPainter& painter, int x, int y) {
-    painter.setPen(Qt::white);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(x + 1, y + 1, 4, 4);
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::black);
-    painter.drawRect(x + 2, y + 2, 2, 2);
-}
-
-void HighlightMarker(QPainter& painter, int x, int y) {
-    painter.setPen(Qt::white);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(x, y, 6, 6);
-    painter.setPen(QColor(64, 127, 255));
-    painter.setBrush(QColor(64, 127, 255));
-    painter.drawRect(x + 1, y + 1, 4, 4);
-}
-
-} // namespace
-
-void LifeTimeGraph::paintEvent(QPaintEvent*) {
-    Ops ops{*m_d, *this};
-    if (!ops.Guard())
-        return;
-    Private& d = *m_d;
-    const int W = d.W;
-    const int h = height();
-    QPainter painter(this);
-    painter.setPen(QColor(64, 64, 64));
-    painter.drawLine(3, 3, 3, h - 1);
-    painter.drawLine(3, 3, W + 3, 3);
-    painter.drawLine(W + 3, 3, W + 3, h - 1);
-    painter.drawLine(3, h - 4, W + 3, h - 4);
-    painter.drawLine(W / 2 + 3, h - 4, W / 2 + 3, h - 1);
-
-    const KeyFrameList& curve = d.Curve();
-    std::vector<int> times = curve.Locations();
-    std::sort(times.begin(), times.end());
-    const bool single = times.size() == 1;
-    const int singleTime = single ? times.front() : -1;
-    const bool editedOut =
-        d.IsSelected() && ((d.mode >= ModePressed && d.mode <= ModeDragKeyFrame) ||
-                           ((d.mode == ModeDragIncoming || d.mode == ModeDragOutgoing) && d.newKeyPending));
-    if (editedOut) {
-        times.push_back(d.selected.Time());
-        std::sort(times.begin(), times.end());
-    }
-
-    std::vector<Mark> marks;
-    bool editedPending = true;
-    for (int t : times) {
-        Mark mark{t, KeyFrame(), false, 0, 0};
-        if (editedPending && t == d.selected.Time()) {
-            mark.keyFrame = d.selected;
-            mark.edited = true;
-            editedPending = false;
-        } else {
-            mark.keyFrame = curve.At(t);
-        }
-        KeyFrame& k = mark.keyFrame;
-        if (IsUnset(k.IncomingPoint()) && !IsUnset(k.OutgoingPoint()))
-            k.SetIncomingPoint(Negated(k.OutgoingPoint()));
-        else if (IsUnset(k.OutgoingPoint()) && !IsUnset(k.IncomingPoint()))
-            k.SetOutgoingPoint(Negated(k.IncomingPoint()));
-        mark.x = TimeToX(t);
-        mark.y = ValueToY(FloatOf(k));
-        marks.push_back(mark);
-    }
-
-    const int selectedColumn = d.IsSelected() ? TimeToX(d.selected.Time()) : -1000;
-    QPainterPath path;
-    const Mark* previousMark = nullptr;
-    for (size_t i = 0; i < marks.size(); ++i) {
-        const Mark& m = marks[i];
-        if (!m.edited && d.mode == ModeDragKeyFrame && m.x == selectedColumn)
-            continue;
-        if (previousMark == nullptr) {
-            path.moveTo(4, m.y + 3);
-            if (m.x >= 1)
-                path.lineTo(m.x + 4, m.y + 3);
-            if (single || (singleTime >= 0 && TimeToX(singleTime) == selectedColumn))
-                path.lineTo(W + 3, m.y + 3);
-        } else {
-            const KeyFrame& p = previousMark->keyFrame;
-            const QPoint c1 = ops.PointPixel(p.Time(), FloatOf(p), p.OutgoingPoint()) + QPoint(3, 3);
-            const QPoint c2 =
-                ops.PointPixel(m.time, FloatOf(m.keyFrame), m.keyFrame.IncomingPoint()) + QPoint(3, 3);
-            path.cubicTo(c1, c2, QPointF(m.x + 3, m.y + 3));
-        }
-        if (i + 1 == marks.size() && m.x < W)
-            path.lineTo(W + 3, m.y + 3);
-        previousMark = &m;
-    }
-    if (!path.isEmpty()) {
-        QPainterPath area = path;
-        area.lineTo(W + 3, h - 4);
-        area.lineTo(4, h - 4);
-        area.closeSubpath();
-        painter.fillPath(area, QColor(74, 90, 122));
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.strokePath(path, QPen(QColor(64, 127, 255)));
-        painter.setRenderHint(QPainter::Antialiasing, false);
-    }
-
-    const int firstTime = times.empty() ? -1 : times.front();
-    const int lastTime = times.empty() ? -1 : times.back();
-    const auto drawHandles = [&](const Mark& m, bool edited, bool shortened) {
-        const KeyFrame& k = m.keyFrame;
-        if (k.Type() == kLinear)
-            return;
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        const QPoint c(m.x + 3, m.y + 3);
-        const bool inActive = d.hoveredHandle == ModeDragIncoming || d.mode == ModeDragIncoming;
-        const bool outActive =
-            !inActive && (d.hoveredHandle == ModeDragOutgoing || d.mode == ModeDragOutgoing);
-        for (const bool incoming : {true, false}) {
-            if ((incoming && m.time == firstTime) || (!incoming && m.time == lastTime))
-                continue;
-            const KtPoint2_32f& own = incoming ? k.IncomingPoint() : k.OutgoingPoint();
-            const QPoint q = ops.PointPixel(k.Time(), FloatOf(k), own) + QPoint(3, 3);
-            if (edited) {
-                const bool active = incoming ? inActive : outActive;
-                painter.setPen(QColor(200, 200, 200));
-                painter.drawLine(c, q);
-                painter.setPen(active ? QColor(Qt::white) : QColor(200, 200, 200));
-                painter.setBrush(active ? QColor(64, 127, 255) : QColor(Qt::black));
-                const int r = active ? 3 : 2;
-                painter.drawEllipse(q, r, r);
-            } else if (shortened) {
-                painter.setPen(QColor(215, 0, 0));
-                painter.setBrush(QColor(215, 0, 0));
-                painter.drawLine(c, q);
-                painter.drawEllipse(q, 2, 2);
-            }
-        }
-        painter.setRenderHint(QPainter::Antialiasing, false);
-    };
-    // The edited key frame last, so that it stays on top of a key frame it is dropped onto.
-    std::stable_sort(marks.begin(), marks.end(),
-                     [](const Mark& a, const Mark& b) { return !a.edited && b.edited; });
-    for (const Mark& m : marks) {
-        const bool inDraggedColumn = d.mode == ModeDragKeyFrame && m.x == selectedColumn;
-        const bool isPrevious = m.time == d.previous.Time();
-        const bool isNext = m.time == d.next.Time();
-        if (m.edited) {
-            drawHandles(m, true, false);
-            HighlightMarker(painter, m.x, m.y);
-        } else if ((isPrevious || isNext) && !inDraggedColumn) {
-            drawHandles(m, false, isPrevious ? d.previousShortened : d.nextShortened);
-            PlainMarker(painter, m.x, m.y);
-        } else if (inDraggedColumn) {
-            painter.setPen(QColor(225, 0, 0));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(m.x + 1, m.y + 1, 4, 4);
-            painter.setPen(QColor(175, 0, 0));
-            painter.setBrush(QColor(175, 0, 0));
-            painter.drawRect(m.x + 2, m.y + 2, 2, 2);
-        } else if (d.hovered.Time() != -1 && m.keyFrame.ID() == d.hovered.ID()) {
-            HighlightMarker(painter, m.x, m.y);
-        } else {
-            PlainMarker(painter, m.x, m.y);
-        }
-    }
-
-    // The other checked curves.
-    for (qsizetype i = 0; i < d.checkedKeys.size() && i < d.checkedColors.size(); ++i) {
-        const std::string& key = d.checkedKeys[i];
-        if (key == d.key || d.IsColourPage(key) || !d.system->Animation().HasProperty(key.c_str()))
-            continue;
-        const project::PropertyManager& animation = d.system->Animation();
-        QPainterPath other;
-        if (animation.IsStatic(key.c_str())) {
-            const int y = ValueToY(FloatOf(animation.StaticValue(key.c_str())));
-            other.moveTo(4, y + 3);
-            other.lineTo(TimeToX(500) + 4, y + 3);
-            other.lineTo(W + 3, y + 3);
-        } else {
-            const KeyFrameList& list = animation.KeyFrames(key.c_str());
-            std::vector<int> otherTimes = list.Locations();
-            std::sort(otherTimes.begin(), otherTimes.end());
-            const KeyFrame* p = nullptr;
-            for (size_t j = 0; j < otherTimes.size(); ++j) {
-                const KeyFrame& k = list.At(otherTimes[j]);
-                const int x = TimeToX(k.Time());
-                const int y = ValueToY(FloatOf(k));
-                if (p == nullptr) {
-                    other.moveTo(4, y + 3);
-                    if (x >= 1)
-                        other.lineTo(x + 4, y + 3);
-                    if (otherTimes.size() == 1)
-                        other.lineTo(W + 3, y + 3);
-                } else {
-                    other.cubicTo(ops.PointPixel(p->Time(), FloatOf(*p), p->OutgoingPoint()) + QPoint(3, 3),
-                                  ops.PointPixel(k.Time(), FloatOf(k), k.IncomingPoint()) + QPoint(3, 3),
-                                  QPointF(x + 3, y + 3));
-                }
-                if (j + 1 == otherTimes.size() && x < W)
-                    other.lineTo(W + 3, y + 3);
-                p = &k;
-            }
-        }
-        QPen dashed(d.checkedColors[i]);
-        dashed.setStyle(Qt::CustomDashLine);
-        dashed.setDashPattern({6, 6});
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setOpacity(0.75);
-        painter.strokePath(other, dashed);
-        painter.setOpacity(1.0);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-    }
-
-    painter.setPen(QColor(64, 64, 64));
-    painter.setOpacity(0.5);
-    painter.drawLine(3, (h - 2) / 2 + 1, W + 3, (h - 2) / 2 + 1);
 }
 
 // --- menu ----------------------------------------------------------------------------------------

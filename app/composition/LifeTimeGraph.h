@@ -108,6 +108,7 @@ private:
 
     struct Private;
     struct Ops;
+    struct Painter;
     std::unique_ptr<Private> m_d;
 };
 

@@ -3,6 +3,7 @@
 
 #include <media/AssetPreviewWidget.h>
 
+#include <media/AssetPreviewItem.h>
 #include <media/MediaTransfer.h>
 #include <media/PreviewPlayback.h>
 #include <media/SetDataCmd.h>
@@ -56,10 +57,6 @@ namespace {
 
 constexpr int kTrackLeft = 5; // the handle track starts this far right of the widget's edge
 constexpr int kTrimmerHeight = 25;
-constexpr int kImageBox = 500; // stills are scaled once to fit this square
-constexpr int kWaveformWidth = 600;
-constexpr int kWaveformHeight = 300;
-constexpr int kFrameDropMs = 5;
 constexpr int kClickGuardMs = 500;
 constexpr int kPlaybackUpdateMs = 30;
 constexpr int kFineStepMs = 500;
@@ -83,112 +80,6 @@ QString TimeText(int frame, double rate) {
 }
 
 } // namespace
-
-// The shown asset: what kind of preview it gets, its streams and the picture of a still, and the
-// bookkeeping of its frame requests.
-class AssetPreviewItem {
-public:
-    AssetPreviewItem(const project::AssetPtr& asset, MediaActiveObject& worker)
-        : m_worker(worker), m_asset(asset) {
-        if (asset->Type() == project::AssetType::MediaAsset) {
-            const auto media = std::static_pointer_cast<project::MediaAsset>(asset);
-            if (media->MediaFileStatus() == project::MediaAsset::Ok) {
-                if (media->HasVideo())
-                    m_video = media->VideoStream();
-                if (m_video) {
-                    m_kind = PreviewKind::Video;
-                    m_frameCount = m_video->FrameCount();
-                    m_frameRate = m_video->FrameRate();
-                    m_par = m_video->AspectRatio();
-                } else if (media->HasAudio()) {
-                    const project::MediaAudioStreamPtr audio = media->AudioStream();
-                    if (audio && audio->Codec() != kstw::media::AudioCodecNone) {
-                        m_kind = PreviewKind::Audio;
-                        m_audio = audio;
-                        m_frameCount = audio->FrameCount();
-                        m_frameRate = audio->FrameRate();
-                    }
-                }
-            } else if (media->MediaFileStatus() == project::MediaAsset::Missing) {
-                m_kind = PreviewKind::Offline;
-            }
-        } else if (asset->Type() == project::AssetType::ImageAsset) {
-            const auto image = std::static_pointer_cast<project::ImageAsset>(asset);
-            if (image->Status() == 0) {
-                m_kind = PreviewKind::Image;
-                m_par = image->PixelAspectRatio();
-                const QImage picture(QString::fromStdWString(image->Filename()));
-                if (!picture.isNull())
-                    m_picture =
-                        picture.scaled(kImageBox, kImageBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                m_frameCount = 1;
-            } else if (image->Status() == 1) {
-                m_kind = PreviewKind::Offline;
-            }
-        }
-    }
-    ~AssetPreviewItem() {
-        // The picture goes before the streams and the asset that it was read from.
-        m_picture = QImage();
-        m_video.reset();
-        m_audio.reset();
-    }
-    AssetPreviewItem(const AssetPreviewItem&) = delete;
-    AssetPreviewItem& operator=(const AssetPreviewItem&) = delete;
-
-    PreviewKind Kind() const { return m_kind; }
-    int FrameCount() const { return m_frameCount; }
-    double FrameRate() const { return m_frameRate; }
-    project::PAR PixelAspectRatio() const { return m_par; }
-    int LastRequestedFrame() const { return m_lastRequestedFrame; }
-    QString Name() const { return QString::fromStdWString(m_asset->Name()); }
-    project::MediaAssetPtr GetMediaAsset() const {
-        return m_asset->Type() == project::AssetType::MediaAsset
-                   ? std::static_pointer_cast<project::MediaAsset>(m_asset)
-                   : project::MediaAssetPtr();
-    }
-
-    // False when the request was dropped without an answer.
-    bool RequestFrame(int frame, std::int64_t now, const MediaActiveObject::LoadAssetCallback& callback) {
-        if (m_asset->Type() == project::AssetType::ImageAsset) {
-            callback(m_asset->ID(), 0, 0, m_picture.copy());
-            return true;
-        }
-        const project::MediaAssetPtr media = GetMediaAsset();
-        if (!media || !m_video)
-            return false;
-        // Dragging a handle or the scrubber would flood the worker; its ends are never dropped.
-        if (m_requestedBefore && frame > 0 && frame < m_frameCount - 1 && now - m_requestTime < kFrameDropMs)
-            return false;
-        m_worker.LoadMediaFrame(media, frame, QSize(), callback);
-        m_lastRequestedFrame = frame;
-        m_requestedBefore = true;
-        m_requestTime = now;
-        return true;
-    }
-
-    bool RequestWaveform(int style, const MediaActiveObject::LoadAssetCallback& callback) {
-        const project::MediaAssetPtr media = GetMediaAsset();
-        if (!media)
-            return false;
-        m_worker.LoadWaveform(media, kWaveformWidth, kWaveformHeight, style, callback);
-        return true;
-    }
-
-private:
-    MediaActiveObject& m_worker;
-    project::AssetPtr m_asset;
-    QImage m_picture;
-    int m_lastRequestedFrame = 0;
-    double m_frameRate = 0.0;
-    int m_frameCount = 0;
-    project::MediaVideoStreamPtr m_video;
-    project::MediaAudioStreamPtr m_audio;
-    project::PAR m_par = project::PAR_Square;
-    PreviewKind m_kind = PreviewKind::None;
-    bool m_requestedBefore = false;
-    std::int64_t m_requestTime = 0;
-};
 
 // The engine calls back on its own thread, possibly after the widget is gone: the callback only
 // queues a call that finds the widget, if it still exists, on the GUI thread.

@@ -166,6 +166,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The steps of OnDataChanged, one per kind of data that changed.
+    void OnSequenceChanged(const common::CommonModel::Notification& n);
+    void OnVisualObjectChanged(const common::CommonModel::Notification& n);
+    void OnAudioObjectChanged(const common::CommonModel::Notification& n);
+    void OnTransitionChanged(const common::CommonModel::Notification& n);
     void DragEnter(QDragEnterEvent* event);
     void DragMove(QDragMoveEvent* event);
     void Drop(QDropEvent* event);

@@ -9,6 +9,7 @@
 #include <core/Renderer.h>
 #include <frame/CompositeRecord.h>
 #include <frame/LayerDraws.h>
+#include <frame/TextDraws.h>
 #include <glaro/GlaroCamera.h>
 #include <materials/TextLayerMaterial.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
@@ -251,16 +252,16 @@ TEST_F(TextMaterial, LightPassesAddUpInALightMapOfThePicturesUsedSize) {
     const CanvasPtr sentinel = Canvas::Create(4, 4, 1000);
     CanvasPtr lightMap = sentinel;
     std::int32_t first = -7;
-    material->AccumulateLightPasses(1, Width, Height, picture, lists, ListRange{0, 0}, Camera(), 2, *renderer,
-                                    3, one, nullptr, lightMap, first);
+    AccumulateTextLightPasses(*material, 1, picture, lists, ListRange{0, 0}, Camera(), *renderer, 3, one,
+                              nullptr, lightMap, first);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(lightMap, sentinel);
     EXPECT_EQ(pingPong.Target()->Texture(), targetTexture);
     // Where stream buffers are usable the buffer is made even when no pass is needed.
     renderer->streamVertexBuffer.reset();
     renderer->intelGraphics = true;
-    material->AccumulateLightPasses(1, Width, Height, picture, lists, ListRange{0, 0}, Camera(), 2, *renderer,
-                                    3, one, nullptr, lightMap, first);
+    AccumulateTextLightPasses(*material, 1, picture, lists, ListRange{0, 0}, Camera(), *renderer, 3, one,
+                              nullptr, lightMap, first);
     renderer->intelGraphics = false;
     EXPECT_TRUE(renderer->streamVertexBuffer);
     EXPECT_EQ(lightMap, sentinel);
@@ -269,8 +270,8 @@ TEST_F(TextMaterial, LightPassesAddUpInALightMapOfThePicturesUsedSize) {
     LightList three;
     for (int i = 0; i < 3; ++i)
         three.Append(Light(0, 0, 300));
-    material->AccumulateLightPasses(1, Width, Height, picture, lists, ListRange{0, 0}, Camera(), 2, *renderer,
-                                    3, three, nullptr, lightMap, first);
+    AccumulateTextLightPasses(*material, 1, picture, lists, ListRange{0, 0}, Camera(), *renderer, 3, three,
+                              nullptr, lightMap, first);
     EXPECT_EQ(first, 2);
     ASSERT_TRUE(lightMap);
     ASSERT_NE(lightMap, sentinel);

@@ -8,6 +8,7 @@
 #include <glaro/AbstractGlaroContext.h>
 #include <glaro/GlaroApi.h>
 #include <glaro/RenderSteps.h>
+#include <glaro/YuvPlanes.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 
 #include <kcore/KtID.h>
@@ -40,20 +41,6 @@ class SharedSourceReads;
 enum ScaleMode : std::int32_t { ScaleNone = 0, ScaleStretch = 1, ScaleFit = 2, ScaleFill = 3 };
 // Whether the source is widened by its pixel aspect ratio before it is placed (1) or not.
 enum AspectMode : std::int32_t { AspectSquare = 0, AspectWiden = 1 };
-
-// An export frame read back as 8-bit Y, U and V planes (4:2:0) for a writer whose stream is such:
-// the colour matrix and range it states. Each chroma sample lies between the two pixels of a row
-// pair and between the two rows.
-struct YuvPlanes {
-    enum Matrix : std::int32_t { BT601 = 0, BT709 = 1 };
-    Matrix matrix = BT709;
-    bool fullRange = false;
-    // Only the frames whose last draw the planes pass makes itself from the pictures it reads (two
-    // layers' pictures mixed, a clip's picture through the last run of its effects: the frame is
-    // never drawn) come back as planes; every other frame comes back packed, 8-bit B, G, R, which its
-    // writer converts. FinishRenderFrame says which a frame came as.
-    bool onlyWhereMixed = false;
-};
 
 // What the effect loops of every engine in the process have drawn since it started: the modules' own
 // passes, the engine's fused passes and the stages they ran, the clears of the effects' targets, and

@@ -1,14 +1,16 @@
 #pragma once
 // The operations of the engine that a material, a pass or a compositor calls back into while it
 // draws: scene look-ups, nested renders of one layer, one composition's scene or one sequence
-// record, the shared vertex stream and render buffers, and the resting GL state. The renderer
-// implements them; the pieces see only this.
+// record, the light map of a lit text's content, the shared vertex stream and render buffers, and
+// the resting GL state. The renderer implements them; the pieces see only this.
 
 #include <core/Canvas.h>
 #include <geometry/TriangleList.h>
 #include <gl/KtRenderBuffer.h>
 #include <gl/KtVertexBufferObject.h>
 #include <glaro/gl/KtTexture.h>
+#include <records/Lights.h>
+#include <records/ListRange.h>
 
 #include <kcore/KtID.h>
 #include <pluginapi/OxelTexture.h>
@@ -28,7 +30,9 @@ class GlaroCamera;
 namespace oxel::glaro::lib {
 
 class AbstractCompositor;
+class AlphaShadowMapCache;
 class CompositionLayerMaterial;
+class TextLayerMaterial;
 struct RenderContext;
 struct VisualObjectTransition;
 
@@ -69,6 +73,13 @@ public:
     virtual void ReturnToRestingState(RestingFramebuffer framebuffer) = 0;
     virtual void UpdateMotionBlurAndFog(const project::CompositionRenderSettings& settings) = 0;
     virtual AbstractCompositor* CompositorForKind(std::int32_t kind) = 0;
+    virtual void AccumulateTextLights(TextLayerMaterial& text, std::int32_t capacity,
+                                      const CanvasPtr& picture, const TriangleListVector& lists,
+                                      const ListRange& range,
+                                      const std::shared_ptr<oxel::glaro::GlaroCamera>& camera,
+                                      RenderContext& context, int downsample, const LightList& lights,
+                                      AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
+                                      std::int32_t& firstLight) = 0;
 
 protected:
     ~RenderServices() = default;

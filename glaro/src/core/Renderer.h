@@ -21,6 +21,8 @@
 #include <gl/KtVertexBufferObject.h>
 #include <glaro/RenderSteps.h>
 #include <glaro/gl/KtTexture.h>
+#include <records/Lights.h>
+#include <records/ListRange.h>
 
 #include <kcore/KtID.h>
 #include <pluginapi/OxelTexture.h>
@@ -204,6 +206,14 @@ public:
     // The compositor of a triangle list's kind: the particle compositor for kind 1, the layer
     // compositor for every other value.
     AbstractCompositor* CompositorForKind(std::int32_t kind) override;
+
+    // The light map of a lit text's content draw, which the frame's text draws make
+    // (AccumulateTextLightPasses).
+    void AccumulateTextLights(TextLayerMaterial& text, std::int32_t capacity, const CanvasPtr& picture,
+                              const TriangleListVector& lists, const ListRange& range,
+                              const std::shared_ptr<oxel::glaro::GlaroCamera>& camera, RenderContext& context,
+                              int downsample, const LightList& lights, AlphaShadowMapCache* shadowMaps,
+                              CanvasPtr& lightMap, std::int32_t& firstLight) override;
 
     // The scene shown: the material of the bound composition or editor sequence, empty while none is.
     std::shared_ptr<AbstractMaterial> rootMaterial;

@@ -1,6 +1,7 @@
 #include <core/VertexStream.h>
 #include <core/YuvPlanesPass.h>
 #include <gl/KtFrameBuffer.h>
+#include <glaro/YuvPlanes.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
 #include <glaro/gl/KtGLexception.h>

@@ -14,7 +14,6 @@
 // mixed can be given as the pictures and their mix instead: the draw fetches both and mixes each
 // pixel as the pair's pass would have drawn it, so that the frame itself is never drawn.
 
-#include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtTexture.h>
 
@@ -30,6 +29,10 @@
 
 namespace kcore::gl {
 class KtFrameBuffer;
+}
+
+namespace oxel::glaro {
+struct YuvPlanes;
 }
 
 namespace oxel::glaro::lib {

@@ -42,7 +42,7 @@ struct BufferUse {
     // into work canvases first; materials with a draw of their own, unless they say where it can change
     // the target.
     std::optional<PixelRect> box;
-    // The box is the material's own answer for its flat composite (FlatCompositeBox), which draws
+    // The box is its kind's draws' own answer for its flat composite (FlatCompositeBox), which draws
     // over the whole buffer: the scissor keeps that draw, and the resolve that ends it, to the box.
     bool scissored = false;
 };
@@ -61,7 +61,8 @@ BufferUse MultisampleBufferUse(const TriangleList& first, const TriangleListVect
         if (first.kind != TriangleList::LayerKind || first.mode != 0 || range.first != range.last)
             return {};
         const std::optional<PixelRect> box =
-            material.FlatCompositeBox(target, first, material.geometryWord, context, downsample);
+            DrawsFor(*MaterialOf(first))
+                ->FlatCompositeBox(target, first, material.geometryWord, context, downsample);
         return {false, box, box.has_value()};
     }
     const bool particle = first.kind == TriangleList::ParticleKind;

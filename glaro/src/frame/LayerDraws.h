@@ -13,6 +13,7 @@
 
 #include <core/Canvas.h>
 #include <frame/CompositeRecord.h>
+#include <geometry/ScreenBox.h>
 #include <geometry/TriangleList.h>
 #include <gl/KtRenderBuffer.h>
 #include <materials/AbstractMaterial.h>
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -93,6 +95,15 @@ public:
                                 RenderContext& context, int downsample,
                                 const kcore::gl::KtRenderBufferPtr& multisample, const LightList& lights,
                                 AlphaShadowMapCache* shadowMaps);
+
+    // For a kind that draws in a way of its own: the pixels of `destination` its flat composite of
+    // `list` can change (outside them every sample keeps its value), or std::nullopt for any.
+    virtual std::optional<PixelRect> FlatCompositeBox(const CanvasPtr& /*destination*/,
+                                                      const TriangleList& /*list*/, std::int32_t /*key*/,
+                                                      const RenderContext& /*context*/,
+                                                      int /*downsample*/) const {
+        return std::nullopt;
+    }
 
 protected:
     AbstractMaterial& material;

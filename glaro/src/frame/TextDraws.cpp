@@ -1,3 +1,5 @@
+#include <compositing/Compositor.h>
+#include <compositing/LightMaps.h>
 #include <core/PingPong.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
@@ -6,6 +8,7 @@
 #include <frame/TextDraws.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <passes/depthoffield/DepthOfFieldRenderer.h>
 #include <passes/motionblur/MotionBlurRenderer.h>
 
@@ -56,8 +59,7 @@ std::int32_t TextDraws::Draw2D(const CanvasPtr& picture, const TriangleListVecto
         return 0;
     const TriangleListPtr& list = lists[index];
     const TextureEnvModePtr environment = list->textureEnv;
-    const ScissorScope scissor(
-        text.CompositeBox(picture, *list, key, context, downsample, bool(multisample)));
+    const ScissorScope scissor(CompositeBox(picture, *list, key, context, downsample, bool(multisample)));
     CompositePictureIntoCanvas(picture, *list, environment, key, context, downsample, 1.0f, multisample,
                                true);
     return 0;
@@ -125,6 +127,74 @@ std::int32_t TextDraws::Draw3D(const CanvasPtr& picture, const TriangleListVecto
         CompositePictureIntoCanvas(picture, *first, first->textureEnv, text.geometryWord, context, downsample,
                                    1.0f, multisample, true);
     return 0;
+}
+
+std::optional<PixelRect> TextDraws::CompositeBox(const CanvasPtr& destination, const TriangleList& list,
+                                                 std::int32_t key, const RenderContext& context,
+                                                 int downsample, bool multisampled) const {
+    const std::optional<TextLayerMaterial::Ink>& ink = text.ink;
+    // A resolve of the sample buffer would be cut by the scissor as well.
+    if (!ink || multisampled || MaterialOf(list) != &text || !destination || !destination->Texture())
+        return std::nullopt;
+    // GL blending of a transparent texel keeps the destination's value; a blend program writes its
+    // whole result into a copy, and the constant-colour function colours transparent texels too.
+    if (!context.planarCompositor->TargetState(key).drawsInPlace ||
+        (list.textureEnv && list.textureEnv->mode == 4))
+        return std::nullopt;
+    const Canvas& source = *context.pingPong->Source();
+    if (source.RenderedWidth() != ink->width || source.RenderedHeight() != ink->height || ink->width == 0 ||
+        ink->height == 0)
+        return std::nullopt;
+    const std::int32_t width = std::max(destination->RequestedWidth(), 0);
+    const std::int32_t height = std::max(destination->RequestedHeight(), 0);
+    std::uint32_t usedWidth = 0, usedHeight = 0;
+    Canvas::UsedSize(width, height, destination->Texture()->Width(), destination->Texture()->Height(),
+                     downsample, usedWidth, usedHeight);
+    if (width == 0 || height == 0)
+        return std::nullopt;
+    // The layer quad shows the picture's used pixels over its post-filtered size, shifted back by the
+    // post-filter offset, in a viewport of the destination's used pixels.
+    const AbstractMaterial::Point2 offset = text.PostFilterOffset();
+    const double sx =
+        double(text.PostFilteredWidth()) / double(ink->width) * double(usedWidth) / double(width);
+    const double sy =
+        double(text.PostFilteredHeight()) / double(ink->height) * double(usedHeight) / double(height);
+    const double ox = -double(offset.x) * double(usedWidth) / double(width);
+    const double oy = -double(offset.y) * double(usedHeight) / double(height);
+    if (ink->box.Empty())
+        return PixelRect{0, 0, 0, 0};
+    const auto x0 = std::int32_t(std::floor(double(ink->box.x) * sx + ox)) - ScreenBox::DefaultMargin;
+    const auto y0 = std::int32_t(std::floor(double(ink->box.y) * sy + oy)) - ScreenBox::DefaultMargin;
+    const auto x1 =
+        std::int32_t(std::ceil(double(ink->box.x + ink->box.width) * sx + ox)) + ScreenBox::DefaultMargin;
+    const auto y1 =
+        std::int32_t(std::ceil(double(ink->box.y + ink->box.height) * sy + oy)) + ScreenBox::DefaultMargin;
+    PixelRect box = PixelRect{x0, y0, x1 - x0, y1 - y0}.Intersection(
+        PixelRect{0, 0, std::int32_t(usedWidth), std::int32_t(usedHeight)});
+    if (kcore::gl::GlStateRecord::IsEnabled(GL_SCISSOR_TEST)) {
+        const kcore::gl::GlRect current = kcore::gl::GlStateRecord::ScissorBox();
+        box = box.Intersection(PixelRect{current.x, current.y, current.width, current.height});
+    }
+    return box;
+}
+
+void AccumulateTextLightPasses(TextLayerMaterial& text, std::int32_t capacity, const CanvasPtr& picture,
+                               const TriangleListVector& lists, const ListRange& range,
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               const LightList& lights, AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
+                               std::int32_t& firstLight) {
+    firstLight = 0;
+    const TriangleListPtr& list = lists.at(std::size_t(range.first));
+    AbstractCompositor* compositor = context.services.CompositorForKind(list->kind);
+    if (!compositor)
+        return;
+    const KtVertexBufferObjectPtr stream = context.services.StreamBuffer();
+    // The glyphs themselves are the accumulation passes' geometry.
+    const auto drawGlyphPasses = [&](const LightRanges& ranges, std::int32_t passes) {
+        text.DrawGlyphLightPasses(*list, camera, context, lights, shadowMaps, stream, ranges, passes);
+    };
+    AccumulateIntoLightMap(*compositor, capacity, picture, context, downsample, lights, lightMap, firstLight,
+                           drawGlyphPasses);
 }
 
 } // namespace oxel::glaro::lib

@@ -2,10 +2,14 @@
 // The draws of a text layer's finished picture: its sample is the picture stretched onto the sample
 // canvas, its flat run the layer quad scissored to the ink where that is known, and its lit run the
 // same quad after the lines where other layers' planes cut the text have erased what lies beyond
-// them. The dispatch and the sample paths are the shared ones.
+// them. The dispatch and the sample paths are the shared ones. Beside them, the light map of a lit
+// text's content, whose glyphs the material draws.
 
 #include <frame/LayerDraws.h>
+#include <geometry/ScreenBox.h>
 #include <materials/TextLayerMaterial.h>
+
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -33,8 +37,30 @@ public:
                         int downsample, const kcore::gl::KtRenderBufferPtr& multisample,
                         const LightList& lights, AlphaShadowMapCache* shadowMaps) override;
 
+    std::optional<PixelRect> FlatCompositeBox(const CanvasPtr& destination, const TriangleList& list,
+                                              std::int32_t key, const RenderContext& context,
+                                              int downsample) const override {
+        return CompositeBox(destination, list, key, context, downsample, false);
+    }
+
+    // The destination pixels the composite of the picture can change, or none for the whole target.
+    std::optional<PixelRect> CompositeBox(const CanvasPtr& destination, const TriangleList& list,
+                                          std::int32_t key, const RenderContext& context, int downsample,
+                                          bool multisampled) const;
+
 private:
     TextLayerMaterial& text;
 };
+
+// The lights that the final draw of a lit text's content (capacity lights, at least 1) cannot take
+// are drawn group by group, added up in a new light map of the picture canvas's used size, the
+// groups split by the compositor of the first list's kind; `firstLight` becomes the first light of
+// the final draw (0 when every light fits, and then no light map is made). Only the first list of
+// the range is drawn.
+void AccumulateTextLightPasses(TextLayerMaterial& text, std::int32_t capacity, const CanvasPtr& picture,
+                               const TriangleListVector& lists, const ListRange& range,
+                               const GlaroCameraPtr& camera, RenderContext& context, int downsample,
+                               const LightList& lights, AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
+                               std::int32_t& firstLight);
 
 } // namespace oxel::glaro::lib

@@ -145,15 +145,6 @@ public:
     // from one that answers true included) answers false.
     virtual bool DrawsWithTheSharedPaths() const { return false; }
 
-    // For a material that draws in a way of its own: the pixels of `destination` its flat composite
-    // of `list` can change (outside them every sample keeps its value), or std::nullopt for any.
-    virtual std::optional<PixelRect> FlatCompositeBox(const CanvasPtr& /*destination*/,
-                                                      const TriangleList& /*list*/, std::int32_t /*key*/,
-                                                      const RenderContext& /*context*/,
-                                                      int /*downsample*/) const {
-        return std::nullopt;
-    }
-
     // The material as a composition, for the passes that look into a nested composition's scene;
     // null for every other material.
     virtual CompositionLayerMaterial* AsComposition() { return nullptr; }

@@ -1,6 +1,4 @@
 #include <compositing/BatchScreenBox.h>
-#include <compositing/CompositePicture.h>
-#include <compositing/Compositor.h>
 #include <compositing/LightMaps.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
@@ -15,7 +13,6 @@
 #include <project/ProjectSettings.h>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -145,8 +142,9 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
         CanvasPtr lightMap;
         LightRange range{0, -1};
         if (accumulate) {
-            AccumulateLightPasses(capacity, w, h, sizeCanvas, TriangleListVector{list}, ListRange{0, 0},
-                                  camera, 2, context, downsample, lights, shadowMaps, lightMap, firstLight);
+            context.services.AccumulateTextLights(*this, capacity, sizeCanvas, TriangleListVector{list},
+                                                  ListRange{0, 0}, camera, context, downsample, lights,
+                                                  shadowMaps, lightMap, firstLight);
             range = LightRange{firstLight, std::int32_t(lights.Count()) - 1};
         }
         target->SetDimensions(w, h, downsample);
@@ -190,83 +188,23 @@ std::int32_t TextLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const
     return 0;
 }
 
-void TextLayerMaterial::AccumulateLightPasses(std::int32_t capacity, std::int32_t, std::int32_t,
-                                              const CanvasPtr& picture, const TriangleListVector& lists,
-                                              const ListRange& range, const GlaroCameraPtr& camera,
-                                              std::int32_t, RenderContext& context, int downsample,
-                                              const LightList& lights, AlphaShadowMapCache* shadowMaps,
-                                              CanvasPtr& lightMap, std::int32_t& firstLight) {
-    firstLight = 0;
-    const TriangleListPtr& list = lists.at(std::size_t(range.first));
-    AbstractCompositor* compositor = context.services.CompositorForKind(list->kind);
-    if (!compositor)
-        return;
-    const KtVertexBufferObjectPtr stream = context.services.StreamBuffer();
-    // The glyphs themselves are the accumulation passes' geometry.
-    const auto drawGlyphPasses = [&](const LightRanges& ranges, std::int32_t passes) {
-        const CanvasPtr target = context.pingPong->Target();
-        Gl().Viewport(0, 0, GLsizei(target->RenderedWidth()), GLsizei(target->RenderedHeight()));
-        const float size[2] = {float(target->RenderedWidth()), float(target->RenderedHeight())};
-        const MaterialProperties none;
-        const MaterialProperties& properties = list->properties ? *list->properties : none;
-        const KtMatrix44_32f model = list->geometry.modelMatrices.at(0);
-        const RenderSettings& settings = *context.renderSettings;
-        for (std::int32_t p = 0; p < passes; ++p)
-            context.fontRenderer->DrawLitGlyphs(stream, *context.shaderManager, 2, size, camera->ClipMatrix(),
-                                                camera->EyeMatrixView(), model, layer, lights,
-                                                ranges.at(std::size_t(p)), shadowMaps, properties, nullptr,
-                                                GL_TEXTURE1, *context.fog, settings.lights, settings.shadows);
-    };
-    AccumulateIntoLightMap(*compositor, capacity, picture, context, downsample, lights, lightMap, firstLight,
-                           drawGlyphPasses);
-}
-
-std::optional<PixelRect> TextLayerMaterial::CompositeBox(const CanvasPtr& destination,
-                                                         const TriangleList& list, std::int32_t key,
-                                                         const RenderContext& context, int downsample,
-                                                         bool multisampled) const {
-    // A resolve of the sample buffer would be cut by the scissor as well.
-    if (!ink || multisampled || MaterialOf(list) != this || !destination || !destination->Texture())
-        return std::nullopt;
-    // GL blending of a transparent texel keeps the destination's value; a blend program writes its
-    // whole result into a copy, and the constant-colour function colours transparent texels too.
-    if (!context.planarCompositor->TargetState(key).drawsInPlace ||
-        (list.textureEnv && list.textureEnv->mode == 4))
-        return std::nullopt;
-    const Canvas& source = *context.pingPong->Source();
-    if (source.RenderedWidth() != ink->width || source.RenderedHeight() != ink->height || ink->width == 0 ||
-        ink->height == 0)
-        return std::nullopt;
-    const std::int32_t width = std::max(destination->RequestedWidth(), 0);
-    const std::int32_t height = std::max(destination->RequestedHeight(), 0);
-    std::uint32_t usedWidth = 0, usedHeight = 0;
-    Canvas::UsedSize(width, height, destination->Texture()->Width(), destination->Texture()->Height(),
-                     downsample, usedWidth, usedHeight);
-    if (width == 0 || height == 0)
-        return std::nullopt;
-    // The layer quad shows the picture's used pixels over its post-filtered size, shifted back by the
-    // post-filter offset, in a viewport of the destination's used pixels.
-    const Point2 offset = PostFilterOffset();
-    const double sx = double(PostFilteredWidth()) / double(ink->width) * double(usedWidth) / double(width);
-    const double sy =
-        double(PostFilteredHeight()) / double(ink->height) * double(usedHeight) / double(height);
-    const double ox = -double(offset.x) * double(usedWidth) / double(width);
-    const double oy = -double(offset.y) * double(usedHeight) / double(height);
-    if (ink->box.Empty())
-        return PixelRect{0, 0, 0, 0};
-    const auto x0 = std::int32_t(std::floor(double(ink->box.x) * sx + ox)) - ScreenBox::DefaultMargin;
-    const auto y0 = std::int32_t(std::floor(double(ink->box.y) * sy + oy)) - ScreenBox::DefaultMargin;
-    const auto x1 =
-        std::int32_t(std::ceil(double(ink->box.x + ink->box.width) * sx + ox)) + ScreenBox::DefaultMargin;
-    const auto y1 =
-        std::int32_t(std::ceil(double(ink->box.y + ink->box.height) * sy + oy)) + ScreenBox::DefaultMargin;
-    PixelRect box = PixelRect{x0, y0, x1 - x0, y1 - y0}.Intersection(
-        PixelRect{0, 0, std::int32_t(usedWidth), std::int32_t(usedHeight)});
-    if (kcore::gl::GlStateRecord::IsEnabled(GL_SCISSOR_TEST)) {
-        const kcore::gl::GlRect current = kcore::gl::GlStateRecord::ScissorBox();
-        box = box.Intersection(PixelRect{current.x, current.y, current.width, current.height});
-    }
-    return box;
+void TextLayerMaterial::DrawGlyphLightPasses(const TriangleList& list, const GlaroCameraPtr& camera,
+                                             RenderContext& context, const LightList& lights,
+                                             AlphaShadowMapCache* shadowMaps,
+                                             const KtVertexBufferObjectPtr& stream, const LightRanges& ranges,
+                                             std::int32_t passes) {
+    const CanvasPtr target = context.pingPong->Target();
+    Gl().Viewport(0, 0, GLsizei(target->RenderedWidth()), GLsizei(target->RenderedHeight()));
+    const float size[2] = {float(target->RenderedWidth()), float(target->RenderedHeight())};
+    const MaterialProperties none;
+    const MaterialProperties& properties = list.properties ? *list.properties : none;
+    const KtMatrix44_32f model = list.geometry.modelMatrices.at(0);
+    const RenderSettings& settings = *context.renderSettings;
+    for (std::int32_t p = 0; p < passes; ++p)
+        context.fontRenderer->DrawLitGlyphs(stream, *context.shaderManager, 2, size, camera->ClipMatrix(),
+                                            camera->EyeMatrixView(), model, layer, lights,
+                                            ranges.at(std::size_t(p)), shadowMaps, properties, nullptr,
+                                            GL_TEXTURE1, *context.fog, settings.lights, settings.shadows);
 }
 
 } // namespace oxel::glaro::lib

@@ -1,11 +1,13 @@
 #pragma once
 // A text layer: its picture is the text's glyphs, drawn by the renderer's font renderer flat (a 2D
 // layer, or any layer without a camera) or lit by the scene's lights (a 3D layer), with the lights
-// one draw cannot take added up first in a light map. The frame's text draws (frame/TextDraws.h)
-// composite the finished picture as the layer's quad; in 3D, the lines where other layers pass
-// through the text cut it first.
+// one draw cannot take added up first in a light map, which the frame's text draws make
+// (frame/TextDraws.h). They composite the finished picture as the layer's quad too; in 3D, the lines
+// where other layers pass through the text cut it first.
 
+#include <compositing/LightUniforms.h>
 #include <geometry/ScreenBox.h>
+#include <gl/KtVertexBufferObject.h>
 #include <materials/AbstractMaterial.h>
 
 #include <project/TextLayer.h>
@@ -37,16 +39,13 @@ public:
                              const GlaroCameraPtr& camera, const RenderContext& context,
                              int downsample) const override;
 
-    // The lights that the final draw (capacity lights, at least 1) cannot take are drawn group by
-    // group, added up in a new light map of the picture canvas's used size; `firstLight` becomes
-    // the first light of the final draw (0 when every light fits, and then no light map is made).
-    // Only the first list of the range is drawn.
-    void AccumulateLightPasses(std::int32_t capacity, std::int32_t width, std::int32_t height,
-                               const CanvasPtr& picture, const TriangleListVector& lists,
-                               const ListRange& range, const GlaroCameraPtr& camera, std::int32_t unused,
-                               RenderContext& context, int downsample, const LightList& lights,
-                               AlphaShadowMapCache* shadowMaps, CanvasPtr& lightMap,
-                               std::int32_t& firstLight);
+    // The accumulation passes of a lit content draw into the ping-pong's target (the light map the
+    // frame's text draws make, frame/TextDraws.h): the glyphs of `list` lit by the first `passes`
+    // ranges of `ranges`, one draw each, over the target's used size.
+    void DrawGlyphLightPasses(const TriangleList& list, const GlaroCameraPtr& camera, RenderContext& context,
+                              const LightList& lights, AlphaShadowMapCache* shadowMaps,
+                              const kcore::gl::KtVertexBufferObjectPtr& stream, const LightRanges& ranges,
+                              std::int32_t passes);
 
     // A text draws its sample, flat and lit runs in a way of its own (frame/TextDraws.h).
     MaterialDraws Draws() const override { return MaterialDraws::Text; }
@@ -61,18 +60,7 @@ public:
     };
     std::optional<Ink> ink;
 
-    std::optional<PixelRect> FlatCompositeBox(const CanvasPtr& destination, const TriangleList& list,
-                                              std::int32_t key, const RenderContext& context,
-                                              int downsample) const override {
-        return CompositeBox(destination, list, key, context, downsample, false);
-    }
-
     oxel::project::TextLayerPtr GlyphLayer() const override { return layer; }
-
-    // The destination pixels the composite of the picture can change, or none for the whole target.
-    std::optional<PixelRect> CompositeBox(const CanvasPtr& destination, const TriangleList& list,
-                                          std::int32_t key, const RenderContext& context, int downsample,
-                                          bool multisampled) const;
 
     oxel::project::TextLayerPtr layer;
 };

@@ -6,6 +6,7 @@
 #include <frame/LayerDraws.h>
 #include <frame/SequenceRecordDraw.h>
 #include <frame/ShotLoop.h>
+#include <frame/TextDraws.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
@@ -327,6 +328,15 @@ AbstractCompositor* Renderer::CompositorForKind(std::int32_t kind) {
     if (kind == TriangleList::ParticleKind)
         return particleCompositor.get();
     return planarCompositor.get();
+}
+
+void Renderer::AccumulateTextLights(TextLayerMaterial& text, std::int32_t capacity, const CanvasPtr& picture,
+                                    const TriangleListVector& lists, const ListRange& range,
+                                    const GlaroCameraPtr& camera, RenderContext& drawContext, int downsample,
+                                    const LightList& lights, AlphaShadowMapCache* shadowMaps,
+                                    CanvasPtr& lightMap, std::int32_t& firstLight) {
+    AccumulateTextLightPasses(text, capacity, picture, lists, range, camera, drawContext, downsample, lights,
+                              shadowMaps, lightMap, firstLight);
 }
 
 void Renderer::UpdateMotionBlurAndFog(const CompositionRenderSettings& settings) {

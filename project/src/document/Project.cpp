@@ -1,5 +1,6 @@
 #include <project/Project.h>
-#include <project/ProjectSnapshot.h>
+
+#include "ProjectImpl.h"
 
 #include <project/AbstractPluginManager.h>
 #include <project/BasicSequenceObject.h>
@@ -21,51 +22,33 @@ const QString kMetadata = QStringLiteral("Metadata");
 constexpr unsigned kHighestVersion = 0;
 } // namespace
 
-// Members are destroyed in reverse order: the texture cache first, the name last.
-struct Project::Project_Impl {
-    kcore::KtID id = kcore::KtID::Generate();
-    std::wstring name;
-    std::wstring filename;
-    ProjectSettings settings;
-    AssetList assets;
-    MediaManager media;
-    std::shared_ptr<AbstractPluginManager> pluginManager;
-    mutable std::shared_ptr<AbstractExpressionEngine> expressionEngine;
-    ProjectMetadata metadata;
-    EditorSequencePtr sequence;
-    ProjectTextureImageCache textureCache;
-    // The last snapshot handed out, whose unchanged copies the next one shares.
-    std::shared_ptr<const ProjectSnapshot> snapshot;
+void Project::Project_Impl::Write(QDomDocument& doc) const {
+    QDomElement root = doc.createElement(kTag);
+    doc.appendChild(root);
+    xml::WriteVersion(root, kHighestVersion);
+    xml::WriteIDElement(doc, root, kID, id);
+    xml::WriteStringElement(doc, root, kName, name);
+    settings.Serialize(&doc, &root);
+    assets.Serialize(&doc, &root, textureCache);
+    if (sequence)
+        sequence->Serialize(&doc, &root);
+    metadata.Serialize(&doc, &root);
+}
 
-    void Write(QDomDocument& doc) const {
-        QDomElement root = doc.createElement(kTag);
-        doc.appendChild(root);
-        xml::WriteVersion(root, kHighestVersion);
-        xml::WriteIDElement(doc, root, kID, id);
-        xml::WriteStringElement(doc, root, kName, name);
-        settings.Serialize(&doc, &root);
-        assets.Serialize(&doc, &root, textureCache);
-        if (sequence)
-            sequence->Serialize(&doc, &root);
-        metadata.Serialize(&doc, &root);
-    }
-
-    // Children are found by exact name wherever they stand, and read in this fixed order.
-    void Read(const QDomElement& root, const Abstract3DEffectFactory& effectFactory) {
-        xml::CheckTagName(root, kTag);
-        xml::ReadVersion(root, kHighestVersion);
-        xml::ReadIDElement(root, kID, id);
-        xml::ReadNameElement(root, kName, name);
-        if (QDomElement e = root.firstChildElement(kProjectSettings); !e.isNull())
-            settings.Deserialize(&e);
-        if (QDomElement e = root.firstChildElement(kAssetList); !e.isNull())
-            assets.Deserialize(&e, media, pluginManager, effectFactory, textureCache);
-        if (QDomElement e = root.firstChildElement(kEditorSequence); !e.isNull())
-            sequence = EditorSequencePtr(new EditorSequence(&e, pluginManager));
-        if (QDomElement e = root.firstChildElement(kMetadata); !e.isNull())
-            metadata.Deserialize(&e);
-    }
-};
+void Project::Project_Impl::Read(const QDomElement& root, const Abstract3DEffectFactory& effectFactory) {
+    xml::CheckTagName(root, kTag);
+    xml::ReadVersion(root, kHighestVersion);
+    xml::ReadIDElement(root, kID, id);
+    xml::ReadNameElement(root, kName, name);
+    if (QDomElement e = root.firstChildElement(kProjectSettings); !e.isNull())
+        settings.Deserialize(&e);
+    if (QDomElement e = root.firstChildElement(kAssetList); !e.isNull())
+        assets.Deserialize(&e, media, pluginManager, effectFactory, textureCache);
+    if (QDomElement e = root.firstChildElement(kEditorSequence); !e.isNull())
+        sequence = EditorSequencePtr(new EditorSequence(&e, pluginManager));
+    if (QDomElement e = root.firstChildElement(kMetadata); !e.isNull())
+        metadata.Deserialize(&e);
+}
 
 Project::Project() : impl_(std::make_unique<Project_Impl>()) {
     impl_->assets.SetRevisionOwner(RevisionNodeOf());
@@ -113,28 +96,6 @@ ProjectPtr Project::CreateFromXml(const QDomElement& element, const std::wstring
     impl.textureCache.SetTexturesFolderPath(texturesFolderPath);
     impl.Read(element, effectFactory);
     project->LinkParts();
-    if (pluginManager)
-        pluginManager->SetCurrentProject(project);
-    return project;
-}
-
-ProjectPtr Project::CreateFromSnapshot(const ProjectSnapshot& snapshot,
-                                       const std::wstring& texturesFolderPath,
-                                       const std::shared_ptr<AbstractPluginManager>& pluginManager) {
-    ProjectPtr project = std::make_shared<Project>();
-    Project_Impl& impl = *project->impl_;
-    impl.id = snapshot.ProjectID();
-    impl.name = snapshot.ProjectName();
-    impl.pluginManager = pluginManager;
-    impl.textureCache.SetTexturesFolderPath(texturesFolderPath);
-    impl.settings.SetColorBitDepth(snapshot.ColorBitDepth());
-    AssetPtrList assets;
-    for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
-        assets.Append(ProjectSnapshot::CopyAsset(entry));
-    impl.assets.Mutate([&](AssetPtrList& list) { list = std::move(assets); });
-    impl.sequence = ProjectSnapshot::AssembleSequence(snapshot);
-    project->LinkParts();
-    ProjectSnapshot::RestoreUsers(*project, snapshot);
     if (pluginManager)
         pluginManager->SetCurrentProject(project);
     return project;
@@ -206,11 +167,6 @@ const ProjectTextureImageCache& Project::TextureImageCache() const {
 
 void Project::SetChangeObserver(RevisionNode::Observer observer) {
     RevisionNodeOf()->SetObserver(std::move(observer));
-}
-
-std::shared_ptr<const ProjectSnapshot> Project::Snapshot() {
-    impl_->snapshot = ProjectSnapshot::Take(*this, impl_->snapshot);
-    return impl_->snapshot;
 }
 
 void Project::LinkParts() {

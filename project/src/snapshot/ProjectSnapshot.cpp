@@ -1,6 +1,7 @@
 #include <project/ProjectSnapshot.h>
 
 #include <project/AbstractLayer.h>
+#include <project/AbstractPluginManager.h>
 #include <project/AssetLayer.h>
 #include <project/AudioObject.h>
 #include <project/BasicSequenceObject.h>
@@ -17,6 +18,7 @@
 #include <project/VisualObject.h>
 
 #include "../assets/AssetInstanceComposition.h"
+#include "../document/ProjectImpl.h"
 #include "../sequence/SequenceObjectData.h"
 
 #include <algorithm>
@@ -636,6 +638,33 @@ bool ProjectSnapshot::Follow(Project& copy, const ProjectSnapshot& from, const P
         FollowTracks(sequence->AudioTracks(), from.audioTracks_, to.audioTracks_, swapped, copy.Assets());
     }
     return true;
+}
+
+ProjectPtr Project::CreateFromSnapshot(const ProjectSnapshot& snapshot,
+                                       const std::wstring& texturesFolderPath,
+                                       const std::shared_ptr<AbstractPluginManager>& pluginManager) {
+    ProjectPtr project = std::make_shared<Project>();
+    Project_Impl& impl = *project->impl_;
+    impl.id = snapshot.ProjectID();
+    impl.name = snapshot.ProjectName();
+    impl.pluginManager = pluginManager;
+    impl.textureCache.SetTexturesFolderPath(texturesFolderPath);
+    impl.settings.SetColorBitDepth(snapshot.ColorBitDepth());
+    AssetPtrList assets;
+    for (const ProjectSnapshot::AssetEntry& entry : snapshot.Assets())
+        assets.Append(ProjectSnapshot::CopyAsset(entry));
+    impl.assets.Mutate([&](AssetPtrList& list) { list = std::move(assets); });
+    impl.sequence = ProjectSnapshot::AssembleSequence(snapshot);
+    project->LinkParts();
+    ProjectSnapshot::RestoreUsers(*project, snapshot);
+    if (pluginManager)
+        pluginManager->SetCurrentProject(project);
+    return project;
+}
+
+std::shared_ptr<const ProjectSnapshot> Project::Snapshot() {
+    impl_->snapshot = ProjectSnapshot::Take(*this, impl_->snapshot);
+    return impl_->snapshot;
 }
 
 } // namespace oxel::project

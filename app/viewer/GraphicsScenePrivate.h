@@ -1,0 +1,95 @@
+#pragma once
+// The private state of a viewer pane's scene, shared by the files that implement the scene. Only
+// the scene's own sources include this.
+
+#include <viewer/GraphicsScene.h>
+#include <viewer/PaneRenderLane.h>
+#include <viewer/Stopwatch.h>
+
+#include <common/document/OxelDocument.h>
+
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
+
+#include <QGraphicsWidget>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace oxel::ui::viewer {
+
+struct GraphicsScene::Private {
+    AbstractViewModelPtr viewModel;
+    CameraControllerPtr cameraController;
+    QGraphicsWidget* buttonColumn = nullptr;
+    ViewCoordinateLabel* coordinateLabel = nullptr;
+    ViewNavigationButton* navigationButtons[4] = {};
+    ViewCameraButton* cameraButton = nullptr;
+    ViewScaleButton* scaleButton = nullptr;
+    int activeButton = 0;
+    std::shared_ptr<viewer::ToolMode> toolMode;
+    std::shared_ptr<viewer::ToolMode> savedToolMode;
+    MouseState mouseState;
+    bool doubleClicked = false;
+    int textureUnitCount = -1;
+    bool resizing = false;
+    bool assetsAsleep = false;
+    bool pressOnOverlay = false;
+    int lastPlaybackFrame = -1;
+    QTimer* playbackTimer = nullptr;
+    QTimer* resizeTimer = nullptr;
+    bool renderingEnabled = true;
+    bool playing = false;
+    Stopwatch playbackClock;
+    PlaybackStatistics statistics;
+    // The first frame not yet shown or counted as dropped since Play.
+    int nextUnshownFrame = 0;
+    // The frame the poll last handed to the render and when (seconds on playbackClock) the clock
+    // reached it; the lateness of a frame runs from then to the end of its paint.
+    int polledFrame = -1;
+    double polledFrameReachedAt = 0.0;
+    bool playbackFrameRendered = false;
+    // Whether the multisampled controls layer holds the last canvas with its controls.
+    bool controlsLayerCurrent = false;
+    bool showRenderTimings = false;
+    Stopwatch paintClock;
+    Stopwatch renderClock;
+    // A render failure waits here until the paint is over; the box is never shown inside a paint.
+    int pendingFailure = 0;
+    bool failureReportQueued = false;
+    bool outOfMemoryShown = false;
+    // The pane's render lane, made at its first render.
+    std::unique_ptr<PaneRenderLane> lane;
+    bool laneTried = false;
+    // The document's revision as the pane knew it when the lane's playback began.
+    std::uint64_t lanePlayRevision = 0;
+    std::deque<LanePicture> lanePictures;
+    // When (seconds on playbackClock) the clock reached each frame not yet shown or dropped, for
+    // the lateness of a picture of the lane shown after the clock moved on.
+    std::map<int, double> frameReachedAt;
+    int shownPlaybackFrame = -1;
+    // A picture of the lane's playback taken and not painted yet: the next is taken after its paint,
+    // so that two taken between two paints never leave the first unseen.
+    bool lanePictureUnpainted = false;
+    // When (seconds on playbackClock) the picture waiting for its paint was taken, and the running
+    // mean of the time from a take to the end of its paint since Play (0 before the first).
+    double lanePictureTakenAt = 0.0;
+    double lanePaintSeconds = 0.0;
+    // The last still asked of the lane, and the last one it gave.
+    std::uint64_t stillAsked = 0;
+    std::uint64_t stillTaken = 0;
+    // A paint left the still it found due to be asked for after it (AskLaneAfterPaint).
+    bool askAfterPaintQueued = false;
+    // The tool mode asked for a repaint of the controls, not painted yet.
+    bool controlsRepaintDue = false;
+
+    vimra::PlaybackEnginePtr Playback() const {
+        const auto& vimra = viewModel->Document()->GetVimra();
+        return vimra ? vimra->Playback() : nullptr;
+    }
+};
+
+} // namespace oxel::ui::viewer
