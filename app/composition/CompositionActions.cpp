@@ -15,7 +15,6 @@
 #include <composition/SelectionOperations.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/dialogs/ConvertToCompositionDialog.h>
 #include <common/dialogs/ImageSettingsDialog.h>
 #include <common/dialogs/MediaSettingsDialog.h>
@@ -38,6 +37,7 @@
 #include <common/model/UserPrompts.h>
 #include <common/propertytree/MenuUtilities.h>
 #include <composition/CameraSettingsDialog.h>
+#include <composition/CompositionSettingsDialog.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

@@ -20,7 +20,7 @@
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
-#include <common/tracking/TrackingUtilities.h>
+#include <tracking/TrackingUtilities.h>
 
 #include <project/AbstractLayer.h>
 #include <project/CompositionAsset.h>

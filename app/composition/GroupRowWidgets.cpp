@@ -20,8 +20,8 @@
 #include <common/model/ParticleMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/propertytree/MenuUtilities.h>
-#include <common/tracking/TrackerCommands.h>
-#include <common/tracking/TrackingUtilities.h>
+#include <tracking/TrackerCommands.h>
+#include <tracking/TrackingUtilities.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>

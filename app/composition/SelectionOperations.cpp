@@ -15,7 +15,7 @@
 #include <common/model/PropertyValues.h>
 #include <common/model/UserPrompts.h>
 #include <common/propertytree/TreeItemCache.h>
-#include <common/tracking/TrackerCommands.h>
+#include <tracking/TrackerCommands.h>
 
 #include <project/CompositionAsset.h>
 #include <project/Effect3DLayer.h>

@@ -6,10 +6,10 @@
 #include <exportscreen/ExportActiveObjectPrivate.h>
 #include <exportscreen/ExportLanes.h>
 
-#include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
-#include <common/document/RenderLane.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/lanes/ProjectCopies.h>
+#include <common/lanes/RenderLane.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <QOpenGLContext>

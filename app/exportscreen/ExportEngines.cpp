@@ -2,7 +2,7 @@
 
 #include <exportscreen/ExportActiveObjectPrivate.h>
 
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/SourceReadFailure.h>

@@ -2,10 +2,10 @@
 
 #include <exportscreen/ExportActiveObject.h>
 
-#include <common/application/ProjectFile.h>
-#include <common/document/ExpressionSequence.h>
-#include <common/document/OxelRenderContext.h>
-#include <common/document/RenderLane.h>
+#include <common/expressions/ExpressionSequence.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/lanes/ProjectCopies.h>
+#include <common/lanes/RenderLane.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>

@@ -6,7 +6,7 @@
 // started in order; the next free lane takes the next frame; the job takes the frames out again in
 // the order it started them.
 
-#include <common/application/ProjectFile.h>
+#include <common/lanes/ProjectCopies.h>
 #include <common/settings/LorvexAppApi.h>
 
 #include <cstdint>

@@ -8,9 +8,9 @@
 #include <exportscreen/ImagePolicies.h>
 #include <exportscreen/StageQueue.h>
 
-#include <common/application/ProjectFile.h>
-#include <common/document/ExpressionSequence.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/expressions/ExpressionSequence.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/lanes/ProjectCopies.h>
 #include <common/model/AssetQueries.h>
 
 #include <glaro/Glaro.h>

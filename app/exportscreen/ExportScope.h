@@ -3,7 +3,7 @@
 
 #include <exportscreen/ExportEngines.h>
 
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <QtGlobal>
 

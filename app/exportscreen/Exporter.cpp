@@ -10,8 +10,8 @@
 #include <exportscreen/VideoSharingUploader.h>
 #include <exportscreen/WriterAdapters.h>
 
-#include <common/document/HandOver.h>
 #include <common/document/OxelDocument.h>
+#include <common/lanes/HandOver.h>
 #include <common/model/DataType.h>
 #include <common/settings/ApplicationSettings.h>
 

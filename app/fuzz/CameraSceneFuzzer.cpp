@@ -3,7 +3,7 @@
 // the program cannot use: a frame size outside 1 to the largest frame, a rate outside 1 to 100, no
 // length, or a pixel aspect ratio that is not a positive number.
 #include <common/kit/ApplicationConstants.h>
-#include <common/tracking/CameraTrackingFactory.h>
+#include <tracking/CameraTrackingFactory.h>
 
 #include <QCoreApplication>
 #include <QFile>

@@ -13,8 +13,8 @@
 #include <common/formats/EffectPresetFiles.h>
 #include <common/formats/WorkspaceFiles.h>
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/AbstractWebWidget.h>
-#include <common/web/OxelWebAssistant.h>
+#include <web/AbstractWebWidget.h>
+#include <web/OxelWebAssistant.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

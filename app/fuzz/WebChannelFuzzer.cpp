@@ -8,8 +8,8 @@
 #include "AppFuzzSupport.h"
 
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/AbstractWebWidget.h>
-#include <common/web/OxelWebAssistant.h>
+#include <web/AbstractWebWidget.h>
+#include <web/OxelWebAssistant.h>
 
 #include <QDesktopServices>
 #include <QJsonArray>

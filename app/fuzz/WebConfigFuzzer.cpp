@@ -3,7 +3,7 @@
 // for: the reader has no result but the text.
 #include "AppFuzzSupport.h"
 
-#include <common/web/WebSupport.h>
+#include <web/WebSupport.h>
 
 #include <cstdint>
 

@@ -8,12 +8,12 @@
 #include <media/PreviewPlayback.h>
 #include <media/SetDataCmd.h>
 
-#include <common/document/HandOver.h>
 #include <common/document/RelinkAsset.h>
 #include <common/kit/ModalRunners.h>
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
 #include <common/kit/TrimmerWidget.h>
+#include <common/lanes/HandOver.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/SignalSlotController.h>

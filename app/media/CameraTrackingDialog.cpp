@@ -56,6 +56,8 @@ CameraTrackingDialog::CameraTrackingDialog(const CameraTrackingFactory::FileInfo
                      false, false),
       m_d(std::make_unique<Private>()) {
     RegisterSettingsDialogTypes();
+    // Its finished signal carries the scene's file information.
+    CameraTrackingFactory::RegisterMetaTypes();
     Private& d = *m_d;
     d.info = info;
     d.labels = {{1000, tr("Name:")},

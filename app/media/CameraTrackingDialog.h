@@ -7,7 +7,7 @@
 
 #include <common/kit/FloatingWindow.h>
 #include <common/settings/LorvexAppApi.h>
-#include <common/tracking/CameraTrackingFactory.h>
+#include <tracking/CameraTrackingFactory.h>
 
 #include <memory>
 

@@ -6,7 +6,6 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/dialogs/ImageSettingsDialog.h>
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
@@ -18,6 +17,7 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
+#include <composition/CompositionSettingsDialog.h>
 #include <media/CameraTrackingDialog.h>
 
 #include <common/settings/ApplicationSettings.h>

@@ -11,7 +11,7 @@
 #include <media/MediaModel.h>
 
 #include <common/model/KtIDMetaType.h>
-#include <common/tracking/CameraTrackingFactory.h>
+#include <tracking/CameraTrackingFactory.h>
 
 #include <kcore/KtID.h>
 

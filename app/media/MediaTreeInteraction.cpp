@@ -12,12 +12,12 @@
 #include <media/MediaTreeWidgetPrivate.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/dialogs/ImageSettingsDialog.h>
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/kit/ModalRunners.h>
 #include <common/model/SignalSlotController.h>
+#include <composition/CompositionSettingsDialog.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -4,11 +4,11 @@
 #include <panels/EffectsScreenMetadata.h>
 
 #include <common/application/OxelApplication.h>
-#include <common/document/FrameSnapshot.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/ShortcutsController.h>
 #include <common/kit/Theme.h>
+#include <common/lanes/FrameSnapshot.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
 #include <viewer/PlaybackWidget.h>

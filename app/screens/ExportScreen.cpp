@@ -7,12 +7,12 @@
 #include <common/kit/Label.h>
 #include <common/kit/ScreenTab.h>
 #include <common/kit/UiTheme.h>
-#include <common/web/OxelWebControl.h>
-#include <common/web/WebViewWidget.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/VideoSharingPane.h>
 #include <project/XmlHelpers.h>
+#include <web/OxelWebControl.h>
+#include <web/WebViewWidget.h>
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -17,8 +17,8 @@
 #include <common/model/UserPrompts.h>
 #include <common/model/WindowMessages.h>
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/OxelWebControl.h>
-#include <common/web/WebViewWidget.h>
+#include <web/OxelWebControl.h>
+#include <web/WebViewWidget.h>
 
 #include <guardipc/GuardSharedBlock.h>
 #include <project/AssetList.h>

@@ -2,9 +2,9 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/kit/UiTheme.h>
-#include <common/web/OxelWebAssistant.h>
-#include <common/web/OxelWebControl.h>
-#include <common/web/WebViewWidget.h>
+#include <web/OxelWebAssistant.h>
+#include <web/OxelWebControl.h>
+#include <web/WebViewWidget.h>
 
 #include <QEvent>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include <screens/WebScreenPage.h>
 
 #include <common/application/OxelApplication.h>
-#include <common/web/OxelWebControl.h>
-#include <common/web/WebViewWidget.h>
+#include <web/OxelWebControl.h>
+#include <web/WebViewWidget.h>
 
 #include <QBoxLayout>
 

@@ -5,7 +5,6 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/dialogs/ConvertToCompositionDialog.h>
 #include <common/dialogs/PresetDialog.h>
 #include <common/document/OxelDocument.h>
@@ -20,6 +19,7 @@
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
 #include <common/timeline/TimelineConversions.h>
+#include <composition/CompositionSettingsDialog.h>
 #include <sequence/PasteConflictsDialog.h>
 
 #include <project/CompositionAsset.h>

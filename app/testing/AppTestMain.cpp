@@ -12,7 +12,8 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
-#include <common/document/XDisplay.h>
+#include <common/gl/XDisplay.h>
+#include <window/Startup.h>
 
 #include <QCoreApplication>
 #include <QHashSeed>
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
     oxel::ui::common::OxelApplication::PrepareEnvironment();
     std::unique_ptr<oxel::ui::common::OxelApplication> app;
     try {
-        app = std::make_unique<oxel::ui::common::OxelApplication>(argc, argv);
+        app = std::make_unique<oxel::ui::common::OxelApplication>(argc, argv,
+                                                                  oxel::ui::common::ProgramWebControl());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "no application object for the tests: %s\n", e.what());
         return 1;

@@ -8,7 +8,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
 #include <common/settings/ApplicationSettings.h>

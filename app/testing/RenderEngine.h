@@ -3,7 +3,7 @@
 // the main window makes it for the first project, and pointed at each test's project.
 
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>

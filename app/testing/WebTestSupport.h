@@ -5,7 +5,7 @@
 
 #include "SettingsSandbox.h"
 
-#include <common/web/OxelWebControl.h>
+#include <web/OxelWebControl.h>
 
 #include <QFile>
 #include <QTest>

@@ -6,7 +6,6 @@
 #include "MainWindowFixture.h"
 #include "WidgetTestSupport.h"
 
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/kit/Button.h>
@@ -15,6 +14,7 @@
 #include <common/kit/KeyframeControlWidget.h>
 #include <common/kit/ToolButton.h>
 #include <composition/CompositionPanel.h>
+#include <composition/CompositionSettingsDialog.h>
 #include <composition/LayerTimelineGpxView.h>
 #include <composition/LayerTimelineItems.h>
 #include <composition/LayerTimelinePropertyTree.h>

@@ -10,7 +10,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/BreadCrumbTrail.h>
 #include <common/kit/Button.h>
 #include <common/kit/Menu.h>

@@ -15,7 +15,7 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/WorkspacesWidget.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/FloatingTitleBar.h>
 #include <common/kit/FloatingWindow.h>
 #include <common/kit/Icon.h>
@@ -25,11 +25,11 @@
 #include <common/model/SignalSlotController.h>
 #include <common/model/WindowMessages.h>
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/OxelWebAssistant.h>
-#include <common/web/OxelWebControl.h>
 #include <docking/AbstractPanel.h>
 #include <screens/AbstractScreen.h>
 #include <screens/HomeScreen.h>
+#include <web/OxelWebAssistant.h>
+#include <web/OxelWebControl.h>
 #include <window/EventFilter.h>
 #include <window/MainAppWindow.h>
 #include <window/RibbonBar.h>

@@ -12,14 +12,14 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/MenuListWidgets.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/FileMenuButtons.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/ScreenType.h>
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/OxelWebAssistant.h>
-#include <common/web/OxelWebControl.h>
 #include <docking/WindowSystemModel.h>
+#include <web/OxelWebAssistant.h>
+#include <web/OxelWebControl.h>
 #include <window/MainAppWindow.h>
 #include <window/OptionsDialog.h>
 #include <window/RibbonBar.h>

@@ -11,9 +11,6 @@
 #include <common/kit/ScreenTab.h>
 #include <common/model/CommandProcessor.h>
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/OxelWebAssistant.h>
-#include <common/web/OxelWebControl.h>
-#include <common/web/WebViewWidget.h>
 #include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/VideoSharingPane.h>
@@ -22,6 +19,9 @@
 #include <screens/HomeScreen.h>
 #include <screens/ProjectScreen.h>
 #include <screens/WebScreenNotice.h>
+#include <web/OxelWebAssistant.h>
+#include <web/OxelWebControl.h>
+#include <web/WebViewWidget.h>
 #include <window/StatusBar.h>
 
 #include <QDomDocument>

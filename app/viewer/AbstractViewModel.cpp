@@ -5,7 +5,7 @@
 #include <viewer/ToolMode.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/MaskMetaTypes.h>

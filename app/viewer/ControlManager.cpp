@@ -7,7 +7,7 @@
 #include <viewer/ControlFactory.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <glaro/gl/KtTexture.h>
 #include <project/AbstractAsset.h>

@@ -8,7 +8,7 @@
 #include <viewer/Tracking2DOutlineControl.h>
 #include <viewer/TrackingControls.h>
 
-#include <common/tracking/TrackingUtilities.h>
+#include <tracking/TrackingUtilities.h>
 
 #include <project/AssetLayer.h>
 #include <project/Tracker.h>

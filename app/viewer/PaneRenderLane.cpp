@@ -1,10 +1,10 @@
 #include <viewer/PaneRenderLane.h>
 
-#include <common/application/ProjectFile.h>
-#include <common/document/HandOver.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
-#include <common/document/RenderLane.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/lanes/HandOver.h>
+#include <common/lanes/ProjectCopies.h>
+#include <common/lanes/RenderLane.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>

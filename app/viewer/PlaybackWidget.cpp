@@ -1,6 +1,5 @@
 #include <viewer/PlaybackWidget.h>
 
-#include <common/document/HandOver.h>
 #include <common/document/OxelDocument.h>
 #include <common/kit/Button.h>
 #include <common/kit/FrameTimeEdit.h>
@@ -10,6 +9,7 @@
 #include <common/kit/ToolButton.h>
 #include <common/kit/TrimmerWidget.h>
 #include <common/kit/UiTheme.h>
+#include <common/lanes/HandOver.h>
 
 #include <glaro/Glaro.h>
 #include <vimra/PlaybackEngine.h>

@@ -11,7 +11,7 @@
 #include <common/model/LayerQueries.h>
 #include <common/model/MaskMetaTypes.h>
 #include <common/model/ValueMetaTypes.h>
-#include <common/tracking/TrackingUtilities.h>
+#include <tracking/TrackingUtilities.h>
 
 #include <project/Project.h>
 #include <project/PropertyKeys.h>

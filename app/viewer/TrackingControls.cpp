@@ -9,7 +9,7 @@
 #include <common/document/OxelDocument.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/LayerQueries.h>
-#include <common/tracking/TrackingUtilities.h>
+#include <tracking/TrackingUtilities.h>
 
 #include <glaro/gl/KtTexture.h>
 #include <project/KeyFrameList.h>

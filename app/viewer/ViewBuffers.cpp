@@ -1,6 +1,6 @@
 #include <viewer/ViewBuffers.h>
 
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <glaro/gl/GlInitialise.h>
 #include <glaro/gl/KtTexture.h>

@@ -2,15 +2,16 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
-#include <common/document/OpenGLChecks.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
 #include <common/document/PluginHostServices.h>
-#include <common/document/XDisplay.h>
+#include <common/gl/OpenGLChecks.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/gl/XDisplay.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/ProgramRandom.h>
 #include <common/settings/ApplicationSettings.h>
 #include <fileio/OutputFile.h>
+#include <web/OxelWebControl.h>
 #include <window/EventFilter.h>
 #include <window/MainAppWindow.h>
 #include <window/SplashScreen.h>
@@ -116,6 +117,11 @@ QString ScreenTooSmallMessage() {
         .arg(minimum.height());
 }
 
+WebControlMaker ProgramWebControl() {
+    return {[] { return std::make_shared<OxelWebControl>(QStringLiteral("ControlWrapper"), nullptr); },
+            [](OxelWebControl& control, QWidget* mainWindow) { control.SetMainWindow(mainWindow); }};
+}
+
 bool IsConsoleSwitch(int argc, char** argv) {
     return argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], "console") == 0;
 }
@@ -213,7 +219,7 @@ int RunApplication(int argc, char** argv, guardipc::GuardClient* guard, const St
     OxelApplication::PrepareEnvironment();
     std::unique_ptr<OxelApplication> app;
     try {
-        app = std::make_unique<OxelApplication>(argc, argv);
+        app = std::make_unique<OxelApplication>(argc, argv, ProgramWebControl());
     } catch (const OpenGLUnavailable& e) {
         std::cerr << identity::kDisplayName << ": " << e.what() << std::endl;
         // The application object is gone with its context: a plain one shows the message.

@@ -28,6 +28,7 @@ class Vimra;
 namespace oxel::ui::common {
 
 class OxelDocument;
+struct WebControlMaker;
 
 inline constexpr int kExitStartupStopped = 2;
 inline constexpr int kExitGuardFailed = 1;
@@ -42,6 +43,10 @@ struct StartupHooks {
     // Called once the main window is shown, before the event loop starts.
     std::function<void(QWidget& mainWindow)> afterShown;
 };
+
+// The program's web control, for the application object: made with no parent, as the one that
+// steers every web pane (its wrapper named "ControlWrapper").
+LORVEX_APP_API WebControlMaker ProgramWebControl();
 
 // The body of main: the display check, the crash guard, then RunGuarded.
 LORVEX_APP_API int LorvexMain(int argc, char** argv, const StartupHooks& hooks = {});

@@ -56,8 +56,8 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
 #include <common/document/PluginHostServices.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/ComboBox.h>
 #include <common/kit/SliderControl.h>
 #include <common/model/ApplicationMessage.h>

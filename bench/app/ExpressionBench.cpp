@@ -10,7 +10,7 @@
 
 #include "InterleavedRuns.h"
 
-#include <common/document/ExpressionEngine.h>
+#include <common/expressions/ExpressionEngine.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

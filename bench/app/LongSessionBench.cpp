@@ -18,8 +18,8 @@
 #include <common/application/ProjectFile.h>
 #include <common/document/EarlyInit.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
-#include <common/document/XDisplay.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/gl/XDisplay.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ScreenType.h>

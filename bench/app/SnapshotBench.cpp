@@ -16,8 +16,8 @@
 
 #include "BigProjects.h"
 
-#include <common/application/ProjectFile.h>
 #include <common/document/EarlyInit.h>
+#include <common/lanes/ProjectCopies.h>
 
 #include <project/testing/FakePlugin.h>
 

@@ -10,11 +10,12 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
-#include <common/document/XDisplay.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/gl/XDisplay.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
 #include <common/settings/ApplicationSettings.h>
+#include <window/Startup.h>
 
 #include <guardipc/GuardSharedBlock.h>
 #include <vimra/Vimra.h>
@@ -76,7 +77,7 @@ inline int RunWindowBenchmarks(int argc, char** argv) {
         return 1;
     }
     OxelApplication::PrepareEnvironment();
-    OxelApplication app(argc, argv);
+    OxelApplication app(argc, argv, ProgramWebControl());
     const int result = benchsupport::RunInterleaved(argc, argv);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;

@@ -7,10 +7,11 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
 #include <common/document/PluginHostServices.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/DataMetaTypes.h>
+#include <window/Startup.h>
 
 #include <tovik/PluginManager.h>
 
@@ -39,7 +40,8 @@ inline std::unique_ptr<oxel::ui::common::OxelApplication> StartApplication(int& 
     oxel::ui::common::OxelApplication::PrepareEnvironment();
     std::unique_ptr<oxel::ui::common::OxelApplication> app;
     try {
-        app = std::make_unique<oxel::ui::common::OxelApplication>(argc, argv);
+        app = std::make_unique<oxel::ui::common::OxelApplication>(argc, argv,
+                                                                  oxel::ui::common::ProgramWebControl());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", program, e.what());
         return nullptr;

@@ -35,6 +35,7 @@
 #include <common/model/ApplicationMessage.h>
 #include <common/model/DataMetaTypes.h>
 #include <common/model/DataType.h>
+#include <window/Startup.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgramTable.h>
@@ -338,7 +339,7 @@ int main(int argc, char** argv) {
     common::OxelApplication::PrepareEnvironment();
     std::unique_ptr<common::OxelApplication> app;
     try {
-        app = std::make_unique<common::OxelApplication>(argc, argv);
+        app = std::make_unique<common::OxelApplication>(argc, argv, common::ProgramWebControl());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "app_viewer_controls_bench: %s\n", e.what());
         return 1;

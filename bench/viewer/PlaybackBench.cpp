@@ -20,7 +20,7 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 
 #include <glaro/Glaro.h>

@@ -23,9 +23,10 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/DataMetaTypes.h>
+#include <window/Startup.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtShaderProgramTable.h>
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
     common::OxelApplication::PrepareEnvironment();
     std::unique_ptr<common::OxelApplication> app;
     try {
-        app = std::make_unique<common::OxelApplication>(argc, argv);
+        app = std::make_unique<common::OxelApplication>(argc, argv, common::ProgramWebControl());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "app_viewer_present_bench: %s\n", e.what());
         return 1;

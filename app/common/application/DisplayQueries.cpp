@@ -2,7 +2,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <glcontext/GlContext.h>
 #include <gpuinfo/GpuInfo.h>

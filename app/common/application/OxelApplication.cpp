@@ -2,15 +2,14 @@
 
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/WorkspacesWidget.h>
-#include <common/document/ExpressionEngine.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/expressions/ExpressionEngine.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/StyleSheets.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
 #include <common/model/UserPrompts.h>
 #include <common/model/WindowMessages.h>
-#include <common/web/OxelWebControl.h>
 
 #include <identity/ProgramIdentity.h>
 
@@ -58,6 +57,7 @@ struct OxelApplication::Private {
     QPointer<WorkspacesWidget> workspaces;
     std::shared_ptr<OxelRenderContext> renderContext;
     std::shared_ptr<OxelDocument> document;
+    WebControlMaker webControlMaker;
     std::shared_ptr<OxelWebControl> webControl;
 };
 
@@ -72,11 +72,13 @@ void OxelApplication::PrepareEnvironment() {
     QSurfaceFormat::setDefaultFormat(format);
 }
 
-OxelApplication::OxelApplication(int& argc, char** argv) : QApplication(argc, argv), m_d(new Private) {
+OxelApplication::OxelApplication(int& argc, char** argv, WebControlMaker webControl)
+    : QApplication(argc, argv), m_d(new Private) {
     RegisterDataMetaTypes();
     m_d->renderContext = std::make_shared<OxelRenderContext>();
     m_d->document = std::make_shared<OxelDocument>(m_d->renderContext);
-    m_d->webControl = std::make_shared<OxelWebControl>(QStringLiteral("ControlWrapper"), nullptr);
+    m_d->webControlMaker = std::move(webControl);
+    m_d->webControl = m_d->webControlMaker.make();
     setStartDragDistance(5);
     setApplicationName(QString::fromLatin1(identity::kDisplayName));
     setOrganizationName(QString::fromLatin1(identity::kOrganizationName));
@@ -141,7 +143,7 @@ bool OxelApplication::IsInputEnabled() const {
 void OxelApplication::SetMainWindow(QWidget* mainWindow) {
     m_d->mainWindow = mainWindow;
     m_d->document->SetMainWindow(mainWindow);
-    m_d->webControl->SetMainWindow(mainWindow);
+    m_d->webControlMaker.setMainWindow(*m_d->webControl, mainWindow);
     if (mainWindow == nullptr) {
         ExpressionEngine::SetStopNotice(nullptr);
         return;

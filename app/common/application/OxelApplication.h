@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace oxel::ui::common {
@@ -21,6 +22,13 @@ class OxelRenderContext;
 class OxelWebControl;
 class WorkspacesWidget;
 
+// The web panes' control lies above this folder: the program's start-up gives the application the
+// making of it and its hand-over of the main window.
+struct WebControlMaker {
+    std::function<std::shared_ptr<OxelWebControl>()> make;
+    std::function<void(OxelWebControl& control, QWidget* mainWindow)> setMainWindow;
+};
+
 class LORVEX_APP_API OxelApplication : public QApplication {
     Q_OBJECT
 
@@ -30,8 +38,9 @@ public:
     static void PrepareEnvironment();
 
     // Builds the render context (throws OpenGLUnavailable when there is no usable OpenGL), the
-    // document and the web control, then names the program and applies the common style sheet.
-    OxelApplication(int& argc, char** argv);
+    // document and the web control (webControl.make), then names the program and applies the
+    // common style sheet.
+    OxelApplication(int& argc, char** argv, WebControlMaker webControl);
     // Clears the undo stack, then releases the web control, the document and the render context.
     ~OxelApplication() override;
 

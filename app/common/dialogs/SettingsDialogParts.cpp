@@ -9,7 +9,6 @@
 #include <common/model/DataType.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerSettingsInfo.h>
-#include <common/tracking/CameraTrackingFactory.h>
 
 #include <common/kit/UiTheme.h>
 #include <common/model/SettingsNames.h>
@@ -59,7 +58,6 @@ void RegisterSettingsDialogTypes() {
         qRegisterMetaType<TextLayerInfo>("common::TextLayerInfo");
         qRegisterMetaType<CameraLayerInfo>("common::CameraLayerInfo");
         qRegisterMetaType<project::TrackingOptions>("project::TrackingOptions");
-        CameraTrackingFactory::RegisterMetaTypes();
     });
 }
 

@@ -43,15 +43,15 @@ inline constexpr Qt::WindowFlags kSettingsDialogFlags = Qt::FramelessWindowHint;
 inline constexpr std::uint32_t kCurrentTimelineKindKey = MetadataKeyTimelineKind;
 inline constexpr std::uint32_t kCurrentCompositionKey = common::MetadataKeyTimelineId;
 
-// Registers the names of the dialogs' records (and of the camera-track values) for queued signals
-// and name look-ups; every dialog calls it before its first connection. Later calls do nothing.
+// Registers the names of the dialogs' records for queued signals and name look-ups; every dialog
+// calls it before its first connection. Later calls do nothing.
 LORVEX_APP_API void RegisterSettingsDialogTypes();
 
 // A right-aligned row label in the 12-pixel heading font.
 LORVEX_APP_API Label* MakeRowLabel(const QString& text, QWidget* parent);
 // A value text beside a row label: left-aligned, light grey, in the 12-pixel heading font; the
 // values of a group are indented by 9 pixels.
-Label* MakeValueLabel(const QString& text, QWidget* parent, bool indented);
+LORVEX_APP_API Label* MakeValueLabel(const QString& text, QWidget* parent, bool indented);
 // The grid of a titled group: margins 10, 10, 30, 10, spacing 10 across and 4 down.
 LORVEX_APP_API QGridLayout* MakeGroupGrid(QWidget* content);
 // The column of a dialog's content widget: no margins, no spacing.
@@ -122,8 +122,8 @@ LORVEX_APP_API int RememberedInt(const project::ProjectMetadata& metadata, const
                                  std::uint32_t key, int defaultValue);
 LORVEX_APP_API float RememberedFloat(const project::ProjectMetadata& metadata, const kcore::KtID& owner,
                                      std::uint32_t key, float defaultValue);
-bool RememberedBool(const project::ProjectMetadata& metadata, const kcore::KtID& owner, std::uint32_t key,
-                    bool defaultValue);
+LORVEX_APP_API bool RememberedBool(const project::ProjectMetadata& metadata, const kcore::KtID& owner,
+                                   std::uint32_t key, bool defaultValue);
 
 // The timeline the user activated last, as the main window records it in the project's metadata.
 struct LORVEX_APP_API CurrentTimeline {
@@ -143,6 +143,6 @@ struct LORVEX_APP_API CurrentTimeline {
 LORVEX_APP_API CurrentTimeline FindCurrentTimeline(const project::Project& project);
 // The match button of a window that proposes the timeline's values: hidden without a known
 // timeline, "Match Editor" for the editor sequence, "Match Composite Shot" otherwise.
-void PrepareMatchButton(Button* button, const CurrentTimeline& timeline);
+LORVEX_APP_API void PrepareMatchButton(Button* button, const CurrentTimeline& timeline);
 
 } // namespace oxel::ui::common

@@ -2,7 +2,7 @@
 
 #include <common/document/NotifyUtilities.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataType.h>
 #include <common/settings/ApplicationSettings.h>

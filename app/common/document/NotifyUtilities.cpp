@@ -1,7 +1,7 @@
 #include <common/document/NotifyUtilities.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/model/DataFields.h>
 #include <common/model/ObjectTypeCodes.h>
 

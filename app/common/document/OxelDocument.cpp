@@ -1,7 +1,7 @@
 #include <common/document/OxelDocument.h>
 
 #include <common/document/DocumentWatch.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/ShortcutsController.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>

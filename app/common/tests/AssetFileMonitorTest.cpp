@@ -10,9 +10,9 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/AssetFileMonitor.h>
-#include <common/document/FrameSnapshot.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/lanes/FrameSnapshot.h>
 #include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>

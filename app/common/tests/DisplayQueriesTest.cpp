@@ -4,7 +4,7 @@
 #include <common/application/DisplayQueries.h>
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <gpuinfo/GpuInfo.h>
 

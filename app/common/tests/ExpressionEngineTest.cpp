@@ -3,8 +3,8 @@
 // errors, the syntax check, the time limit and the texts it stopped, evaluation from the GUI thread
 // and a worker at once, and an export's sequence over threads that render frames at once.
 
-#include <common/document/ExpressionEngine.h>
-#include <common/document/ExpressionSequence.h>
+#include <common/expressions/ExpressionEngine.h>
+#include <common/expressions/ExpressionSequence.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

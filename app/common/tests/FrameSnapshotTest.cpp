@@ -2,9 +2,9 @@
 // composite shot with a red plane, in 8-bit and float projects, written as PNG files.
 
 #include <common/application/OxelApplication.h>
-#include <common/document/FrameSnapshot.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/lanes/FrameSnapshot.h>
 
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>

@@ -5,7 +5,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <gtest/gtest.h>
 

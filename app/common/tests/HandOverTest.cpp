@@ -2,7 +2,7 @@
 // states must cover each road Qt's slot object takes, or the sanitizer reports a race that Qt's own
 // locks and reference count (out of its view) rule out. Its report fails the run.
 
-#include <common/document/HandOver.h>
+#include <common/lanes/HandOver.h>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // driver for the failures: version parsing, the decimal GLSL comparison, extension tokens, limits.
 
 #include <common/application/OxelApplication.h>
-#include <common/document/OpenGLChecks.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OpenGLChecks.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <gtest/gtest.h>
 

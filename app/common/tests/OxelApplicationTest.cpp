@@ -4,9 +4,9 @@
 #include <common/application/OxelApplication.h>
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/WorkspacesWidget.h>
-#include <common/document/ExpressionEngine.h>
 #include <common/document/OxelDocument.h>
-#include <common/web/OxelWebControl.h>
+#include <common/expressions/ExpressionEngine.h>
+#include <web/OxelWebControl.h>
 
 #include "ScriptedPrompts.h"
 

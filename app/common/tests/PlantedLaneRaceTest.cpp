@@ -10,7 +10,7 @@
 
 #include "ChildTestRun.h"
 
-#include <common/document/RenderLane.h>
+#include <common/lanes/RenderLane.h>
 
 #include <glaro/gl/KtTexture.h>
 

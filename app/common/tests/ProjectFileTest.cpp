@@ -14,6 +14,7 @@
 #include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/kit/ProgressDialog.h>
+#include <common/lanes/ProjectCopies.h>
 #include <common/model/DataType.h>
 #include <common/model/MetadataKeys.h>
 #include <common/settings/ApplicationSettings.h>

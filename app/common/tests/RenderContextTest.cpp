@@ -2,7 +2,7 @@
 // again through either interface after another context took over (also behind Qt's back), and
 // released when it goes.
 
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <glcontext/GlContext.h>
 

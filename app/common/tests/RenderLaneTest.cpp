@@ -6,8 +6,8 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
-#include <common/document/RenderLane.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/lanes/RenderLane.h>
 
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>

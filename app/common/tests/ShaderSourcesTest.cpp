@@ -7,7 +7,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgram.h>

@@ -1,13 +1,14 @@
 // The small labels and buttons on a real window: the rounded label and the colour swatch icon as
 // painted, the search field's hint, clear button, cursor and tool tip, the split button's halves,
 // the animated thumbnail's timer and clicks, the tool button group's edges and action mirroring, and
-// the link button's looks, focus and cursor.
+// the link button's looks, focus and cursor, and the custom tool tip, which says once that it closed.
 
 #include "WidgetTestSupport.h"
 
 #include <common/kit/AnimatedThumbnail.h>
 #include <common/kit/Button.h>
 #include <common/kit/ColorSwatchIcon.h>
+#include <common/kit/CustomTooltip.h>
 #include <common/kit/HyperlinkButton.h>
 #include <common/kit/Menu.h>
 #include <common/kit/RoundedLabel.h>
@@ -23,6 +24,8 @@
 #include <QHelpEvent>
 #include <QHoverEvent>
 #include <QLayout>
+#include <QPixmap>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolTip>
@@ -397,6 +400,17 @@ TEST(HyperlinkButton, ShowsNoFocusFrameAndAHandOnlyWhileThePointerIsOverIt) {
     QApplication::sendEvent(host.link, &enter);
     QTest::mouseClick(host.link, Qt::LeftButton);
     EXPECT_FALSE(host.link->testAttribute(Qt::WA_SetCursor)) << "a click takes the hand away";
+}
+
+TEST(CustomTooltip, ClosingTwiceSignalsOnce) {
+    QPointer<CustomTooltip> tip = new CustomTooltip(QStringLiteral("tip"), nullptr, QPixmap());
+    QSignalSpy closed(tip.data(), &CustomTooltip::SignalClosed);
+    tip->show();
+    QTRY_VERIFY(tip->isVisible());
+    tip->close();
+    tip->close();
+    EXPECT_EQ(closed.size(), 1);
+    QTRY_VERIFY(tip.isNull());
 }
 
 } // namespace

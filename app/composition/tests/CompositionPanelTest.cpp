@@ -13,7 +13,6 @@
 #include <composition/LayerTimelineItems.h>
 #include <composition/LayerTimelinePropertyTree.h>
 
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/kit/Button.h>
 #include <common/kit/CheckBox.h>
 #include <common/kit/HyperlinkButton.h>
@@ -25,6 +24,7 @@
 #include <common/kit/ToolButtonGroup.h>
 #include <common/model/SignalSlotController.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
+#include <composition/CompositionSettingsDialog.h>
 
 #include <common/model/DragMimeType.h>
 #include <media/MediaTransfer.h>

@@ -10,8 +10,8 @@
 #include <exportscreen/ExportActiveObject.h>
 #include <exportscreen/ExportJobs.h>
 
-#include <common/document/ExpressionEngine.h>
 #include <common/document/NotifyUtilities.h>
+#include <common/expressions/ExpressionEngine.h>
 #include <glaro/Glaro.h>
 #include <project/ImageAsset.h>
 

@@ -13,8 +13,8 @@
 #include <exportscreen/ExportLanes.h>
 
 #include <codec/PictureReader.h>
-#include <common/document/ExpressionEngine.h>
 #include <common/document/PluginHostServices.h>
+#include <common/expressions/ExpressionEngine.h>
 #include <common/settings/ApplicationSettings.h>
 #include <glaro/Glaro.h>
 #include <media/KtEncoderAAC.h>

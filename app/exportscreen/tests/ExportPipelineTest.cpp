@@ -18,8 +18,8 @@
 #include <exportscreen/Exporter.h>
 
 #include <codec/PictureReader.h>
-#include <common/document/HandOver.h>
 #include <common/document/PluginHostServices.h>
+#include <common/lanes/HandOver.h>
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>
 #include <media/KtEncoderAAC.h>

@@ -20,7 +20,6 @@
 #include <media/TreeWidgetItem.h>
 
 #include <common/application/ProjectFile.h>
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/dialogs/ImageSettingsDialog.h>
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
@@ -29,6 +28,7 @@
 #include <common/kit/ShortcutsController.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
+#include <composition/CompositionSettingsDialog.h>
 #include <media/CameraTrackingDialog.h>
 
 #include <common/settings/ApplicationSettings.h>

@@ -5,8 +5,8 @@
 
 #include <media/MediaImport.h>
 
-#include <common/document/FrameSnapshot.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
+#include <common/lanes/FrameSnapshot.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/settings/ApplicationSettings.h>
 

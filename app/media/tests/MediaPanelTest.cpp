@@ -30,7 +30,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/dialogs/FileMenuWidget.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/Button.h>
 #include <common/kit/FileMenuButtons.h>
 #include <common/kit/Label.h>

@@ -14,7 +14,6 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/dialogs/ImageSettingsDialog.h>
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
@@ -23,6 +22,7 @@
 #include <common/model/AssetQueries.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
+#include <composition/CompositionSettingsDialog.h>
 
 #include <QDomDocument>
 #include <QMimeData>

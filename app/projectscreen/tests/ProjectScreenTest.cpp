@@ -15,7 +15,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/Button.h>
 #include <common/kit/ComboBox.h>
 #include <common/kit/Label.h>
@@ -25,7 +25,7 @@
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
 #include <common/settings/ApplicationSettings.h>
-#include <common/web/WebViewWidget.h>
+#include <web/WebViewWidget.h>
 
 #include <glaro/Glaro.h>
 #include <guardipc/GuardSharedBlock.h>

@@ -6,7 +6,7 @@
 
 #include <sequence/SequenceTools.h>
 
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/model/DataType.h>
 #include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/KtIDMetaType.h>

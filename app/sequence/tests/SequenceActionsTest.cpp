@@ -12,12 +12,12 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/dialogs/ConvertToCompositionDialog.h>
 #include <common/dialogs/PresetDialog.h>
 #include <common/formats/EffectPresetFiles.h>
 #include <common/kit/LineEdit.h>
 #include <common/model/SignalSlotController.h>
+#include <composition/CompositionSettingsDialog.h>
 
 #include <project/CompositionAsset.h>
 

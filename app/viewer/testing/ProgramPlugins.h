@@ -4,8 +4,8 @@
 // loaded twice, nor go with a lane's thread away from the context they were made under.
 
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
 #include <common/document/PluginHostServices.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <project/AbstractPluginManager.h>
 #include <tovik/PluginManager.h>

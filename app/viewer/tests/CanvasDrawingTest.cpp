@@ -14,7 +14,7 @@
 #include "RenderEngine.h"
 #include "SinglePane.h"
 
-#include <common/document/OxelRenderContext.h>
+#include <common/gl/OxelRenderContext.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtTexture.h>

@@ -18,8 +18,8 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/document/OxelRenderContext.h>
 #include <common/document/PluginHostServices.h>
+#include <common/gl/OxelRenderContext.h>
 #include <common/kit/ShortcutsController.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataType.h>

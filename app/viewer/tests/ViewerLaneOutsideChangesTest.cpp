@@ -14,7 +14,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/AssetFileMonitor.h>
-#include <common/document/ExpressionEngine.h>
+#include <common/expressions/ExpressionEngine.h>
 #include <common/kit/ShortcutsController.h>
 #include <common/model/AssetMetaTypes.h>
 

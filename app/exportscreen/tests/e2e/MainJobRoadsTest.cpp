@@ -13,7 +13,6 @@
 #include "MainJob.h"
 #include "SoundTap.h"
 
-#include <common/dialogs/CompositionSettingsDialog.h>
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/MenuListWidgets.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
@@ -32,6 +31,7 @@
 #include <common/model/SequenceMetaTypes.h>
 #include <common/model/ValueMetaTypes.h>
 #include <composition/CompositionPanel.h>
+#include <composition/CompositionSettingsDialog.h>
 #include <composition/LayerTimelineGpxView.h>
 #include <composition/LayerTimelineItems.h>
 #include <effects/EffectsPanelWidget.h>
