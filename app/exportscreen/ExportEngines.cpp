@@ -105,9 +105,10 @@ void ExportEngines::EndExport() {
     m_glaro->EndExport();
 }
 
-void ExportEngines::StartFrame(const project::EditorSequencePtr& timeline, int frame, std::int32_t bpc,
-                               kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
-                               glaro::AspectMode aspectMode, int width, int height) {
+template <class Timeline>
+void ExportEngines::StartFrameOf(const Timeline& timeline, int frame, std::int32_t bpc,
+                                 kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
+                                 glaro::AspectMode aspectMode, int width, int height) {
     try {
         if (m_planes)
             m_glaro->StartRenderFrame(timeline, frame, scaleMode, aspectMode, width, height, *m_planes,
@@ -121,20 +122,16 @@ void ExportEngines::StartFrame(const project::EditorSequencePtr& timeline, int f
     }
 }
 
+void ExportEngines::StartFrame(const project::EditorSequencePtr& timeline, int frame, std::int32_t bpc,
+                               kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
+                               glaro::AspectMode aspectMode, int width, int height) {
+    StartFrameOf(timeline, frame, bpc, order, scaleMode, aspectMode, width, height);
+}
+
 void ExportEngines::StartFrame(const project::CompositionAssetPtr& timeline, int frame, std::int32_t bpc,
                                kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
                                glaro::AspectMode aspectMode, int width, int height) {
-    try {
-        if (m_planes)
-            m_glaro->StartRenderFrame(timeline, frame, scaleMode, aspectMode, width, height, *m_planes,
-                                      Ring());
-        else
-            m_glaro->StartRenderFrame(timeline, frame, bpc, order, scaleMode, aspectMode, width, height,
-                                      Ring());
-    } catch (const glaro::SourceReadFailure& failure) {
-        NoteFailure(frame, Stage::Picture, SourceFailureText(failure));
-        throw;
-    }
+    StartFrameOf(timeline, frame, bpc, order, scaleMode, aspectMode, width, height);
 }
 
 QString ExportEngines::FailureReason(int frame, Stage stage) const {

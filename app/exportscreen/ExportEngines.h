@@ -91,6 +91,11 @@ public:
 
 private:
     glaro::FrameReadBack& Ring();
+    // Both kinds of timeline start a frame alike.
+    template <class Timeline>
+    void StartFrameOf(const Timeline& timeline, int frame, std::int32_t bpc,
+                      kstw::media::KtChannelOrder order, glaro::ScaleMode scaleMode,
+                      glaro::AspectMode aspectMode, int width, int height);
 
     std::shared_ptr<glaro::Glaro> m_glaro;
     int m_readBackDepth = 1;
