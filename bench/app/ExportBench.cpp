@@ -286,6 +286,24 @@ void SetLikeThePeers(ui::exportscreen::MP4VideoProperty& form) {
     form.BitrateControl(2)->SetValue(12.0);
 }
 
+// With LORVEX_BENCH_PERF_CONTROL=CTL,ACK (the fifos of perf record --control, started with -D -1),
+// the profiler samples the exports alone, not the clip written and decoded before them.
+void ProfileExport(bool on) {
+    const QByteArray fifos = qgetenv("LORVEX_BENCH_PERF_CONTROL");
+    const int comma = fifos.indexOf(',');
+    if (comma < 0)
+        return;
+    if (FILE* control = std::fopen(fifos.left(comma).constData(), "w")) {
+        std::fputs(on ? "enable\n" : "disable\n", control);
+        std::fclose(control);
+    }
+    if (FILE* ack = std::fopen(fifos.mid(comma + 1).constData(), "r")) {
+        char line[16];
+        std::fgets(line, sizeof line, ack);
+        std::fclose(ack);
+    }
+}
+
 // Builds the timeline and runs one export; returns the wall time in seconds, or a negative value.
 // `blurJob`: one clip alone with a Blur of radius 20 (2 iterations, both directions) instead.
 double ExportOnce(const QString& folder, const ColourWork& work, bool blurJob = false) {
@@ -386,6 +404,7 @@ double ExportOnce(const QString& folder, const ColourWork& work, bool blurJob = 
     frame.width = videoForm.Width();
     frame.height = videoForm.Height();
     const codec::PictureReaderStatistics readsBefore = codec::PictureReaderTotals();
+    ProfileExport(true);
     QElapsedTimer clock;
     clock.start();
     if (!exporter.ExportToWriter(writer, videoEncoder, audioEncoder, frame,
@@ -396,6 +415,7 @@ double ExportOnce(const QString& folder, const ColourWork& work, bool blurJob = 
     while (finished.count() == 0)
         finished.wait(1000);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    ProfileExport(false);
     const bool complete = exporter.ProgressDialog() && exporter.ProgressDialog()->GetState() == 2;
     std::printf("Lorvex: %d frames in %.2f s, %.2f frames/s%s\n", frames, seconds, frames / seconds,
                 complete ? "" : " (the export did not complete)");
@@ -445,11 +465,13 @@ double BareExportOnce(const QString& folder, benchapp::BareSequence& bare, const
         return -1.0;
     }
     document->GetRenderContext()->MakeCurrent();
+    ProfileExport(true);
     QElapsedTimer clock;
     clock.start();
     const bool ok = bare.Export(*video, *audio, BareColourOf(work)) && video->Stop() == 0 &&
                     audio->Stop() == 0 && writer->Stop() == 0;
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    ProfileExport(false);
     std::printf("floor: %d frames in %.2f s, %.2f frames/s, %d pictures decoded%s\n", kClips * kClipFrames,
                 seconds, kClips * kClipFrames / seconds, bare.Decoded(), ok ? "" : " (failed)");
     return ok ? seconds : -1.0;

@@ -1047,6 +1047,69 @@ TEST_F(SequenceFrame, ADecodedClipKeepsEachCornerInPlaceAndInItsColour) {
     std::filesystem::remove(path, ignored);
 }
 
+// An export reads a clip larger than the viewer's 1920 x 1088 buffer at its own size, packed or as
+// planes: scaled down to fit that buffer and drawn back up it would lose half its detail.
+TEST_F(SequenceFrame, AnExportKeepsThePixelsOfAClipLargerThanTheViewersBuffer) {
+    constexpr int kWidth = 2048, kHeight = 1152;
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("lorvex-large-" + std::to_string(::getpid()) + ".mp4");
+    std::string errors;
+    ASSERT_TRUE(mediatest::RunFfmpegTool({"-f", "lavfi", "-i", "testsrc2=s=2048x1152:r=25:d=0.2", "-c:v",
+                                          "libx264", "-qp", "0", "-pix_fmt", "yuv420p", path.string()},
+                                         &errors))
+        << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
+    const auto project = std::make_shared<oxel::project::Project>();
+    const oxel::project::MediaAssetPtr media = project->Media().CreateMediaAsset(path.wstring());
+    ASSERT_EQ(media->MediaFileStatus(), 0);
+    const VideoFrameSourcePtr stream = StreamFrameSource(media->VideoStream());
+    // The frame as the decoder gives it at its own size: B, G, R, A rows, the top one first.
+    const std::size_t bytes = std::size_t(kWidth) * kHeight * 4;
+    const boost::shared_array<std::uint8_t> rows(new std::uint8_t[bytes]);
+    boost::shared_array<std::uint8_t> scratch;
+    unsigned scratchSize = 0;
+    int w = 0, h = 0;
+    ASSERT_EQ(
+        stream->GetFrame(25.0, 2, kWidth, kHeight, scratch, scratchSize, rows, unsigned(bytes), &w, &h, 0),
+        0);
+    ASSERT_EQ(w, kWidth);
+
+    UseSequence(kWidth, kHeight, kWidth, kHeight);
+    renderer->renderSettings->exportFlag = 1;
+    renderer->exportMode = true;
+    auto material =
+        std::make_shared<VideoLayerMaterial>(kcore::KtID::Generate(), stream, 1.0f, 25.0, 2, 2, 0, 0, 0, 0, 0,
+                                             0, MaskDataList{}, oxel::project::EffectInstanceList{}, 0);
+    AddSingle(CreateLayerTriangleList(
+        TriangleList::LayerKind, 0, KtMatrix44_32f(), {KtMatrix44_32f()}, 0.0f, LayerTextureEnv(1.0f),
+        material, kcore::KtID::Generate(), std::make_shared<MaterialProperties>(),
+        oxel::project::LayerDimensions::Dimensions2D, false, true, false, 0, 0, true, nullptr));
+    RenderSettings& settings = *renderer->renderSettings;
+    const bool planesBefore = settings.planeVideoFrames;
+    for (const bool planes : {false, true}) {
+        SCOPED_TRACE(planes ? "planes" : "packed rows");
+        settings.planeVideoFrames = planes;
+        const ImageRGBA8 frame = RenderFrame(3);
+        EXPECT_EQ(material->frameWidth, kWidth);
+        EXPECT_EQ(material->frameHeight, kHeight);
+        ASSERT_EQ(frame.width, kWidth);
+        ASSERT_EQ(frame.height, kHeight);
+        int worst = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                // The read-back's rows run bottom first, in R, G, B, A.
+                const std::uint8_t* drawn = frame.At(x, kHeight - 1 - y);
+                const std::uint8_t* decoded = rows.get() + (std::size_t(y) * kWidth + x) * 4;
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(int(drawn[c]) - int(decoded[2 - c])));
+            }
+        EXPECT_LE(worst, 1) << "the largest difference from the decoded frame, in code values";
+    }
+    settings.planeVideoFrames = planesBefore;
+    renderer->exportMode = false;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 // Clips of one file stacked on many tracks, as a shot of hundreds of layers over a few files is, and
 // rendered again and again while an effect's value is dragged: the picture goes to GL once, not once
 // a clip, though each clip keeps a texture of its own frame from one render to the next.

@@ -60,11 +60,16 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     // An export reads each clip through a reader of its own, decoded in step with the render: two
     // clips of one file (the sides of a dissolve) would otherwise move one decoder back and forth.
     const bool exportReads = context.exportMode && !context.playbackMode;
+    // An export's lanes hold each picture in buffers of their own, sized to the limit they are
+    // given: they read up to the export's canvas, so that a clip larger than 1920 x 1088 keeps its
+    // own pixels instead of being scaled down to fit the viewer's buffer and drawn back up.
+    const int laneWidth = exportReads ? context.renderSettings->MaxWidth() : kMaxFrameWidth;
+    const int laneHeight = exportReads ? context.renderSettings->MaxHeight() : kMaxFrameHeight;
     // Held until the upload below: the engines sharing the reads may move the ring on meanwhile.
     ReadAheadLane::Picture shared;
     if (exportReads && context.sharedReads && !layerId.IsNull()) {
         shared = context.sharedReads
-                     ->Lane({layerId, 0}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight,
+                     ->Lane({layerId, 0}, stream, frameRate, laneWidth, laneHeight,
                             ReadAheadLane::Mode::Shared, context.sharedReadsKept)
                      ->Take(sourceFrame);
     }
@@ -79,7 +84,7 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         // alone: a clip held on its first or last picture through a dissolve keeps its reader.
         const std::int32_t placement = exportReads ? 0 : renderFrame - sourceFrame;
         const std::shared_ptr<ReadAheadLane> lane = context.readAhead->Lane(
-            {layerId, placement}, stream, frameRate, kMaxFrameWidth, kMaxFrameHeight,
+            {layerId, placement}, stream, frameRate, laneWidth, laneHeight,
             exportReads ? ReadAheadLane::Mode::InStep : ReadAheadLane::Mode::Ahead, 0, askPlanes);
         const ReadAheadLane::Picture picture = lane->Take(sourceFrame);
         const bool came = picture.pixels || picture.planes;
