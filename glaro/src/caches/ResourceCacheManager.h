@@ -97,6 +97,12 @@ public:
     // another owner still holds it (its next user clears it).
     void KeepLightMap(kcore::gl::KtTexturePtr texture);
 
+    // Fits the texture budget to a job of frames of width x height: a frame larger than 1920 x 1088
+    // has it grown by as much as its pixels are more, since the budget given holds a 1080p frame's
+    // working canvases and no more. Beyond it each of them (the ping-pong's alone fill it at 2160
+    // lines) would be made and cleared anew for every frame. Any other size gives the budget given.
+    void FitTextureBudgetTo(std::int32_t width, std::int32_t height);
+
     // Empties every slot of both pools, the kept light map and the texture table; resources in use
     // elsewhere live on with their other owners.
     void Purge();
@@ -113,6 +119,7 @@ private:
     void Upload(const kcore::gl::KtTexturePtr& texture, std::int32_t width, std::int32_t height,
                 std::uint32_t format, std::uint32_t type, const void* pixels);
 
+    std::uint32_t textureBudget_;
     std::shared_ptr<RenderBufferCache> renderBufferCache_;
     std::shared_ptr<TextureCache> textureCache_;
     std::unordered_map<std::uint32_t, kcore::gl::KtTexturePtr> textureTable_;
