@@ -97,10 +97,11 @@ public:
     // another owner still holds it (its next user clears it).
     void KeepLightMap(kcore::gl::KtTexturePtr texture);
 
-    // Fits the texture budget to a job of frames of width x height: a frame larger than 1920 x 1088
-    // has it grown by as much as its pixels are more, since the budget given holds a 1080p frame's
-    // working canvases and no more. Beyond it each of them (the ping-pong's alone fill it at 2160
-    // lines) would be made and cleared anew for every frame. Any other size gives the budget given.
+    // Fits the texture budget to frames of width x height (the ping-pong's size): the budget given
+    // holds the canvases and pictures a 1920 x 1088 frame works with, so a larger frame has it grown
+    // by as much as its pixels are more. Beyond the budget every texture a frame asks for is made
+    // and cleared anew, and at 2160 lines the ping-pong's own canvases alone fill the budget given.
+    // Any other size gives the budget given. Entries beyond a smaller budget stay until released.
     void FitTextureBudgetTo(std::int32_t width, std::int32_t height);
 
     // Empties every slot of both pools, the kept light map and the texture table; resources in use
