@@ -34,8 +34,10 @@ struct UploadedPlanes {
 
 // GLSL defining ivec3 PlaneColour(sampler2D luma, sampler2D cb, sampler2D cr, ivec2 at,
 // ivec2 lumaWeights, ivec4 chromaWeights, ivec2 chromaShift): the 8-bit colour of the picture's
-// pixel at (x, y), its row y counted from the top. The draw's own arithmetic, so that a pass that
-// reads the planes instead of the drawn picture gets its code values.
+// pixel at (x, y), its row y counted from the top; and ivec3 PlaneCodesColour(int luma, int cb,
+// int cr, ivec2 lumaWeights, ivec4 chromaWeights), the same from the pixel's three code values
+// fetched. The draw's own arithmetic, so that a pass that reads the planes instead of the drawn
+// picture gets its code values.
 const std::string& PlaneColourSource();
 
 class PlanePictureDraw {

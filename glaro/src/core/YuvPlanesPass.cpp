@@ -72,13 +72,38 @@ vec4 Unpacked(uint texel) {
     return vec4((uvec4(texel) >> uvec4(0u, 8u, 16u, 24u)) & 255u) * (1.0 / 255.0);
 }
 #if defined(LOWER_PLANES) || defined(UPPER_PLANES)
-// A picture's texel from its decoded planes, as their draw into the picture gives it: its code
-// values, alpha opaque, unpacked as the row copy's are. Row `row` of the picture (bottom first) is
-// the planes' row lastRow - row.
-vec4 PlanesTexel(sampler2D luma, sampler2D cb, sampler2D cr, ivec2 lumaWeights, ivec4 chromaWeights,
-                 ivec2 shift, int lastRow, int x, int row) {
-    ivec3 rgb = PlaneColour(luma, cb, cr, ivec2(x, lastRow - row), lumaWeights, chromaWeights, shift);
-    return vec4(vec3(rgb), 255.0) * (1.0 / 255.0);
+// Four texels of a picture row from its decoded planes, as their draw into the picture gives them:
+// their code values, alpha opaque, unpacked as the row copy's are. Row `row` of the picture (bottom
+// first) is the planes' row lastRow - row; texel i is that of column 4t + min(i, last). With
+// halfChroma (chroma sited every second column) the pixel pairs share their chroma fetches: the
+// software rasteriser's fetches cost the pass most.
+void PlanesQuad(sampler2D luma, sampler2D cb, sampler2D cr, ivec2 lumaWeights, ivec4 chromaWeights,
+                ivec2 shift, bool halfChroma, int lastRow, int t, int last, int row, out vec4 texels[4]) {
+    int y = lastRow - row;
+    int chromaRow = y >> shift.y;
+    int codes[4], cbs[4], crs[4];
+    for (int i = 0; i < 4; ++i)
+        codes[i] = PlaneSample(luma, ivec2(4 * t + min(i, last), y));
+    if (halfChroma) {
+        ivec2 first = ivec2(2 * t, chromaRow), second = ivec2((4 * t + min(2, last)) >> 1, chromaRow);
+        cbs[0] = PlaneSample(cb, first);
+        crs[0] = PlaneSample(cr, first);
+        cbs[2] = PlaneSample(cb, second);
+        crs[2] = PlaneSample(cr, second);
+        cbs[1] = cbs[0];
+        crs[1] = crs[0];
+        cbs[3] = cbs[2];
+        crs[3] = crs[2];
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            ivec2 at = ivec2((4 * t + min(i, last)) >> shift.x, chromaRow);
+            cbs[i] = PlaneSample(cb, at);
+            crs[i] = PlaneSample(cr, at);
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        texels[i] = vec4(vec3(PlaneCodesColour(codes[i], cbs[i], crs[i], lumaWeights, chromaWeights)), 255.0) *
+                    (1.0 / 255.0);
 }
 #endif
 #if defined(LOWER_PLANES)
@@ -105,6 +130,16 @@ void Quad(int t, int y, out vec3 pixels[4]) {
     uvec4 upper = texelFetch(upperPicture, at);
 #endif
     int last = pictureSize.x - 1 - 4 * t;
+#if defined(LOWER_PLANES)
+    vec4 lowerTexels[4];
+    PlanesQuad(lowerLuma, lowerCb, lowerCr, lowerLumaWeights, lowerChromaWeights, lowerShift,
+               lowerShift.x == 1, lowerLastRow, t, last, row, lowerTexels);
+#endif
+#if defined(UPPER_PLANES)
+    vec4 upperTexels[4];
+    PlanesQuad(upperLuma, upperCb, upperCr, upperLumaWeights, upperChromaWeights, upperShift,
+               upperShift.x == 1, upperLastRow, t, last, row, upperTexels);
+#endif
     if (last < 3) {
 #if !defined(LOWER_PLANES)
         lower = uvec4(lower.x, lower[min(1, last)], lower[min(2, last)], lower[min(3, last)]);
@@ -117,14 +152,12 @@ void Quad(int t, int y, out vec3 pixels[4]) {
         int x = 4 * t + min(i, last);
         vec2 position = (vec2(float(x), float(row)) + 0.5) * positionScale;
 #if defined(LOWER_PLANES)
-        vec4 lowerTexel = PlanesTexel(lowerLuma, lowerCb, lowerCr, lowerLumaWeights, lowerChromaWeights,
-                                      lowerShift, lowerLastRow, x, row);
+        vec4 lowerTexel = lowerTexels[i];
 #else
         vec4 lowerTexel = Unpacked(lower[i]);
 #endif
 #if defined(UPPER_PLANES)
-        vec4 upperTexel = PlanesTexel(upperLuma, upperCb, upperCr, upperLumaWeights, upperChromaWeights,
-                                      upperShift, upperLastRow, x, row);
+        vec4 upperTexel = upperTexels[i];
 #elif defined(PAIR_MIX)
         vec4 upperTexel = Unpacked(upper[i]);
 #endif
