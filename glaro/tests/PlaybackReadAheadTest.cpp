@@ -85,11 +85,22 @@ public:
         std::lock_guard lock(mutex_);
         return "own " + std::to_string(++opened_);
     }
+    void Opened(const std::shared_ptr<VideoFrameSource>& reader) {
+        std::lock_guard lock(mutex_);
+        readers_.push_back(reader);
+    }
+    // Own readers not closed yet.
+    int Open() const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count_if(readers_.begin(), readers_.end(),
+                                              [](const auto& reader) { return !reader.expired(); }));
+    }
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::vector<int>> reads_;
     int opened_ = 0;
+    std::vector<std::weak_ptr<VideoFrameSource>> readers_;
 };
 
 class LoggedStream : public VideoFrameSource {
@@ -110,7 +121,15 @@ public:
     }
     VideoFrameSourcePtr OwnReader() const override {
         VideoFrameSourcePtr own = stream_->OwnReader();
-        return own ? std::make_shared<LoggedStream>(std::move(own), log_, log_->NextName()) : nullptr;
+        if (!own)
+            return nullptr;
+        auto reader = std::make_shared<LoggedStream>(std::move(own), log_, log_->NextName());
+        log_->Opened(reader);
+        return reader;
+    }
+    bool ReadsAs(const VideoFrameSource& other) const override {
+        const auto* that = dynamic_cast<const LoggedStream*>(&other);
+        return that != nullptr && stream_->ReadsAs(*that->stream_);
     }
 
 private:
@@ -513,6 +532,59 @@ TEST_F(ReadAheadTest, ASharedLanesPictureStaysWithItsTakerAndAFrameLeftBehindIsR
     ASSERT_EQ(kept.result, 0);
     EXPECT_EQ(std::memcmp(kept.pixels, Expected(19).data(), expected.size()), 0);
     EXPECT_NE(lane.Take(kFrames).result, 0) << "past the end";
+}
+
+TEST_F(ReadAheadTest, AnExportsNextPlacementOfAFileGoesOnWithTheDecoderOfOneThatEnded) {
+    // An export renders three clips of one file one after the other, then a clip of the same file at
+    // another rate: on one engine reading in step, and on two sharing the reads.
+    MediaAssetPtr faster = project->Media().CreateMediaAsset(path->wstring());
+    MediaAsset::OverrideOptions rate;
+    rate.OverrideFrameRate = true;
+    rate.FrameRate = 50.0;
+    faster->SetOverride(rate);
+    ASSERT_EQ(faster->MediaFileStatus(), 0);
+    const std::vector<std::uint8_t> first = Expected(0);
+    for (const int engines : {1, 2}) {
+        SCOPED_TRACE(engines);
+        const auto mode = engines > 1 ? ReadAheadLane::Mode::Shared : ReadAheadLane::Mode::InStep;
+        const auto log = std::make_shared<ReaderLog>();
+        const auto stream = [&](const MediaAssetPtr& asset) -> VideoFrameSourcePtr {
+            return std::make_shared<LoggedStream>(StreamFrameSource(asset->VideoStream()), log, "shared");
+        };
+        PlaybackReadAhead readAhead(engines);
+        const auto play = [&](const VideoFrameSourcePtr& source, int frames) {
+            const PlaybackReadAhead::LaneKey key{kcore::KtID::Generate(), 0};
+            for (int f = 0; f < frames; ++f) {
+                readAhead.BeginRender();
+                const ReadAheadLane::Picture picture =
+                    readAhead.Lane(key, source, 25.0, 1920, 1088, mode, 2, false)->Take(f);
+                EXPECT_EQ(picture.result, 0) << f;
+                if (f == 0) {
+                    ASSERT_TRUE(picture.pixels != nullptr && picture.width == kWidth &&
+                                picture.height == kHeight);
+                    EXPECT_EQ(std::memcmp(picture.pixels, first.data(), first.size()), 0)
+                        << "a clip starts on its own first picture, wherever the decoder it took was";
+                }
+                readAhead.EndRender();
+            }
+            // The placement ends a few renders after its last.
+            for (int i = 0; i < 4; ++i) {
+                readAhead.BeginRender();
+                readAhead.EndRender();
+            }
+        };
+        play(stream(played), 12);
+        play(stream(played), 12);
+        play(stream(reference), 12);
+        EXPECT_EQ(log->Reads().size(), 1u) << "one decoder, opened once, for the three clips of one file";
+        EXPECT_EQ(log->Open(), 1) << "kept for the next placement";
+
+        play(stream(faster), 6);
+        EXPECT_EQ(log->Reads().size(), 2u) << "a clip that reads the file at another rate opens its own";
+        EXPECT_EQ(readAhead.LaneCount(), 0u);
+        readAhead.Clear();
+        EXPECT_EQ(log->Open(), 0) << "the decoders kept close with the reads";
+    }
 }
 
 } // namespace

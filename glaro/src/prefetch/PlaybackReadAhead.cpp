@@ -22,12 +22,51 @@ constexpr std::size_t kSpareBuffers = 2;
 // two seconds: farther, a seek and the decode from a key frame cost less).
 constexpr int kFarAhead = 50;
 
+// Readers kept for the next placements: one for each side of a dissolve between clips of one file.
+constexpr std::size_t kKeptReaders = 2;
+
 ReadAheadLane::Picture NoFrame() {
     ReadAheadLane::Picture picture;
     picture.result = kNoFrame;
     return picture;
 }
 } // namespace
+
+// The decoders of ended placements, each with the stream it was opened for. A reader is used by one
+// worker at a time: the lock hands it from the worker that ends to the one that starts.
+class KeptReaders {
+public:
+    VideoFrameSourcePtr Take(const VideoFrameSource& stream) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = readers_.begin(); it != readers_.end(); ++it) {
+            if (stream.ReadsAs(*it->first)) {
+                VideoFrameSourcePtr reader = std::move(it->second);
+                readers_.erase(it);
+                return reader;
+            }
+        }
+        return nullptr;
+    }
+    void Put(VideoFrameSourcePtr stream, VideoFrameSourcePtr reader) {
+        std::vector<Entry> closed;
+        std::lock_guard<std::mutex> lock(mutex_);
+        readers_.emplace_back(std::move(stream), std::move(reader));
+        while (readers_.size() > kKeptReaders) {
+            closed.push_back(std::move(readers_.front()));
+            readers_.erase(readers_.begin());
+        }
+    }
+    // Closed outside the lock, by whoever holds the last reference.
+    std::vector<std::pair<VideoFrameSourcePtr, VideoFrameSourcePtr>> TakeAll() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::move(readers_);
+    }
+
+private:
+    using Entry = std::pair<VideoFrameSourcePtr, VideoFrameSourcePtr>;
+    std::mutex mutex_;
+    std::vector<Entry> readers_;
+};
 
 struct ReadAheadLane::State {
     struct Slot {
@@ -51,6 +90,10 @@ struct ReadAheadLane::State {
     bool planes = false;
     // The worker reads through a decoder of its own rather than the stream's.
     bool ownReader = true;
+    // Where a reader of the lane's own comes from and goes back to; in step, the stream the lane was
+    // given, when the one it reads through is its own.
+    std::shared_ptr<KeptReaders> kept;
+    VideoFrameSourcePtr given;
     // Shared: how far behind the latest frame asked for pictures are kept, and that frame.
     int keptBehind = 0;
     int latest = -1;
@@ -124,7 +167,9 @@ struct ReadAheadLane::State {
         unsigned scratchSize = 0;
         // A decoder of its own, where the lane has to have one, is opened here rather than by the
         // render that made the lane.
-        VideoFrameSourcePtr own = ownReader ? stream->OwnReader() : nullptr;
+        VideoFrameSourcePtr own = ownReader && kept ? kept->Take(*stream) : nullptr;
+        if (!own && ownReader)
+            own = stream->OwnReader();
         const VideoFrameSource& reader = own ? *own : *stream;
         std::unique_lock<std::mutex> lock(mutex);
         while (!quit) {
@@ -167,24 +212,35 @@ struct ReadAheadLane::State {
                 DropBehind();
             changed.notify_all();
         }
+        lock.unlock();
+        if (kept && own)
+            kept->Put(stream, std::move(own));
     }
 };
 
 ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight, Mode mode,
-                             int keptBehind, bool planes, bool ownReader)
+                             int keptBehind, bool planes, bool ownReader, std::shared_ptr<KeptReaders> kept)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.mode = mode;
+    if (mode != Mode::Ahead)
+        s.kept = std::move(kept);
     s.ownReader = ownReader || mode != Mode::Ahead;
     s.keptBehind = std::max(keptBehind, 0);
     // A shared lane's pictures go to several engines at once, each of which uploads the rows it
     // holds by their buffer; it reads packed rows.
     s.planes = planes && mode != Mode::Shared;
     if (mode == Mode::InStep && stream) {
-        // The clip's own decoder, opened as the clip starts being rendered and closed with the lane;
-        // without one the shared stream still gives the same pictures, only with more seeking.
-        if (VideoFrameSourcePtr own = stream->OwnReader())
+        // The clip's own decoder, opened as the clip starts being rendered (or the one an ended clip
+        // of the file read through) and left for the next clip when the lane ends; without one the
+        // shared stream still gives the same pictures, only with more seeking.
+        VideoFrameSourcePtr own = s.kept ? s.kept->Take(*stream) : nullptr;
+        if (!own)
+            own = stream->OwnReader();
+        if (own) {
+            s.given = std::move(stream);
             stream = std::move(own);
+        }
     }
     s.stream = std::move(stream);
     s.rate = rate;
@@ -208,6 +264,8 @@ ReadAheadLane::~ReadAheadLane() {
     }
     if (worker_.joinable())
         worker_.join();
+    if (s.kept && s.given && s.stream)
+        s.kept->Put(std::move(s.given), std::move(s.stream));
 }
 
 ReadAheadLane::Picture ReadAheadLane::Take(int frame) {
@@ -340,7 +398,8 @@ std::vector<int> ReadAheadLane::HeldFrames() const {
 }
 
 PlaybackReadAhead::PlaybackReadAhead(int renderers)
-    : unusedRenders_(renderers > 1 ? 3u * static_cast<std::uint64_t>(renderers - 1) : 0u) {}
+    : unusedRenders_(renderers > 1 ? 3u * static_cast<std::uint64_t>(renderers - 1) : 0u),
+      kept_(std::make_shared<KeptReaders>()) {}
 
 PlaybackReadAhead::~PlaybackReadAhead() {
     Clear();
@@ -370,7 +429,7 @@ std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Find(const LaneKey& key, const
                  (!path.empty() && other.source && other.source->SourcePath() == path)))
                 ownReader = true;
         entry.lane = std::make_shared<ReadAheadLane>(stream, rate, maxWidth, maxHeight, mode, keptBehind,
-                                                     planes, ownReader);
+                                                     planes, ownReader, kept_);
         entry.source = stream;
         entry.rate = rate;
         entry.maxWidth = maxWidth;
@@ -434,6 +493,9 @@ void PlaybackReadAhead::Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         ended.swap(lanes_);
     }
+    // The lanes' workers leave their readers as they end.
+    ended.clear();
+    kept_->TakeAll();
 }
 
 std::size_t PlaybackReadAhead::LaneCount() const {

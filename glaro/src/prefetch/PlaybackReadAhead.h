@@ -33,6 +33,8 @@
 
 namespace oxel::glaro::lib {
 
+class KeptReaders;
+
 // One clip's pictures decoded ahead. The worker keeps at most AheadFrames pictures ready beyond the
 // last one taken, so it runs at the pace of whoever takes them.
 class ReadAheadLane {
@@ -73,9 +75,11 @@ public:
     // Frames of the stream at rate, scaled down to fit maxWidth x maxHeight; the worker starts on
     // the first Take or Prime. With planes, each frame is asked for as the decoder's planes first.
     // Ahead, the worker reads through the stream's own reader only with ownReader; the other modes
-    // always do.
+    // always do. In step or shared, with kept, the lane takes its own reader from there when one
+    // reads as the stream does, and leaves it there when it ends.
     ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWidth, int maxHeight,
-                  Mode mode = Mode::Ahead, int keptBehind = 0, bool planes = false, bool ownReader = true);
+                  Mode mode = Mode::Ahead, int keptBehind = 0, bool planes = false, bool ownReader = true,
+                  std::shared_ptr<KeptReaders> kept = nullptr);
     // Ends the worker (after the decode it is in) and frees every picture.
     ~ReadAheadLane();
     ReadAheadLane(const ReadAheadLane&) = delete;
@@ -130,7 +134,7 @@ public:
     // Ends the lanes used before but not by the render just done (with several renderers: by none
     // of the last few renders, and then gives what they held back to the system).
     void EndRender();
-    // Ends every lane.
+    // Ends every lane and closes the readers kept.
     void Clear();
 
     std::size_t LaneCount() const;
@@ -157,6 +161,10 @@ private:
 
     // Renders a lane may miss before it ends.
     const std::uint64_t unusedRenders_;
+    // An export's readers of the placements that ended, for the next placements of their files. An
+    // export's clips of one file follow each other; a placement that starts would otherwise open the
+    // file again (and start its decoder's threads) while the render waits for its first picture.
+    const std::shared_ptr<KeptReaders> kept_;
     mutable std::mutex mutex_;
     std::map<LaneKey, Entry> lanes_;
     std::uint64_t render_ = 0;

@@ -28,6 +28,17 @@ public:
         oxel::project::MediaVideoStreamPtr own = stream_->OwnReader();
         return own ? std::make_shared<StreamSource>(std::move(own)) : nullptr;
     }
+    bool ReadsAs(const VideoFrameSource& other) const override {
+        const auto* that = dynamic_cast<const StreamSource*>(&other);
+        if (that == nullptr)
+            return false;
+        const oxel::project::MediaVideoStream& a = *stream_;
+        const oxel::project::MediaVideoStream& b = *that->stream_;
+        return &a == &b ||
+               (a.FileName() == b.FileName() && !a.FileName().empty() && a.FrameRate() == b.FrameRate() &&
+                a.FrameCount() == b.FrameCount() && a.FieldsType() == b.FieldsType() &&
+                a.AspectRatio() == b.AspectRatio() && a.Width() == b.Width() && a.Height() == b.Height());
+    }
     std::wstring SourcePath() const override { return stream_->FileName(); }
 
 private:

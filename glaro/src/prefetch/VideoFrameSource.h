@@ -40,6 +40,9 @@ public:
     // The same frames through a decoder of its own, so that reading one run of them moves no other
     // reader's position; null where the source has none to give (then this one serves).
     virtual std::shared_ptr<VideoFrameSource> OwnReader() const { return nullptr; }
+    // Whether a reader of this source gives other's frames too (the same file with the same rate,
+    // fields, aspect and length), so that a reader done with one may go on for the other.
+    virtual bool ReadsAs(const VideoFrameSource&) const { return false; }
     // The file the frames come from, for the message of a frame that cannot be read; empty when
     // there is none.
     virtual std::wstring SourcePath() const { return {}; }
