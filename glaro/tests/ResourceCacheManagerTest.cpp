@@ -173,6 +173,56 @@ TEST_F(TextureCacheOnGl, AnOnlyReadFrameTextureIsStoredInItsPixelsOrderAndServes
     EXPECT_TRUE(again->StoredInPixelOrder());
 }
 
+// The budget given holds a 1920 x 1088 frame's textures; a larger frame's budget grows with its
+// pixels, so that its frame textures are kept and the next picture is written into the last one's.
+TEST_F(TextureCacheOnGl, TheBudgetGrowsWithTheFrameAndKeepsALargeFramesTextures) {
+    const struct {
+        std::int32_t width, height;
+        std::uint32_t budget;
+    } sizes[] = {{0, 0, 100},       {-3840, 2160, 100}, {1920, 1080, 100}, {1920, 1088, 100},
+                 {2880, 1620, 224}, {3840, 2160, 398},  {1280, 720, 100}};
+    for (const auto& size : sizes) {
+        manager.FitTextureBudgetTo(size.width, size.height);
+        EXPECT_EQ(manager.Textures().Budget(), size.budget) << size.width << " x " << size.height;
+    }
+
+    // Five canvases of a 2880 x 1620 frame (17 MiB each) in use, as a frame's are, past the budget
+    // given: the frame's picture comes after them.
+    constexpr int w = 2880, h = 1620;
+    manager.FitTextureBudgetTo(w, h);
+    std::vector<KtTexturePtr> canvases;
+    for (int i = 0; i < 5; ++i)
+        canvases.push_back(manager.CreateTexture(w, h, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1));
+    const auto picture = [&](std::uint8_t seed) {
+        std::vector<std::uint8_t> bgra(std::size_t(w) * h * 4);
+        for (std::size_t i = 0; i < bgra.size(); ++i)
+            bgra[i] = std::uint8_t(i * 7 + seed + (i >> 12));
+        return bgra;
+    };
+    std::weak_ptr<KtTexture> last;
+    {
+        const std::vector<std::uint8_t> first = picture(1);
+        const KtTexturePtr frame =
+            manager.CreateFrameTexture(w, h, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, first.data(), 1, true);
+        last = frame;
+    }
+    const std::vector<std::uint8_t> second = picture(90);
+    const KtTexturePtr frame =
+        manager.CreateFrameTexture(w, h, GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, second.data(), 1, true);
+    ASSERT_FALSE(last.expired()) << "the first picture's texture was kept";
+    EXPECT_EQ(frame, last.lock()) << "and written again";
+    // Every texel is the second picture's (read back as RGBA).
+    const auto image = glaro::testing::ReadTexture(*frame);
+    std::size_t wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* bgra = second.data() + (std::size_t(y) * w + x) * 4;
+            const std::uint8_t* rgba = image.At(x, y);
+            wrong += rgba[0] != bgra[2] || rgba[1] != bgra[1] || rgba[2] != bgra[0] || rgba[3] != bgra[3];
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
 // A kept frame texture serves only the very picture it was made of; the frame comes in the same
 // buffer each time, as a reader's does.
 TEST_F(TextureCacheOnGl, AKeptFrameTextureServesOnlyTheSamePictureOfItsOwner) {

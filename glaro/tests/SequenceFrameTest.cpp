@@ -257,11 +257,13 @@ protected:
         return record;
     }
 
-    // Renders the frame as the engine does and reads the picture back (its used area).
-    ImageRGBA8 RenderFrame(int downsample = 3) {
-        const std::int32_t status =
-            scene->Render(Canvas::Create(scene->width, scene->height, 1000), {ListOf(scene)}, 0, nullptr,
-                          *renderer, downsample, 1.0f, LightList(), nullptr);
+    // Renders the frame as the engine does and reads the picture back (its used area). The size
+    // canvas is made here unless given.
+    ImageRGBA8 RenderFrame(int downsample = 3, CanvasPtr sizeCanvas = nullptr) {
+        if (!sizeCanvas)
+            sizeCanvas = Canvas::Create(scene->width, scene->height, 1000);
+        const std::int32_t status = scene->Render(sizeCanvas, {ListOf(scene)}, 0, nullptr, *renderer,
+                                                  downsample, 1.0f, LightList(), nullptr);
         EXPECT_EQ(status, 0);
         const CanvasPtr& source = renderer->pingPong->Source();
         const ImageRGBA8 whole = ReadTexture(*source->Texture());
@@ -483,6 +485,39 @@ TEST_F(SequenceFrame, LargeSequencesUseCanvasesOfTheMaximumSize) {
     EXPECT_EQ(plugin->calls[0].outgoing.allocatedWidth, 3840);
     EXPECT_EQ(plugin->calls[0].outgoing.allocatedHeight, 2160);
     EXPECT_EQ(plugin->calls[0].outgoing.width, 3840);
+}
+
+TEST_F(SequenceFrame, AnExportFrameLargerThanTheViewersKeepsItsCanvasesInTheCache) {
+    // At 2880 x 1620 the ping-pong's canvases and two of the frame's four fill the budget given for
+    // 1920 x 1088: the others would be made and cleared anew for every frame.
+    UseSequence(2880, 1620, 2880, 1620);
+    renderer->renderSettings->exportFlag = 1;
+    plugin->readPictures = false;
+    plugin->crossFade = true;
+    AddSingle(Clip(kGrey, 2880, 1620));
+    AddTransition(Clip(kRed, 2880, 1620), Clip(kBlue, 1440, 810, 720, 405, 0.75f));
+    static int allocations = 0;
+    glaro::testing::GlApiPatch patch;
+    patch.Table().TexImage2D = [](GLenum target, GLint level, GLint format, GLsizei w, GLsizei h,
+                                  GLint border, GLenum order, GLenum type, const void* pixels) {
+        ++allocations;
+        glaro::testing::RealGl().TexImage2D(target, level, format, w, h, border, order, type, pixels);
+    };
+    // The first frame's textures are new; the second's are the first's, drawn over again.
+    const CanvasPtr size = Canvas::Create(scene->width, scene->height, 1000);
+    allocations = 0;
+    const ImageRGBA8 first = RenderFrame(3, size);
+    EXPECT_GT(allocations, 0);
+    allocations = 0;
+    plugin->calls.clear();
+    const ImageRGBA8 second = RenderFrame(3, size);
+    EXPECT_EQ(allocations, 0) << "textures made for the second frame";
+    ASSERT_EQ(plugin->calls.size(), 1u);
+    EXPECT_EQ(plugin->calls[0].outgoing.allocatedWidth, 2880);
+    EXPECT_EQ(second.width, 2880);
+    EXPECT_TRUE(second.data == first.data) << "the frame drawn over kept textures is the same bytes";
+    // The red clip 30 % of the way out over the grey, beside the blue rectangle coming in.
+    EXPECT_PIXEL_NEAR(second, 100, 100, {216, 38, 38, 255}, 3);
 }
 
 TEST_F(SequenceFrame, GoldenCrossFadeOverABackground) {

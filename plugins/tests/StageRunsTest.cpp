@@ -9,6 +9,7 @@
 #include <core/YuvPlanesPass.h>
 
 #include "EngineTestSupport.h"
+#include "ToolMedia.h"
 
 #include <glaro/AbstractGlaroContext.h>
 #include <glaro/Glaro.h>
@@ -22,6 +23,7 @@
 #include <project/FontCache.h>
 #include <project/ImageAsset.h>
 #include <project/Mask.h>
+#include <project/MediaManager.h>
 #include <project/Project.h>
 #include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>
@@ -41,6 +43,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -810,6 +813,129 @@ TEST_F(StageRuns, ADissolvesSidesPutTheirInputsThroughTheirRunsInThePlanesPass) 
         // Not one side alone: the frame holds both pictures.
         EXPECT_GT(*std::max_element(drawn.begin(), drawn.begin() + kWidth * kHeight) -
                       *std::min_element(drawn.begin(), drawn.begin() + kWidth * kHeight),
+                  50);
+    }
+}
+
+// A clip decoded as its planes whose picture only the last run of its effects reads, left to the
+// planes pass (a lone clip's run, a dissolve side's), is never drawn from its planes: the pass reads
+// the planes and converts them as that draw would, to its 8-bit code values, before the stages and
+// the mix. Its planes are those of the picture drawn and read, code for code, at a width of whole
+// luma texels and at one that is not (its chroma planes of odd size). A picture
+// that anything else reads first (a module without a stage, or no run at all) is drawn as ever.
+TEST_F(StageRuns, AFrameDecodedAsPlanesIsReadAsItsPlanesWhereOnlyItsLastRunReadsIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // 4:2:0 clips of Debian's ffmpeg: one at the tests' size, one whose width is no whole number of
+    // luma texels and whose chroma planes are of odd size (libx264 takes no odd 4:2:0 picture).
+    const auto write = [&](const std::string& name, const std::string& source, int width, int height) {
+        const std::string path = folder.filePath(QString::fromStdString(name)).toStdString();
+        std::string errors;
+        EXPECT_TRUE(mediatest::RunFfmpegTool(
+            {"-f", "lavfi", "-i",
+             source + "=s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=25:d=2", "-c:v",
+             "libx264", "-qp", "0", "-pix_fmt", "yuv420p", path},
+            &errors))
+            << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
+        return QString::fromStdString(path);
+    };
+    const QString even = write("even.mp4", "testsrc2", kWidth, kHeight);
+    const QString evenOther = write("even-other.mp4", "rgbtestsrc", kWidth, kHeight);
+    const QString odd = write("odd.mp4", "testsrc2", 46, 18);
+    const QString oddOther = write("odd-other.mp4", "rgbtestsrc", 46, 18);
+    const struct {
+        const char* name;
+        bool dissolve, oddSize;
+        std::vector<Effect> outgoing, incoming;
+        // Pictures the planes pass read as their planes, and runs left to it.
+        std::uint64_t pictures, runs;
+    } cases[] = {
+        {"a lone clip's run", false, false, {kBrightness, kHues}, {}, 1, 1},
+        {"a lone clip's run reading the position", false, false, {kBrightness, kNoise}, {}, 1, 1},
+        {"a lone clip's run at an odd size", false, true, {kHues}, {}, 1, 1},
+        {"a lone clip without effects", false, false, {}, {}, 0, 0},
+        {"a lone clip's run after a module without a stage", false, false, {kEmboss, kHues}, {}, 0, 1},
+        {"a lone clip's module without a stage last", false, false, {kHues, kEmboss}, {}, 0, 0},
+        {"a run on each side of a dissolve", true, false, {kBrightness, kHues}, {kHues}, 2, 2},
+        {"a run on the incoming side alone", true, false, {}, {kHues}, 1, 1},
+        {"a run on each side at an odd size", true, true, {kHues}, {kBrightness}, 2, 2},
+        {"no effects on either side", true, false, {}, {}, 0, 0},
+        {"the outgoing side's module without a stage last",
+         true,
+         false,
+         {kHues, kEmboss},
+         {kBrightness},
+         1,
+         1},
+    };
+    const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT709, false};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = c.oddSize ? 46 : kWidth, height = c.oddSize ? 18 : kHeight;
+        const auto sequence = NewSequence(50);
+        sequence->Settings().SetWidth(width);
+        sequence->Settings().SetHeight(height);
+        const oxel::project::VideoTrackPtr& track = sequence->VideoTracks()[0];
+        const auto addClip = [&](const QString& path, int start, int end,
+                                 const std::vector<Effect>& effects) {
+            const auto media = host.CurrentProject()->Media().CreateMediaAsset(path.toStdWString());
+            EXPECT_EQ(media->MediaFileStatus(), 0);
+            host.CurrentProject()->Assets().AddAsset(media);
+            const auto clip = oxel::project::VisualObject::Create(media, sequence);
+            track->Objects().Insert(clip, start);
+            clip->SetEndFrame(end);
+            clip->SetParentTrackID(track->ID());
+            media->AddInstance(oxel::project::AssetInstanceWeakPtr(clip));
+            for (const Effect& e : effects) {
+                auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
+                instance->SetParent(clip->ID(), sequence->ID());
+                for (const auto& [key, value] : e.values)
+                    instance->Properties().SetStaticValue(key, value);
+                clip->AddEffect(instance);
+            }
+            return clip;
+        };
+        const oxel::project::VisualObjectPtr from = addClip(c.oddSize ? odd : even, 0, 25, c.outgoing);
+        if (c.dissolve) {
+            const oxel::project::VisualObjectPtr to =
+                addClip(c.oddSize ? oddOther : evenOther, 25, 50, c.incoming);
+            const auto transition = oxel::project::Transition::Create(host.Plugin(L"Cross Dissolve"));
+            transition->SetRelativeStartFrame(-5);
+            transition->SetLength(10);
+            transition->SetFromObject(from->ID());
+            transition->SetToObject(to->ID());
+            from->SetOutgoingTransition(transition);
+            to->SetIncomingTransition(transition);
+        }
+        const auto engine = NewEngine();
+        oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+        renderer.renderSettings->planeVideoFrames = true;
+        engine->BeginExport();
+        oxel::glaro::FrameReadBack ring(1);
+        const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(width, height);
+        const auto planes = [&](bool fromPlanes, std::uint64_t pictures, std::uint64_t runs) {
+            SCOPED_TRACE(fromPlanes ? "read from the planes" : "drawn from the planes");
+            renderer.renderSettings->planePicturesIntoPlanes = fromPlanes;
+            const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+            const std::uint64_t decoded = renderer.videoFramesFromPlanes;
+            std::vector<std::uint8_t> out(size, 0xEE);
+            engine->StartRenderFrame(sequence, 23, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, width,
+                                     height, format, ring);
+            engine->FinishRenderFrame(ring, size, out.data());
+            EXPECT_EQ(renderer.effectCensus.picturesLeftForPlanes - before.picturesLeftForPlanes, pictures);
+            EXPECT_EQ(renderer.effectCensus.runsLeftForPlanes - before.runsLeftForPlanes, runs);
+            EXPECT_EQ(renderer.videoFramesFromPlanes - decoded, c.dissolve ? 2u : 1u);
+            return out;
+        };
+        const std::vector<std::uint8_t> read = planes(true, c.pictures, c.runs);
+        const std::vector<std::uint8_t> drawn = planes(false, 0, c.runs);
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        ASSERT_EQ(read.size(), drawn.size());
+        EXPECT_EQ(WorstDifference(read, drawn), 0);
+        // A picture, not a flat colour: the planes were read where they lie.
+        EXPECT_GT(*std::max_element(drawn.begin(), drawn.begin() + width * height) -
+                      *std::min_element(drawn.begin(), drawn.begin() + width * height),
                   50);
     }
 }

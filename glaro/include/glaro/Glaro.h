@@ -45,7 +45,8 @@ enum AspectMode : std::int32_t { AspectSquare = 0, AspectWiden = 1 };
 
 // What the effect loops of every engine in the process have drawn since it started: the modules' own
 // passes, the engine's fused passes and the stages they ran, the clears of the effects' targets, and
-// the runs and transition mixes left for the planes pass to make. For the benchmarks, which print them
+// the runs and transition mixes left for the planes pass to make, and the video frames whose draw from
+// their decoded planes that pass made instead. For the benchmarks, which print them
 // per frame beside the GL calls.
 struct EffectCounts {
     std::uint64_t modulePasses = 0;
@@ -55,6 +56,7 @@ struct EffectCounts {
     std::uint64_t runsLeftForPlanes = 0;
     std::uint64_t mixesLeftForPlanes = 0;
     std::uint64_t runsInBlend = 0;
+    std::uint64_t picturesLeftForPlanes = 0;
 };
 
 class GLARO_API Glaro {

@@ -10,7 +10,8 @@ namespace oxel::glaro::lib {
 using namespace kcore::gl;
 
 ResourceCacheManager::ResourceCacheManager(std::uint32_t textureBudget, std::uint32_t renderBufferBudget)
-    : renderBufferCache_(std::make_shared<RenderBufferCache>(renderBufferBudget)),
+    : textureBudget_(textureBudget),
+      renderBufferCache_(std::make_shared<RenderBufferCache>(renderBufferBudget)),
       textureCache_(std::make_shared<TextureCache>(textureBudget)) {}
 
 namespace {
@@ -162,6 +163,16 @@ void ResourceCacheManager::DropExportEntries() {
     textureCache_->ReleaseEntries(true, 1);
     renderBufferCache_->ReleaseEntries(true, 1);
     textureTable_.clear();
+}
+
+void ResourceCacheManager::FitTextureBudgetTo(std::int32_t width, std::int32_t height) {
+    constexpr std::uint64_t kBudgetedPixels = std::uint64_t(1920) * 1088;
+    const std::uint64_t pixels = width > 0 && height > 0 ? std::uint64_t(width) * std::uint64_t(height) : 0;
+    std::uint64_t budget = textureBudget_;
+    if (pixels > kBudgetedPixels)
+        budget =
+            std::min<std::uint64_t>((budget * pixels + kBudgetedPixels - 1) / kBudgetedPixels, UINT32_MAX);
+    textureCache_->SetBudget(static_cast<std::uint32_t>(budget));
 }
 
 void ResourceCacheManager::SetExportMark(std::uint32_t mark) {

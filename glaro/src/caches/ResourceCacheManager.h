@@ -97,6 +97,13 @@ public:
     // another owner still holds it (its next user clears it).
     void KeepLightMap(kcore::gl::KtTexturePtr texture);
 
+    // Fits the texture budget to frames of width x height (the ping-pong's size): the budget given
+    // holds the canvases and pictures a 1920 x 1088 frame works with, so a larger frame has it grown
+    // by as much as its pixels are more. Beyond the budget every texture a frame asks for is made
+    // and cleared anew, and at 2160 lines the ping-pong's own canvases alone fill the budget given.
+    // Any other size gives the budget given. Entries beyond a smaller budget stay until released.
+    void FitTextureBudgetTo(std::int32_t width, std::int32_t height);
+
     // Empties every slot of both pools, the kept light map and the texture table; resources in use
     // elsewhere live on with their other owners.
     void Purge();
@@ -113,6 +120,7 @@ private:
     void Upload(const kcore::gl::KtTexturePtr& texture, std::int32_t width, std::int32_t height,
                 std::uint32_t format, std::uint32_t type, const void* pixels);
 
+    std::uint32_t textureBudget_;
     std::shared_ptr<RenderBufferCache> renderBufferCache_;
     std::shared_ptr<TextureCache> textureCache_;
     std::unordered_map<std::uint32_t, kcore::gl::KtTexturePtr> textureTable_;

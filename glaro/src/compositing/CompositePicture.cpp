@@ -162,6 +162,9 @@ void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& 
     // for texel (filter 0, below), multisampled or not: the program runs once a pixel, whose samples
     // all take its one texel.
     const RunLeftForBlend* run = RunLeftInto(*pingPong->Source()->Texture());
+    // The composite reads the run's input itself: one left undrawn from its planes is drawn first.
+    if (run && run->planes)
+        run->planes->Draw();
     // A blend program draws into the ping-pong's target, filled with the destination first unless a
     // multisample buffer takes the draw. Where that target is the run's input, the picture's texture,
     // which the run left unwritten, takes the fill and the draw in its place if it is the target's

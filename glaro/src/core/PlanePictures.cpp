@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace oxel::glaro::lib {
 
@@ -24,31 +25,47 @@ const char* const kVertexSource = "in vec4 in_Position;\n"
 // chroma replication of the packed conversion), so neither filtering nor texture size moves a
 // sample, and computes in the packed conversion's own fixed point: its code values, which a float
 // target holds as an 8-bit upload would have given them.
-const char* const kFragmentSource =
-    "uniform sampler2D lumaPlane;\n"
-    "uniform sampler2D cbPlane;\n"
-    "uniform sampler2D crPlane;\n"
-    "uniform ivec2 lumaWeights;\n"
-    "uniform ivec4 chromaWeights;\n"
-    "uniform ivec2 chromaShift;\n"
-    "uniform int lastRow;\n"
-    "int Sample(sampler2D plane, ivec2 at)\n"
+const char* const kPlaneColourSource =
+    "int PlaneSample(sampler2D plane, ivec2 at)\n"
     "{\n"
     "\treturn int(texelFetch(plane, at, 0).r * 255.0 + 0.5);\n"
     "}\n"
-    "void main()\n"
+    "ivec3 PlaneCodesColour(int luma, int cb, int cr, ivec2 lumaWeights, ivec4 chromaWeights)\n"
     "{\n"
-    "\tivec2 luma = ivec2(gl_FragCoord.xy);\n"
-    "\tluma.y = lastRow - luma.y;\n"
-    "\tivec2 chroma = ivec2(luma.x >> chromaShift.x, luma.y >> chromaShift.y);\n"
-    "\tint y = (((Sample(lumaPlane, luma) << 3) - lumaWeights.y) * lumaWeights.x) >> 16;\n"
-    "\tint u = (Sample(cbPlane, chroma) << 3) - 1024;\n"
-    "\tint v = (Sample(crPlane, chroma) << 3) - 1024;\n"
+    "\tint y = (((luma << 3) - lumaWeights.y) * lumaWeights.x) >> 16;\n"
+    "\tint u = (cb << 3) - 1024;\n"
+    "\tint v = (cr << 3) - 1024;\n"
     "\tivec3 rgb = ivec3(y + ((v * chromaWeights.x) >> 16),\n"
     "\t                  y + ((u * chromaWeights.z) >> 16) + ((v * chromaWeights.w) >> 16),\n"
     "\t                  y + ((u * chromaWeights.y) >> 16));\n"
-    "\tgl_FragColor = vec4(vec3(clamp(rgb, 0, 255)) / 255.0, 1.0);\n"
-    "}";
+    "\treturn clamp(rgb, 0, 255);\n"
+    "}\n"
+    "ivec3 PlaneColour(sampler2D luma, sampler2D cb, sampler2D cr, ivec2 at, ivec2 lumaWeights,\n"
+    "                  ivec4 chromaWeights, ivec2 chromaShift)\n"
+    "{\n"
+    "\tivec2 chroma = ivec2(at.x >> chromaShift.x, at.y >> chromaShift.y);\n"
+    "\treturn PlaneCodesColour(PlaneSample(luma, at), PlaneSample(cb, chroma), PlaneSample(cr, chroma),\n"
+    "\t                        lumaWeights, chromaWeights);\n"
+    "}\n";
+
+std::string FragmentSource() {
+    return std::string("uniform sampler2D lumaPlane;\n"
+                       "uniform sampler2D cbPlane;\n"
+                       "uniform sampler2D crPlane;\n"
+                       "uniform ivec2 lumaWeights;\n"
+                       "uniform ivec4 chromaWeights;\n"
+                       "uniform ivec2 chromaShift;\n"
+                       "uniform int lastRow;\n") +
+           kPlaneColourSource +
+           "void main()\n"
+           "{\n"
+           "\tivec2 luma = ivec2(gl_FragCoord.xy);\n"
+           "\tluma.y = lastRow - luma.y;\n"
+           "\tivec3 rgb = PlaneColour(lumaPlane, cbPlane, crPlane, luma, lumaWeights, chromaWeights, "
+           "chromaShift);\n"
+           "\tgl_FragColor = vec4(vec3(rgb) / 255.0, 1.0);\n"
+           "}";
+}
 
 // The caller's framebuffer, viewport, active unit and the textures of units 0 to 2, given back when
 // it goes. They are asked of GL, not of the state record: an effect module binds through a GL table
@@ -92,7 +109,7 @@ int ChromaSize(int size, int shift) {
 } // namespace
 
 PlanePictureDraw::PlanePictureDraw(bool log)
-    : program_(std::make_shared<KtShaderProgram>(kVertexSource, kFragmentSource, log)),
+    : program_(std::make_shared<KtShaderProgram>(kVertexSource, FragmentSource(), log)),
       frameBuffer_(std::make_shared<KtFrameBuffer>()) {
     const GlApi& gl = Gl();
     program_->BindAttribLocation(0, "in_Position");
@@ -122,53 +139,139 @@ bool PlanePictureDraw::Drawable(const kstw::media::KtFramePlanes& planes) {
     return true;
 }
 
-void PlanePictureDraw::Draw(const kstw::media::KtFramePlanes& planes, const KtTexturePtr& target,
-                            bool clearRest, ResourceCacheManager& caches, ShaderManager& shaders) {
+UploadedPlanes PlanePictureDraw::Upload(const kstw::media::KtFramePlanes& planes,
+                                        ResourceCacheManager& caches) {
     const GlApi& gl = Gl();
     const int w = planes.width;
     const int h = planes.height;
     const int sizes[3][2] = {{w, h},
                              {ChromaSize(w, planes.chromaShiftX), ChromaSize(h, planes.chromaShiftY)},
                              {ChromaSize(w, planes.chromaShiftX), ChromaSize(h, planes.chromaShiftY)}};
-    const CallersBindings callers;
-
+    GLint activeUnit = GL_TEXTURE0;
+    GLint bound[3] = {0, 0, 0};
+    gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    for (int i = 0; i < 3; ++i) {
+        gl.ActiveTexture(GL_TEXTURE0 + GLenum(i));
+        gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound[i]);
+    }
+    UploadedPlanes uploaded;
+    uploaded.weights = planes.weights;
+    uploaded.chromaShiftX = planes.chromaShiftX;
+    uploaded.chromaShiftY = planes.chromaShiftY;
+    uploaded.width = w;
+    uploaded.height = h;
     // All three are made before any is bound: making a texture binds and unbinds it on the active
     // unit.
-    std::array<KtTexturePtr, 3> textures;
     for (int i = 0; i < 3; ++i)
-        textures[i] =
+        uploaded.textures[std::size_t(i)] =
             caches.CreateTexture(sizes[i][0], sizes[i][1], GL_R8, 1, GL_RED, GL_UNSIGNED_BYTE, nullptr, 1);
     // The decoder's rows are padded: they are read in place, stride apart, with no copy.
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int i = 0; i < 3; ++i) {
         gl.PixelStorei(GL_UNPACK_ROW_LENGTH, planes.stride[i]);
         gl.ActiveTexture(GL_TEXTURE0 + GLenum(i));
-        gl.BindTexture(GL_TEXTURE_2D, textures[i]->Id());
+        gl.BindTexture(GL_TEXTURE_2D, uploaded.textures[std::size_t(i)]->Id());
         gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, sizes[i][0], sizes[i][1], GL_RED, GL_UNSIGNED_BYTE,
                          planes.data[i]);
     }
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (int i = 2; i >= 0; --i) {
+        gl.ActiveTexture(GL_TEXTURE0 + GLenum(i));
+        gl.BindTexture(GL_TEXTURE_2D, GLuint(bound[i]));
+    }
+    gl.ActiveTexture(GLenum(activeUnit));
+    return uploaded;
+}
 
+void PlanePictureDraw::Draw(const kstw::media::KtFramePlanes& planes, const KtTexturePtr& target,
+                            bool clearRest, ResourceCacheManager& caches, ShaderManager& shaders) {
+    Draw(Upload(planes, caches), target, clearRest, shaders);
+}
+
+void PlanePictureDraw::Draw(const UploadedPlanes& planes, const KtTexturePtr& target, bool clearRest,
+                            ShaderManager& shaders) {
+    const GlApi& gl = Gl();
+    const CallersBindings callers;
+    for (int i = 0; i < 3; ++i) {
+        gl.ActiveTexture(GL_TEXTURE0 + GLenum(i));
+        gl.BindTexture(GL_TEXTURE_2D, planes.textures[std::size_t(i)]->Id());
+    }
     frameBuffer_->Bind();
     frameBuffer_->AttachTexture(target, GL_COLOR_ATTACHMENT0_EXT);
     if (clearRest) {
         const ScopedClearColour transparent(0.0f, 0.0f, 0.0f, 0.0f);
         gl.Clear(GL_COLOR_BUFFER_BIT);
     }
-    gl.Viewport(0, 0, w, h);
+    gl.Viewport(0, 0, planes.width, planes.height);
     shaders.UseProgram(program_);
     const std::array<int, 6>& weights = planes.weights;
     gl.Uniform2i(lumaWeights_, weights[0], weights[1]);
     gl.Uniform4i(chromaWeights_, weights[2], weights[3], weights[4], weights[5]);
     gl.Uniform2i(chromaShift_, planes.chromaShiftX, planes.chromaShiftY);
-    gl.Uniform1i(lastRow_, h - 1);
+    gl.Uniform1i(lastRow_, planes.height - 1);
     {
         const ScopedBlend opaque(std::nullopt);
         DrawTexturedQuad(TexturedQuad{-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f});
     }
     shaders.ReleaseProgram();
     frameBuffer_->DetachTexture(GL_COLOR_ATTACHMENT0_EXT);
+}
+
+const std::string& PlaneColourSource() {
+    static const std::string source = kPlaneColourSource;
+    return source;
+}
+
+void PlanePictureLeft::Draw() {
+    if (draw_)
+        std::exchange(draw_, nullptr)();
+}
+
+namespace {
+
+thread_local const void* t_pictureOwner = nullptr;
+thread_local PlanePictureLeftPtr t_pictureLeft;
+
+} // namespace
+
+PlanePictureMayStayUndrawn::PlanePictureMayStayUndrawn(const void* owner) : outer_(t_pictureOwner) {
+    // A picture an outer scope left is one this scope's draws may read.
+    DrawLeftPlanePicture();
+    t_pictureOwner = owner;
+}
+
+PlanePictureMayStayUndrawn::~PlanePictureMayStayUndrawn() {
+    try {
+        DrawLeftPlanePicture();
+    } catch (...) {
+        // Unwinding already, or the draw failed: the frame is failing either way, the scope still ends.
+        t_pictureLeft.reset();
+    }
+    t_pictureOwner = outer_;
+}
+
+bool LeavePlanePicture(const void* owner, PlanePictureLeftPtr left) {
+    if (!owner || owner != t_pictureOwner || t_pictureLeft || !left)
+        return false;
+    t_pictureLeft = std::move(left);
+    return true;
+}
+
+const PlanePictureLeftPtr& PlanePictureLeftInto(const KtTexture& picture) {
+    static const PlanePictureLeftPtr none;
+    return t_pictureLeft && &t_pictureLeft->Picture() == &picture ? t_pictureLeft : none;
+}
+
+PlanePictureLeftPtr TakePlanePictureLeft(const KtTexture& picture) {
+    if (!PlanePictureLeftInto(picture))
+        return nullptr;
+    return std::exchange(t_pictureLeft, nullptr);
+}
+
+void DrawLeftPlanePicture() {
+    if (PlanePictureLeftPtr left = std::exchange(t_pictureLeft, nullptr))
+        left->Draw();
 }
 
 } // namespace oxel::glaro::lib

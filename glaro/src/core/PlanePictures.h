@@ -10,12 +10,35 @@
 
 #include <media/KtFramePlanes.h>
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace oxel::glaro::lib {
 
 class ResourceCacheManager;
 class ShaderManager;
+
+// Decoded planes uploaded, one texture each, with the weights and the chroma shift their conversion
+// takes.
+struct UploadedPlanes {
+    std::array<kcore::gl::KtTexturePtr, 3> textures;
+    std::array<int, 6> weights{};
+    int chromaShiftX = 1;
+    int chromaShiftY = 1;
+    int width = 0;
+    int height = 0;
+};
+
+// GLSL defining ivec3 PlaneColour(sampler2D luma, sampler2D cb, sampler2D cr, ivec2 at,
+// ivec2 lumaWeights, ivec4 chromaWeights, ivec2 chromaShift): the 8-bit colour of the picture's
+// pixel at (x, y), its row y counted from the top; and ivec3 PlaneCodesColour(int luma, int cb,
+// int cr, ivec2 lumaWeights, ivec4 chromaWeights), the same from the pixel's three code values
+// fetched. The draw's own arithmetic, so that a pass that reads the planes instead of the drawn
+// picture gets its code values.
+const std::string& PlaneColourSource();
 
 class PlanePictureDraw {
 public:
@@ -32,6 +55,10 @@ public:
     // afterwards.
     void Draw(const kstw::media::KtFramePlanes& planes, const kcore::gl::KtTexturePtr& target, bool clearRest,
               ResourceCacheManager& caches, ShaderManager& shaders);
+    // The two halves of Draw: the upload, and the draw of planes uploaded.
+    UploadedPlanes Upload(const kstw::media::KtFramePlanes& planes, ResourceCacheManager& caches);
+    void Draw(const UploadedPlanes& planes, const kcore::gl::KtTexturePtr& target, bool clearRest,
+              ShaderManager& shaders);
 
     // Whether the planes can be drawn: a positive size, chroma subsampled by at most 2 each way,
     // and rows no shorter than the picture's.
@@ -45,5 +72,53 @@ private:
     std::int32_t lastRow_ = -1;
     kcore::gl::KtFrameBufferPtr frameBuffer_;
 };
+
+// A bound video frame whose picture is its planes uploaded, the draw that converts them into the
+// picture's texture put off: a planes pass that reads the frame through a run of stages (or a mix of
+// sides) converts the planes itself, and the picture is never drawn. Whatever else reads the picture
+// draws it first (Draw), once.
+class PlanePictureLeft {
+public:
+    PlanePictureLeft(UploadedPlanes planes, kcore::gl::KtTexturePtr picture, std::function<void()> draw)
+        : planes_(std::move(planes)), picture_(std::move(picture)), draw_(std::move(draw)) {}
+    PlanePictureLeft(const PlanePictureLeft&) = delete;
+    PlanePictureLeft& operator=(const PlanePictureLeft&) = delete;
+
+    const UploadedPlanes& Planes() const { return planes_; }
+    const kcore::gl::KtTexture& Picture() const { return *picture_; }
+    // Draws the picture unless it is drawn.
+    void Draw();
+
+private:
+    UploadedPlanes planes_;
+    kcore::gl::KtTexturePtr picture_;
+    std::function<void()> draw_;
+};
+
+using PlanePictureLeftPtr = std::shared_ptr<PlanePictureLeft>;
+
+// While it lives on the render thread, `owner`'s bound frame may be left undrawn (LeavePlanePicture);
+// whatever is still left when it ends is drawn then, for whoever reads the picture after.
+class PlanePictureMayStayUndrawn {
+public:
+    explicit PlanePictureMayStayUndrawn(const void* owner);
+    ~PlanePictureMayStayUndrawn();
+    PlanePictureMayStayUndrawn(const PlanePictureMayStayUndrawn&) = delete;
+    PlanePictureMayStayUndrawn& operator=(const PlanePictureMayStayUndrawn&) = delete;
+
+private:
+    const void* outer_;
+};
+
+// Leaves `owner`'s picture undrawn; false, with nothing kept, when no PlanePictureMayStayUndrawn of
+// this thread waits for that owner or a picture is left already.
+bool LeavePlanePicture(const void* owner, PlanePictureLeftPtr left);
+// The picture left undrawn into `picture`, or null.
+const PlanePictureLeftPtr& PlanePictureLeftInto(const kcore::gl::KtTexture& picture);
+// Hands the picture left into `picture` to the caller, which either reads the planes itself or draws
+// it before anything reads the picture; null when none is left there.
+PlanePictureLeftPtr TakePlanePictureLeft(const kcore::gl::KtTexture& picture);
+// Draws the picture left on this thread, if one is.
+void DrawLeftPlanePicture();
 
 } // namespace oxel::glaro::lib

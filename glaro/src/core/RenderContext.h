@@ -74,6 +74,9 @@ struct EffectCensus {
     // Fused runs drawn by the layer's composite from their input, in place of a pass of their own
     // (fusedStages counts their stages too).
     std::uint64_t runsInBlend = 0;
+    // Video frames bound from their decoded planes whose draw into a picture was left undrawn: the
+    // planes pass reads the planes of the run or the transition side left to it.
+    std::uint64_t picturesLeftForPlanes = 0;
 };
 
 // Counts n more of one field in a renderer's census and in the process's, which adds up the work of

@@ -108,6 +108,10 @@ struct RenderSettings {
     // the draw that puts it into the source or its own texture (PlanePictureDraw), not by the reader
     // into packed rows. PlaneVideoFramesWanted(); a test switches it either way.
     bool planeVideoFrames = PlaneVideoFramesWanted();
+    // A video frame bound from its planes whose picture only the last run of its effects reads, left
+    // to the planes pass (a lone clip's, a transition side's), is not drawn: the pass converts the
+    // planes itself (PlanePictureLeft). On; a test switches it off to draw the picture and read it.
+    bool planePicturesIntoPlanes = true;
     // A transition side whose clip covers its canvas texel for texel shows the clip's finished
     // picture instead of a clear and a copy of it (VisualObjectTransition). On; a test switches it off.
     bool lendCoveringSides = true;

@@ -7,6 +7,7 @@
 // as its own pass would have drawn it.
 
 #include <core/PixelStages.h>
+#include <core/PlanePictures.h>
 #include <glaro/gl/KtTexture.h>
 
 #include <functional>
@@ -24,6 +25,9 @@ struct RunLeftForBlend {
     kcore::gl::KtTexturePtr input;
     StageRun run;
     float positionScale[2] = {1.0f, 1.0f};
+    // The input's own draw from decoded planes, where that too was left undrawn: whoever reads the
+    // input draws it first (the run's draw does), a planes pass may read the planes instead.
+    PlanePictureLeftPtr planes;
 };
 
 // While it lives, the last run of `owner`'s effects may be left for the composite. Whatever is still

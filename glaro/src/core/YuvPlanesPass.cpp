@@ -71,30 +71,104 @@ uniform vec2 positionScale;
 vec4 Unpacked(uint texel) {
     return vec4((uvec4(texel) >> uvec4(0u, 8u, 16u, 24u)) & 255u) * (1.0 / 255.0);
 }
+#if defined(LOWER_PLANES) || defined(UPPER_PLANES)
+// Four texels of a picture row from its decoded planes, as their draw into the picture gives them:
+// their code values, alpha opaque, unpacked as the row copy's are. Row `row` of the picture (bottom
+// first) is the planes' row lastRow - row; texel i is that of column 4t + min(i, last). With
+// halfChroma (chroma sited every second column) the pixel pairs share their chroma fetches: the
+// software rasteriser's fetches cost the pass most.
+void PlanesQuad(sampler2D luma, sampler2D cb, sampler2D cr, ivec2 lumaWeights, ivec4 chromaWeights,
+                ivec2 shift, bool halfChroma, int lastRow, int t, int last, int row, out vec4 texels[4]) {
+    int y = lastRow - row;
+    int chromaRow = y >> shift.y;
+    int codes[4], cbs[4], crs[4];
+    for (int i = 0; i < 4; ++i)
+        codes[i] = PlaneSample(luma, ivec2(4 * t + min(i, last), y));
+    if (halfChroma) {
+        ivec2 first = ivec2(2 * t, chromaRow), second = ivec2((4 * t + min(2, last)) >> 1, chromaRow);
+        cbs[0] = PlaneSample(cb, first);
+        crs[0] = PlaneSample(cr, first);
+        cbs[2] = PlaneSample(cb, second);
+        crs[2] = PlaneSample(cr, second);
+        cbs[1] = cbs[0];
+        crs[1] = crs[0];
+        cbs[3] = cbs[2];
+        crs[3] = crs[2];
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            ivec2 at = ivec2((4 * t + min(i, last)) >> shift.x, chromaRow);
+            cbs[i] = PlaneSample(cb, at);
+            crs[i] = PlaneSample(cr, at);
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        texels[i] = vec4(vec3(PlaneCodesColour(codes[i], cbs[i], crs[i], lumaWeights, chromaWeights)), 255.0) *
+                    (1.0 / 255.0);
+}
+#endif
+#if defined(LOWER_PLANES)
+uniform sampler2D lowerLuma, lowerCb, lowerCr;
+uniform ivec2 lowerLumaWeights;
+uniform ivec4 lowerChromaWeights;
+uniform ivec2 lowerShift;
+uniform int lowerLastRow;
+#endif
+#if defined(UPPER_PLANES)
+uniform sampler2D upperLuma, upperCb, upperCr;
+uniform ivec2 upperLumaWeights;
+uniform ivec4 upperChromaWeights;
+uniform ivec2 upperShift;
+uniform int upperLastRow;
+#endif
 void Quad(int t, int y, out vec3 pixels[4]) {
     int row = Row(y);
     int at = row * quadsPerRow + t;
+#if !defined(LOWER_PLANES)
     uvec4 lower = texelFetch(picture, at);
-#if defined(PAIR_MIX)
+#endif
+#if defined(PAIR_MIX) && !defined(UPPER_PLANES)
     uvec4 upper = texelFetch(upperPicture, at);
 #endif
     int last = pictureSize.x - 1 - 4 * t;
+#if defined(LOWER_PLANES)
+    vec4 lowerTexels[4];
+    PlanesQuad(lowerLuma, lowerCb, lowerCr, lowerLumaWeights, lowerChromaWeights, lowerShift,
+               lowerShift.x == 1, lowerLastRow, t, last, row, lowerTexels);
+#endif
+#if defined(UPPER_PLANES)
+    vec4 upperTexels[4];
+    PlanesQuad(upperLuma, upperCb, upperCr, upperLumaWeights, upperChromaWeights, upperShift,
+               upperShift.x == 1, upperLastRow, t, last, row, upperTexels);
+#endif
     if (last < 3) {
+#if !defined(LOWER_PLANES)
         lower = uvec4(lower.x, lower[min(1, last)], lower[min(2, last)], lower[min(3, last)]);
-#if defined(PAIR_MIX)
+#endif
+#if defined(PAIR_MIX) && !defined(UPPER_PLANES)
         upper = uvec4(upper.x, upper[min(1, last)], upper[min(2, last)], upper[min(3, last)]);
 #endif
     }
     for (int i = 0; i < 4; ++i) {
-        vec2 position = (vec2(float(4 * t + min(i, last)), float(row)) + 0.5) * positionScale;
-#if defined(TWO_MIX)
-        pixels[i] = PairMix(Unpacked(lower[i]), Unpacked(upper[i]), position).rgb;
+        int x = 4 * t + min(i, last);
+        vec2 position = (vec2(float(x), float(row)) + 0.5) * positionScale;
+#if defined(LOWER_PLANES)
+        vec4 lowerTexel = lowerTexels[i];
+#else
+        vec4 lowerTexel = Unpacked(lower[i]);
+#endif
+#if defined(UPPER_PLANES)
+        vec4 upperTexel = upperTexels[i];
 #elif defined(PAIR_MIX)
-        vec4 over = UpperEnvironment(Unpacked(upper[i]), upperTint, position);
-        vec4 mixed = over + LowerEnvironment(Unpacked(lower[i]), lowerTint, position) * (1.0 - over.a);
+        vec4 upperTexel = Unpacked(upper[i]);
+#endif
+#if defined(TWO_MIX)
+        pixels[i] = PairMix(lowerTexel, upperTexel, position).rgb;
+#elif defined(PAIR_MIX)
+        vec4 over = UpperEnvironment(upperTexel, upperTint, position);
+        vec4 mixed = over + LowerEnvironment(lowerTexel, lowerTint, position) * (1.0 - over.a);
         pixels[i] = clamp(mixed.rgb, 0.0, 1.0);
 #else
-        pixels[i] = LowerEnvironment(Unpacked(lower[i]), lowerTint, position).rgb;
+        pixels[i] = LowerEnvironment(lowerTexel, lowerTint, position).rgb;
 #endif
     }
 }
@@ -157,17 +231,24 @@ void main() {
 }
 )";
 
-// The kinds of mixing program.
-enum MixKind { PairMix = 0, OneMix = 1, TwoMix = 2 };
+// The kinds of mixing program, and the sides read from their planes.
+enum MixKind { PairMix = 0, OneMix = 1, TwoMix = 2, KindMask = 3, LowerPlanes = 4, UpperPlanes = 8 };
 
 // `environments` (a mix's) makes the mixing program of that kind.
 std::unique_ptr<kcore::gl::KtShaderProgram>
 MakeProgram(bool rowQuads, const std::string* environments = nullptr, int kind = PairMix) {
     static const char* const defines[] = {"#define PAIR_MIX\n", "#define ONE_MIX\n", "#define TWO_MIX\n"};
     std::string fragment = kPlanesSource;
-    if (environments)
-        fragment.insert(fragment.find('\n') + 1, std::string(defines[kind]) + *environments);
-    else if (rowQuads)
+    if (environments) {
+        std::string head = defines[kind & KindMask];
+        if (kind & LowerPlanes)
+            head += "#define LOWER_PLANES\n";
+        if (kind & UpperPlanes)
+            head += "#define UPPER_PLANES\n";
+        if (kind & (LowerPlanes | UpperPlanes))
+            head += PlaneColourSource();
+        fragment.insert(fragment.find('\n') + 1, head + *environments);
+    } else if (rowQuads)
         fragment.insert(fragment.find('\n') + 1, "#define ROW_QUADS\n");
     auto program = std::make_unique<kcore::gl::KtShaderProgram>(kVertexSource, fragment, false);
     program->BindAttribLocation(0, "in_Position");
@@ -429,22 +510,58 @@ bool YuvPlanesPass::DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout
         return picture && picture->Type() == GL_UNSIGNED_BYTE && picture->Width() >= layout.width &&
                picture->Height() >= layout.height;
     };
+    // Planes read in the picture's place cover its rows from the lower-left texel as it does.
+    const auto planesHold = [&](const UploadedPlanes* planes, const kcore::gl::KtTexture* picture) {
+        return !planes || (planes->width == picture->Width() && planes->height == picture->Height() &&
+                           planes->textures[0] && planes->textures[1] && planes->textures[2]);
+    };
     const bool pair = mix.upper != nullptr;
-    if (!holdsFrame(mix.lower) || (pair && !holdsFrame(mix.upper)))
+    if (!holdsFrame(mix.lower) || (pair && !holdsFrame(mix.upper)) ||
+        !planesHold(mix.lowerPlanes, mix.lower) || (pair && !planesHold(mix.upperPlanes, mix.upper)))
         return false;
+    const UploadedPlanes* const lowerPlanes = mix.lowerPlanes;
+    const UploadedPlanes* const upperPlanes = pair ? mix.upperPlanes : nullptr;
     targets.Prepare(layout);
     const PlanesDrawState state;
     const GlApi& gl = state.gl;
-    if (!CopyRows(*mix.lower, layout, 0, mix.stillLower) ||
-        (pair && !CopyRows(*mix.upper, layout, 1, mix.stillUpper)))
+    if ((!lowerPlanes && !CopyRows(*mix.lower, layout, 0, mix.stillLower)) ||
+        (pair && !upperPlanes && !CopyRows(*mix.upper, layout, 1, mix.stillUpper)))
         return false;
-    if (pair) {
+    // The planes of a side read from them take units 2 to 4 (the lower) and 5 to 7 (the upper).
+    const auto bindPlanes = [&](const UploadedPlanes* planes, int firstUnit) {
+        if (!planes)
+            return;
+        for (int i = 0; i < 3; ++i) {
+            gl.ActiveTexture(GL_TEXTURE0 + GLenum(firstUnit + i));
+            gl.BindTexture(GL_TEXTURE_2D, planes->textures[std::size_t(i)]->Id());
+        }
+    };
+    bindPlanes(lowerPlanes, 2);
+    bindPlanes(upperPlanes, 5);
+    struct PlanesUnbound {
+        const GlApi& gl;
+        bool any;
+        ~PlanesUnbound() {
+            if (!any)
+                return;
+            for (int unit = 2; unit < 8; ++unit) {
+                gl.ActiveTexture(GL_TEXTURE0 + GLenum(unit));
+                gl.BindTexture(GL_TEXTURE_2D, 0);
+            }
+            gl.ActiveTexture(GL_TEXTURE0);
+        }
+    } planesUnbound{gl, lowerPlanes || upperPlanes};
+    if (pair && !upperPlanes) {
         gl.ActiveTexture(GL_TEXTURE1);
         gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[1]);
     }
     gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[0]);
-    const int kind = !pair ? OneMix : mix.mixed ? TwoMix : PairMix;
+    if (!lowerPlanes)
+        gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[0]);
+    const int kind = (!pair       ? OneMix
+                      : mix.mixed ? TwoMix
+                                  : PairMix) |
+                     (lowerPlanes ? LowerPlanes : 0) | (upperPlanes ? UpperPlanes : 0);
     const std::pair<std::string, int> key{mix.environments, kind};
     if (refusedMixes_.count(key))
         return false;
@@ -464,6 +581,20 @@ bool YuvPlanesPass::DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout
     gl.Uniform1i(program.GetUniformLocation("quadsPerRow"), layout.texels);
     gl.Uniform1i(program.GetUniformLocation("picture"), 0);
     gl.Uniform1i(program.GetUniformLocation("upperPicture"), 1);
+    const auto planesUniforms = [&](const UploadedPlanes* planes, const std::string& side, int firstUnit) {
+        if (!planes)
+            return;
+        const char* const samplers[3] = {"Luma", "Cb", "Cr"};
+        for (int i = 0; i < 3; ++i)
+            gl.Uniform1i(program.GetUniformLocation(side + samplers[i]), firstUnit + i);
+        const std::array<int, 6>& w = planes->weights;
+        gl.Uniform2i(program.GetUniformLocation(side + "LumaWeights"), w[0], w[1]);
+        gl.Uniform4i(program.GetUniformLocation(side + "ChromaWeights"), w[2], w[3], w[4], w[5]);
+        gl.Uniform2i(program.GetUniformLocation(side + "Shift"), planes->chromaShiftX, planes->chromaShiftY);
+        gl.Uniform1i(program.GetUniformLocation(side + "LastRow"), planes->height - 1);
+    };
+    planesUniforms(lowerPlanes, "lower", 2);
+    planesUniforms(upperPlanes, "upper", 5);
     gl.Uniform4fv(program.GetUniformLocation("lowerTint"), 1, mix.lowerTint);
     gl.Uniform4fv(program.GetUniformLocation("upperTint"), 1, mix.upperTint);
     gl.Uniform2fv(program.GetUniformLocation("positionScale"), 1, mix.positionScale);

@@ -17,6 +17,7 @@
 #include <glaro/gl/KtShaderProgram.h>
 #include <glaro/gl/KtTexture.h>
 
+#include <core/PlanePictures.h>
 #include <gl/KtPixelBufferRead.h>
 
 #include <array>
@@ -114,6 +115,11 @@ struct YuvPairMix {
     // lives (a still image's upload, which nothing draws into): its row copy is then kept from frame
     // to frame instead of made for each. Null: the picture may change between frames.
     std::shared_ptr<const kcore::gl::KtTexture> stillLower, stillUpper;
+    // The decoded planes of the lower's and the upper's picture where its draw from them was left
+    // undrawn (PlanePictureLeft): the pass converts them itself, to the picture's 8-bit code values,
+    // in place of reading the picture. Null: the picture is read.
+    const UploadedPlanes* lowerPlanes = nullptr;
+    const UploadedPlanes* upperPlanes = nullptr;
 };
 
 class YuvPlanesPass {
@@ -156,7 +162,8 @@ private:
 
     // The draw's program fetching the source texture, and the one fetching the row copy.
     std::unique_ptr<kcore::gl::KtShaderProgram> programs_[2];
-    // The mixing programs, by their environments and their kind (PAIR_MIX, ONE_MIX, TWO_MIX).
+    // The mixing programs, by their environments and their kind (PAIR_MIX, ONE_MIX, TWO_MIX, with the
+    // sides read from their planes).
     std::map<std::pair<std::string, int>, std::unique_ptr<kcore::gl::KtShaderProgram>> mixPrograms_;
     std::set<std::pair<std::string, int>> refusedMixes_;
     std::unique_ptr<kcore::gl::KtFrameBuffer> readFrame_;

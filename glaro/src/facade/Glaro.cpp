@@ -137,7 +137,7 @@ bool Glaro::PixelStagesFused() {
 EffectCounts Glaro::ProcessEffectCounts() {
     const lib::EffectCensus c = lib::ProcessEffectCensus();
     return {c.modulePasses,      c.fusedPasses,        c.fusedStages, c.targetClears,
-            c.runsLeftForPlanes, c.mixesLeftForPlanes, c.runsInBlend};
+            c.runsLeftForPlanes, c.mixesLeftForPlanes, c.runsInBlend, c.picturesLeftForPlanes};
 }
 
 std::uint32_t Glaro::PlanesBufferSize(int width, int height) {

@@ -397,6 +397,13 @@ bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& ite
         toRun.Draw();
     planes.lower = fromFused ? fromRun.left.input.get() : lower.get();
     planes.upper = toFused ? toRun.left.input.get() : upper.get();
+    // An input still to be drawn from its decoded planes is read as the planes.
+    const PlanePictureLeft* const fromPlanes = fromFused ? fromRun.left.planes.get() : nullptr;
+    const PlanePictureLeft* const toPlanes = toFused ? toRun.left.planes.get() : nullptr;
+    if (fromPlanes)
+        planes.lowerPlanes = &fromPlanes->Planes();
+    if (toPlanes)
+        planes.upperPlanes = &toPlanes->Planes();
     planes.mixed = true;
     const std::string& text = mix.stage->variants.at(std::size_t(mix.values.variant));
     std::string runs;
@@ -448,6 +455,9 @@ bool LeaveMixForPlanes(RenderContext& context, const VisualObjectTransition& ite
     if (!LeaveFrameDraw(frame, std::move(planes), draw))
         return false;
     // The runs read here are the draw's to make, if anything needs the sides' pictures after all.
+    for (const PlanePictureLeft* side : {fromPlanes, toPlanes})
+        if (side)
+            CountEffectWork(context.effectCensus, &EffectCensus::picturesLeftForPlanes);
     if (fromFused) {
         CountEffectWork(context.effectCensus, &EffectCensus::runsLeftForPlanes);
         CountEffectWork(context.effectCensus, &EffectCensus::fusedStages, fromRun.left.run.size());

@@ -29,6 +29,8 @@ public:
     explicit KtResourceCache(std::uint32_t budget) : budget_(budget) {}
 
     std::uint32_t Budget() const { return budget_; }
+    // Entries beyond a smaller budget stay until released: the rules only stop adding to them.
+    void SetBudget(std::uint32_t budget) { budget_ = budget; }
     const std::vector<Entry>& Entries() const { return entries_; }
     std::uint32_t CurrentStamp() const { return currentStamp_; }
     void AdvanceStamp() { ++currentStamp_; }

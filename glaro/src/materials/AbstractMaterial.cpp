@@ -1,6 +1,7 @@
 #include <caches/ResourceCacheManager.h>
 #include <core/FrameForPlanes.h>
 #include <core/PingPong.h>
+#include <core/PlanePictures.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
 #include <core/RunForBlend.h>
@@ -228,6 +229,13 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     if (index >= lists.size())
         throw std::out_of_range("AbstractMaterial::Render: no triangle list at the index");
     const TriangleListPtr& list = lists[index];
+    // A video frame bound from its decoded planes, read only by the last run of its effects, may be
+    // left undrawn: the run left for the planes pass, or a transition side's for the mix there, reads
+    // the planes (PlanePictureLeft). Whatever the loop leaves otherwise is drawn when it ends.
+    const bool pictureMayStayUndrawn = plain ? false
+                                             : masks.IsEmpty() && cacheResult == MaterialCacheNone &&
+                                                   context.renderSettings->planePicturesIntoPlanes;
+    const PlanePictureMayStayUndrawn mayStayUndrawn(pictureMayStayUndrawn ? this : nullptr);
     const std::int32_t status =
         RenderContent(sizeCanvas, list, camera, context, downsample, scale, lights, shadowMaps);
     if (status != 0) {
@@ -307,8 +315,12 @@ std::function<void()> RunPassInto(ShaderManager* shaders, const StageRun& run, c
 bool LeaveRunForPlanes(RenderContext& context, const StageRun& run, const StagePassFrame& frame,
                        const KtTexturePtr& source, const KtTexturePtr& target,
                        const PostFilteredDimension& size, int downsample) {
+    // The source's own draw from decoded planes, left undrawn: the planes pass reads the planes.
+    const PlanePictureLeftPtr& undrawn = PlanePictureLeftInto(*source);
     YuvPairMix mix;
     mix.lower = source.get();
+    if (undrawn)
+        mix.lowerPlanes = &undrawn->Planes();
     mix.environments = StageRunSource(run, "Run", true) +
                        "vec4 LowerEnvironment(vec4 texel, vec4 tint, vec2 position)\n"
                        "{\n"
@@ -317,9 +329,18 @@ bool LeaveRunForPlanes(RenderContext& context, const StageRun& run, const StageP
     mix.positionScale[0] = float(frame.width) / float(frame.viewportWidth);
     mix.positionScale[1] = float(frame.height) / float(frame.viewportHeight);
     mix.setUniforms = [run](const KtShaderProgram& program) { SetStageRunUniforms(program, run, "Run"); };
-    return LeaveFrameDraw(
-        target, std::move(mix),
-        RunPassInto(context.shaderManager.get(), run, frame, source, target, size, downsample));
+    std::function<void()> pass =
+        RunPassInto(context.shaderManager.get(), run, frame, source, target, size, downsample);
+    if (undrawn)
+        pass = [picture = undrawn, pass = std::move(pass)] {
+            picture->Draw();
+            pass();
+        };
+    if (!LeaveFrameDraw(target, std::move(mix), std::move(pass)))
+        return false;
+    if (TakePlanePictureLeft(*source))
+        CountEffectWork(context.effectCensus, &EffectCensus::picturesLeftForPlanes);
+    return true;
 }
 
 // Leaves the run into the target undrawn for the layer's composite, which reads the run's input at the
@@ -338,15 +359,24 @@ bool LeaveRunToComposite(const void* owner, RenderContext& context, const StageR
     left.run = run;
     left.positionScale[0] = float(frame.width) / float(frame.viewportWidth);
     left.positionScale[1] = float(frame.height) / float(frame.viewportHeight);
+    // The source's own draw from decoded planes, left undrawn, goes with the run: drawn before it.
+    PlanePictureLeftPtr undrawn = PlanePictureLeftInto(*source);
+    left.planes = undrawn;
     EffectCensus* census = &context.effectCensus;
     const std::size_t stages = run.size();
     std::function<void()> pass =
         RunPassInto(context.shaderManager.get(), run, frame, source, target, size, downsample);
-    return LeaveRunForBlend(owner, std::move(left), [pass = std::move(pass), census, stages] {
-        pass();
-        CountEffectWork(*census, &EffectCensus::fusedPasses);
-        CountEffectWork(*census, &EffectCensus::fusedStages, stages);
-    });
+    if (!LeaveRunForBlend(owner, std::move(left),
+                          [pass = std::move(pass), census, stages, undrawn = std::move(undrawn)] {
+                              if (undrawn)
+                                  undrawn->Draw();
+                              pass();
+                              CountEffectWork(*census, &EffectCensus::fusedPasses);
+                              CountEffectWork(*census, &EffectCensus::fusedStages, stages);
+                          }))
+        return false;
+    TakePlanePictureLeft(*source);
+    return true;
 }
 
 const project::PixelStage* EffectStage(const oxel::project::AbstractPlugin2D& plugin) {
@@ -505,6 +535,8 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             pingPong.Swap();
             continue;
         }
+        // Every other draw reads the source: a frame left undrawn from its planes is drawn now.
+        DrawLeftPlanePicture();
         // A fused pass writes every texel of the used area: only the rest of the texture is cleared.
         if (!cleared) {
             if (fused && pingPong.ContentMayStandInForClear())

@@ -154,8 +154,18 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
             frameCanvas = std::make_shared<Canvas>(
                 context.resourceCaches->CreateTexture(w, h, pingPong.Source()->Texture()->InternalFormat(), 1,
                                                       GL_BGRA, GL_UNSIGNED_BYTE, nullptr, 1));
-            context.planePictures->Draw(*planes, frameCanvas->Texture(), false, *context.resourceCaches,
-                                        *context.shaderManager);
+            // The planes are uploaded now, while the reader holds them; the draw may wait for a
+            // reader of the picture, which the planes pass reading the planes instead never is.
+            const KtTexturePtr picture = frameCanvas->Texture();
+            const std::shared_ptr<PlanePictureDraw> draws = context.planePictures;
+            ShaderManager* const shaders = context.shaderManager.get();
+            UploadedPlanes uploaded = draws->Upload(*planes, *context.resourceCaches);
+            auto left =
+                std::make_shared<PlanePictureLeft>(uploaded, picture, [draws, uploaded, picture, shaders] {
+                    draws->Draw(uploaded, picture, false, *shaders);
+                });
+            if (effects.Count() == 0 || !LeavePlanePicture(this, left))
+                left->Draw();
             // The draw changed framebuffers already; what follows the bound frame (the effects'
             // swaps) draws into the ping-pong's, whichever the caller had bound.
             pingPong.FrameBuffer()->Bind();

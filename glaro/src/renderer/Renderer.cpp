@@ -192,6 +192,8 @@ void Renderer::RecreatePingPong(std::int32_t width, std::int32_t height, std::in
     const GlApi& gl = Gl();
     gl.Flush();
     gl.Finish();
+    // The canvases a frame works on are the ping-pong's size: the budget follows it.
+    resourceCaches->FitTextureBudgetTo(width, height);
     pingPong = std::make_shared<PingPong>(width, height, bpc, *resourceCaches, renderSettings);
     gl.Flush();
     gl.Finish();
