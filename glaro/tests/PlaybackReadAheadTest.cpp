@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,42 @@ private:
     VideoFrameSourcePtr stream_;
     std::shared_ptr<ReaderLog> log_;
     std::string name_;
+};
+
+// The real stream, whose frame bad fails (with kMediaFrameUnreadable, or by throwing), through its
+// own readers too.
+class FailingStream : public VideoFrameSource {
+public:
+    FailingStream(VideoFrameSourcePtr stream, int bad, bool throws)
+        : stream_(std::move(stream)), bad_(bad), throws_(throws) {}
+    std::int32_t Width() const override { return stream_->Width(); }
+    std::int32_t Height() const override { return stream_->Height(); }
+    std::int32_t FrameCount(double rate) const override { return stream_->FrameCount(rate); }
+    std::int32_t PixelBitCount() const override { return stream_->PixelBitCount(); }
+    int GetFrame(double rate, int frame, int maxWidth, int maxHeight,
+                 boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
+                 const boost::shared_array<std::uint8_t>& destination, unsigned destinationSize, int* width,
+                 int* height, int singleFrame) const override {
+        if (frame == bad_ && throws_)
+            throw std::runtime_error("the reader failed");
+        if (frame == bad_)
+            return kstw::media::kMediaFrameUnreadable;
+        return stream_->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
+                                 destinationSize, width, height, singleFrame);
+    }
+    VideoFrameSourcePtr OwnReader() const override {
+        VideoFrameSourcePtr own = stream_->OwnReader();
+        return own ? std::make_shared<FailingStream>(std::move(own), bad_, throws_) : nullptr;
+    }
+    bool ReadsAs(const VideoFrameSource& other) const override {
+        const auto* that = dynamic_cast<const FailingStream*>(&other);
+        return that != nullptr && stream_->ReadsAs(*that->stream_);
+    }
+
+private:
+    VideoFrameSourcePtr stream_;
+    int bad_;
+    bool throws_;
 };
 
 class ReadAheadTest : public ::testing::Test {
@@ -584,6 +621,73 @@ TEST_F(ReadAheadTest, AnExportsNextPlacementOfAFileGoesOnWithTheDecoderOfOneThat
         EXPECT_EQ(readAhead.LaneCount(), 0u);
         readAhead.Clear();
         EXPECT_EQ(log->Open(), 0) << "the decoders kept close with the reads";
+    }
+}
+
+// A lane primed ahead of its clip, as an export starts it: the render that gets there takes the
+// lane primed, its first picture already decoded and the stream's own; a primed frame whose read
+// fails is not kept, so that the render meets the failure as it would have without the prime.
+TEST_F(ReadAheadTest, APrimedExportLaneHandsItsFirstPictureOnAndLeavesAFailureToTheRender) {
+    const std::vector<std::uint8_t> expected = Expected(7);
+    for (const auto mode : {ReadAheadLane::Mode::InStep, ReadAheadLane::Mode::Shared}) {
+        SCOPED_TRACE(mode == ReadAheadLane::Mode::Shared ? "shared" : "in step");
+        const int engines = mode == ReadAheadLane::Mode::Shared ? 2 : 1;
+        const auto log = std::make_shared<ReaderLog>();
+        const VideoFrameSourcePtr stream =
+            std::make_shared<LoggedStream>(StreamFrameSource(played->VideoStream()), log, "shared");
+        PlaybackReadAhead readAhead(engines);
+        const PlaybackReadAhead::LaneKey key{kcore::KtID::Generate(), 0};
+        readAhead.Prime(key, stream, 25.0, 1920, 1088, 7, mode, 2, false);
+        const std::vector<int> first =
+            mode == ReadAheadLane::Mode::Shared ? std::vector<int>{7, 8} : std::vector<int>{7};
+        for (int i = 0; i < 300 && readAhead.HeldFrames(key) != first; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(readAhead.HeldFrames(key), first) << "decoded before the render asks";
+        // Renders that do not ask for it yet leave it be.
+        for (int i = 0; i < 12; ++i) {
+            readAhead.BeginRender();
+            readAhead.EndRender();
+        }
+        ASSERT_EQ(readAhead.LaneCount(), 1u);
+        readAhead.BeginRender();
+        const std::shared_ptr<ReadAheadLane> lane =
+            readAhead.Lane(key, stream, 25.0, 1920, 1088, mode, 2, false);
+        for (int f = 7; f < 10; ++f) {
+            const ReadAheadLane::Picture picture = lane->Take(f);
+            ASSERT_EQ(picture.result, 0);
+            ASSERT_TRUE(picture.pixels != nullptr && picture.width == kWidth && picture.height == kHeight);
+            if (f == 7)
+                EXPECT_EQ(std::memcmp(picture.pixels, expected.data(), expected.size()), 0);
+            else
+                EXPECT_EQ(std::vector<std::uint8_t>(picture.pixels, picture.pixels + expected.size()),
+                          Expected(f))
+                    << f;
+        }
+        readAhead.EndRender();
+        const auto reads = log->Reads();
+        EXPECT_EQ(reads.count("shared"), 0u) << "the render's stream is not read from the lane's thread";
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_EQ(std::count(reads.begin()->second.begin(), reads.begin()->second.end(), 7), 1)
+            << "the first picture is decoded once, ahead";
+        readAhead.Clear();
+    }
+    // In step, a primed frame that fails, or whose reader throws, fails the Take as it would unprimed.
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "throws" : "fails");
+        const VideoFrameSourcePtr stream =
+            std::make_shared<FailingStream>(StreamFrameSource(played->VideoStream()), 7, throws);
+        PlaybackReadAhead readAhead;
+        const PlaybackReadAhead::LaneKey key{kcore::KtID::Generate(), 0};
+        readAhead.Prime(key, stream, 25.0, 1920, 1088, 7, ReadAheadLane::Mode::InStep, 0, false);
+        readAhead.BeginRender();
+        const std::shared_ptr<ReadAheadLane> lane =
+            readAhead.Lane(key, stream, 25.0, 1920, 1088, ReadAheadLane::Mode::InStep, 0, false);
+        if (throws)
+            EXPECT_THROW(lane->Take(7), std::runtime_error);
+        else
+            EXPECT_EQ(lane->Take(7).result, kstw::media::kMediaFrameUnreadable);
+        EXPECT_EQ(lane->Take(8).result, 0) << "the lane reads on";
+        readAhead.EndRender();
     }
 }
 

@@ -588,6 +588,157 @@ TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
         EXPECT_TRUE(own[f] == shared[f]) << "frame " << f;
 }
 
+// An export starts each clip a second before it is first shown, in the lane its render then takes:
+// the clip's reader is open and its first picture decoded before the render gets there, on one
+// engine reading in step and on engines sharing the reads, after a cut and into a dissolve (shown
+// before the clip starts), from the file of the clip before it or from another. A clip further
+// away than that is not read yet; and the pictures are those the export shows without it.
+TEST(ExportReads, EachUpcomingClipIsDecodedInItsRendersLaneBeforeItsFirstFrame) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Document()->GetRenderContext()->MakeCurrent();
+    const oxel::project::ProjectPtr previous = Document()->GetProject();
+    QString files[2];
+    for (int i = 0; i < 2; ++i) {
+        files[i] = folder.filePath(QStringLiteral("clip%1.mp4").arg(i));
+        mediatest::MovieFixture movie;
+        movie.container = "mp4";
+        mediatest::VideoFixture video;
+        video.codec = "libx264";
+        video.width = kWidth;
+        video.height = kHeight;
+        video.frames = 70;
+        video.options = "keyint=10:min-keyint=10:scenecut=0:bf=2";
+        movie.video = video;
+        mediatest::WriteMovie(files[i].toStdString(), movie);
+    }
+    const auto previousPlugins = Document()->GetPluginManager();
+    const auto plugins = oxel::tovik::PluginManager::Create(
+        Document()->GetRenderContext(), LORVEX_PLUGIN_FOLDER, L"Lorvex",
+        oxel::ui::common::PluginHostServices::CallbackTable(), oxel::tovik::PluginManager::LogErrors, false);
+    std::shared_ptr<oxel::project::AbstractPlugin> dissolve;
+    for (const auto& plugin : plugins->Plugins())
+        if (plugin->Name() == L"Cross Dissolve")
+            dissolve = plugin;
+    ASSERT_TRUE(dissolve);
+    Document()->SetPluginManager(plugins);
+    struct Restore {
+        oxel::project::ProjectPtr project;
+        std::shared_ptr<oxel::project::AbstractPluginManager> plugins;
+        ~Restore() {
+            Document()->SetProject(project);
+            Document()->SetPluginManager(plugins);
+            Document()->GetRenderContext()->MakeCurrent();
+        }
+    } restore{previous, previousPlugins};
+
+    struct Case {
+        const char* name;
+        bool shared;
+        bool dissolve;
+        bool otherFile;
+    };
+    const Case cases[] = {
+        {"in step, a cut within one file", false, false, false},
+        {"in step, a dissolve into another file", false, true, true},
+        {"shared reads, a cut to another file", true, false, true},
+        {"shared reads, a dissolve within one file", true, true, false},
+    };
+    constexpr int kLength = 100;
+    constexpr int kCut = 60;
+    constexpr int kWindow = 25;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto project = oxel::project::Project::Create(plugins);
+        auto sequence =
+            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, kLength);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25);
+        project->SetSequence(sequence);
+        Document()->SetProject(project);
+        apptest::UseEngine(Document(), project);
+        oxel::project::MediaAssetPtr assets[2];
+        for (int i = 0; i < 2; ++i) {
+            assets[i] = project->Media().CreateMediaAsset(files[i].toStdWString());
+            project->Assets().AddAsset(assets[i]);
+        }
+        oxel::project::VisualObjectPtr clips[2];
+        const int in[2] = {3, 7};
+        for (int i = 0; i < 2; ++i) {
+            clips[i] = apptest::PlaceClip<oxel::project::VisualObject>(
+                sequence, *sequence->VideoTracks().Front(), assets[i == 1 && c.otherFile ? 1 : 0],
+                i == 0 ? 0 : kCut, i == 0 ? kCut : kLength);
+            clips[i]->SetAssetInstanceStart(in[i]);
+        }
+        // The second clip is first shown at shown, its source frame first there.
+        int shown = kCut;
+        if (c.dissolve) {
+            auto transition = oxel::project::Transition::Create(dissolve);
+            transition->SetLength(10);
+            transition->SetRelativeStartFrame(-5);
+            transition->SetFromObject(clips[0]->ID());
+            clips[0]->SetOutgoingTransition(transition);
+            transition->SetToObject(clips[1]->ID());
+            clips[1]->SetIncomingTransition(transition);
+            shown -= 5;
+        }
+        const int first = in[1] + shown - kCut;
+
+        const auto glaro = Document()->GetGlaro();
+        ASSERT_TRUE(glaro);
+        const std::uint32_t size = kWidth * kHeight * 4;
+        using Pictures = std::vector<std::vector<std::uint8_t>>;
+        const auto render = [&](Pictures& pictures, const std::function<void(int)>& after) {
+            for (int f = 0; f < kLength; ++f) {
+                std::vector<std::uint8_t> picture(size);
+                glaro->RenderFrame(sequence, f, oxel::project::BPC_8BitInteger, kstw::media::BGRA,
+                                   oxel::glaro::ScaleStretch, oxel::glaro::AspectSquare, kWidth, kHeight,
+                                   size, picture.data());
+                pictures.push_back(std::move(picture));
+                after(f);
+            }
+        };
+        Pictures viewed;
+        render(viewed, [](int) {});
+
+        Pictures exported;
+        std::vector<int> beyondTheWindow{-1};
+        std::vector<int> beforeItsFrame;
+        glaro->BeginExport();
+        std::shared_ptr<oxel::glaro::SharedSourceReads> reads;
+        if (c.shared) {
+            reads = std::make_shared<oxel::glaro::SharedSourceReads>(1, 2);
+            glaro->ShareSourceReads(reads);
+        }
+        render(exported, [&](int f) {
+            if (f == shown - kWindow - 1)
+                beyondTheWindow = glaro->ExportHeldFrames(clips[1]->ID());
+            if (f == shown - 1) {
+                // Decoded on a thread of the lane's: the render does not wait for it, the test does.
+                for (int i = 0; i < 500; ++i) {
+                    beforeItsFrame = glaro->ExportHeldFrames(clips[1]->ID());
+                    if (!beforeItsFrame.empty())
+                        break;
+                    QThread::msleep(10);
+                }
+            }
+        });
+        glaro->ShareSourceReads(nullptr);
+        glaro->EndExport();
+        reads.reset();
+
+        EXPECT_EQ(beyondTheWindow, std::vector<int>{}) << "a clip more than a second away is not read yet";
+        ASSERT_FALSE(beforeItsFrame.empty()) << "the clip's lane holds nothing before its first frame";
+        EXPECT_EQ(beforeItsFrame.front(), first) << "its first picture";
+        EXPECT_TRUE(glaro->ExportHeldFrames(clips[1]->ID()).empty()) << "the export's end drops its lanes";
+        ASSERT_EQ(exported.size(), viewed.size());
+        EXPECT_NE(viewed[shown - 1], viewed[shown + 1]);
+        for (int f = 0; f < kLength; ++f)
+            EXPECT_TRUE(exported[f] == viewed[f]) << "frame " << f;
+    }
+}
+
 } // namespace
 
 namespace {

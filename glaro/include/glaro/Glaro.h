@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace oxel::project {
 class Project;
@@ -251,6 +252,9 @@ public:
     // The clips being read ahead for playback, and the decoded pictures they hold.
     int PlaybackReadAheadClips() const;
     int PlaybackReadAheadPictures() const;
+    // In an export, the source frames decoded and held for the clip: by its own reads, or by the reads
+    // the export's engines share. Empty while nothing is read for it.
+    std::vector<int> ExportHeldFrames(const kcore::KtID& clip) const;
 
 private:
     friend struct GlaroTestAccess;

@@ -307,6 +307,12 @@ int Glaro::PlaybackReadAheadPictures() const {
     return static_cast<int>(impl_->renderer->readAhead->HeldPictures());
 }
 
+std::vector<int> Glaro::ExportHeldFrames(const kcore::KtID& clip) const {
+    const lib::Renderer& renderer = *impl_->renderer;
+    const auto& reads = renderer.sharedReads ? renderer.sharedReads : renderer.readAhead;
+    return reads ? reads->HeldFrames({clip, 0}) : std::vector<int>{};
+}
+
 void Glaro::Render(const std::shared_ptr<GlaroView>& view) {
     RenderView(view, nullptr);
 }
@@ -478,6 +484,8 @@ void Glaro::RenderFrame(const std::shared_ptr<project::EditorSequence>& sequence
         renderer.rootMaterial.reset();
         renderer.rootMaterial = lib::EditorSequenceMaterial::Create(
             sequence, impl_->project, sequence->Settings().FrameRate(), frame, 0, renderer.renderSettings, 0);
+        if (renderer.exportMode && !renderer.playbackMode)
+            impl_->PrimeExportClips(*sequence, frame);
         RenderFrameOfScene(bpc, order, scaleMode, aspectMode, width, height, size, buffer);
     } catch (...) {
         renderer.rootMaterial.reset();

@@ -1,12 +1,19 @@
+#include <core/RenderSettings.h>
 #include <facade/GlaroImpl.h>
 #include <glaro/Glaro.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
+#include <prefetch/PlaybackReadAhead.h>
 #include <prefetch/SequencePrefetcher.h>
+#include <prefetch/VideoFrameSource.h>
 #include <scene/CompositionLayerMaterial.h>
 
 #include <project/EditorSequence.h>
+#include <project/MediaAsset.h>
 #include <project/Project.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
+#include <project/Transition.h>
 
 #include <algorithm>
 #include <cassert>
@@ -184,6 +191,55 @@ void GlaroImpl::NoteSequenceFrame(const std::shared_ptr<project::EditorSequence>
     if (renderer->playbackMode)
         prefetcher.SetCurrentFrame(frame);
     currentFrame = frame;
+}
+
+void GlaroImpl::PrimeExportClips(const project::EditorSequence& sequence, std::int32_t frame) {
+    using lib::ReadAheadLane;
+    const bool shared = renderer->sharedReads != nullptr;
+    lib::PlaybackReadAhead* reads = shared ? renderer->sharedReads.get() : renderer->readAhead.get();
+    if (!reads || !project || !renderer->renderSettings)
+        return;
+    const lib::RenderSettings& settings = *renderer->renderSettings;
+    const double rate = sequence.Settings().FrameRate();
+    const auto window = static_cast<std::int32_t>(std::ceil(rate));
+    for (const auto& track : sequence.VideoTracks()) {
+        if (!track->IsVisible())
+            continue;
+        // A clip whose dissolve runs before its start is shown from there: one with a lead-in up to
+        // the window's length is still started a whole window ahead.
+        track->Objects().ForEachInRange(
+            frame + 1, frame + 2 * window + 1, [&](const project::ConstSequenceObjectPtr& clip) {
+                if (clip->AssetType() != project::AssetType::MediaAsset)
+                    return;
+                std::int32_t shown = clip->StartFrame();
+                if (const auto incoming = clip->IncomingTransition())
+                    shown += std::min(incoming->RelativeStartFrame(), 0);
+                if (shown <= frame || shown > frame + window)
+                    return;
+                const auto media = std::dynamic_pointer_cast<project::MediaAsset>(
+                    project->Assets().GetByID(clip->AssetID()));
+                // A missing or unreadable file is left to its render, which stops the export naming it.
+                if (!media || !media->HasVideo() || media->MediaFileStatus() != 0)
+                    return;
+                const project::MediaVideoStreamPtr video = media->VideoStream();
+                if (!video)
+                    return;
+                const lib::VideoFrameSourcePtr stream = lib::StreamFrameSource(video);
+                const std::int32_t frames = stream->FrameCount(rate);
+                if (frames <= 0)
+                    return;
+                // The source frame and the lane the clip's material asks for at that frame.
+                const std::int32_t source =
+                    std::clamp(shown - clip->StartFrame() + clip->AssetInstanceStart(), 0, frames - 1);
+                if (shared)
+                    reads->Prime({clip->ID(), 0}, stream, rate, settings.MaxWidth(), settings.MaxHeight(),
+                                 source, ReadAheadLane::Mode::Shared, renderer->sharedReadsKept);
+                else
+                    reads->Prime({clip->ID(), 0}, stream, rate, settings.MaxWidth(), settings.MaxHeight(),
+                                 source, ReadAheadLane::Mode::InStep, 0,
+                                 settings.planeVideoFrames && stream->PixelBitCount() != 32);
+            });
+    }
 }
 
 } // namespace oxel::glaro

@@ -58,6 +58,10 @@ public:
     // The sequence render's hook: a change of sequence stops the prefetcher, and in playback mode
     // the frame is reported to it before the frame is built.
     void NoteSequenceFrame(const std::shared_ptr<project::EditorSequence>& sequence, std::int32_t frame);
+    // In an export, starts each clip first shown within the next second after frame in the lane its
+    // render will take, so that its file is opened and its first pictures decoded off the render's
+    // path: without it every clip's first frame waits for its decoder, and so does the encoder.
+    void PrimeExportClips(const project::EditorSequence& sequence, std::int32_t frame);
 
     // Fills the renderer's settings for a viewer render (mode 0, from the view's options and camera)
     // or a frame render (mode 1, every switch on); any other mode changes no field. The ping-pong is

@@ -94,6 +94,11 @@ struct ReadAheadLane::State {
     // given, when the one it reads through is its own.
     std::shared_ptr<KeptReaders> kept;
     VideoFrameSourcePtr given;
+    // In step: the reader was chosen (on the first Take, or by the thread that primes the lane).
+    bool chosen = false;
+    // In step: a thread of the lane's decodes the frame primed; the lane's reader, scratch and
+    // picture are that thread's until it clears this.
+    bool priming = false;
     // Shared: how far behind the latest frame asked for pictures are kept, and that frame.
     int keptBehind = 0;
     int latest = -1;
@@ -135,6 +140,51 @@ struct ReadAheadLane::State {
         slot.result = reader.GetFrame(rate, frame, maxWidth, maxHeight, fullSize, fullSizeBytes, pixels,
                                       bufferSize, &slot.width, &slot.height, 0);
         slot.pixels = pixels;
+    }
+    // In step: the clip's own decoder (or the one an ended clip of the file read through), left for
+    // the next clip when the lane ends; without one the shared stream still gives the same pictures,
+    // only with more seeking.
+    void ChooseReader() {
+        if (chosen)
+            return;
+        VideoFrameSourcePtr own = kept ? kept->Take(*stream) : nullptr;
+        if (!own)
+            own = stream->OwnReader();
+        chosen = true;
+        if (own) {
+            given = std::move(stream);
+            stream = std::move(own);
+        }
+    }
+    // In step, on the lane's thread: opens the reader and decodes frame off the render's path. The
+    // shared stream is never read here, since the render reads it on its own thread.
+    void PrimeInStep(int frame) {
+        Slot slot;
+        boost::shared_array<std::uint8_t> pixels;
+        boost::shared_array<std::uint8_t> fullSize;
+        unsigned fullSizeBytes = 0;
+        bool read = false;
+        try {
+            ChooseReader();
+            if (given) {
+                slot.frame = frame;
+                Read(*stream, frame, slot, pixels, fullSize, fullSizeBytes);
+                read = slot.result == 0 && slot.Held();
+            }
+        } catch (const std::exception&) {
+            // The Take of the frame reads it again and lets the failure through as it would have.
+            read = false;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (read) {
+            current = std::move(slot);
+            if (!current.pixels)
+                current.pixels = std::move(pixels);
+            scratch = std::move(fullSize);
+            scratchSize = fullSizeBytes;
+        }
+        priming = false;
+        changed.notify_all();
     }
     void Recycle(boost::shared_array<std::uint8_t> pixels) {
         // A shared lane's picture may still be with a taker, who frees it when done.
@@ -230,18 +280,9 @@ ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWid
     // A shared lane's pictures go to several engines at once, each of which uploads the rows it
     // holds by their buffer; it reads packed rows.
     s.planes = planes && mode != Mode::Shared;
-    if (mode == Mode::InStep && stream) {
-        // The clip's own decoder, opened as the clip starts being rendered (or the one an ended clip
-        // of the file read through) and left for the next clip when the lane ends; without one the
-        // shared stream still gives the same pictures, only with more seeking.
-        VideoFrameSourcePtr own = s.kept ? s.kept->Take(*stream) : nullptr;
-        if (!own)
-            own = stream->OwnReader();
-        if (own) {
-            s.given = std::move(stream);
-            stream = std::move(own);
-        }
-    }
+    // In step, the reader is chosen on the first Take or Prime, so that a lane primed ahead of its
+    // clip opens its file on a thread of its own rather than on the render's.
+    s.chosen = mode != Mode::InStep || !stream;
     s.stream = std::move(stream);
     s.rate = rate;
     s.maxWidth = maxWidth;
@@ -271,6 +312,7 @@ ReadAheadLane::~ReadAheadLane() {
 ReadAheadLane::Picture ReadAheadLane::Take(int frame) {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
+    s.changed.wait(lock, [&s] { return !s.priming; });
     const auto picture = [](const State::Slot& slot) {
         Picture picture;
         picture.pixels = slot.planes ? nullptr : slot.pixels.get();
@@ -287,6 +329,8 @@ ReadAheadLane::Picture ReadAheadLane::Take(int frame) {
     if (s.mode == Mode::Shared)
         return TakeShared(lock, frame);
     if (s.mode == Mode::InStep) {
+        s.ChooseReader();
+        s.next = frame + 1;
         State::Slot& slot = s.current;
         slot.frame = -1;
         // The packed buffer stays with the lane for a frame that needs it, planes or not.
@@ -373,7 +417,22 @@ ReadAheadLane::Picture ReadAheadLane::TakeShared(std::unique_lock<std::mutex>& l
 void ReadAheadLane::Prime(int frame) {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (frame < 0 || frame >= s.frameCount || s.mode != Mode::Ahead)
+    if (frame < 0 || frame >= s.frameCount)
+        return;
+    if (s.mode == Mode::InStep) {
+        // Once only, before any Take; and not through the shared stream, which is the render's.
+        if (s.next >= 0 || worker_.joinable() || (s.chosen && !s.given))
+            return;
+        s.next = frame;
+        s.priming = true;
+        try {
+            worker_ = std::thread([state = state_, frame] { state->PrimeInStep(frame); });
+        } catch (const std::system_error&) {
+            s.priming = false;
+        }
+        return;
+    }
+    if (s.mode == Mode::Shared && s.next >= 0)
         return;
     if (!worker_.joinable()) {
         try {
@@ -381,6 +440,13 @@ void ReadAheadLane::Prime(int frame) {
         } catch (const std::system_error&) {
             return;
         }
+    }
+    if (s.mode == Mode::Shared) {
+        // The worker decodes as far ahead of the latest frame asked for as it does for the takers:
+        // the first pictures, waiting for the first taker of frame.
+        s.latest = std::max(s.latest, frame - 1);
+        s.MoveWorker(frame);
+        return;
     }
     if (s.next < 0 || s.next > frame)
         s.MoveWorker(frame);
@@ -455,8 +521,9 @@ std::shared_ptr<ReadAheadLane> PlaybackReadAhead::Lane(const LaneKey& key, const
 }
 
 void PlaybackReadAhead::Prime(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate,
-                              int maxWidth, int maxHeight, int frame, bool planes) {
-    Find(key, stream, rate, maxWidth, maxHeight, ReadAheadLane::Mode::Ahead, 0, planes)->Prime(frame);
+                              int maxWidth, int maxHeight, int frame, ReadAheadLane::Mode mode,
+                              int keptBehind, bool planes) {
+    Find(key, stream, rate, maxWidth, maxHeight, mode, keptBehind, planes)->Prime(frame);
 }
 
 void PlaybackReadAhead::BeginRender() {
@@ -509,6 +576,17 @@ std::size_t PlaybackReadAhead::HeldPictures() const {
     for (const auto& [key, entry] : lanes_)
         held += entry.lane->HeldFrames().size();
     return held;
+}
+
+std::vector<int> PlaybackReadAhead::HeldFrames(const LaneKey& key) const {
+    std::shared_ptr<ReadAheadLane> lane;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = lanes_.find(key);
+        if (found != lanes_.end())
+            lane = found->second.lane;
+    }
+    return lane ? lane->HeldFrames() : std::vector<int>{};
 }
 
 } // namespace oxel::glaro::lib

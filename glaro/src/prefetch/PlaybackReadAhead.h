@@ -92,8 +92,11 @@ public:
     // any thread may take, the picture is the taker's for as long as it holds `keep`, and a frame
     // behind what the lane keeps comes back `elsewhere` (nothing is decoded backward).
     Picture Take(int frame);
-    // Starts the worker on frame without waiting, unless it already reads at or before it; nothing
-    // in step.
+    // Starts the worker on frame without waiting, unless it already reads at or before it. Shared,
+    // only before the first Take: the worker decodes the first pictures a taker will ask for. In step,
+    // only before the first Take and where the lane gets a reader of its own: a thread of the lane's
+    // opens that reader and decodes frame, which the first Take of it then hands on as it is (a
+    // decode that fails is not kept: that Take reads the frame again and fails as it would have).
     void Prime(int frame);
     // The frames of the decoded pictures the lane holds: the one last taken, then the ready ones.
     std::vector<int> HeldFrames() const;
@@ -127,9 +130,11 @@ public:
                                         ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead,
                                         int keptBehind = 0, bool planes = PlaneVideoFramesWanted());
     // Starts a lane for a clip that is about to start, so that its first pictures are ready at the
-    // cut. A primed lane lives until a render has used it and a later one does not, or until Clear.
+    // cut: the lane that Lane gives for the same key, rate, size, mode and planes. A primed lane lives
+    // until a render has used it and a later one does not, or until Clear.
     void Prime(const LaneKey& key, const VideoFrameSourcePtr& stream, double rate, int maxWidth,
-               int maxHeight, int frame, bool planes = PlaneVideoFramesWanted());
+               int maxHeight, int frame, ReadAheadLane::Mode mode = ReadAheadLane::Mode::Ahead,
+               int keptBehind = 0, bool planes = PlaneVideoFramesWanted());
     void BeginRender();
     // Ends the lanes used before but not by the render just done (with several renderers: by none
     // of the last few renders, and then gives what they held back to the system).
@@ -140,6 +145,8 @@ public:
     std::size_t LaneCount() const;
     // Decoded pictures held over all lanes.
     std::size_t HeldPictures() const;
+    // The frames the lane of the key holds (ReadAheadLane::HeldFrames); empty without one.
+    std::vector<int> HeldFrames(const LaneKey& key) const;
 
 private:
     struct Entry {
