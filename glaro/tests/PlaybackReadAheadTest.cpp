@@ -40,10 +40,10 @@ constexpr int kFrames = 60;
 constexpr int kWidth = 160;
 constexpr int kHeight = 96;
 
-// The real stream, with a count of the reads asked of it per frame.
-class CountingStream : public VideoFrameSource {
+// The real stream's frames through a test's wrapper, which adds to the reads what it overrides.
+class WrappedStream : public VideoFrameSource {
 public:
-    explicit CountingStream(VideoFrameSourcePtr stream) : stream_(std::move(stream)) {}
+    explicit WrappedStream(VideoFrameSourcePtr stream) : stream_(std::move(stream)) {}
     std::int32_t Width() const override { return stream_->Width(); }
     std::int32_t Height() const override { return stream_->Height(); }
     std::int32_t FrameCount(double rate) const override { return stream_->FrameCount(rate); }
@@ -52,12 +52,28 @@ public:
                  boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
                  const boost::shared_array<std::uint8_t>& destination, unsigned destinationSize, int* width,
                  int* height, int singleFrame) const override {
+        return stream_->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
+                                 destinationSize, width, height, singleFrame);
+    }
+
+protected:
+    VideoFrameSourcePtr stream_;
+};
+
+// The real stream, with a count of the reads asked of it per frame.
+class CountingStream : public WrappedStream {
+public:
+    explicit CountingStream(VideoFrameSourcePtr stream) : WrappedStream(std::move(stream)) {}
+    int GetFrame(double rate, int frame, int maxWidth, int maxHeight,
+                 boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
+                 const boost::shared_array<std::uint8_t>& destination, unsigned destinationSize, int* width,
+                 int* height, int singleFrame) const override {
         {
             std::lock_guard lock(mutex_);
             ++reads_[frame];
         }
-        return stream_->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
-                                 destinationSize, width, height, singleFrame);
+        return WrappedStream::GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
+                                       destinationSize, width, height, singleFrame);
     }
     std::map<int, int> Reads() const {
         std::lock_guard lock(mutex_);
@@ -65,7 +81,6 @@ public:
     }
 
 private:
-    VideoFrameSourcePtr stream_;
     mutable std::mutex mutex_;
     mutable std::map<int, int> reads_;
 };
@@ -104,21 +119,17 @@ private:
     std::vector<std::weak_ptr<VideoFrameSource>> readers_;
 };
 
-class LoggedStream : public VideoFrameSource {
+class LoggedStream : public WrappedStream {
 public:
     LoggedStream(VideoFrameSourcePtr stream, std::shared_ptr<ReaderLog> log, std::string name)
-        : stream_(std::move(stream)), log_(std::move(log)), name_(std::move(name)) {}
-    std::int32_t Width() const override { return stream_->Width(); }
-    std::int32_t Height() const override { return stream_->Height(); }
-    std::int32_t FrameCount(double rate) const override { return stream_->FrameCount(rate); }
-    std::int32_t PixelBitCount() const override { return stream_->PixelBitCount(); }
+        : WrappedStream(std::move(stream)), log_(std::move(log)), name_(std::move(name)) {}
     int GetFrame(double rate, int frame, int maxWidth, int maxHeight,
                  boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
                  const boost::shared_array<std::uint8_t>& destination, unsigned destinationSize, int* width,
                  int* height, int singleFrame) const override {
         log_->Note(name_, frame);
-        return stream_->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
-                                 destinationSize, width, height, singleFrame);
+        return WrappedStream::GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
+                                       destinationSize, width, height, singleFrame);
     }
     VideoFrameSourcePtr OwnReader() const override {
         VideoFrameSourcePtr own = stream_->OwnReader();
@@ -134,21 +145,16 @@ public:
     }
 
 private:
-    VideoFrameSourcePtr stream_;
     std::shared_ptr<ReaderLog> log_;
     std::string name_;
 };
 
 // The real stream, whose frame bad fails (with kMediaFrameUnreadable, or by throwing), through its
 // own readers too.
-class FailingStream : public VideoFrameSource {
+class FailingStream : public WrappedStream {
 public:
     FailingStream(VideoFrameSourcePtr stream, int bad, bool throws)
-        : stream_(std::move(stream)), bad_(bad), throws_(throws) {}
-    std::int32_t Width() const override { return stream_->Width(); }
-    std::int32_t Height() const override { return stream_->Height(); }
-    std::int32_t FrameCount(double rate) const override { return stream_->FrameCount(rate); }
-    std::int32_t PixelBitCount() const override { return stream_->PixelBitCount(); }
+        : WrappedStream(std::move(stream)), bad_(bad), throws_(throws) {}
     int GetFrame(double rate, int frame, int maxWidth, int maxHeight,
                  boost::shared_array<std::uint8_t>& scratch, unsigned& scratchSize,
                  const boost::shared_array<std::uint8_t>& destination, unsigned destinationSize, int* width,
@@ -157,8 +163,8 @@ public:
             throw std::runtime_error("the reader failed");
         if (frame == bad_)
             return kstw::media::kMediaFrameUnreadable;
-        return stream_->GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
-                                 destinationSize, width, height, singleFrame);
+        return WrappedStream::GetFrame(rate, frame, maxWidth, maxHeight, scratch, scratchSize, destination,
+                                       destinationSize, width, height, singleFrame);
     }
     VideoFrameSourcePtr OwnReader() const override {
         VideoFrameSourcePtr own = stream_->OwnReader();
@@ -170,7 +176,6 @@ public:
     }
 
 private:
-    VideoFrameSourcePtr stream_;
     int bad_;
     bool throws_;
 };

@@ -147,6 +147,13 @@ protected:
         track->Objects().Insert(clip, start);
         clip->SetEndFrame(end);
         clip->SetParentTrackID(track->ID());
+        AddEffects(clip, sequence, effects);
+        return clip;
+    }
+
+    // The effects, in order, on the clip of the sequence, each at its values.
+    void AddEffects(const oxel::project::VisualObjectPtr& clip,
+                    const oxel::project::EditorSequencePtr& sequence, const std::vector<Effect>& effects) {
         for (const Effect& e : effects) {
             auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
             instance->SetParent(clip->ID(), sequence->ID());
@@ -154,7 +161,6 @@ protected:
                 instance->Properties().SetStaticValue(key, value);
             clip->AddEffect(instance);
         }
-        return clip;
     }
 
     // A second video track above the first.
@@ -886,13 +892,7 @@ TEST_F(StageRuns, AFrameDecodedAsPlanesIsReadAsItsPlanesWhereOnlyItsLastRunReads
             clip->SetEndFrame(end);
             clip->SetParentTrackID(track->ID());
             media->AddInstance(oxel::project::AssetInstanceWeakPtr(clip));
-            for (const Effect& e : effects) {
-                auto instance = oxel::project::EffectInstance::Create(host.Plugin(e.module));
-                instance->SetParent(clip->ID(), sequence->ID());
-                for (const auto& [key, value] : e.values)
-                    instance->Properties().SetStaticValue(key, value);
-                clip->AddEffect(instance);
-            }
+            AddEffects(clip, sequence, effects);
             return clip;
         };
         const oxel::project::VisualObjectPtr from = addClip(c.oddSize ? odd : even, 0, 25, c.outgoing);

@@ -470,6 +470,55 @@ TEST_F(ExportPipeline, ACancelOrAFailureStopsEveryStageAndKeepsTheTargetItReplac
     }
 }
 
+// An H.264 clip of frames pictures with a key frame every ten and two B-frames, so that a clip of it
+// mostly starts between key frames.
+void WriteClipOfShortGroups(const QString& path, int frames) {
+    mediatest::MovieFixture movie;
+    movie.container = "mp4";
+    mediatest::VideoFixture video;
+    video.codec = "libx264";
+    video.width = kWidth;
+    video.height = kHeight;
+    video.frames = frames;
+    video.options = "keyint=10:min-keyint=10:scenecut=0:bf=2";
+    movie.video = video;
+    mediatest::WriteMovie(path.toStdString(), movie);
+}
+
+// The real modules, loaded for one test: the document works with them until the end of the scope,
+// which gives it back its own project, modules and current context.
+class RealModules {
+public:
+    RealModules()
+        : project_(Document()->GetProject()), previous_(Document()->GetPluginManager()),
+          plugins_(oxel::tovik::PluginManager::Create(Document()->GetRenderContext(), LORVEX_PLUGIN_FOLDER,
+                                                      L"Lorvex",
+                                                      oxel::ui::common::PluginHostServices::CallbackTable(),
+                                                      oxel::tovik::PluginManager::LogErrors, false)) {
+        Document()->SetPluginManager(plugins_);
+    }
+    ~RealModules() {
+        Document()->SetProject(project_);
+        Document()->SetPluginManager(previous_);
+        Document()->GetRenderContext()->MakeCurrent();
+    }
+    RealModules(const RealModules&) = delete;
+    RealModules& operator=(const RealModules&) = delete;
+
+    const auto& Manager() const { return plugins_; }
+    std::shared_ptr<oxel::project::AbstractPlugin> Named(const std::wstring& name) const {
+        for (const auto& plugin : plugins_->Plugins())
+            if (plugin->Name() == name)
+                return plugin;
+        return nullptr;
+    }
+
+private:
+    oxel::project::ProjectPtr project_;
+    std::shared_ptr<oxel::project::AbstractPluginManager> previous_;
+    std::shared_ptr<oxel::project::AbstractPluginManager> plugins_;
+};
+
 // Two clips of one H.264 file joined by a dissolve, each starting between key frames. Outside an
 // export both sides read through the asset's one decoder, which every dissolve frame moves back and
 // forth; in an export each clip decodes forward through a reader of its own, opened at its first
@@ -478,39 +527,12 @@ TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     Document()->GetRenderContext()->MakeCurrent();
-    const oxel::project::ProjectPtr previous = Document()->GetProject();
     const QString clip = folder.filePath(QStringLiteral("clip.mp4"));
-    mediatest::MovieFixture movie;
-    movie.container = "mp4";
-    mediatest::VideoFixture video;
-    video.codec = "libx264";
-    video.width = kWidth;
-    video.height = kHeight;
-    video.frames = 40;
-    video.options = "keyint=10:min-keyint=10:scenecut=0:bf=2";
-    movie.video = video;
-    mediatest::WriteMovie(clip.toStdString(), movie);
-
-    // The dissolve is the real module's, loaded for this test alone.
-    const auto previousPlugins = Document()->GetPluginManager();
-    const auto plugins = oxel::tovik::PluginManager::Create(
-        Document()->GetRenderContext(), LORVEX_PLUGIN_FOLDER, L"Lorvex",
-        oxel::ui::common::PluginHostServices::CallbackTable(), oxel::tovik::PluginManager::LogErrors, false);
-    std::shared_ptr<oxel::project::AbstractPlugin> dissolve;
-    for (const auto& plugin : plugins->Plugins())
-        if (plugin->Name() == L"Cross Dissolve")
-            dissolve = plugin;
+    WriteClipOfShortGroups(clip, 40);
+    const RealModules modules;
+    const auto& plugins = modules.Manager();
+    const auto dissolve = modules.Named(L"Cross Dissolve");
     ASSERT_TRUE(dissolve);
-    Document()->SetPluginManager(plugins);
-    struct Restore {
-        oxel::project::ProjectPtr project;
-        std::shared_ptr<oxel::project::AbstractPluginManager> plugins;
-        ~Restore() {
-            Document()->SetProject(project);
-            Document()->SetPluginManager(plugins);
-            Document()->GetRenderContext()->MakeCurrent();
-        }
-    } restore{previous, previousPlugins};
     constexpr int kLength = 24;
     auto project = oxel::project::Project::Create(plugins);
     auto sequence =
@@ -597,40 +619,15 @@ TEST(ExportReads, EachUpcomingClipIsDecodedInItsRendersLaneBeforeItsFirstFrame) 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     Document()->GetRenderContext()->MakeCurrent();
-    const oxel::project::ProjectPtr previous = Document()->GetProject();
     QString files[2];
     for (int i = 0; i < 2; ++i) {
         files[i] = folder.filePath(QStringLiteral("clip%1.mp4").arg(i));
-        mediatest::MovieFixture movie;
-        movie.container = "mp4";
-        mediatest::VideoFixture video;
-        video.codec = "libx264";
-        video.width = kWidth;
-        video.height = kHeight;
-        video.frames = 70;
-        video.options = "keyint=10:min-keyint=10:scenecut=0:bf=2";
-        movie.video = video;
-        mediatest::WriteMovie(files[i].toStdString(), movie);
+        WriteClipOfShortGroups(files[i], 70);
     }
-    const auto previousPlugins = Document()->GetPluginManager();
-    const auto plugins = oxel::tovik::PluginManager::Create(
-        Document()->GetRenderContext(), LORVEX_PLUGIN_FOLDER, L"Lorvex",
-        oxel::ui::common::PluginHostServices::CallbackTable(), oxel::tovik::PluginManager::LogErrors, false);
-    std::shared_ptr<oxel::project::AbstractPlugin> dissolve;
-    for (const auto& plugin : plugins->Plugins())
-        if (plugin->Name() == L"Cross Dissolve")
-            dissolve = plugin;
+    const RealModules modules;
+    const auto& plugins = modules.Manager();
+    const auto dissolve = modules.Named(L"Cross Dissolve");
     ASSERT_TRUE(dissolve);
-    Document()->SetPluginManager(plugins);
-    struct Restore {
-        oxel::project::ProjectPtr project;
-        std::shared_ptr<oxel::project::AbstractPluginManager> plugins;
-        ~Restore() {
-            Document()->SetProject(project);
-            Document()->SetPluginManager(plugins);
-            Document()->GetRenderContext()->MakeCurrent();
-        }
-    } restore{previous, previousPlugins};
 
     struct Case {
         const char* name;
