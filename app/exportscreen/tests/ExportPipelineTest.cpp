@@ -505,7 +505,20 @@ public:
     RealModules(const RealModules&) = delete;
     RealModules& operator=(const RealModules&) = delete;
 
-    const auto& Manager() const { return plugins_; }
+    // A project of these modules whose sequence of length frames at the tests' size and 25 frames a
+    // second is the document's, rendered by the document's engine.
+    std::pair<oxel::project::ProjectPtr, oxel::project::EditorSequencePtr> NewDocument(int length) const {
+        auto project = oxel::project::Project::Create(plugins_);
+        auto sequence =
+            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, length);
+        sequence->Settings().SetWidth(kWidth);
+        sequence->Settings().SetHeight(kHeight);
+        sequence->Settings().SetFrameRate(25);
+        project->SetSequence(sequence);
+        Document()->SetProject(project);
+        apptest::UseEngine(Document(), project);
+        return {project, sequence};
+    }
     std::shared_ptr<oxel::project::AbstractPlugin> Named(const std::wstring& name) const {
         for (const auto& plugin : plugins_->Plugins())
             if (plugin->Name() == name)
@@ -530,19 +543,10 @@ TEST(ExportReads, EachClipOfOneFileDecodesForwardThroughAReaderOfItsOwn) {
     const QString clip = folder.filePath(QStringLiteral("clip.mp4"));
     WriteClipOfShortGroups(clip, 40);
     const RealModules modules;
-    const auto& plugins = modules.Manager();
     const auto dissolve = modules.Named(L"Cross Dissolve");
     ASSERT_TRUE(dissolve);
     constexpr int kLength = 24;
-    auto project = oxel::project::Project::Create(plugins);
-    auto sequence =
-        oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, kLength);
-    sequence->Settings().SetWidth(kWidth);
-    sequence->Settings().SetHeight(kHeight);
-    sequence->Settings().SetFrameRate(25);
-    project->SetSequence(sequence);
-    Document()->SetProject(project);
-    apptest::UseEngine(Document(), project);
+    const auto [project, sequence] = modules.NewDocument(kLength);
     const auto asset = project->Media().CreateMediaAsset(clip.toStdWString());
     project->Assets().AddAsset(asset);
     // A shows source frames 28 to 39 (starting mid-GOP) and holds the file's last picture through
@@ -625,7 +629,6 @@ TEST(ExportReads, EachUpcomingClipIsDecodedInItsRendersLaneBeforeItsFirstFrame) 
         WriteClipOfShortGroups(files[i], 70);
     }
     const RealModules modules;
-    const auto& plugins = modules.Manager();
     const auto dissolve = modules.Named(L"Cross Dissolve");
     ASSERT_TRUE(dissolve);
 
@@ -646,15 +649,7 @@ TEST(ExportReads, EachUpcomingClipIsDecodedInItsRendersLaneBeforeItsFirstFrame) 
     constexpr int kWindow = 25;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto project = oxel::project::Project::Create(plugins);
-        auto sequence =
-            oxel::project::EditorSequence::Create(oxel::project::AudioVideoSettings::Preset_None, kLength);
-        sequence->Settings().SetWidth(kWidth);
-        sequence->Settings().SetHeight(kHeight);
-        sequence->Settings().SetFrameRate(25);
-        project->SetSequence(sequence);
-        Document()->SetProject(project);
-        apptest::UseEngine(Document(), project);
+        const auto [project, sequence] = modules.NewDocument(kLength);
         oxel::project::MediaAssetPtr assets[2];
         for (int i = 0; i < 2; ++i) {
             assets[i] = project->Media().CreateMediaAsset(files[i].toStdWString());
