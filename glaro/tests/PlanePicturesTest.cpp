@@ -8,6 +8,8 @@
 
 #include <core/PlanePictures.h>
 #include <core/RenderSettings.h>
+#include <core/YuvPlanesPass.h>
+#include <glaro/YuvPlanes.h>
 #include <materials/VideoLayerMaterial.h>
 
 #include <project/MediaAsset.h>
@@ -20,7 +22,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +141,106 @@ TEST_F(PlanePicturesTest, PlanesConvertedByTheDrawAreThePackedPicture) {
         draw.Draw(planes, own, false, *renderer->resourceCaches, *renderer->shaderManager);
         EXPECT_TRUE(ImageNear(ReadTexture(*own), ReadTexture(*reversed->Texture()), 1, 0,
                               std::string("planes-own-") + std::to_string(index)));
+    }
+}
+
+// Planes of every row layout a reader may hand (widths of no whole number of four or eight samples,
+// rows padded past the picture or stride apart by no whole number of four bytes, 4:2:0 and 4:2:2),
+// each plane's buffer ending with its last sample: the draw gives every pixel the documented fixed
+// point conversion of its own samples, and the planes pass reading the planes themselves gives the
+// planes it gives from that drawn picture, code for code. The bytes between the rows are noise, so a
+// sample read from the padding shows.
+TEST_F(PlanePicturesTest, PlanesOfEveryRowLayoutAreConvertedSampleForSample) {
+    const struct Case {
+        const char* name;
+        int width, height, shiftX, shiftY;
+        int lumaPadding, chromaPadding; // bytes past each row's samples
+    } cases[] = {
+        {"rows of whole texels, tight", 16, 6, 1, 1, 0, 0},
+        {"a width of no whole texel, tight: odd chroma", 10, 6, 1, 1, 0, 0},
+        {"a width of no whole eight samples, padded rows", 20, 5, 1, 1, 12, 6},
+        {"an odd width and height, rows an odd count of bytes apart", 13, 7, 1, 1, 1, 2},
+        {"4:2:2, a width of one sample past a texel", 9, 4, 1, 0, 3, 0},
+        {"4:2:2, rows padded to a whole texel", 22, 3, 1, 0, 2, 1},
+        {"one column", 1, 3, 1, 1, 0, 3},
+    };
+    // Video-range BT.601 in the reader's fixed point.
+    const std::array<int, 6> weights = {9535, 128, 13074, 16531, -3203, -6660};
+    std::mt19937 random(7);
+    PlanePictureDraw draw(false);
+    YuvPlanesPass pass;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kstw::media::KtFramePlanes planes;
+        planes.width = c.width;
+        planes.height = c.height;
+        planes.chromaShiftX = c.shiftX;
+        planes.chromaShiftY = c.shiftY;
+        planes.weights = weights;
+        const int widths[3] = {c.width, (c.width + c.shiftX) >> c.shiftX, (c.width + c.shiftX) >> c.shiftX};
+        const int heights[3] = {c.height, (c.height + c.shiftY) >> c.shiftY,
+                                (c.height + c.shiftY) >> c.shiftY};
+        std::vector<std::uint8_t> bytes[3];
+        for (int i = 0; i < 3; ++i) {
+            planes.stride[std::size_t(i)] = widths[i] + (i == 0 ? c.lumaPadding : c.chromaPadding);
+            bytes[i].resize(std::size_t(planes.stride[std::size_t(i)]) * std::size_t(heights[i] - 1) +
+                            std::size_t(widths[i]));
+            for (std::uint8_t& b : bytes[i])
+                b = std::uint8_t(random());
+            planes.data[std::size_t(i)] = bytes[i].data();
+        }
+        ASSERT_TRUE(PlanePictureDraw::Drawable(planes));
+        const auto sample = [&](int plane, int x, int y) {
+            return int(bytes[plane][std::size_t(y) * std::size_t(planes.stride[std::size_t(plane)]) +
+                                    std::size_t(x)]);
+        };
+
+        const kcore::gl::KtTexturePtr picture = std::make_shared<kcore::gl::KtTexture>(
+            GL_TEXTURE_2D, GL_RGBA8, c.width, c.height, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST, nullptr);
+        const UploadedPlanes uploaded = draw.Upload(planes, *renderer->resourceCaches);
+        draw.Draw(uploaded, picture, false, *renderer->shaderManager);
+        const ImageRGBA8 drawn = ReadTexture(*picture);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int luma = (((sample(0, x, y) << 3) - weights[1]) * weights[0]) >> 16;
+                const int u = (sample(1, x >> c.shiftX, y >> c.shiftY) << 3) - 1024;
+                const int v = (sample(2, x >> c.shiftX, y >> c.shiftY) << 3) - 1024;
+                const int expected[3] = {
+                    std::clamp(luma + ((v * weights[2]) >> 16), 0, 255),
+                    std::clamp(luma + ((u * weights[4]) >> 16) + ((v * weights[5]) >> 16), 0, 255),
+                    std::clamp(luma + ((u * weights[3]) >> 16), 0, 255)};
+                // The picture's bottom row in texel row 0.
+                const std::uint8_t* got = drawn.At(x, c.height - 1 - y);
+                for (int k = 0; k < 3; ++k)
+                    if (got[k] != expected[k] && ++wrong <= 3)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << k << ": "
+                                      << int(got[k]) << " for " << expected[k];
+                if (got[3] != 255 && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") not opaque";
+            }
+        EXPECT_EQ(wrong, 0);
+
+        const YuvPlanesLayout layout = YuvPlanesLayout::Of(c.width, c.height);
+        const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT601, false};
+        const auto read = [&](const UploadedPlanes* fromPlanes) {
+            YuvPairMix mix;
+            mix.lower = picture.get();
+            mix.lowerPlanes = fromPlanes;
+            mix.environments =
+                "vec4 LowerEnvironment(vec4 texel, vec4 tint, vec2 position) { return texel; }\n";
+            YuvPlanesTargets targets;
+            EXPECT_TRUE(pass.DrawMix(mix, layout, format, targets));
+            std::vector<std::uint8_t> out(layout.PlaneBytes());
+            targets.Read(layout, out.data());
+            return out;
+        };
+        const std::vector<std::uint8_t> fromPlanes = read(&uploaded), fromPicture = read(nullptr);
+        ASSERT_EQ(fromPlanes.size(), fromPicture.size());
+        const auto differs = std::mismatch(fromPlanes.begin(), fromPlanes.end(), fromPicture.begin());
+        EXPECT_TRUE(differs.first == fromPlanes.end())
+            << "byte " << (differs.first - fromPlanes.begin()) << " of the planes: " << int(*differs.first)
+            << " for " << int(*differs.second);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <glaro/gl/GlStateRecord.h>
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -21,14 +22,20 @@ const char* const kVertexSource = "in vec4 in_Position;\n"
                                   "\tgl_Position = in_Position;\n"
                                   "}";
 
-// Each fragment fetches its own luma sample and the chroma samples its coordinates shift to (the
-// chroma replication of the packed conversion), so neither filtering nor texture size moves a
-// sample, and computes in the packed conversion's own fixed point: its code values, which a float
-// target holds as an 8-bit upload would have given them.
+// Each plane is uploaded four samples to an RGBA8 texel, a row's last texel padded: on the software
+// rasteriser a texel fetch costs about the same whatever its width, so a pass that converts a row's
+// four pixels at once fetches one texel of each plane for them. A fragment fetches its own luma sample
+// and the chroma samples its coordinates shift to (the chroma replication of the packed conversion),
+// so neither filtering nor texture size moves a sample, and computes in the packed conversion's own
+// fixed point: its code values, which a float target holds as an 8-bit upload would have given them.
 const char* const kPlaneColourSource =
+    "ivec4 PlaneQuad(sampler2D plane, ivec2 texel)\n"
+    "{\n"
+    "\treturn ivec4(texelFetch(plane, texel, 0) * 255.0 + 0.5);\n"
+    "}\n"
     "int PlaneSample(sampler2D plane, ivec2 at)\n"
     "{\n"
-    "\treturn int(texelFetch(plane, at, 0).r * 255.0 + 0.5);\n"
+    "\treturn PlaneQuad(plane, ivec2(at.x >> 2, at.y))[at.x & 3];\n"
     "}\n"
     "ivec3 PlaneCodesColour(int luma, int cb, int cr, ivec2 lumaWeights, ivec4 chromaWeights)\n"
     "{\n"
@@ -106,6 +113,10 @@ int ChromaSize(int size, int shift) {
     return (size + (1 << shift) - 1) >> shift;
 }
 
+int PlaneTexels(int samples) {
+    return (samples + 3) / 4;
+}
+
 } // namespace
 
 PlanePictureDraw::PlanePictureDraw(bool log)
@@ -163,16 +174,13 @@ UploadedPlanes PlanePictureDraw::Upload(const kstw::media::KtFramePlanes& planes
     // All three are made before any is bound: making a texture binds and unbinds it on the active
     // unit.
     for (int i = 0; i < 3; ++i)
-        uploaded.textures[std::size_t(i)] =
-            caches.CreateTexture(sizes[i][0], sizes[i][1], GL_R8, 1, GL_RED, GL_UNSIGNED_BYTE, nullptr, 1);
-    // The decoder's rows are padded: they are read in place, stride apart, with no copy.
+        uploaded.textures[std::size_t(i)] = caches.CreateTexture(
+            PlaneTexels(sizes[i][0]), sizes[i][1], GL_RGBA8, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int i = 0; i < 3; ++i) {
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, planes.stride[i]);
         gl.ActiveTexture(GL_TEXTURE0 + GLenum(i));
         gl.BindTexture(GL_TEXTURE_2D, uploaded.textures[std::size_t(i)]->Id());
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, sizes[i][0], sizes[i][1], GL_RED, GL_UNSIGNED_BYTE,
-                         planes.data[i]);
+        UploadPlane(planes.data[i], planes.stride[i], sizes[i][0], sizes[i][1]);
     }
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -182,6 +190,39 @@ UploadedPlanes PlanePictureDraw::Upload(const kstw::media::KtFramePlanes& planes
     }
     gl.ActiveTexture(GLenum(activeUnit));
     return uploaded;
+}
+
+void PlanePictureDraw::UploadPlane(const std::uint8_t* data, int stride, int width, int height) {
+    const GlApi& gl = Gl();
+    const int whole = width / 4;
+    const int texels = PlaneTexels(width);
+    const auto rowAt = [&](int row) { return data + std::size_t(row) * std::size_t(stride); };
+    if (stride % 4 == 0) {
+        // The decoder's rows, padded to whole texels, are read in place, stride apart, with no copy;
+        // only whole texels of them, so that no read runs past a row's samples (the last row may end
+        // the decoder's buffer).
+        if (whole > 0) {
+            gl.PixelStorei(GL_UNPACK_ROW_LENGTH, stride / 4);
+            gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, whole, height, GL_RGBA, GL_UNSIGNED_BYTE, data);
+            gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        }
+        if (whole == texels)
+            return;
+        // The samples short of a whole texel at each row's end: a column of texels of their own.
+        const std::size_t tail = std::size_t(width - whole * 4);
+        rows_.assign(std::size_t(height) * 4, 0);
+        for (int r = 0; r < height; ++r)
+            std::memcpy(rows_.data() + std::size_t(r) * 4, rowAt(r) + std::size_t(whole) * 4, tail);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, whole, 0, 1, height, GL_RGBA, GL_UNSIGNED_BYTE, rows_.data());
+        return;
+    }
+    // Rows that are no whole number of texels apart cannot be read in place: copied, a row of whole
+    // texels each.
+    const std::size_t rowBytes = std::size_t(texels) * 4;
+    rows_.assign(rowBytes * std::size_t(height), 0);
+    for (int r = 0; r < height; ++r)
+        std::memcpy(rows_.data() + std::size_t(r) * rowBytes, rowAt(r), std::size_t(width));
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texels, height, GL_RGBA, GL_UNSIGNED_BYTE, rows_.data());
 }
 
 void PlanePictureDraw::Draw(const kstw::media::KtFramePlanes& planes, const KtTexturePtr& target,

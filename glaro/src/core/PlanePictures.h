@@ -15,14 +15,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace oxel::glaro::lib {
 
 class ResourceCacheManager;
 class ShaderManager;
 
-// Decoded planes uploaded, one texture each, with the weights and the chroma shift their conversion
-// takes.
+// Decoded planes uploaded, one RGBA8 texture each holding four samples a texel (sample x of a row in
+// component x % 4 of texel x / 4; a row's last texel padded where its samples are no multiple of
+// four), with the weights and the chroma shift their conversion takes.
 struct UploadedPlanes {
     std::array<kcore::gl::KtTexturePtr, 3> textures;
     std::array<int, 6> weights{};
@@ -32,12 +34,14 @@ struct UploadedPlanes {
     int height = 0;
 };
 
-// GLSL defining ivec3 PlaneColour(sampler2D luma, sampler2D cb, sampler2D cr, ivec2 at,
-// ivec2 lumaWeights, ivec4 chromaWeights, ivec2 chromaShift): the 8-bit colour of the picture's
-// pixel at (x, y), its row y counted from the top; and ivec3 PlaneCodesColour(int luma, int cb,
-// int cr, ivec2 lumaWeights, ivec4 chromaWeights), the same from the pixel's three code values
-// fetched. The draw's own arithmetic, so that a pass that reads the planes instead of the drawn
-// picture gets its code values.
+// GLSL defining ivec4 PlaneQuad(sampler2D plane, ivec2 texel), the code values of the four samples
+// of a plane's texel; int PlaneSample(sampler2D plane, ivec2 at), the code value of the sample at
+// (x, y); ivec3 PlaneColour(sampler2D luma, sampler2D cb, sampler2D cr, ivec2 at, ivec2 lumaWeights,
+// ivec4 chromaWeights, ivec2 chromaShift): the 8-bit colour of the picture's pixel at (x, y), its
+// row y counted from the top; and ivec3 PlaneCodesColour(int luma, int cb, int cr,
+// ivec2 lumaWeights, ivec4 chromaWeights), the same from the pixel's three code values fetched. The
+// draw's own arithmetic, so that a pass that reads the planes instead of the drawn picture gets its
+// code values.
 const std::string& PlaneColourSource();
 
 class PlanePictureDraw {
@@ -65,12 +69,17 @@ public:
     static bool Drawable(const kstw::media::KtFramePlanes& planes);
 
 private:
+    // Uploads one plane of width x height samples, rows stride bytes apart, into the texture bound.
+    void UploadPlane(const std::uint8_t* data, int stride, int width, int height);
+
     kcore::gl::KtShaderProgramPtr program_;
     std::int32_t lumaWeights_ = -1;
     std::int32_t chromaWeights_ = -1;
     std::int32_t chromaShift_ = -1;
     std::int32_t lastRow_ = -1;
     kcore::gl::KtFrameBufferPtr frameBuffer_;
+    // Rows copied where the decoder's cannot be read in place, kept from frame to frame.
+    std::vector<std::uint8_t> rows_;
 };
 
 // A bound video frame whose picture is its planes uploaded, the draw that converts them into the

@@ -74,36 +74,23 @@ vec4 Unpacked(uint texel) {
 #if defined(LOWER_PLANES) || defined(UPPER_PLANES)
 // Four texels of a picture row from its decoded planes, as their draw into the picture gives them:
 // their code values, alpha opaque, unpacked as the row copy's are. Row `row` of the picture (bottom
-// first) is the planes' row lastRow - row; texel i is that of column 4t + min(i, last). With
-// halfChroma (chroma sited every second column) the pixel pairs share their chroma fetches: the
-// software rasteriser's fetches cost the pass most.
+// first) is the planes' row lastRow - row; texel i is that of column 4t + min(i, last). The planes
+// hold four samples a texel: the four luma samples are texel t of their row, and the chroma samples
+// their columns shift to lie in one texel of each chroma plane (2t and 2t + 1, 2t even, or 4t to
+// 4t + 3), so that the quad costs three fetches, as the row copy's costs one.
 void PlanesQuad(sampler2D luma, sampler2D cb, sampler2D cr, ivec2 lumaWeights, ivec4 chromaWeights,
-                ivec2 shift, bool halfChroma, int lastRow, int t, int last, int row, out vec4 texels[4]) {
+                ivec2 shift, int lastRow, int t, int last, int row, out vec4 texels[4]) {
     int y = lastRow - row;
-    int chromaRow = y >> shift.y;
-    int codes[4], cbs[4], crs[4];
-    for (int i = 0; i < 4; ++i)
-        codes[i] = PlaneSample(luma, ivec2(4 * t + min(i, last), y));
-    if (halfChroma) {
-        ivec2 first = ivec2(2 * t, chromaRow), second = ivec2((4 * t + min(2, last)) >> 1, chromaRow);
-        cbs[0] = PlaneSample(cb, first);
-        crs[0] = PlaneSample(cr, first);
-        cbs[2] = PlaneSample(cb, second);
-        crs[2] = PlaneSample(cr, second);
-        cbs[1] = cbs[0];
-        crs[1] = crs[0];
-        cbs[3] = cbs[2];
-        crs[3] = crs[2];
-    } else {
-        for (int i = 0; i < 4; ++i) {
-            ivec2 at = ivec2((4 * t + min(i, last)) >> shift.x, chromaRow);
-            cbs[i] = PlaneSample(cb, at);
-            crs[i] = PlaneSample(cr, at);
-        }
+    ivec2 chromaTexel = ivec2(((4 * t) >> shift.x) >> 2, y >> shift.y);
+    ivec4 codes = PlaneQuad(luma, ivec2(t, y));
+    ivec4 cbs = PlaneQuad(cb, chromaTexel);
+    ivec4 crs = PlaneQuad(cr, chromaTexel);
+    for (int i = 0; i < 4; ++i) {
+        int column = min(i, last);
+        int chroma = ((4 * t + column) >> shift.x) & 3;
+        texels[i] = vec4(vec3(PlaneCodesColour(codes[column], cbs[chroma], crs[chroma], lumaWeights,
+                                               chromaWeights)), 255.0) * (1.0 / 255.0);
     }
-    for (int i = 0; i < 4; ++i)
-        texels[i] = vec4(vec3(PlaneCodesColour(codes[i], cbs[i], crs[i], lumaWeights, chromaWeights)), 255.0) *
-                    (1.0 / 255.0);
 }
 #endif
 #if defined(LOWER_PLANES)
@@ -132,13 +119,13 @@ void Quad(int t, int y, out vec3 pixels[4]) {
     int last = pictureSize.x - 1 - 4 * t;
 #if defined(LOWER_PLANES)
     vec4 lowerTexels[4];
-    PlanesQuad(lowerLuma, lowerCb, lowerCr, lowerLumaWeights, lowerChromaWeights, lowerShift,
-               lowerShift.x == 1, lowerLastRow, t, last, row, lowerTexels);
+    PlanesQuad(lowerLuma, lowerCb, lowerCr, lowerLumaWeights, lowerChromaWeights, lowerShift, lowerLastRow, t,
+               last, row, lowerTexels);
 #endif
 #if defined(UPPER_PLANES)
     vec4 upperTexels[4];
-    PlanesQuad(upperLuma, upperCb, upperCr, upperLumaWeights, upperChromaWeights, upperShift,
-               upperShift.x == 1, upperLastRow, t, last, row, upperTexels);
+    PlanesQuad(upperLuma, upperCb, upperCr, upperLumaWeights, upperChromaWeights, upperShift, upperLastRow, t,
+               last, row, upperTexels);
 #endif
     if (last < 3) {
 #if !defined(LOWER_PLANES)
