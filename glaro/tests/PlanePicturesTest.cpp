@@ -148,8 +148,8 @@ TEST_F(PlanePicturesTest, PlanesConvertedByTheDrawAreThePackedPicture) {
 // rows padded past the picture or stride apart by no whole number of four bytes, 4:2:0 and 4:2:2),
 // each plane's buffer ending with its last sample: the draw gives every pixel the documented fixed
 // point conversion of its own samples, and the planes pass reading the planes themselves gives the
-// planes it gives from that drawn picture, code for code. The bytes between the rows are noise, so a
-// sample read from the padding shows.
+// planes it gives from that drawn picture, code for code, its rows read in order and reversed. The bytes
+// between the rows are noise, so a sample read from the padding shows.
 TEST_F(PlanePicturesTest, PlanesOfEveryRowLayoutAreConvertedSampleForSample) {
     const struct Case {
         const char* name;
@@ -163,6 +163,7 @@ TEST_F(PlanePicturesTest, PlanesOfEveryRowLayoutAreConvertedSampleForSample) {
         {"4:2:2, a width of one sample past a texel", 9, 4, 1, 0, 3, 0},
         {"4:2:2, rows padded to a whole texel", 22, 3, 1, 0, 2, 1},
         {"one column", 1, 3, 1, 1, 0, 3},
+        {"rows of whole texels, an odd height", 8, 9, 1, 1, 0, 0},
     };
     // Video-range BT.601 in the reader's fixed point.
     const std::array<int, 6> weights = {9535, 128, 13074, 16531, -3203, -6660};
@@ -223,24 +224,28 @@ TEST_F(PlanePicturesTest, PlanesOfEveryRowLayoutAreConvertedSampleForSample) {
 
         const YuvPlanesLayout layout = YuvPlanesLayout::Of(c.width, c.height);
         const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT601, false};
-        const auto read = [&](const UploadedPlanes* fromPlanes) {
+        const auto read = [&](const UploadedPlanes* fromPlanes, bool rowsReversed) {
             YuvPairMix mix;
             mix.lower = picture.get();
             mix.lowerPlanes = fromPlanes;
             mix.environments =
                 "vec4 LowerEnvironment(vec4 texel, vec4 tint, vec2 position) { return texel; }\n";
             YuvPlanesTargets targets;
-            EXPECT_TRUE(pass.DrawMix(mix, layout, format, targets));
+            EXPECT_TRUE(pass.DrawMix(mix, layout, format, targets, rowsReversed));
             std::vector<std::uint8_t> out(layout.PlaneBytes());
             targets.Read(layout, out.data());
             return out;
         };
-        const std::vector<std::uint8_t> fromPlanes = read(&uploaded), fromPicture = read(nullptr);
-        ASSERT_EQ(fromPlanes.size(), fromPicture.size());
-        const auto differs = std::mismatch(fromPlanes.begin(), fromPlanes.end(), fromPicture.begin());
-        EXPECT_TRUE(differs.first == fromPlanes.end())
-            << "byte " << (differs.first - fromPlanes.begin()) << " of the planes: " << int(*differs.first)
-            << " for " << int(*differs.second);
+        for (const bool rowsReversed : {false, true}) {
+            SCOPED_TRACE(rowsReversed ? "rows reversed" : "rows in order");
+            const std::vector<std::uint8_t> fromPlanes = read(&uploaded, rowsReversed),
+                                            fromPicture = read(nullptr, rowsReversed);
+            ASSERT_EQ(fromPlanes.size(), fromPicture.size());
+            const auto differs = std::mismatch(fromPlanes.begin(), fromPlanes.end(), fromPicture.begin());
+            EXPECT_TRUE(differs.first == fromPlanes.end())
+                << "byte " << (differs.first - fromPlanes.begin())
+                << " of the planes: " << int(*differs.first) << " for " << int(*differs.second);
+        }
     }
 }
 
