@@ -34,9 +34,12 @@ enum ViewKind : std::int32_t {
 //   packed                      every frame read back packed;
 //   export                      every frame of such an export read back as the encoder's planes;
 //   1                           video frames enter as their planes too.
-// Whether video frames enter as their planes: only with 1. On the software rasteriser the
-// conversion's draw costs several times the reader's packed conversion and the upload it spares,
-// and a frame bound as the source needs no draw at all.
+// Whether video frames enter as their planes: only with 1. Where the planes pass converts a clip's
+// planes itself they cost about what packed frames do on the software rasteriser (the ten-clip
+// export with colour effects and dissolves: 0.99 to 1.02 of the CPU): its shaders' fetches and
+// conversion cost what the reader's conversion, the larger upload and the row copy spare. Elsewhere
+// the conversion's draw costs more than the reader's conversion, and a frame bound as the source
+// needs no draw at all.
 bool PlaneVideoFramesWanted();
 // Whether an export reads its frames back as the encoder's planes: unless packed. Measured beside
 // the packed read-back it is cheaper for a dissolve of two pictures and for clips whose last run of
