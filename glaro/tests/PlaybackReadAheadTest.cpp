@@ -576,6 +576,52 @@ TEST_F(ReadAheadTest, ASharedLanesPictureStaysWithItsTakerAndAFrameLeftBehindIsR
     EXPECT_NE(lane.Take(kFrames).result, 0) << "past the end";
 }
 
+TEST_F(ReadAheadTest, ASharedLaneDecodesNothingPastThePlacementsLastFrameYetGivesAFrameAskedBeyondIt) {
+    // An engine takes a clip's frames up to the last one asked; the lane is told the last frame the
+    // placement shows (or nothing). What its reader decodes, and what the taker gets.
+    const struct {
+        const char* name;
+        int lastFrame; // -1: not told
+        int lastTaken;
+        std::vector<int> held; // once the worker rests
+    } cases[] = {
+        {"the clip ends at its last frame", 20, 20, {18, 19, 20}},
+        {"a clip ending a frame before the file does",
+         kFrames - 2,
+         kFrames - 2,
+         {kFrames - 4, kFrames - 3, kFrames - 2}},
+        {"a dissolve shows the clip past the end it was told", 20, 23, {21, 22, 23}},
+        {"not told: the worker reads ahead of the takers", -1, 20, {18, 19, 20, 21, 22}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto log = std::make_shared<ReaderLog>();
+        ReadAheadLane lane(
+            std::make_shared<LoggedStream>(StreamFrameSource(played->VideoStream()), log, "shared"), 25.0,
+            1920, 1088, ReadAheadLane::Mode::Shared, 2);
+        if (c.lastFrame >= 0)
+            lane.SetLastFrame(c.lastFrame);
+        std::vector<std::string> faults;
+        for (int f = 10; f <= c.lastTaken; ++f) {
+            const ReadAheadLane::Picture picture = lane.Take(f);
+            const std::vector<std::uint8_t> expected = Expected(f);
+            if (picture.elsewhere || picture.result != 0 || !picture.pixels ||
+                std::memcmp(picture.pixels, expected.data(), expected.size()) != 0)
+                faults.push_back("frame " + std::to_string(f));
+        }
+        EXPECT_EQ(faults, std::vector<std::string>{}) << "every frame asked for is the stream's own";
+        EXPECT_TRUE(Holds(lane, c.held));
+        const std::map<std::string, std::vector<int>> reads = log->Reads();
+        ASSERT_EQ(reads.size(), 1u);
+        const std::vector<int>& decoded = reads.begin()->second;
+        ASSERT_FALSE(decoded.empty());
+        EXPECT_EQ(decoded.back(), c.held.back()) << "the last picture decoded";
+        EXPECT_TRUE(std::is_sorted(decoded.begin(), decoded.end()) &&
+                    std::adjacent_find(decoded.begin(), decoded.end()) == decoded.end())
+            << "each picture once, going forward";
+    }
+}
+
 TEST_F(ReadAheadTest, AnExportsNextPlacementOfAFileGoesOnWithTheDecoderOfOneThatEnded) {
     // An export renders three clips of one file one after the other, then a clip of the same file at
     // another rate: on one engine reading in step, and on two sharing the reads.

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -102,6 +103,7 @@ struct ReadAheadLane::State {
     // Shared: how far behind the latest frame asked for pictures are kept, and that frame.
     int keptBehind = 0;
     int latest = -1;
+    int lastFrame = std::numeric_limits<int>::max();
     // The in-step decodes' full-size frames, kept for the next.
     boost::shared_array<std::uint8_t> scratch;
     unsigned scratchSize = 0;
@@ -200,7 +202,7 @@ struct ReadAheadLane::State {
     }
     bool WaitsForTakers() const {
         if (mode == Mode::Shared)
-            return next > latest + SharedAheadFrames;
+            return next > std::max(latest, std::min(latest + SharedAheadFrames, lastFrame));
         return ready.size() >= static_cast<std::size_t>(AheadFrames);
     }
     void MoveWorker(int frame) {
@@ -450,6 +452,15 @@ void ReadAheadLane::Prime(int frame) {
     }
     if (s.next < 0 || s.next > frame)
         s.MoveWorker(frame);
+}
+
+void ReadAheadLane::SetLastFrame(int frame) {
+    State& s = *state_;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.lastFrame == frame)
+        return;
+    s.lastFrame = frame;
+    s.changed.notify_all();
 }
 
 std::vector<int> ReadAheadLane::HeldFrames() const {
