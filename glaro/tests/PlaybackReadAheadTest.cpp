@@ -675,6 +675,56 @@ TEST_F(ReadAheadTest, AnExportsNextPlacementOfAFileGoesOnWithTheDecoderOfOneThat
     }
 }
 
+TEST_F(ReadAheadTest, AnExportsNextPlacementsPicturesGoIntoTheBuffersOfTheOnesThatEnded) {
+    // Three clips of one file one after the other, then one read at another size: on one engine
+    // reading in step, and on two sharing the reads. A taker keeps one shared picture past the end of
+    // its clip, as an engine still uploading it would.
+    for (const int engines : {1, 2}) {
+        SCOPED_TRACE(engines);
+        const auto mode = engines > 1 ? ReadAheadLane::Mode::Shared : ReadAheadLane::Mode::InStep;
+        PlaybackReadAhead readAhead(engines);
+        ReadAheadLane::Picture keptByTaker;
+        const auto play = [&](int maxWidth, int maxHeight, bool keep) {
+            const PlaybackReadAhead::LaneKey key{kcore::KtID::Generate(), 0};
+            for (int f = 0; f < 12; ++f) {
+                readAhead.BeginRender();
+                const ReadAheadLane::Picture picture =
+                    readAhead
+                        .Lane(key, StreamFrameSource(played->VideoStream()), 25.0, maxWidth, maxHeight, mode,
+                              2, false)
+                        ->Take(f);
+                EXPECT_EQ(picture.result, 0) << f;
+                if (keep && f == 11)
+                    keptByTaker = picture;
+                readAhead.EndRender();
+            }
+            for (int i = 0; i < 4; ++i) {
+                readAhead.BeginRender();
+                readAhead.EndRender();
+            }
+            ASSERT_EQ(readAhead.LaneCount(), 0u);
+        };
+        // What one lane holds at most: in step its picture; shared, the pictures from two behind the
+        // latest frame asked for to two ahead, two spares and the one being decoded.
+        const std::size_t oneLane = engines > 1 ? 2 + 1 + ReadAheadLane::SharedAheadFrames + 2 + 1 : 1;
+        play(1920, 1088, engines > 1);
+        EXPECT_GT(readAhead.BuffersMade(), 0u);
+        play(1920, 1088, false);
+        play(1920, 1088, false);
+        const std::size_t three = readAhead.BuffersMade();
+        EXPECT_LE(three, oneLane + (engines > 1 ? 1u : 0u))
+            << "the next clips read into the buffers the first one left, but for the one its taker keeps";
+        if (engines > 1) {
+            const std::vector<std::uint8_t> expected = Expected(11);
+            ASSERT_TRUE(keptByTaker.keep);
+            EXPECT_EQ(std::memcmp(keptByTaker.pixels, expected.data(), expected.size()), 0)
+                << "the picture its taker keeps is no other clip's buffer";
+        }
+        play(kWidth / 2, kHeight / 2, false);
+        EXPECT_GT(readAhead.BuffersMade(), three) << "a clip read at another size makes its own";
+    }
+}
+
 // A lane primed ahead of its clip, as an export starts it: the render that gets there takes the
 // lane primed, its first picture already decoded and the stream's own; a primed frame whose read
 // fails is not kept, so that the render meets the failure as it would have without the prime.

@@ -152,6 +152,9 @@ public:
     std::size_t HeldPictures() const;
     // The frames the lane of the key holds (ReadAheadLane::HeldFrames); empty without one.
     std::vector<int> HeldFrames(const LaneKey& key) const;
+    // The picture buffers the export's lanes (in step or shared) have allocated: those an ended lane
+    // leaves are handed to the next ones.
+    std::size_t BuffersMade() const;
 
 private:
     struct Entry {
