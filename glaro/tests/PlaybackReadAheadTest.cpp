@@ -438,6 +438,8 @@ TEST_F(ReadAheadTest, AnExportsEnginesTakeEachPlacementsPicturesFromOneForwardDe
     constexpr int kEngines = 4;
     constexpr int kApart = kEngines + 3;
     constexpr int kRendered = 24;
+    constexpr int kOutgoingLast = 30 + kRendered - 1;
+    constexpr int kIncomingLast = kRendered - 1 - 3;
     const auto log = std::make_shared<ReaderLog>();
     const VideoFrameSourcePtr shared =
         std::make_shared<LoggedStream>(StreamFrameSource(played->VideoStream()), log, "shared");
@@ -470,9 +472,11 @@ TEST_F(ReadAheadTest, AnExportsEnginesTakeEachPlacementsPicturesFromOneForwardDe
             readAhead.BeginRender();
             for (const auto& [key, sourceFrame] :
                  {std::pair{outgoing, 30 + frame}, std::pair{incoming, std::max(frame - 3, 0)}}) {
-                const ReadAheadLane::Picture picture =
-                    readAhead.Lane(key, shared, 25.0, 1920, 1088, ReadAheadLane::Mode::Shared, kApart)
-                        ->Take(sourceFrame);
+                const std::shared_ptr<ReadAheadLane> lane =
+                    readAhead.Lane(key, shared, 25.0, 1920, 1088, ReadAheadLane::Mode::Shared, kApart);
+                // Each engine tells the lane the placement's last frame, as the clip's material does.
+                lane->SetLastFrame(key == outgoing ? kOutgoingLast : kIncomingLast);
+                const ReadAheadLane::Picture picture = lane->Take(sourceFrame);
                 // Uploaded a little later, while the other engines move the lane on.
                 std::this_thread::sleep_for(2ms);
                 const bool right = !picture.elsewhere && picture.result == 0 && picture.pixels &&
@@ -511,6 +515,10 @@ TEST_F(ReadAheadTest, AnExportsEnginesTakeEachPlacementsPicturesFromOneForwardDe
             << "each picture is decoded once, going forward";
         EXPECT_LE(frames.size(), std::size_t(kApart + kRendered + ReadAheadLane::SharedAheadFrames))
             << "and no further back or ahead than the engines may ask";
+        // The outgoing clip's reader starts at most kApart frames before its first frame, 30.
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back(), frames.front() >= 30 - kApart ? kOutgoingLast : kIncomingLast)
+            << "nothing decoded past the placement's last frame";
     }
     EXPECT_LE(readAhead.HeldPictures(), std::size_t(2 * (kApart + 1 + ReadAheadLane::SharedAheadFrames)));
     for (int i = 0; i < 3 * kEngines && readAhead.LaneCount() > 0; ++i) {
