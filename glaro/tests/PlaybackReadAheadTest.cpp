@@ -438,6 +438,8 @@ TEST_F(ReadAheadTest, AnExportsEnginesTakeEachPlacementsPicturesFromOneForwardDe
     constexpr int kEngines = 4;
     constexpr int kApart = kEngines + 3;
     constexpr int kRendered = 24;
+    constexpr int kOutgoingLast = 30 + kRendered - 1;
+    constexpr int kIncomingLast = kRendered - 1 - 3;
     const auto log = std::make_shared<ReaderLog>();
     const VideoFrameSourcePtr shared =
         std::make_shared<LoggedStream>(StreamFrameSource(played->VideoStream()), log, "shared");
@@ -470,9 +472,11 @@ TEST_F(ReadAheadTest, AnExportsEnginesTakeEachPlacementsPicturesFromOneForwardDe
             readAhead.BeginRender();
             for (const auto& [key, sourceFrame] :
                  {std::pair{outgoing, 30 + frame}, std::pair{incoming, std::max(frame - 3, 0)}}) {
-                const ReadAheadLane::Picture picture =
-                    readAhead.Lane(key, shared, 25.0, 1920, 1088, ReadAheadLane::Mode::Shared, kApart)
-                        ->Take(sourceFrame);
+                const std::shared_ptr<ReadAheadLane> lane =
+                    readAhead.Lane(key, shared, 25.0, 1920, 1088, ReadAheadLane::Mode::Shared, kApart);
+                // Each engine tells the lane the placement's last frame, as the clip's material does.
+                lane->SetLastFrame(key == outgoing ? kOutgoingLast : kIncomingLast);
+                const ReadAheadLane::Picture picture = lane->Take(sourceFrame);
                 // Uploaded a little later, while the other engines move the lane on.
                 std::this_thread::sleep_for(2ms);
                 const bool right = !picture.elsewhere && picture.result == 0 && picture.pixels &&
@@ -511,6 +515,10 @@ TEST_F(ReadAheadTest, AnExportsEnginesTakeEachPlacementsPicturesFromOneForwardDe
             << "each picture is decoded once, going forward";
         EXPECT_LE(frames.size(), std::size_t(kApart + kRendered + ReadAheadLane::SharedAheadFrames))
             << "and no further back or ahead than the engines may ask";
+        // The outgoing clip's reader starts at most kApart frames before its first frame, 30.
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back(), frames.front() >= 30 - kApart ? kOutgoingLast : kIncomingLast)
+            << "nothing decoded past the placement's last frame";
     }
     EXPECT_LE(readAhead.HeldPictures(), std::size_t(2 * (kApart + 1 + ReadAheadLane::SharedAheadFrames)));
     for (int i = 0; i < 3 * kEngines && readAhead.LaneCount() > 0; ++i) {
@@ -576,6 +584,52 @@ TEST_F(ReadAheadTest, ASharedLanesPictureStaysWithItsTakerAndAFrameLeftBehindIsR
     EXPECT_NE(lane.Take(kFrames).result, 0) << "past the end";
 }
 
+TEST_F(ReadAheadTest, ASharedLaneDecodesNothingPastThePlacementsLastFrameYetGivesAFrameAskedBeyondIt) {
+    // An engine takes a clip's frames up to the last one asked; the lane is told the last frame the
+    // placement shows (or nothing). What its reader decodes, and what the taker gets.
+    const struct {
+        const char* name;
+        int lastFrame; // -1: not told
+        int lastTaken;
+        std::vector<int> held; // once the worker rests
+    } cases[] = {
+        {"the clip ends at its last frame", 20, 20, {18, 19, 20}},
+        {"a clip ending a frame before the file does",
+         kFrames - 2,
+         kFrames - 2,
+         {kFrames - 4, kFrames - 3, kFrames - 2}},
+        {"a dissolve shows the clip past the end it was told", 20, 23, {21, 22, 23}},
+        {"not told: the worker reads ahead of the takers", -1, 20, {18, 19, 20, 21, 22}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto log = std::make_shared<ReaderLog>();
+        ReadAheadLane lane(
+            std::make_shared<LoggedStream>(StreamFrameSource(played->VideoStream()), log, "shared"), 25.0,
+            1920, 1088, ReadAheadLane::Mode::Shared, 2);
+        if (c.lastFrame >= 0)
+            lane.SetLastFrame(c.lastFrame);
+        std::vector<std::string> faults;
+        for (int f = 10; f <= c.lastTaken; ++f) {
+            const ReadAheadLane::Picture picture = lane.Take(f);
+            const std::vector<std::uint8_t> expected = Expected(f);
+            if (picture.elsewhere || picture.result != 0 || !picture.pixels ||
+                std::memcmp(picture.pixels, expected.data(), expected.size()) != 0)
+                faults.push_back("frame " + std::to_string(f));
+        }
+        EXPECT_EQ(faults, std::vector<std::string>{}) << "every frame asked for is the stream's own";
+        EXPECT_TRUE(Holds(lane, c.held));
+        const std::map<std::string, std::vector<int>> reads = log->Reads();
+        ASSERT_EQ(reads.size(), 1u);
+        const std::vector<int>& decoded = reads.begin()->second;
+        ASSERT_FALSE(decoded.empty());
+        EXPECT_EQ(decoded.back(), c.held.back()) << "the last picture decoded";
+        EXPECT_TRUE(std::is_sorted(decoded.begin(), decoded.end()) &&
+                    std::adjacent_find(decoded.begin(), decoded.end()) == decoded.end())
+            << "each picture once, going forward";
+    }
+}
+
 TEST_F(ReadAheadTest, AnExportsNextPlacementOfAFileGoesOnWithTheDecoderOfOneThatEnded) {
     // An export renders three clips of one file one after the other, then a clip of the same file at
     // another rate: on one engine reading in step, and on two sharing the reads.
@@ -626,6 +680,56 @@ TEST_F(ReadAheadTest, AnExportsNextPlacementOfAFileGoesOnWithTheDecoderOfOneThat
         EXPECT_EQ(readAhead.LaneCount(), 0u);
         readAhead.Clear();
         EXPECT_EQ(log->Open(), 0) << "the decoders kept close with the reads";
+    }
+}
+
+TEST_F(ReadAheadTest, AnExportsNextPlacementsPicturesGoIntoTheBuffersOfTheOnesThatEnded) {
+    // Three clips of one file one after the other, then one read at another size: on one engine
+    // reading in step, and on two sharing the reads. A taker keeps one shared picture past the end of
+    // its clip, as an engine still uploading it would.
+    for (const int engines : {1, 2}) {
+        SCOPED_TRACE(engines);
+        const auto mode = engines > 1 ? ReadAheadLane::Mode::Shared : ReadAheadLane::Mode::InStep;
+        PlaybackReadAhead readAhead(engines);
+        ReadAheadLane::Picture keptByTaker;
+        const auto play = [&](int maxWidth, int maxHeight, bool keep) {
+            const PlaybackReadAhead::LaneKey key{kcore::KtID::Generate(), 0};
+            for (int f = 0; f < 12; ++f) {
+                readAhead.BeginRender();
+                const ReadAheadLane::Picture picture =
+                    readAhead
+                        .Lane(key, StreamFrameSource(played->VideoStream()), 25.0, maxWidth, maxHeight, mode,
+                              2, false)
+                        ->Take(f);
+                EXPECT_EQ(picture.result, 0) << f;
+                if (keep && f == 11)
+                    keptByTaker = picture;
+                readAhead.EndRender();
+            }
+            for (int i = 0; i < 4; ++i) {
+                readAhead.BeginRender();
+                readAhead.EndRender();
+            }
+            ASSERT_EQ(readAhead.LaneCount(), 0u);
+        };
+        // What one lane holds at most: in step its picture; shared, the pictures from two behind the
+        // latest frame asked for to two ahead, two spares and the one being decoded.
+        const std::size_t oneLane = engines > 1 ? 2 + 1 + ReadAheadLane::SharedAheadFrames + 2 + 1 : 1;
+        play(1920, 1088, engines > 1);
+        EXPECT_GT(readAhead.BuffersMade(), 0u);
+        play(1920, 1088, false);
+        play(1920, 1088, false);
+        const std::size_t three = readAhead.BuffersMade();
+        EXPECT_LE(three, oneLane + (engines > 1 ? 1u : 0u))
+            << "the next clips read into the buffers the first one left, but for the one its taker keeps";
+        if (engines > 1) {
+            const std::vector<std::uint8_t> expected = Expected(11);
+            ASSERT_TRUE(keptByTaker.keep);
+            EXPECT_EQ(std::memcmp(keptByTaker.pixels, expected.data(), expected.size()), 0)
+                << "the picture its taker keeps is no other clip's buffer";
+        }
+        play(kWidth / 2, kHeight / 2, false);
+        EXPECT_GT(readAhead.BuffersMade(), three) << "a clip read at another size makes its own";
     }
 }
 

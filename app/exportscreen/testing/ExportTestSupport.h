@@ -27,7 +27,9 @@
 #include <QSize>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -360,6 +362,63 @@ private:
         if (calls != nullptr)
             calls->push_back(what);
     }
+};
+
+// Watches how many frames a job has under way (begun and not yet reported) and holds the writer
+// at one frame until the job has begun every frame it may begin meanwhile, so that the most under
+// way is reached whatever the threads' speeds. Begun and Pushing may come from any thread.
+class UnderWayProbe {
+public:
+    // holdAt: the frame (from the job's first, counted from 0) whose push is held; bound: the most
+    // frames the job may have under way.
+    UnderWayProbe(const Reports& reports, int holdAt, int bound)
+        : m_reports(reports), m_holdAt(holdAt), m_bound(bound) {}
+
+    // Called in the held push once the job has begun what it may (a cancel, say).
+    std::function<void()> whenFull;
+
+    // As frame f (from 0) begins to render.
+    void Begun(int frame) {
+        const int reported = m_reports.Count(ExportActiveObject::Progress);
+        const std::lock_guard lock(m_mutex);
+        m_most = std::max(m_most, frame + 1 - reported);
+        m_last = std::max(m_last, frame);
+        m_changed.notify_all();
+    }
+    // From the video encoder, as the n-th frame is pushed.
+    void Pushing(int n) {
+        if (n != m_holdAt)
+            return;
+        {
+            std::unique_lock lock(m_mutex);
+            m_full = m_changed.wait_for(lock, std::chrono::seconds(20),
+                                        [&] { return m_last >= m_holdAt + m_bound - 1; });
+            // A moment for a frame past the bound to begin, were the job to begin one.
+            m_changed.wait_for(lock, std::chrono::milliseconds(100),
+                               [&] { return m_last >= m_holdAt + m_bound; });
+        }
+        if (whenFull)
+            whenFull();
+    }
+    int Most() const {
+        const std::lock_guard lock(m_mutex);
+        return m_most;
+    }
+    // True when the job began every frame up to the bound while the writer was held.
+    bool Filled() const {
+        const std::lock_guard lock(m_mutex);
+        return m_full;
+    }
+
+private:
+    const Reports& m_reports;
+    const int m_holdAt;
+    const int m_bound;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_most = 0;
+    int m_last = -1;
+    bool m_full = false;
 };
 
 // Runs the GUI thread's events until condition holds.

@@ -532,6 +532,82 @@ TEST_F(ExportOnLanes, ACancelALaneThatFailsOrALaneLeftOutLosesNothingAndLeavesNo
     }
 }
 
+// As on the program's context (ExportWorker's test of the same): with the writer held at frame 3
+// until the job has begun every frame it may, never more than the lanes and the frames ahead of them
+// are under way, the frames are reported in order, a failure of the deepest frame still ends the job
+// with its error there, and a cancel with every frame under way writes no more than those.
+TEST_F(ExportOnLanes, NoMoreFramesThanTheLanesAndTheFramesAheadAreUnderWayWhileTheWriterIsHeld) {
+    constexpr int kHeldAt = 3;
+    enum class Then { Finish, FailDeepest, Cancel };
+    struct Case {
+        int lanes;
+        Then then;
+    };
+    std::vector<Case> cases;
+    for (const int lanes : {2, kLanes})
+        for (const Then then : {Then::Finish, Then::FailDeepest, Then::Cancel})
+            cases.push_back({lanes, then});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lanes) + " lanes, case " + std::to_string(int(c.then)));
+        const int bound = c.lanes + ExportActiveObject::kLaneFramesAhead;
+        const int deepest = kHeldAt + bound - 1;
+        Reports reports;
+        UnderWayProbe probe(reports, kHeldAt, bound);
+        auto script = std::make_shared<LaneScript>();
+        script->atRender = [&](int frame) {
+            probe.Begun(frame);
+            if (c.then == Then::FailDeepest && frame == deepest)
+                throw std::runtime_error("a layer could not be drawn");
+        };
+        auto video = std::make_shared<RecordingVideoEncoder>();
+        video->pushResult = [&](int n) {
+            probe.Pushing(n);
+            return 0;
+        };
+        VideoFrameData frame;
+        frame.width = kWidth;
+        frame.height = kHeight;
+        frame.scaleMode = oxel::glaro::ScaleStretch;
+        {
+            ExportActiveObject worker(Document(), video, nullptr, reports.Callback(),
+                                      std::make_shared<ScriptedLaneEngines>(Document()->GetGlaro(), script),
+                                      ExportActiveObject::kPipelineDepth, c.lanes);
+            ASSERT_EQ(worker.LaneCount(), c.lanes);
+            if (c.then == Then::Cancel)
+                probe.whenFull = [&] { worker.Cancel(); };
+            worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline, frame,
+                               AudioFrameData{});
+            ASSERT_TRUE(reports.WaitForEnd(60000));
+        }
+        EXPECT_TRUE(probe.Filled());
+        EXPECT_EQ(probe.Most(), bound);
+        const Report last = reports.Last();
+        int written = kFrames;
+        if (c.then == Then::FailDeepest) {
+            EXPECT_EQ(last.status, ExportActiveObject::Error);
+            EXPECT_EQ(last.frame, deepest);
+            EXPECT_EQ(last.detail, ExportActiveObject::RenderFailed);
+            EXPECT_NEAR(last.percent, 100.0 * deepest / kFrames, 1e-9);
+            written = deepest;
+        } else if (c.then == Then::Cancel) {
+            EXPECT_EQ(last.status, ExportActiveObject::Cancelled);
+            EXPECT_GE(last.frame, kHeldAt);
+            EXPECT_LE(last.frame, kHeldAt + bound);
+            written = last.frame + 1;
+        } else {
+            EXPECT_EQ(reports.All(), ProgressThenFinished(kFrames));
+        }
+        int progress = 0;
+        for (const Report& r : reports.All()) {
+            if (r.status == ExportActiveObject::Progress) {
+                EXPECT_EQ(r.frame, progress++);
+            }
+        }
+        EXPECT_EQ(progress, written);
+        EXPECT_EQ(video->firstBytes.size(), std::size_t(written));
+    }
+}
+
 // Each lane reads a copy of the project: reading it must not make the copy the program's current
 // project (the program's thread reads that), and a module rendering on a lane asks the host for the
 // project it renders, so the host's current project there is that lane's own copy.

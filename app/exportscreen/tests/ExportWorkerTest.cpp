@@ -300,6 +300,73 @@ TEST_F(ExportWorker, ACancelFromTheGuiThreadStopsTheJobAfterTheFrameItIsOn) {
     }
 }
 
+// The writer is held at frame 3 until the job has begun every frame it may: never more than the
+// depth are under way, the frames are pushed in order, a failure of the deepest frame still ends
+// the job with its error there, and a cancel with every frame under way writes no more than those.
+TEST_F(ExportWorker, NoMoreFramesThanTheDepthAreUnderWayWhileTheWriterIsHeld) {
+    constexpr int kHeldAt = 3;
+    enum class Then { Finish, FailDeepest, Cancel };
+    struct Case {
+        int depth;
+        Then then;
+    };
+    std::vector<Case> cases;
+    for (const int depth : {1, 2, ExportActiveObject::kPipelineDepth})
+        for (const Then then : {Then::Finish, Then::FailDeepest, Then::Cancel})
+            cases.push_back({depth, then});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth) + ", case " + std::to_string(int(c.then)));
+        engines = std::make_shared<ScriptedEngines>();
+        videoEncoder = std::make_shared<RecordingVideoEncoder>();
+        reports.Reset();
+        const int deepest = kHeldAt + c.depth - 1;
+        UnderWayProbe probe(reports, kHeldAt, c.depth);
+        engines->onRender = [&](int f) {
+            probe.Begun(f);
+            if (c.then == Then::FailDeepest && f == deepest)
+                throw std::runtime_error("a layer could not be drawn");
+        };
+        videoEncoder->pushResult = [&](int n) {
+            probe.Pushing(n);
+            return 0;
+        };
+        {
+            ExportActiveObject worker(Document(), videoEncoder, nullptr, reports.Callback(), engines,
+                                      c.depth);
+            if (c.then == Then::Cancel)
+                probe.whenFull = [&] { worker.Cancel(); };
+            worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline, Video(8, 4),
+                               AudioFrameData{});
+            ASSERT_TRUE(reports.WaitForEnd());
+        }
+        // At depth 1 the deepest frame is the held one: failed, it is never pushed.
+        if (c.then != Then::FailDeepest || c.depth > 1) {
+            EXPECT_TRUE(probe.Filled());
+        }
+        EXPECT_EQ(probe.Most(), c.depth);
+        const Report last = reports.Last();
+        int written = 10;
+        if (c.then == Then::FailDeepest) {
+            EXPECT_EQ(last, (Report{ExportActiveObject::Error, 10.0 * deepest, deepest,
+                                    ExportActiveObject::RenderFailed}));
+            written = deepest;
+        } else if (c.then == Then::Cancel) {
+            EXPECT_EQ(last.status, ExportActiveObject::Cancelled);
+            // Those under way when it was asked for, and the one begun as it was seen.
+            EXPECT_GE(last.frame, kHeldAt);
+            EXPECT_LE(last.frame, kHeldAt + c.depth);
+            written = last.frame + 1;
+        } else {
+            EXPECT_EQ(reports.All(), ProgressThenFinished(0, 10));
+        }
+        EXPECT_EQ(reports.Count(ExportActiveObject::Progress), written);
+        std::vector<int> frames(static_cast<std::size_t>(written));
+        std::iota(frames.begin(), frames.end(), 0);
+        EXPECT_EQ(videoEncoder->firstBytes, frames);
+        EXPECT_EQ(engines->ends, 1);
+    }
+}
+
 TEST_F(ExportWorker, TheContextIsCurrentOnTheWorkerDuringTheJobAndBackOnTheGuiThreadAfterwards) {
     const auto context = Document()->GetRenderContext();
     ASSERT_EQ(QOpenGLContext::currentContext(), context->Context());

@@ -11,6 +11,7 @@
 #include <prefetch/PlaybackReadAhead.h>
 #include <project/ImageAsset.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -40,7 +41,8 @@ VideoLayerMaterial::VideoLayerMaterial(
                        Point2(0.0f, 0.0f), globalTime, layerTime, frame, layerFrame, layerLength, blend,
                        masks_, effects_, cacheResult_),
       layerId(layerId_), stream(stream_), streamWidth(stream_->Width()), streamHeight(stream_->Height()),
-      frameRate(frameRate_), sourceFrame(sourceFrame_), renderFrame(renderFrame_) {}
+      frameRate(frameRate_), sourceFrame(sourceFrame_), renderFrame(renderFrame_),
+      lastSourceFrame(sourceFrame_ + std::max(layerLength - 1 - layerFrame, 0)) {}
 
 VideoLayerMaterial::~VideoLayerMaterial() {
     stream.reset();
@@ -68,10 +70,11 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     // Held until the upload below: the engines sharing the reads may move the ring on meanwhile.
     ReadAheadLane::Picture shared;
     if (exportReads && context.sharedReads && !layerId.IsNull()) {
-        shared = context.sharedReads
-                     ->Lane({layerId, 0}, stream, frameRate, laneWidth, laneHeight,
-                            ReadAheadLane::Mode::Shared, context.sharedReadsKept)
-                     ->Take(sourceFrame);
+        const std::shared_ptr<ReadAheadLane> lane =
+            context.sharedReads->Lane({layerId, 0}, stream, frameRate, laneWidth, laneHeight,
+                                      ReadAheadLane::Mode::Shared, context.sharedReadsKept);
+        lane->SetLastFrame(lastSourceFrame);
+        shared = lane->Take(sourceFrame);
     }
     if (shared.pixels || (shared.result != 0 && !shared.elsewhere)) {
         if (shared.result != 0)

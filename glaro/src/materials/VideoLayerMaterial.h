@@ -56,6 +56,8 @@ public:
     // The frame inside the media, and the rendered frame of the parent timeline.
     std::int32_t sourceFrame;
     std::int32_t renderFrame;
+    // The source frame of the layer's last frame: the source goes on one frame a frame to there.
+    std::int32_t lastSourceFrame;
     // What a frame that did not come shows (see RenderContent); result is the reader's.
     std::int32_t ReadFailed(int result, const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                             RenderContext& context);

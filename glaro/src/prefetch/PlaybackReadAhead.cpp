@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -24,6 +25,9 @@ constexpr int kFarAhead = 50;
 
 // Readers kept for the next placements: one for each side of a dissolve between clips of one file.
 constexpr std::size_t kKeptReaders = 2;
+// Picture buffers kept for the next placements, at most: as many as a shared lane holds (the pictures
+// behind and ahead of the latest frame asked for, and its spares) when several engines share it.
+constexpr std::size_t kKeptBuffers = 24;
 
 ReadAheadLane::Picture NoFrame() {
     ReadAheadLane::Picture picture;
@@ -32,10 +36,40 @@ ReadAheadLane::Picture NoFrame() {
 }
 } // namespace
 
-// The decoders of ended placements, each with the stream it was opened for. A reader is used by one
-// worker at a time: the lock hands it from the worker that ends to the one that starts.
-class KeptReaders {
+// The decoders of ended placements, each with the stream it was opened for, and their picture
+// buffers. A reader is used by one worker at a time: the lock hands it from the worker that ends to
+// the one that starts. A placement that starts would otherwise fault a frame's pages in anew for each
+// picture it holds (a 1080p picture is about 2000 pages) while the one that ended gives the same
+// amount back to the system.
+class KeptReaders : public std::enable_shared_from_this<KeptReaders> {
 public:
+    // A picture buffer of size bytes: one a picture of that size left, or a new one. It comes back
+    // here when its last holder drops it, whichever thread that is (a shared lane's picture may stay
+    // with its taker after the lane ends), unless enough are kept.
+    boost::shared_array<std::uint8_t> Buffer(unsigned size) {
+        std::vector<std::unique_ptr<std::uint8_t[]>> freed;
+        std::unique_ptr<std::uint8_t[]> buffer;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (size != bufferSize_) {
+                freed.swap(buffers_);
+                bufferSize_ = size;
+            }
+            if (!buffers_.empty()) {
+                buffer = std::move(buffers_.back());
+                buffers_.pop_back();
+            } else {
+                ++buffersMade_;
+            }
+        }
+        if (!buffer)
+            buffer.reset(new std::uint8_t[size]);
+        return boost::shared_array<std::uint8_t>(buffer.release(), GiveBack{weak_from_this(), size});
+    }
+    std::size_t BuffersMade() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return buffersMade_;
+    }
     VideoFrameSourcePtr Take(const VideoFrameSource& stream) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = readers_.begin(); it != readers_.end(); ++it) {
@@ -58,14 +92,31 @@ public:
     }
     // Closed outside the lock, by whoever holds the last reference.
     std::vector<std::pair<VideoFrameSourcePtr, VideoFrameSourcePtr>> TakeAll() {
+        std::vector<std::unique_ptr<std::uint8_t[]>> freed;
         std::lock_guard<std::mutex> lock(mutex_);
+        freed.swap(buffers_);
         return std::move(readers_);
     }
 
 private:
+    struct GiveBack {
+        std::weak_ptr<KeptReaders> kept;
+        unsigned size;
+        void operator()(std::uint8_t* buffer) const {
+            std::unique_ptr<std::uint8_t[]> owned(buffer);
+            if (const std::shared_ptr<KeptReaders> to = kept.lock()) {
+                std::lock_guard<std::mutex> lock(to->mutex_);
+                if (size == to->bufferSize_ && to->buffers_.size() < kKeptBuffers)
+                    to->buffers_.push_back(std::move(owned));
+            }
+        }
+    };
     using Entry = std::pair<VideoFrameSourcePtr, VideoFrameSourcePtr>;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<Entry> readers_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> buffers_;
+    unsigned bufferSize_ = 0;
+    std::size_t buffersMade_ = 0;
 };
 
 struct ReadAheadLane::State {
@@ -102,6 +153,7 @@ struct ReadAheadLane::State {
     // Shared: how far behind the latest frame asked for pictures are kept, and that frame.
     int keptBehind = 0;
     int latest = -1;
+    int lastFrame = std::numeric_limits<int>::max();
     // The in-step decodes' full-size frames, kept for the next.
     boost::shared_array<std::uint8_t> scratch;
     unsigned scratchSize = 0;
@@ -136,7 +188,8 @@ struct ReadAheadLane::State {
                 return;
         }
         if (!pixels)
-            pixels.reset(new std::uint8_t[bufferSize]);
+            pixels = kept ? kept->Buffer(bufferSize)
+                          : boost::shared_array<std::uint8_t>(new std::uint8_t[bufferSize]);
         slot.result = reader.GetFrame(rate, frame, maxWidth, maxHeight, fullSize, fullSizeBytes, pixels,
                                       bufferSize, &slot.width, &slot.height, 0);
         slot.pixels = pixels;
@@ -200,7 +253,7 @@ struct ReadAheadLane::State {
     }
     bool WaitsForTakers() const {
         if (mode == Mode::Shared)
-            return next > latest + SharedAheadFrames;
+            return next > std::max(latest, std::min(latest + SharedAheadFrames, lastFrame));
         return ready.size() >= static_cast<std::size_t>(AheadFrames);
     }
     void MoveWorker(int frame) {
@@ -452,6 +505,15 @@ void ReadAheadLane::Prime(int frame) {
         s.MoveWorker(frame);
 }
 
+void ReadAheadLane::SetLastFrame(int frame) {
+    State& s = *state_;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.lastFrame == frame)
+        return;
+    s.lastFrame = frame;
+    s.changed.notify_all();
+}
+
 std::vector<int> ReadAheadLane::HeldFrames() const {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -576,6 +638,10 @@ std::size_t PlaybackReadAhead::HeldPictures() const {
     for (const auto& [key, entry] : lanes_)
         held += entry.lane->HeldFrames().size();
     return held;
+}
+
+std::size_t PlaybackReadAhead::BuffersMade() const {
+    return kept_->BuffersMade();
 }
 
 std::vector<int> PlaybackReadAhead::HeldFrames(const LaneKey& key) const {

@@ -98,6 +98,11 @@ public:
     // opens that reader and decodes frame, which the first Take of it then hands on as it is (a
     // decode that fails is not kept: that Take reads the frame again and fails as it would have).
     void Prime(int frame);
+    // Shared: the last frame the placement shows, past which the worker decodes nothing ahead (two
+    // pictures past each clip's end otherwise, decoded for no taker); a frame asked for beyond it
+    // is still decoded, so a placement shown longer than told (a dissolve past its cut) only loses
+    // the read-ahead there.
+    void SetLastFrame(int frame);
     // The frames of the decoded pictures the lane holds: the one last taken, then the ready ones.
     std::vector<int> HeldFrames() const;
 
@@ -147,6 +152,9 @@ public:
     std::size_t HeldPictures() const;
     // The frames the lane of the key holds (ReadAheadLane::HeldFrames); empty without one.
     std::vector<int> HeldFrames(const LaneKey& key) const;
+    // The picture buffers the export's lanes (in step or shared) have allocated: those an ended lane
+    // leaves are handed to the next ones.
+    std::size_t BuffersMade() const;
 
 private:
     struct Entry {
