@@ -1,8 +1,8 @@
 #pragma once
-// Decoded pictures that arrive as their Y, Cb, Cr planes: uploaded as three one-channel textures and
-// turned into colours by the draw that puts them into a texture, so that no CPU conversion runs on
-// the way in. The colours are those of the reader's packed conversion of the same picture, to the
-// code value where it takes its unscaled path: its weights come with the planes.
+// Decoded pictures that arrive as their Y, Cb, Cr planes: uploaded as three textures of four samples
+// a texel and turned into colours by the draw that puts them into a texture (or by the planes pass),
+// so that no CPU conversion runs on the way in. The colours are those of the reader's packed conversion of
+// the same picture, to the code value where it takes its unscaled path: its weights come with the planes.
 
 #include <gl/KtFrameBuffer.h>
 #include <glaro/gl/KtShaderProgram.h>
