@@ -36,8 +36,9 @@ enum ViewKind : std::int32_t {
 //   1                           video frames enter as their planes too.
 // Whether video frames enter as their planes: only with 1. Where the planes pass converts a clip's
 // planes itself they cost about what packed frames do on the software rasteriser (the ten-clip
-// export with colour effects and dissolves: 0.99 to 1.02 of the CPU): its shaders' fetches and
-// conversion cost what the reader's conversion, the larger upload and the row copy spare. Elsewhere
+// export with colour effects and dissolves: 0.99 to 1.03 of the CPU, though in less time): its
+// shaders' fetches and conversion cost what the reader's conversion, the larger upload and the row
+// copy spare. Elsewhere
 // the conversion's draw costs more than the reader's conversion, and a frame bound as the source
 // needs no draw at all.
 bool PlaneVideoFramesWanted();
