@@ -1375,8 +1375,9 @@ TEST_F(ExportPipeline, ADamagedSourceStopsTheExportWithTheReasonOfTheFailureItNa
         args.insert(args.end(), codecs.begin(), codecs.end());
         args.push_back(source.toStdString());
         ASSERT_TRUE(mediatest::RunFfmpegTool(args, &errors)) << errors;
-        if (c.beforeRead)
+        if (c.beforeRead) {
             ASSERT_NO_FATAL_FAILURE(DamageFile(source, c.damage));
+        }
 
         project = MakeProject(25.0, kClipFrames);
         const auto sequence = project->Sequence();
