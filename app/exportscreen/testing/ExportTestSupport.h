@@ -32,6 +32,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -363,6 +364,22 @@ private:
             calls->push_back(what);
     }
 };
+
+// How a job whose writer an UnderWayProbe holds goes on: to its end, failing on the deepest frame
+// it may begin, or cancelled with every frame under way; each for every count (of lanes, or the
+// depth) given.
+enum class UnderWayEnd { Finish, FailDeepest, Cancel };
+struct UnderWayCase {
+    int count;
+    UnderWayEnd then;
+};
+inline std::vector<UnderWayCase> UnderWayCases(std::initializer_list<int> counts) {
+    std::vector<UnderWayCase> cases;
+    for (const int count : counts)
+        for (const UnderWayEnd then : {UnderWayEnd::Finish, UnderWayEnd::FailDeepest, UnderWayEnd::Cancel})
+            cases.push_back({count, then});
+    return cases;
+}
 
 // Watches how many frames a job has under way (begun and not yet reported) and holds the writer
 // at one frame until the job has begun every frame it may begin meanwhile, so that the most under

@@ -538,18 +538,11 @@ TEST_F(ExportOnLanes, ACancelALaneThatFailsOrALaneLeftOutLosesNothingAndLeavesNo
 // with its error there, and a cancel with every frame under way writes no more than those.
 TEST_F(ExportOnLanes, NoMoreFramesThanTheLanesAndTheFramesAheadAreUnderWayWhileTheWriterIsHeld) {
     constexpr int kHeldAt = 3;
-    enum class Then { Finish, FailDeepest, Cancel };
-    struct Case {
-        int lanes;
-        Then then;
-    };
-    std::vector<Case> cases;
-    for (const int lanes : {2, kLanes})
-        for (const Then then : {Then::Finish, Then::FailDeepest, Then::Cancel})
-            cases.push_back({lanes, then});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.lanes) + " lanes, case " + std::to_string(int(c.then)));
-        const int bound = c.lanes + ExportActiveObject::kLaneFramesAhead;
+    using Then = UnderWayEnd;
+    for (const UnderWayCase& c : UnderWayCases({2, kLanes})) {
+        const int lanes = c.count;
+        SCOPED_TRACE(std::to_string(lanes) + " lanes, case " + std::to_string(int(c.then)));
+        const int bound = lanes + ExportActiveObject::kLaneFramesAhead;
         const int deepest = kHeldAt + bound - 1;
         Reports reports;
         UnderWayProbe probe(reports, kHeldAt, bound);
@@ -571,8 +564,8 @@ TEST_F(ExportOnLanes, NoMoreFramesThanTheLanesAndTheFramesAheadAreUnderWayWhileT
         {
             ExportActiveObject worker(Document(), video, nullptr, reports.Callback(),
                                       std::make_shared<ScriptedLaneEngines>(Document()->GetGlaro(), script),
-                                      ExportActiveObject::kPipelineDepth, c.lanes);
-            ASSERT_EQ(worker.LaneCount(), c.lanes);
+                                      ExportActiveObject::kPipelineDepth, lanes);
+            ASSERT_EQ(worker.LaneCount(), lanes);
             if (c.then == Then::Cancel)
                 probe.whenFull = [&] { worker.Cancel(); };
             worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline, frame,

@@ -305,22 +305,15 @@ TEST_F(ExportWorker, ACancelFromTheGuiThreadStopsTheJobAfterTheFrameItIsOn) {
 // the job with its error there, and a cancel with every frame under way writes no more than those.
 TEST_F(ExportWorker, NoMoreFramesThanTheDepthAreUnderWayWhileTheWriterIsHeld) {
     constexpr int kHeldAt = 3;
-    enum class Then { Finish, FailDeepest, Cancel };
-    struct Case {
-        int depth;
-        Then then;
-    };
-    std::vector<Case> cases;
-    for (const int depth : {1, 2, ExportActiveObject::kPipelineDepth})
-        for (const Then then : {Then::Finish, Then::FailDeepest, Then::Cancel})
-            cases.push_back({depth, then});
-    for (const Case& c : cases) {
-        SCOPED_TRACE("depth " + std::to_string(c.depth) + ", case " + std::to_string(int(c.then)));
+    using Then = UnderWayEnd;
+    for (const UnderWayCase& c : UnderWayCases({1, 2, ExportActiveObject::kPipelineDepth})) {
+        const int depth = c.count;
+        SCOPED_TRACE("depth " + std::to_string(depth) + ", case " + std::to_string(int(c.then)));
         engines = std::make_shared<ScriptedEngines>();
         videoEncoder = std::make_shared<RecordingVideoEncoder>();
         reports.Reset();
-        const int deepest = kHeldAt + c.depth - 1;
-        UnderWayProbe probe(reports, kHeldAt, c.depth);
+        const int deepest = kHeldAt + depth - 1;
+        UnderWayProbe probe(reports, kHeldAt, depth);
         engines->onRender = [&](int f) {
             probe.Begun(f);
             if (c.then == Then::FailDeepest && f == deepest)
@@ -331,8 +324,7 @@ TEST_F(ExportWorker, NoMoreFramesThanTheDepthAreUnderWayWhileTheWriterIsHeld) {
             return 0;
         };
         {
-            ExportActiveObject worker(Document(), videoEncoder, nullptr, reports.Callback(), engines,
-                                      c.depth);
+            ExportActiveObject worker(Document(), videoEncoder, nullptr, reports.Callback(), engines, depth);
             if (c.then == Then::Cancel)
                 probe.whenFull = [&] { worker.Cancel(); };
             worker.ExportVideo(project->Sequence(), oxel::ui::exportscreen::EntireTimeline, Video(8, 4),
@@ -340,10 +332,10 @@ TEST_F(ExportWorker, NoMoreFramesThanTheDepthAreUnderWayWhileTheWriterIsHeld) {
             ASSERT_TRUE(reports.WaitForEnd());
         }
         // At depth 1 the deepest frame is the held one: failed, it is never pushed.
-        if (c.then != Then::FailDeepest || c.depth > 1) {
+        if (c.then != Then::FailDeepest || depth > 1) {
             EXPECT_TRUE(probe.Filled());
         }
-        EXPECT_EQ(probe.Most(), c.depth);
+        EXPECT_EQ(probe.Most(), depth);
         const Report last = reports.Last();
         int written = 10;
         if (c.then == Then::FailDeepest) {
@@ -354,7 +346,7 @@ TEST_F(ExportWorker, NoMoreFramesThanTheDepthAreUnderWayWhileTheWriterIsHeld) {
             EXPECT_EQ(last.status, ExportActiveObject::Cancelled);
             // Those under way when it was asked for, and the one begun as it was seen.
             EXPECT_GE(last.frame, kHeldAt);
-            EXPECT_LE(last.frame, kHeldAt + c.depth);
+            EXPECT_LE(last.frame, kHeldAt + depth);
             written = last.frame + 1;
         } else {
             EXPECT_EQ(reports.All(), ProgressThenFinished(0, 10));
