@@ -1068,8 +1068,9 @@ TEST_F(Renders, ARenderGivenUpAtAnySafePointLeavesTheNextRenderAsAFreshEngineGiv
         EXPECT_EQ(glcontext::Current().context, Caller().context);
         glcontext::MakeCurrent(own);
         EXPECT_EQ(asked, point) << "asked again after it answered that the render is given up";
-        if (point < safePoints)
+        if (point < safePoints) {
             EXPECT_LT(effectRenders() - effectsBefore, allEffects) << "every effect ran all the same";
+        }
         EXPECT_TRUE(materialtest::Uniform(*view->Canvas()->Texture(), {10, 20, 30, 255}))
             << "a render given up drew into the canvas";
         ExpectRestingState();

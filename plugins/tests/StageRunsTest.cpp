@@ -98,7 +98,7 @@ struct ChainCase {
     int margin = 0;
     // How the layer is placed and composited, when not at its own pixels with the normal blend, or
     // how the engine draws it.
-    std::function<void(oxel::project::AssetLayer&, oxel::glaro::lib::RenderSettings&)> place;
+    std::function<void(oxel::project::AssetLayer&, oxel::glaro::lib::RenderSettings&)> place = nullptr;
     // Whether the fused picture is the separate passes' bit for bit, or only within one code value: a
     // fused pass read by a module that samples its neighbours, or by a composite that resamples it.
     bool exact = true;
@@ -351,8 +351,9 @@ TEST_F(StageRuns, ARunGivesThePictureOfItsSeparatePassesAndEndsWhereAStageCannot
         }
         EXPECT_LE(worst, 1) << "more than one code value apart";
         // Where the stages round as the targets between them did, the pictures agree bit for bit.
-        if (c.exact)
+        if (c.exact) {
             EXPECT_EQ(differing, 0u) << "values differing, the largest by " << worst << " code values";
+        }
     }
 }
 
