@@ -319,6 +319,12 @@ void ExportProgressDialog::UpdateRemainingTime() {
 void ExportProgressDialog::SetState(int state, const QString& text) {
     m_d->state = state;
     m_d->text = text;
+    // The clock ticks each second: a job that ends between ticks would show the time of the last one
+    // (one shorter than a second none at all), and the contents are arranged only after a fade.
+    if ((state == ExportComplete || state == UploadComplete) && m_d->clock->isActive()) {
+        m_d->clock->stop();
+        SlotUpdateElapsedTime();
+    }
     if (state == Uploading) {
         UpdateHeader();
         SetProgress(0.0);

@@ -180,6 +180,32 @@ TEST_F(ProgressDialog, AShowAgainKeepsTheStartOfTheExport) {
     EXPECT_EQ(d.ElapsedText(), QStringLiteral("Time Elapsed: 10 seconds"));
 }
 
+// A job ending between the clock's ticks (or before its first) shows the time it took, not the
+// last tick's or none.
+TEST_F(ProgressDialog, AFinishedJobShowsTheTimeItTookThoughItEndedBetweenTicks) {
+    QTemporaryDir folder;
+    const QString movie = folder.filePath(QStringLiteral("film.mp4"));
+    const struct {
+        int state;
+        QString text;
+        qint64 took;
+        const char* elapsed;
+    } cases[] = {
+        {ExportProgressDialog::ExportComplete, movie, 400, "Time Elapsed: 0 seconds"},
+        {ExportProgressDialog::ExportComplete, movie, 2700, "Time Elapsed: 2 seconds"},
+        {ExportProgressDialog::UploadComplete, QStringLiteral("https://video.example/v/1"), 61500,
+         "Time Elapsed: 1 minute and 1 second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elapsed);
+        ExportProgressDialog& d = Open();
+        now += c.took;
+        d.SetState(c.state, c.text);
+        EXPECT_EQ(d.ElapsedText(), QString::fromLatin1(c.elapsed));
+        delete dialog.data();
+    }
+}
+
 TEST_F(ProgressDialog, EachFinalStateShowsItsPictureTextsAndButtons) {
     QTemporaryDir folder;
     const QString movie = folder.filePath(QStringLiteral("film.mp4"));
