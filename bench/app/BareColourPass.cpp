@@ -13,8 +13,10 @@ const char* const kVertex = "#version 130\n"
                             "in vec2 in_Position;\n"
                             "void main() { gl_Position = vec4(in_Position, 0.0, 1.0); }\n";
 
-// HSL is the module's general program on a straight colour (an opaque picture's), its groups other
-// than the master at rest; the conversions follow the engine's planes pass (BT.709, video range).
+// HSL is the module's closed form for its master saturation alone (the floor's jobs move nothing
+// else: no hue shift, every group at rest, no lightness) on a straight colour inside the cube (an
+// opaque picture's): the span about the lightness scaled by the factor, held where the saturation
+// reaches 1. The conversions follow the engine's planes pass (BT.709, video range).
 const char* const kFragment = R"(
 uniform sampler2D lower;
 #ifdef MIX
@@ -24,8 +26,7 @@ uniform float amount;
 uniform ivec2 size;
 uniform float contrast;
 uniform float value;
-uniform vec3 masterShift;
-uniform vec3 hueShifts[7];
+uniform float saturation;
 
 vec3 Round8(vec3 c) {
     return floor(clamp(c, 0.0, 1.0) * 255.0 + 0.5) * (1.0 / 255.0);
@@ -36,36 +37,8 @@ vec3 Hsl(vec3 rgb) {
     float fmin = min(min(rgb.r, rgb.g), rgb.b);
     float delta = fmax - fmin;
     float sum = fmax + fmin;
-    bool chromatic = delta > 0.001;
-    float sixth = 1.0 / (6.0 * delta);
-    float hue = rgb.r == fmax ? (rgb.g - rgb.b) * sixth
-              : rgb.g == fmax ? 1.0 / 3.0 + (rgb.b - rgb.r) * sixth
-                              : 2.0 / 3.0 + (rgb.r - rgb.g) * sixth;
-    vec3 hsl = vec3(chromatic ? fract(hue) : 0.0, chromatic ? delta / (sum < 1.0 ? sum : 2.0 - sum) : 0.0,
-                    sum * 0.5);
-    float h = fract(hsl.x);
-    vec3 shift = masterShift;
-    int k = int(step(0.16667, h) + step(0.33333, h) + step(0.5, h) + step(0.66667, h) + step(0.83333, h));
-    vec3 p = hueShifts[k];
-    vec3 q = hueShifts[k + 1];
-    float start = k == 0 ? 0.0 : k == 1 ? 0.16667 : k == 2 ? 0.33333 : k == 3 ? 0.5 : k == 4 ? 0.66667 : 0.83333;
-    float t = (h - start) * 6.0;
-    p.x = fract(p.x);
-    q.x = fract(q.x);
-    vec3 d = mix(p, q, t);
-    float across = p.x > q.x ? mix(p.x, q.x + 1.0, t) : mix(p.x + 1.0, q.x, t);
-    d.x = abs(p.x - q.x) >= 0.5 ? across : d.x;
-    shift.x += d.x;
-    shift.z += d.z;
-    shift.y *= d.y;
-    h = clamp(fract(h + shift.x), 0.0, 1.0);
-    float s = clamp(hsl.y * shift.y, 0.0, 1.0);
-    float l = clamp(hsl.z + shift.z, 0.0, 1.0);
-    float top = l < 0.5 ? l * (1.0 + s) : l + s - l * s;
-    float bottom = 2.0 * l - top;
-    vec3 hues = fract(vec3(h + 1.0 / 3.0, h, h - 1.0 / 3.0));
-    vec3 shape = clamp(2.0 - abs(6.0 * hues - 2.0), 0.0, 1.0);
-    return bottom + (top - bottom) * shape;
+    float stretch = delta > 0.001 ? min(saturation, min(sum, 2.0 - sum) / delta) : 0.0;
+    return 0.5 * sum + (rgb - 0.5 * sum) * stretch;
 }
 
 vec3 Effects(float luma, float blue, float red) {
@@ -147,8 +120,7 @@ BareColourPass::Program BareColourPass::Make(bool mix) {
     made.amount = made.program->GetUniformLocation("amount");
     made.contrast = made.program->GetUniformLocation("contrast");
     made.value = made.program->GetUniformLocation("value");
-    made.master = made.program->GetUniformLocation("masterShift");
-    made.groups = made.program->GetUniformLocation("hueShifts");
+    made.saturation = made.program->GetUniformLocation("saturation");
     made.size = made.program->GetUniformLocation("size");
     return made;
 }
@@ -180,14 +152,7 @@ void BareColourPass::DrawAndRead(const kcore::gl::KtTexture& lower, const kcore:
     gl.Uniform2i(p.size, width_, height_);
     gl.Uniform1f(p.contrast, colour.contrast);
     gl.Uniform1f(p.value, colour.value);
-    gl.Uniform3f(p.master, 0.0f, colour.saturation, 0.0f);
-    float groups[7 * 3];
-    for (int i = 0; i < 7; ++i) {
-        groups[3 * i] = 0.0f;
-        groups[3 * i + 1] = 1.0f;
-        groups[3 * i + 2] = 0.0f;
-    }
-    gl.Uniform3fv(p.groups, 7, groups);
+    gl.Uniform1f(p.saturation, colour.saturation);
     if (upper) {
         gl.Uniform1i(p.upper, 1);
         gl.Uniform1f(p.amount, amount);

@@ -38,7 +38,7 @@ public:
 private:
     struct Program {
         std::unique_ptr<kcore::gl::KtShaderProgram> program;
-        std::int32_t lower = -1, upper = -1, amount = -1, contrast = -1, value = -1, master = -1, groups = -1,
+        std::int32_t lower = -1, upper = -1, amount = -1, contrast = -1, value = -1, saturation = -1,
                      size = -1;
     };
     static Program Make(bool mix);

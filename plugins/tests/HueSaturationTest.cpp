@@ -3,7 +3,14 @@
 
 #include <plugintest/PixelCases.h>
 
+#include <project/EffectInstance.h>
+#include <project/PropertyManager.h>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <string>
 
 using namespace oxel::plugintest;
 
@@ -37,6 +44,53 @@ std::vector<PixelCase> Cases() {
          {},
          {{0.5f, 0.3f, 0.1f, 0.4f}, {0.5f, 0.45f, 0.3f, 0.4f}, {0.2f, 0.1f, 0.1f, 0.1f}},
          {{0.4f, 0.3f, 0.2f, 0.4f}, {0.4f, 0.4f, 0.4f, 0.4f}, {0.1f, 0.1f, 0.1f, 0.1f}}},
+        // Only the master saturation and lightness: the span about the lightness rescaled, held where
+        // the saturation reaches 1 (orange), on the premultiplied colour too.
+        {"hsl-master-saturation-up",
+         L"Hue, Saturation & Lightness",
+         {{"saturation", 20.0f}},
+         {orange, {0.6f, 0.4f, 0.4f, 1}, {0.3f, 0.2f, 0.05f, 0.5f}, grey},
+         {orange, {0.62f, 0.38f, 0.38f, 1}, {0.325f, 0.205f, 0.025f, 0.5f}, grey}},
+        {"hsl-master-saturation-down",
+         L"Hue, Saturation & Lightness",
+         {{"saturation", -50.0f}},
+         {red, {0.6f, 0.2f, 0.2f, 0.5f}},
+         {{0.75f, 0.25f, 0.25f, 1}, {0.5f, 0.3f, 0.3f, 0.5f}}},
+        // The span narrows as the lightness nears white or black, to none at either end.
+        {"hsl-master-lightness",
+         L"Hue, Saturation & Lightness",
+         {{"lightness", 40.0f}},
+         {red, grey, {0.3f, 0.2f, 0.05f, 0.5f}, {0.2f, 0.1f, 0, 0}},
+         {{1, 0.8f, 0.8f, 1}, {0.8f, 0.8f, 0.8f, 1}, {0.464286f, 0.392857f, 0.285714f, 0.5f}, {0, 0, 0, 0}}},
+        {"hsl-master-lightness-to-white",
+         L"Hue, Saturation & Lightness",
+         {{"lightness", 100.0f}},
+         {red},
+         {{1, 1, 1, 1}}},
+        {"hsl-master-lightness-to-black",
+         L"Hue, Saturation & Lightness",
+         {{"lightness", -100.0f}},
+         {red},
+         {{0, 0, 0, 1}}},
+        {"hsl-master-saturation-and-lightness",
+         L"Hue, Saturation & Lightness",
+         {{"saturation", 100.0f}, {"lightness", -30.0f}},
+         {orange},
+         {{0.4f, 0.2f, 0, 1}}},
+        // Outside the cube with the sum of the brightest and darkest beyond 2 (more colour than alpha)
+        // or below 0, the saturation's denominator is below zero: the grey of the held lightness.
+        {"hsl-master-outside-the-cube",
+         L"Hue, Saturation & Lightness",
+         {{"saturation", 20.0f}, {"lightness", -50.0f}},
+         {{0.6f, 0.6f, 0.45f, 0.4f}, {-0.3f, 0.1f, 0.1f, 1}},
+         {{0.325f, 0.325f, 0.325f, 0.4f}, {0, 0, 0, 1}}},
+        // The grey threshold on the straight colour: at a quarter alpha a dark green 0.002 from
+        // black is a colour (its saturation full, its span to nearly white), one 0.0008 away a grey.
+        {"hsl-master-grey-threshold",
+         L"Hue, Saturation & Lightness",
+         {{"lightness", 50.0f}},
+         {{0, 0.0005f, 0, 0.25f}, {0, 0.0002f, 0, 0.25f}},
+         {{0.0005f, 0.25f, 0.0005f, 0.25f}, {0.1251f, 0.1251f, 0.1251f, 0.25f}}},
         {"hsl-red-lightness-lifts-grey",
          L"Hue, Saturation & Lightness",
          {{"redLightness", 50.0f}},
@@ -113,6 +167,75 @@ class HueSaturation : public ::glaro::testing::GlTest {};
 TEST_F(HueSaturation, EachAdjustmentGivesItsColours) {
     RealHost host;
     CheckPixelCases(host, Cases());
+}
+
+// With only the master saturation and lightness moved the module draws a closed form; over a grid
+// of colours inside and outside the cube, at alphas down to none, it gives the general program's
+// picture for the same values.
+TEST_F(HueSaturation, MasterSaturationAndLightnessGiveTheGeneralProgramsColours) {
+    RealHost host;
+    const auto plugin = host.Effect(L"Hue, Saturation & Lightness");
+    ASSERT_TRUE(plugin);
+    ASSERT_TRUE(plugin->Stage());
+    constexpr int kSteps = 21; // -2/16 .. 18/16
+    const auto level = [](int i) { return float(i - 2) / 16.0f; };
+    const float alphas[] = {1.0f, 0.75f, 0.4f, 0.1f, 0.0f};
+    const int width = kSteps * kSteps, height = kSteps * int(std::size(alphas));
+    Pixels pixels(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.Set(x, y, {level(x % kSteps), level(x / kSteps), level(y % kSteps), alphas[y / kSteps]});
+    const Texture source(pixels);
+    const EffectFrame frame{.width = width, .height = height};
+
+    for (const float saturation : {-100.0f, -50.0f, 20.0f, 100.0f})
+        for (const float lightness : {-100.0f, -30.0f, 0.0f, 40.0f, 100.0f}) {
+            const std::string name =
+                "saturation " + std::to_string(saturation) + " lightness " + std::to_string(lightness);
+            SCOPED_TRACE(name);
+            const auto instance = host.NewEffectInstance(plugin);
+            instance->Properties().SetStaticValue("saturation", saturation);
+            instance->Properties().SetStaticValue("lightness", lightness);
+            Target closedTarget(width, height), generalTarget(width, height);
+            const auto values =
+                host.StageValuesOf(*plugin, instance.get(), source.Record(), closedTarget, frame);
+            ASSERT_TRUE(values);
+            EXPECT_NE(values->variant, 0) << "the general program drew it";
+            const ImageRGBAF closed =
+                host.RenderEffect(*plugin, instance.get(), source.Record(), closedTarget, frame);
+
+            oxel::project::StageValues general;
+            const auto vec3 = [](const char* uniform, float x, float y, float z) {
+                oxel::project::StageUniform u{uniform, OxelUniformVec3};
+                u.floats[0] = x, u.floats[1] = y, u.floats[2] = z;
+                return u;
+            };
+            general.uniforms.push_back(
+                vec3("STAGE_masterShift", 0.0f, saturation * 0.01f + 1.0f, lightness * 0.01f));
+            for (int i = 0; i < 7; ++i)
+                general.uniforms.push_back(
+                    vec3(("STAGE_hueShifts[" + std::to_string(i) + "]").c_str(), 0.0f, 1.0f, 0.0f));
+            const ImageRGBAF expected =
+                host.RenderStage(*plugin->Stage(), general, source.Record(), generalTarget, frame);
+
+            float worst = 0.0f;
+            int worstAt = 0;
+            for (std::size_t i = 0; i < closed.data.size(); ++i) {
+                const float difference = std::abs(closed.data[i] - expected.data[i]);
+                // NaN on either side counts as the worst.
+                if (!(difference <= worst)) {
+                    worst = std::isnan(difference) ? INFINITY : difference;
+                    worstAt = int(i / 4);
+                }
+            }
+            const float* in = pixels.At(worstAt % width, worstAt / width);
+            const float* got = closed.At(worstAt % width, worstAt / width);
+            const float* want = expected.At(worstAt % width, worstAt / width);
+            EXPECT_LE(worst, 1.0f / 255.0f)
+                << "at (" << in[0] << ", " << in[1] << ", " << in[2] << ", " << in[3] << "): (" << got[0]
+                << ", " << got[1] << ", " << got[2] << ", " << got[3] << ") for the general program's ("
+                << want[0] << ", " << want[1] << ", " << want[2] << ", " << want[3] << ")";
+        }
 }
 
 } // namespace

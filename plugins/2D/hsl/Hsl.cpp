@@ -88,7 +88,33 @@ const char* const kNeutral =
     "\treturn vec4(clamp(0.5 * sum, 0.0, a) - 0.5 * span + (c.rgb - pmin) * stretch, c.a);\n"
     "}\n";
 
-enum Variant { Shift = 0, Neutral = 1 };
+// Every group at rest and no master hue shift (an export's colour work often moves only the master
+// saturation and lightness): the round trip through HSL then keeps each channel's place between the
+// darkest and the brightest and only moves the lightness and rescales the span about it, to twice the
+// held saturation times the nearer of the held lightness and its complement. Worked on the
+// premultiplied colour as the neutral form is, with the saturation's division and its hold to 1
+// folded into one quotient of the span: a denominator below zero (a colour outside the cube) gives
+// no saturation, as in the full program, and one of zero with no saturation factor left must give
+// none, not nothing over nothing.
+const char* const kMaster = "uniform vec2 STAGE_master;\n"
+                            "vec4 STAGE_Apply(vec4 c)\n"
+                            "{\n"
+                            "\tfloat a = max(c.a, 0.0);\n"
+                            "\tfloat pmax = max(max(c.r, c.g), c.b);\n"
+                            "\tfloat pmin = min(min(c.r, c.g), c.b);\n"
+                            "\tfloat delta = pmax - pmin;\n"
+                            "\tfloat sum = pmax + pmin;\n"
+                            "\tfloat l = clamp(0.5 * sum + STAGE_master.y * a, 0.0, a);\n"
+                            "\tfloat below = sum < a ? sum : 2.0 * a - sum;\n"
+                            "\tbool chromatic = delta > 0.001 * a && below >= 0.0;\n"
+                            "\tfloat saturation = STAGE_master.x;\n"
+                            "\tfloat stretch = chromatic ? 2.0 * min(l, a - l) * saturation /\n"
+                            "\t                                max(max(below, saturation * delta), 1e-30)\n"
+                            "\t                          : 0.0;\n"
+                            "\treturn vec4(l + (c.rgb - 0.5 * sum) * stretch, c.a);\n"
+                            "}\n";
+
+enum Variant { Shift = 0, Neutral = 1, Master = 2 };
 
 // The keys of the Yellow and Magenta groups, and of Green and Blue, carry each other's colour names
 // (projects store them so); each group still drives the uniform of its label's hue.
@@ -133,13 +159,21 @@ std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext&
         values[i][1] = std::clamp(api->getFloat(host, group.saturation, time) * 0.01f + 1.0f, 0.0f, 2.0f);
         values[i][2] = std::clamp(api->getFloat(host, group.lightness, time) * 0.01f, -1.0f, 1.0f);
     }
-    bool neutral = true;
-    for (const auto& group : values)
-        neutral = neutral && group[0] == 0.0f && group[1] == 1.0f && group[2] == 0.0f;
+    const auto atRest = [](const float* group) {
+        return group[0] == 0.0f && group[1] == 1.0f && group[2] == 0.0f;
+    };
+    bool groupsAtRest = true;
+    for (int i = 1; i < 7; ++i)
+        groupsAtRest = groupsAtRest && atRest(values[i]);
     // Half the full program's cost on the software rasteriser, where the chain of an export adds
     // the module at its defaults to every clip.
-    if (neutral) {
+    if (groupsAtRest && atRest(values[0])) {
         uniforms.UseVariant(Neutral);
+        return OxelNotifySuccess;
+    }
+    if (groupsAtRest && values[0][0] == 0.0f) {
+        uniforms.UseVariant(Master);
+        uniforms.SetUniform2f("STAGE_master", values[0][1], values[0][2]);
         return OxelNotifySuccess;
     }
     uniforms.UseVariant(Shift);
@@ -154,7 +188,7 @@ std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext&
 
 const framework::ModuleDefinition& Definition() {
     static const fw::PixelStageDefinition stage{
-        OxelStageColour, "Hue Shift, Saturation, Lightness Plugin", {kShift, kNeutral}, Values};
+        OxelStageColour, "Hue Shift, Saturation, Lightness Plugin", {kShift, kNeutral, kMaster}, Values};
     static const framework::ModuleDefinition definition{
         {OxelModuleVideoEffect,
          {0xAF949313, 0x45764B4D, 0x20929A94, 0x8DB190E4},

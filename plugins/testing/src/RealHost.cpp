@@ -152,31 +152,52 @@ ImageRGBAF RealHost::RenderEffect(project::AbstractPlugin2D& plugin, project::Ef
 ImageRGBAF RealHost::RenderEffectAsStage(project::AbstractPlugin2D& plugin, project::EffectInstance* instance,
                                          const tagOxelTexture& source, Target& target,
                                          const EffectFrame& frame) {
+    const project::PixelStage* stage = plugin.Stage();
+    EXPECT_NE(stage, nullptr) << "the module offers no stage";
+    const std::optional<project::StageValues> values =
+        stage ? StageValuesOf(plugin, instance, source, target, frame) : std::nullopt;
+    if (!values) {
+        target.Bind();
+        return target.Read();
+    }
+    return RenderStage(*stage, *values, source, target, frame);
+}
+
+std::optional<project::StageValues> RealHost::StageValuesOf(project::AbstractPlugin2D& plugin,
+                                                            project::EffectInstance* instance,
+                                                            const tagOxelTexture& source, Target& target,
+                                                            const EffectFrame& frame) {
     auto layer = IdentityMatrix(), eye = IdentityMatrix(), cameraClip = IdentityMatrix(),
          cameraEye = IdentityMatrix();
     auto clip = OrthoClip(float(frame.width), float(frame.height));
     target.Bind();
     glaro::PluginRenderServices engine(*renderer_);
-    glaro::lib::StageOfRun stage;
-    stage.stage = plugin.Stage();
-    EXPECT_NE(stage.stage, nullptr) << "the module offers no stage";
+    project::StageValues values;
     const bool given =
-        stage.stage &&
         plugin.StageValuesFor(instance, &engine, source, target.Record(), frame.width, frame.height,
                               frame.downsample, frame.pixelAspect, frame.isGradeOrText, layer.data(),
                               clip.data(), eye.data(), cameraClip.data(), cameraEye.data(), frame.globalTime,
-                              frame.time, frame.frame, frame.layerFrame, frame.layerFrameCount, stage.values);
+                              frame.time, frame.frame, frame.layerFrame, frame.layerFrameCount, values);
     EXPECT_TRUE(given) << "the module asked for its own pass";
-    if (given) {
-        glaro::lib::StagePassFrame pass;
-        pass.source = source;
-        pass.width = frame.width;
-        pass.height = frame.height;
-        pass.viewportWidth = target.Record().width;
-        pass.viewportHeight = target.Record().height;
-        EXPECT_TRUE(glaro::lib::DrawStageRunPass(*renderer_->shaderManager, {stage}, pass, true))
-            << "the stage's program did not build";
-    }
+    if (!given)
+        return std::nullopt;
+    return values;
+}
+
+ImageRGBAF RealHost::RenderStage(const project::PixelStage& stage, const project::StageValues& values,
+                                 const tagOxelTexture& source, Target& target, const EffectFrame& frame) {
+    target.Bind();
+    glaro::lib::StageOfRun run;
+    run.stage = &stage;
+    run.values = values;
+    glaro::lib::StagePassFrame pass;
+    pass.source = source;
+    pass.width = frame.width;
+    pass.height = frame.height;
+    pass.viewportWidth = target.Record().width;
+    pass.viewportHeight = target.Record().height;
+    EXPECT_TRUE(glaro::lib::DrawStageRunPass(*renderer_->shaderManager, {run}, pass, true))
+        << "the stage's program did not build";
     EXPECT_TRUE(StateContractHolds(target.FrameBuffer(), target.Record()));
     return target.Read();
 }

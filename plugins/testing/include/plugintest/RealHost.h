@@ -87,6 +87,15 @@ public:
     // that asks for its own pass, fails the test.
     ImageRGBAF RenderEffectAsStage(project::AbstractPlugin2D& plugin, project::EffectInstance* instance,
                                    const tagOxelTexture& source, Target& target, const EffectFrame& frame);
+    // Its two halves: the values the module gives its stage for the render (none, and a test
+    // failure, when it asks for its own pass), and the engine's fused pass of a stage with values
+    // of the caller's choosing (another variant's, to hold one variant against another).
+    std::optional<project::StageValues> StageValuesOf(project::AbstractPlugin2D& plugin,
+                                                      project::EffectInstance* instance,
+                                                      const tagOxelTexture& source, Target& target,
+                                                      const EffectFrame& frame);
+    ImageRGBAF RenderStage(const project::PixelStage& stage, const project::StageValues& values,
+                           const tagOxelTexture& source, Target& target, const EffectFrame& frame);
     // As RenderEffect, for a transition: with a stage, drawn again through the engine's pass of it.
     ImageRGBAF RenderTransition(project::AbstractPluginVideoTransition& plugin,
                                 project::Transition* transition, const tagOxelTexture& outgoing,
