@@ -247,7 +247,8 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
         return status;
     }
     RenderMasks(context, downsample);
-    RenderEffects(list->geometry.matrix, camera, context, downsample, kcore::KtID());
+    RenderEffects(list->geometry.matrix, camera, context, downsample, kcore::KtID(),
+                  masks.IsEmpty() && ContentInsideCube());
     if (cacheResult == MaterialCacheResult)
         CaptureResult(context.pingPong);
     return 0;
@@ -393,7 +394,8 @@ const project::PixelStage* EffectStage(const oxel::project::AbstractPlugin2D& pl
 } // namespace
 
 void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCameraPtr& camera,
-                                     RenderContext& context, int downsample, const kcore::KtID& stopID) {
+                                     RenderContext& context, int downsample, const kcore::KtID& stopID,
+                                     bool sourceInsideCube) {
     const GlApi& gl = Gl();
     PingPong& pingPong = *context.pingPong;
     ShaderManager& shaders = *context.shaderManager;
@@ -414,6 +416,9 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                       pingPong.BitsPerChannel() == oxel::project::BPC_8BitInteger;
     // An effect that asked for its own pass this frame is not asked again when the loop reaches it.
     std::size_t ownPassAt = effects.Count();
+    // Until something draws, a stage reads the content's picture; a stage left out hands it on as it
+    // is, one drawn may move it out of the cube.
+    bool inputInsideCube = fuse && sourceInsideCube && context.renderSettings->stagesAtRestLeftOut;
 
     for (std::size_t i = 0; i < effects.Count();) {
         const oxel::project::EffectInstancePtr& effect = effects[i];
@@ -474,6 +479,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
         // frame, each given the records its own pass would get.
         StageRun run;
         std::size_t next = i + 1;
+        bool leftOut = false;
         for (std::size_t j = i; fuse && j < effects.Count() && j != ownPassAt; ++j) {
             const oxel::project::EffectInstancePtr& member = effects[j];
             std::shared_ptr<oxel::project::AbstractPlugin> held;
@@ -498,9 +504,21 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                     ownPassAt = j;
                 break;
             }
-            run.push_back(std::move(entry));
             next = j + 1;
+            // Its input and so its output are the picture as it is: the picture stays bit for bit
+            // what the stage would have drawn.
+            if (run.empty() && inputInsideCube && entry.values.keepsCube) {
+                leftOut = true;
+                continue;
+            }
+            run.push_back(std::move(entry));
         }
+        // Every stage of the run was left out: the effects up to the next one draw nothing.
+        if (leftOut && run.empty()) {
+            i = next;
+            continue;
+        }
+        inputInsideCube = false;
 
         // The last run of a clip whose picture becomes a frame read as planes is left to the planes
         // pass: nothing draws it, clears its target or reads it but that pass.
