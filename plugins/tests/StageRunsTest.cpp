@@ -1142,9 +1142,9 @@ TEST_F(StageRuns, ThePerPixelModulesOfferTheirStagesAndNoOtherModuleDoes) {
 // Brightness & Contrast and Hue, Saturation & Lightness at their defaults say that they keep every
 // colour inside the cube: on an opaque 8-bit video frame the leading stages of a run that say so are
 // left out, and the frame's planes are those of the stages drawn, code for code (a lone clip's last
-// run and a dissolve's sides, each left to the planes pass). A stage after one that moves colours, a
-// module that does not say so (Gamma at its defaults gives the picture back too) and a frame with
-// alpha keep theirs.
+// run and a dissolve's sides, each left to the planes pass, which reads the frame's input as it is
+// where no stage is left). A stage after one that moves colours, a module that does not say so
+// (Gamma at its defaults gives the picture back too) and a frame with alpha keep theirs.
 TEST_F(StageRuns, StagesAtRestAreLeftOutOfARunReadingAnOpaqueVideoFrame) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -1174,11 +1174,11 @@ TEST_F(StageRuns, StagesAtRestAreLeftOutOfARunReadingAnOpaqueVideoFrame) {
         const char* name;
         bool dissolve, alpha;
         std::vector<Effect> outgoing, incoming;
-        // The stages the engine fused (drawn or left to the planes pass) and the runs left to the
-        // planes pass, with the stages at rest drawn and left out.
-        std::uint64_t stagesDrawn, stagesLeftOut, runsDrawn, runsLeftOut;
+        // The stages the engine fused (drawn or left to the planes pass), with the stages at rest
+        // drawn and left out; the runs left to the planes pass, a run of no stage left there too.
+        std::uint64_t stagesDrawn, stagesLeftOut, runs;
     } cases[] = {
-        {"a lone clip, both at rest", false, false, {brightnessAtRest, kHuesNeutral}, {}, 2, 0, 1, 0},
+        {"a lone clip, both at rest", false, false, {brightnessAtRest, kHuesNeutral}, {}, 2, 0, 1},
         {"at rest before a stage that moves",
          false,
          false,
@@ -1186,10 +1186,9 @@ TEST_F(StageRuns, StagesAtRestAreLeftOutOfARunReadingAnOpaqueVideoFrame) {
          {},
          3,
          2,
-         1,
          1},
-        {"at rest after a stage that moves", false, false, {kBrightness, kHuesNeutral}, {}, 2, 2, 1, 1},
-        {"a module that does not say so", false, false, {gammaAtRest, brightnessAtRest}, {}, 2, 2, 1, 1},
+        {"at rest after a stage that moves", false, false, {kBrightness, kHuesNeutral}, {}, 2, 2, 1},
+        {"a module that does not say so", false, false, {gammaAtRest, brightnessAtRest}, {}, 2, 2, 1},
         {"a dissolve, both sides at rest",
          true,
          false,
@@ -1197,10 +1196,9 @@ TEST_F(StageRuns, StagesAtRestAreLeftOutOfARunReadingAnOpaqueVideoFrame) {
          {kHuesNeutral},
          3,
          0,
-         2,
-         0},
-        {"a dissolve, one side at rest", true, false, {kHuesNeutral}, {kHues}, 2, 1, 2, 1},
-        {"a frame with alpha", false, true, {brightnessAtRest, kHuesNeutral}, {}, 2, 2, 1, 1},
+         2},
+        {"a dissolve, one side at rest", true, false, {kHuesNeutral}, {kHues}, 2, 1, 2},
+        {"a frame with alpha", false, true, {brightnessAtRest, kHuesNeutral}, {}, 2, 2, 1},
     };
     const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT709, false};
     const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(kWidth, kHeight);
@@ -1248,8 +1246,8 @@ TEST_F(StageRuns, StagesAtRestAreLeftOutOfARunReadingAnOpaqueVideoFrame) {
             EXPECT_EQ(renderer.effectCensus.runsLeftForPlanes - before.runsLeftForPlanes, runs);
             return out;
         };
-        const std::vector<std::uint8_t> drawn = planes(false, c.stagesDrawn, c.runsDrawn);
-        const std::vector<std::uint8_t> leftOut = planes(true, c.stagesLeftOut, c.runsLeftOut);
+        const std::vector<std::uint8_t> drawn = planes(false, c.stagesDrawn, c.runs);
+        const std::vector<std::uint8_t> leftOut = planes(true, c.stagesLeftOut, c.runs);
         engine->ReleaseReadBack(ring);
         engine->EndExport();
         ASSERT_EQ(leftOut.size(), drawn.size());

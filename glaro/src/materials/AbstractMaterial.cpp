@@ -513,16 +513,14 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             }
             run.push_back(std::move(entry));
         }
-        // Every stage of the run was left out: the effects up to the next one draw nothing.
-        if (leftOut && run.empty()) {
-            i = next;
-            continue;
-        }
-        inputInsideCube = false;
 
         // The last run of a clip whose picture becomes a frame read as planes is left to the planes
         // pass: nothing draws it, clears its target or reads it but that pass.
         const bool fused = !run.empty();
+        // A run whose every stage was left out reads its input as it is: left to the planes pass or
+        // the composite, that input is read there in the picture's place (a frame's planes converted
+        // in the same pass), which costs less than drawing it alone would.
+        const bool leavable = fused || leftOut;
         StagePassFrame frame;
         frame.source = sourceRecord;
         frame.width = destination.RequestedWidth();
@@ -534,7 +532,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             std::shared_ptr<oxel::project::AbstractPlugin> later;
             lastRun = VideoEffectOf(*effects[k], later) == nullptr;
         }
-        if (fused && lastRun && !cleared && cacheResult == MaterialCacheNone &&
+        if (leavable && lastRun && !cleared && cacheResult == MaterialCacheNone &&
             context.renderSettings->runsMixedIntoPlanes && MayLeaveLastDraw(this) &&
             RunInputReadsAsRows(sourceRecord, destination) &&
             LeaveRunForPlanes(context, run, frame, pingPong.Source()->Texture(), destination.Texture(), size,
@@ -546,13 +544,19 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             continue;
         }
         // The last run of a layer composited right after: the composite may draw it from its input.
-        if (fused && lastRun && !cleared && cacheResult == MaterialCacheNone &&
+        if (leavable && lastRun && !cleared && cacheResult == MaterialCacheNone &&
             LeaveRunToComposite(this, context, run, frame, pingPong.Source()->Texture(),
                                 destination.Texture(), destination, size, downsample)) {
             i = next;
             pingPong.Swap();
             continue;
         }
+        // Elsewhere such a run draws nothing: the source stays the picture it was.
+        if (leftOut && !fused) {
+            i = next;
+            continue;
+        }
+        inputInsideCube = false;
         // Every other draw reads the source: a frame left undrawn from its planes is drawn now.
         DrawLeftPlanePicture();
         // A fused pass writes every texel of the used area: only the rest of the texture is cleared.

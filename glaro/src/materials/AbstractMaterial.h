@@ -169,8 +169,9 @@ public:
     // the viewport is the last target's used size and the result is the current source on unit 0.
     // A plug-in's exception passes unchanged, after the ping-pong framebuffer and attachments are
     // restored. With `sourceInsideCube` (ContentInsideCube) the leading stages of the first run that
-    // said they keep the cube are left out; a run left with none draws nothing, and the source stays
-    // the picture it was.
+    // said they keep the cube are left out; a run left with none is still left to the planes pass or
+    // the composite where the run would have been, and elsewhere draws nothing: the source stays the
+    // picture it was.
     void RenderEffects(const Matrix& layerMatrix, const GlaroCameraPtr& camera, RenderContext& context,
                        int downsample, const kcore::KtID& stopID, bool sourceInsideCube = false);
 
