@@ -3,6 +3,7 @@
 
 #include "BrightnessContrast.h"
 #include "CrossDissolve.h"
+#include "Hsl.h"
 
 #include <framework/EffectData.h>
 #include <framework/GlslSources.h>
@@ -161,6 +162,43 @@ TEST_F(ModuleDispatch, OnlyAModuleWithAStageOffersItAndGivesItsValues) {
     EXPECT_EQ(seen.record.variant, 0);
     seen.answer = OxelErrorKeyRefused;
     EXPECT_EQ(host.Send(OxelStageValues, &seen.record), OxelNotifyFailed);
+}
+
+// A module says its render keeps the cube exactly where its stage gives every colour inside it back:
+// Brightness & Contrast at contrast 1 and brightness 0, Hue, Saturation & Lightness where it picks its
+// neutral variant. The host's flags stay as it cleared them otherwise.
+TEST_F(ModuleDispatch, AModuleSaysItKeepsTheCubeOnlyAtRest) {
+    const struct {
+        const char* what;
+        const fw::ModuleDefinition& module;
+        std::vector<std::pair<const char*, float>> values;
+        std::int32_t flags;
+    } cases[] = {
+        {"brightness and contrast at rest",
+         oxel::modules::brightness_contrast::Definition(),
+         {},
+         OxelStageKeepsCube},
+        {"contrast moved", oxel::modules::brightness_contrast::Definition(), {{"contrast", 1.0f}}, 0},
+        {"brightness moved", oxel::modules::brightness_contrast::Definition(), {{"brightness", -1.0f}}, 0},
+        {"hues at rest", oxel::modules::hsl::Definition(), {}, OxelStageKeepsCube},
+        {"the master lightness moved", oxel::modules::hsl::Definition(), {{"lightness", 5.0f}}, 0},
+        {"a hue shifted", oxel::modules::hsl::Definition(), {{"shift", 30.0f}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost host(c.module);
+        ASSERT_EQ(host.Load(), OxelNotifySuccess);
+        for (const auto& [key, value] : c.values)
+            host.Set(key, value);
+        const Texture source(2, 1, {0.5f, 0.5f, 0.5f, 1.0f});
+        Target target(2, 1);
+        EffectRecord record(source.Record(), target, 2, 1);
+        SeenValues seen;
+        seen.record.render = &record.record;
+        seen.record.setUniform = KeepValue;
+        ASSERT_EQ(host.Send(OxelStageValues, &seen.record), OxelNotifySuccess);
+        EXPECT_EQ(seen.record.flags, c.flags);
+    }
 }
 
 TEST_F(ModuleDispatch, TheFirstRefusedDefinitionEndsMessage2With5) {

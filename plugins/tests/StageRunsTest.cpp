@@ -1138,3 +1138,123 @@ TEST_F(StageRuns, ThePerPixelModulesOfferTheirStagesAndNoOtherModuleDoes) {
 }
 
 } // namespace
+
+// Brightness & Contrast and Hue, Saturation & Lightness at their defaults say that they keep every
+// colour inside the cube: on an opaque 8-bit video frame the leading stages of a run that say so are
+// left out, and the frame's planes are those of the stages drawn, code for code (a lone clip's last
+// run and a dissolve's sides, each left to the planes pass, which reads the frame's input as it is
+// where no stage is left). A stage after one that moves colours, a module that does not say so
+// (Gamma at its defaults gives the picture back too) and a frame with alpha keep theirs.
+TEST_F(StageRuns, StagesAtRestAreLeftOutOfARunReadingAnOpaqueVideoFrame) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const std::string& name, const std::string& source,
+                           const std::vector<std::string>& codec) {
+        const std::string path = folder.filePath(QString::fromStdString(name)).toStdString();
+        std::vector<std::string> arguments = {"-f", "lavfi", "-i",
+                                              source + "=s=" + std::to_string(kWidth) + "x" +
+                                                  std::to_string(kHeight) + ":r=25:d=2"};
+        arguments.insert(arguments.end(), codec.begin(), codec.end());
+        arguments.push_back(path);
+        std::string errors;
+        EXPECT_TRUE(mediatest::RunFfmpegTool(arguments, &errors))
+            << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
+        return QString::fromStdString(path);
+    };
+    const std::vector<std::string> opaque = {"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"};
+    const QString first = write("first.mp4", "testsrc2", opaque);
+    const QString second = write("second.mp4", "rgbtestsrc", opaque);
+    // Half transparent, its alpha kept by a codec that stores it.
+    const QString withAlpha =
+        write("alpha.avi", "testsrc2",
+              {"-vf", "format=bgra,colorchannelmixer=aa=0.5", "-c:v", "rawvideo", "-pix_fmt", "bgra"});
+    const Effect brightnessAtRest{L"Brightness & Contrast", {}};
+    const Effect gammaAtRest{L"Gamma", {}};
+    const struct {
+        const char* name;
+        bool dissolve, alpha;
+        std::vector<Effect> outgoing, incoming;
+        // The stages the engine fused (drawn or left to the planes pass), with the stages at rest
+        // drawn and left out; the runs left to the planes pass, a run of no stage left there too.
+        std::uint64_t stagesDrawn, stagesLeftOut, runs;
+    } cases[] = {
+        {"a lone clip, both at rest", false, false, {brightnessAtRest, kHuesNeutral}, {}, 2, 0, 1},
+        {"at rest before a stage that moves",
+         false,
+         false,
+         {brightnessAtRest, kHues, kHuesNeutral},
+         {},
+         3,
+         2,
+         1},
+        {"at rest after a stage that moves", false, false, {kBrightness, kHuesNeutral}, {}, 2, 2, 1},
+        {"a module that does not say so", false, false, {gammaAtRest, brightnessAtRest}, {}, 2, 2, 1},
+        {"a dissolve, both sides at rest",
+         true,
+         false,
+         {brightnessAtRest, kHuesNeutral},
+         {kHuesNeutral},
+         3,
+         0,
+         2},
+        {"a dissolve, one side at rest", true, false, {kHuesNeutral}, {kHues}, 2, 1, 2},
+        {"a frame with alpha", false, true, {brightnessAtRest, kHuesNeutral}, {}, 2, 2, 1},
+    };
+    const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT709, false};
+    const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(kWidth, kHeight);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sequence = NewSequence(50);
+        const oxel::project::VideoTrackPtr& track = sequence->VideoTracks()[0];
+        const auto addClip = [&](const QString& path, int start, int end,
+                                 const std::vector<Effect>& effects) {
+            const auto media = host.CurrentProject()->Media().CreateMediaAsset(path.toStdWString());
+            EXPECT_EQ(media->MediaFileStatus(), 0);
+            host.CurrentProject()->Assets().AddAsset(media);
+            const auto clip = oxel::project::VisualObject::Create(media, sequence);
+            track->Objects().Insert(clip, start);
+            clip->SetEndFrame(end);
+            clip->SetParentTrackID(track->ID());
+            media->AddInstance(oxel::project::AssetInstanceWeakPtr(clip));
+            AddEffects(clip, sequence, effects);
+            return clip;
+        };
+        const oxel::project::VisualObjectPtr from = addClip(c.alpha ? withAlpha : first, 0, 25, c.outgoing);
+        if (c.dissolve) {
+            const oxel::project::VisualObjectPtr to = addClip(second, 25, 50, c.incoming);
+            const auto transition = oxel::project::Transition::Create(host.Plugin(L"Cross Dissolve"));
+            transition->SetRelativeStartFrame(-5);
+            transition->SetLength(10);
+            transition->SetFromObject(from->ID());
+            transition->SetToObject(to->ID());
+            from->SetOutgoingTransition(transition);
+            to->SetIncomingTransition(transition);
+        }
+        const auto engine = NewEngine();
+        oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+        engine->BeginExport();
+        oxel::glaro::FrameReadBack ring(1);
+        const auto planes = [&](bool leftOut, std::uint64_t stages, std::uint64_t runs) {
+            SCOPED_TRACE(leftOut ? "left out" : "drawn");
+            renderer.renderSettings->stagesAtRestLeftOut = leftOut;
+            const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+            std::vector<std::uint8_t> out(size, 0xEE);
+            engine->StartRenderFrame(sequence, 23, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth,
+                                     kHeight, format, ring);
+            engine->FinishRenderFrame(ring, size, out.data());
+            EXPECT_EQ(renderer.effectCensus.fusedStages - before.fusedStages, stages);
+            EXPECT_EQ(renderer.effectCensus.runsLeftForPlanes - before.runsLeftForPlanes, runs);
+            return out;
+        };
+        const std::vector<std::uint8_t> drawn = planes(false, c.stagesDrawn, c.runs);
+        const std::vector<std::uint8_t> leftOut = planes(true, c.stagesLeftOut, c.runs);
+        engine->ReleaseReadBack(ring);
+        engine->EndExport();
+        ASSERT_EQ(leftOut.size(), drawn.size());
+        EXPECT_EQ(WorstDifference(leftOut, drawn), 0);
+        // A picture, not a flat colour.
+        EXPECT_GT(*std::max_element(drawn.begin(), drawn.begin() + kWidth * kHeight) -
+                      *std::min_element(drawn.begin(), drawn.begin() + kWidth * kHeight),
+                  50);
+    }
+}

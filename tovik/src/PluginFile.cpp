@@ -733,6 +733,7 @@ bool PluginFile::StageValues(AbstractPluginInstance* instance, void* record, pro
                        call.record.variant >= 0 &&
                        call.record.variant < std::int32_t(impl_->stage->variants.size());
     values.variant = call.record.variant;
+    values.keepsCube = (call.record.flags & OxelStageKeepsCube) != 0;
     if (!given)
         values = {};
     return given;

@@ -913,9 +913,13 @@ TEST(PixelStages, AModulesValuesReachTheHostAndOnlySuccessLetsTheStageStandIn) {
         std::int32_t answer;
         std::int32_t variant;
         bool given;
+        // What the module writes into the record's flags; a module built before them writes none.
+        std::int32_t flags = 0;
     };
     const Values cases[] = {
         {"success", OxelNotifySuccess, 1, true},
+        {"success, the cube kept", OxelNotifySuccess, 0, true, OxelStageKeepsCube},
+        {"success, a flag the host does not know", OxelNotifySuccess, 0, true, 2},
         {"a full pass asked for", OxelNotifyFullPass, 0, false},
         {"failed", OxelNotifyFailed, 0, false},
         {"a variant not offered", OxelNotifySuccess, 2, false},
@@ -926,6 +930,7 @@ TEST(PixelStages, AModulesValuesReachTheHostAndOnlySuccessLetsTheStageStandIn) {
         SCOPED_TRACE(c.name);
         std::vector<std::int32_t> refusals;
         void* seenRender = nullptr;
+        std::int32_t flagsFound = -1;
         Hooks hooks(
             [&](std::int32_t call, OxelHost*, tagOxelAPI* api, tagOxelPluginInfo*, std::int32_t* result) {
                 if (call == OxelQueryPixelStage) {
@@ -936,6 +941,8 @@ TEST(PixelStages, AModulesValuesReachTheHostAndOnlySuccessLetsTheStageStandIn) {
                 } else if (call == OxelStageValues) {
                     auto* values = static_cast<tagOxelStageValues*>(api->messageData);
                     seenRender = values->render;
+                    flagsFound = values->flags;
+                    values->flags |= c.flags;
                     const float gain[3] = {0.5f, 0.25f, 2.0f};
                     const std::int32_t mode = 3;
                     values->setUniform(values, "STAGE_gain", OxelUniformVec3, gain);
@@ -959,12 +966,14 @@ TEST(PixelStages, AModulesValuesReachTheHostAndOnlySuccessLetsTheStageStandIn) {
         values.variant = 7;
         EXPECT_EQ(file.StageValues(&instance, &record, values), c.given);
         EXPECT_EQ(seenRender, &record);
+        EXPECT_EQ(flagsFound, 0) << "the host clears the flags";
         EXPECT_EQ(refusals, std::vector<std::int32_t>(4, OxelErrorKeyRefused));
         if (!c.given) {
             EXPECT_TRUE(values.uniforms.empty());
             continue;
         }
         EXPECT_EQ(values.variant, c.variant);
+        EXPECT_EQ(values.keepsCube, (c.flags & OxelStageKeepsCube) != 0);
         ASSERT_EQ(values.uniforms.size(), 2u);
         EXPECT_EQ(values.uniforms[0].name, "STAGE_gain");
         EXPECT_EQ(values.uniforms[0].type, OxelUniformVec3);

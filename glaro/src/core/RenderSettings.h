@@ -146,6 +146,10 @@ struct RenderSettings {
     // (AbstractMaterial::RenderEffects). On unless LORVEX_FUSE_STAGES=0; a test switches it off to draw
     // each effect's own pass.
     bool fusePixelStages = PixelStagesFusedWanted();
+    // Of a run reading an opaque 8-bit video frame (AbstractMaterial::ContentInsideCube), the leading
+    // stages whose modules said this render keeps every colour inside the cube are left out: they
+    // would give the picture back as it is. On; a test switches it off to draw them.
+    bool stagesAtRestLeftOut = true;
     // An export frame read back as planes in place whose picture is one clip's picture through the
     // last fused run of its effects, the clip alone over the empty sequence frame, is not drawn: the
     // planes pass puts the run's input through its stages itself (LastRunMayBeLeft). On; a test

@@ -247,7 +247,8 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
         return status;
     }
     RenderMasks(context, downsample);
-    RenderEffects(list->geometry.matrix, camera, context, downsample, kcore::KtID());
+    RenderEffects(list->geometry.matrix, camera, context, downsample, kcore::KtID(),
+                  masks.IsEmpty() && ContentInsideCube());
     if (cacheResult == MaterialCacheResult)
         CaptureResult(context.pingPong);
     return 0;
@@ -393,7 +394,8 @@ const project::PixelStage* EffectStage(const oxel::project::AbstractPlugin2D& pl
 } // namespace
 
 void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCameraPtr& camera,
-                                     RenderContext& context, int downsample, const kcore::KtID& stopID) {
+                                     RenderContext& context, int downsample, const kcore::KtID& stopID,
+                                     bool sourceInsideCube) {
     const GlApi& gl = Gl();
     PingPong& pingPong = *context.pingPong;
     ShaderManager& shaders = *context.shaderManager;
@@ -414,6 +416,9 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                       pingPong.BitsPerChannel() == oxel::project::BPC_8BitInteger;
     // An effect that asked for its own pass this frame is not asked again when the loop reaches it.
     std::size_t ownPassAt = effects.Count();
+    // Until something draws, a stage reads the content's picture; a stage left out hands it on as it
+    // is, one drawn may move it out of the cube.
+    bool inputInsideCube = fuse && sourceInsideCube && context.renderSettings->stagesAtRestLeftOut;
 
     for (std::size_t i = 0; i < effects.Count();) {
         const oxel::project::EffectInstancePtr& effect = effects[i];
@@ -474,6 +479,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
         // frame, each given the records its own pass would get.
         StageRun run;
         std::size_t next = i + 1;
+        bool leftOut = false;
         for (std::size_t j = i; fuse && j < effects.Count() && j != ownPassAt; ++j) {
             const oxel::project::EffectInstancePtr& member = effects[j];
             std::shared_ptr<oxel::project::AbstractPlugin> held;
@@ -498,13 +504,23 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
                     ownPassAt = j;
                 break;
             }
-            run.push_back(std::move(entry));
             next = j + 1;
+            // Its input and so its output are the picture as it is: the picture stays bit for bit
+            // what the stage would have drawn.
+            if (run.empty() && inputInsideCube && entry.values.keepsCube) {
+                leftOut = true;
+                continue;
+            }
+            run.push_back(std::move(entry));
         }
 
         // The last run of a clip whose picture becomes a frame read as planes is left to the planes
         // pass: nothing draws it, clears its target or reads it but that pass.
         const bool fused = !run.empty();
+        // A run whose every stage was left out reads its input as it is: left to the planes pass or
+        // the composite, that input is read there in the picture's place (a frame's planes converted
+        // in the same pass), which costs less than drawing it alone would.
+        const bool leavable = fused || leftOut;
         StagePassFrame frame;
         frame.source = sourceRecord;
         frame.width = destination.RequestedWidth();
@@ -516,7 +532,7 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             std::shared_ptr<oxel::project::AbstractPlugin> later;
             lastRun = VideoEffectOf(*effects[k], later) == nullptr;
         }
-        if (fused && lastRun && !cleared && cacheResult == MaterialCacheNone &&
+        if (leavable && lastRun && !cleared && cacheResult == MaterialCacheNone &&
             context.renderSettings->runsMixedIntoPlanes && MayLeaveLastDraw(this) &&
             RunInputReadsAsRows(sourceRecord, destination) &&
             LeaveRunForPlanes(context, run, frame, pingPong.Source()->Texture(), destination.Texture(), size,
@@ -528,13 +544,19 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
             continue;
         }
         // The last run of a layer composited right after: the composite may draw it from its input.
-        if (fused && lastRun && !cleared && cacheResult == MaterialCacheNone &&
+        if (leavable && lastRun && !cleared && cacheResult == MaterialCacheNone &&
             LeaveRunToComposite(this, context, run, frame, pingPong.Source()->Texture(),
                                 destination.Texture(), destination, size, downsample)) {
             i = next;
             pingPong.Swap();
             continue;
         }
+        // Elsewhere such a run draws nothing: the source stays the picture it was.
+        if (leftOut && !fused) {
+            i = next;
+            continue;
+        }
+        inputInsideCube = false;
         // Every other draw reads the source: a frame left undrawn from its planes is drawn now.
         DrawLeftPlanePicture();
         // A fused pass writes every texel of the used area: only the rest of the texture is cleared.

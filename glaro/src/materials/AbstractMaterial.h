@@ -118,6 +118,10 @@ public:
     // target: with effects and no mask Render leaves the target to the effect loop's clears. A content
     // with nothing to show gets both cleared, as always.
     virtual bool ContentClearsSource() const { return false; }
+    // True when the last RenderContent that showed something left in the source an 8-bit picture
+    // whose every colour lies inside the cube (0 <= c <= a), as an opaque one's does: the leading
+    // stages of the effects' first run that give back such colours as they are are left out.
+    virtual bool ContentInsideCube() const { return false; }
     // Whether RenderEffects, as Render calls it, runs at least one effect: an enabled one of a video
     // effect module that is there.
     bool AnEffectRuns() const;
@@ -164,9 +168,12 @@ public:
     // runs every effect. The ping-pong framebuffer must be bound. Afterwards no program is current,
     // the viewport is the last target's used size and the result is the current source on unit 0.
     // A plug-in's exception passes unchanged, after the ping-pong framebuffer and attachments are
-    // restored.
+    // restored. With `sourceInsideCube` (ContentInsideCube) the leading stages of the first run that
+    // said they keep the cube are left out; a run left with none is still left to the planes pass or
+    // the composite where the run would have been, and elsewhere draws nothing: the source stays the
+    // picture it was.
     void RenderEffects(const Matrix& layerMatrix, const GlaroCameraPtr& camera, RenderContext& context,
-                       int downsample, const kcore::KtID& stopID);
+                       int downsample, const kcore::KtID& stopID, bool sourceInsideCube = false);
 
     // Copies the ping-pong's current source (its bound source when one is set, else canvas A) into a
     // new canvas of the source's used size, sized for the source's requested size, and keeps it as

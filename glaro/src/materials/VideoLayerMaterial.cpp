@@ -51,6 +51,7 @@ VideoLayerMaterial::~VideoLayerMaterial() {
 std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                                const GlaroCameraPtr&, RenderContext& context, int, float,
                                                const LightList&, AlphaShadowMapCache*) {
+    boundOpaqueFrame = false;
     if (sourceFrame >= stream->FrameCount(frameRate))
         return 1;
     int w = 0;
@@ -177,6 +178,7 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         }
         frameCanvas->SetDimensions(w, h, 3);
         ++context.videoFramesBound;
+        boundOpaqueFrame = true;
         // A framebuffer change ends the software rasteriser's binned scene and waits for it, so the
         // target stays attached unless it is not.
         if (pingPong.FrameBuffer()->TextureAt(GL_COLOR_ATTACHMENT0_EXT) != pingPong.Target()->Texture())

@@ -45,6 +45,8 @@ public:
     // The frame's draw clears the whole source first (DrawTextureIntoCanvas), or the frame is bound
     // as the source from its own texture, so that canvas A is not read (RenderSettings::bindVideoFrames).
     bool ContentClearsSource() const override { return true; }
+    // A frame without alpha bound as the source is opaque in every texel of the picture.
+    bool ContentInsideCube() const override { return boundOpaqueFrame; }
 
     // The layer or clip that shows the video; null for a particle texture.
     kcore::KtID layerId;
@@ -76,6 +78,8 @@ public:
     // The size of the last decoded frame.
     std::int32_t frameWidth = 0;
     std::int32_t frameHeight = 0;
+    // The last RenderContent bound a frame without alpha as the source.
+    bool boundOpaqueFrame = false;
 };
 
 } // namespace oxel::glaro::lib

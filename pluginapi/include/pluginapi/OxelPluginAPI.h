@@ -336,8 +336,14 @@ struct tagOxelStageValues {
                      describe the host's pass (sizes and coordinates), not what the stage is given */
     OxelSetStageUniformFn setUniform;
     int32_t variant; /* the module's pick, 0 ... variantCount - 1 */
-    int32_t reserved;
+    int32_t flags;   /* OxelStageKeepsCube ...; the host clears it, and a module that never sets it
+                        (one built before it) is taken to move any colour */
 };
+
+/* tagOxelStageValues.flags: this render gives back every premultiplied colour inside the cube
+   (0 <= c <= a) as it is, up to what an 8-bit target's rounding removes; the host may leave such a
+   stage out where its input is known to be inside the cube. */
+enum { OxelStageKeepsCube = 1 };
 
 /* --- callbacks ------------------------------------------------------------------------------ */
 
@@ -662,7 +668,7 @@ OXEL_SIZE(tagOxelStageValues, 24);
 OXEL_OFFSET(tagOxelStageValues, render, 0);
 OXEL_OFFSET(tagOxelStageValues, setUniform, 8);
 OXEL_OFFSET(tagOxelStageValues, variant, 16);
-OXEL_OFFSET(tagOxelStageValues, reserved, 20);
+OXEL_OFFSET(tagOxelStageValues, flags, 20);
 
 OXEL_SIZE(tagOxelLayerInfo, 84);
 OXEL_OFFSET(tagOxelLayerInfo, kind, 0);

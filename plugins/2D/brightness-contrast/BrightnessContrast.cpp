@@ -35,6 +35,9 @@ std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext&
     const float c = std::clamp(api->getFloat(host, "contrast", record.time) * 0.01f + 1.0f, 0.0f, 2.0f);
     uniforms.SetUniform1f("STAGE_contrast", c);
     uniforms.SetUniform1f("STAGE_value", (b - 0.5f) * c + 0.5f);
+    // Then the stage is clamp(c, 0, a), which gives back every colour inside the cube.
+    if (c == 1.0f && b == 0.0f)
+        uniforms.SayKeepsCube();
     return OxelNotifySuccess;
 }
 

@@ -169,6 +169,9 @@ std::int32_t Values(OxelHost* host, tagOxelAPI* api, const tagOxelRenderContext&
     // the module at its defaults to every clip.
     if (groupsAtRest && atRest(values[0])) {
         uniforms.UseVariant(Neutral);
+        // Inside the cube it moves a colour by float rounding only, which the 8-bit rounding after
+        // it removes; only colours outside are moved.
+        uniforms.SayKeepsCube();
         return OxelNotifySuccess;
     }
     if (groupsAtRest && values[0][0] == 0.0f) {

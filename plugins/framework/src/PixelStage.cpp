@@ -219,6 +219,8 @@ std::int32_t GiveStageValues(OxelHost* host, tagOxelAPI* api, const PixelStageDe
     if (answer != OxelNotifySuccess)
         return answer;
     values->variant = uniforms.Variant();
+    if (uniforms.KeepsCube())
+        values->flags |= OxelStageKeepsCube;
     for (const StageUniforms::Value& v : uniforms.Values()) {
         const void* data = v.type == OxelUniformInt ? static_cast<const void*>(&v.integer) : v.floats;
         if (values->setUniform(values, v.name.c_str(), v.type, data) != OxelCallbackOK)

@@ -29,6 +29,9 @@ struct StageUniform {
 struct StageValues {
     std::int32_t variant = 0;
     std::vector<StageUniform> uniforms;
+    // The module said this render gives back every colour inside the cube as it is
+    // (OxelStageKeepsCube); a module that says nothing is taken to move any colour.
+    bool keepsCube = false;
 };
 
 } // namespace oxel::project

@@ -22,6 +22,10 @@ class StageUniforms {
 public:
     void UseVariant(int variant) { variant_ = variant; }
     int Variant() const { return variant_; }
+    // This render gives back every colour inside the cube (0 <= c <= a) as it is: the host may leave
+    // the stage out where it knows its input lies there (OxelStageKeepsCube).
+    void SayKeepsCube() { keepsCube_ = true; }
+    bool KeepsCube() const { return keepsCube_; }
 
     void SetUniform1f(const char* name, float x);
     void SetUniform2f(const char* name, float x, float y);
@@ -43,6 +47,7 @@ private:
     Value& Add(const char* name, std::int32_t type);
 
     int variant_ = 0;
+    bool keepsCube_ = false;
     std::vector<Value> values_;
 };
 
