@@ -552,10 +552,7 @@ private:
 // again. At this size libx264 codes below its rate ceiling and alike on every run; at real sizes,
 // where its threads' rate control codes the same pictures into another stream on every run, the
 // pictures handed to it are what a seeded effect answers for.
-TEST(ExportPipelineSeeded, TheSameClipWithGrainOrNoiseGivesTheEncoderTheSamePicturesOnEveryExport) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    Document()->GetRenderContext()->MakeCurrent();
+TEST_F(ExportPipeline, TheSameClipWithGrainOrNoiseGivesTheEncoderTheSamePicturesOnEveryExport) {
     const QString source = folder.filePath(QStringLiteral("clip.mp4"));
     WriteClipOfShortGroups(source, 40);
     const RealModules modules;
