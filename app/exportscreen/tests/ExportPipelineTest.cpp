@@ -40,6 +40,7 @@
 #include <project/MediaAudioStream.h>
 #include <project/MediaManager.h>
 #include <project/MediaVideoStream.h>
+#include <project/PropertyValue.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
 #include <tovik/PluginManager.h>
@@ -312,21 +313,34 @@ private:
     std::function<void(int)> m_atRender;
 };
 
-// The H.264 encoder, refusing one frame; it counts what reaches it, and what as planes.
+// The H.264 encoder, refusing one frame; it counts what reaches it, and what as planes, and keeps
+// each picture's bytes (the rows, or the three planes one after the other) when asked to.
 class RefusingH264 : public kstw::media::KtEncoderH264 {
 public:
     int refuse = -1;
+    bool keep = false;
     std::atomic<int> pushed{0};
     std::atomic<int> asPlanes{0};
+    // Pushed from the writer's one thread, read once the export has ended.
+    std::vector<std::vector<std::uint8_t>> kept;
     int PushFrame(unsigned char* pixels, int stride, int width, int height,
                   kstw::media::KtChannelOrder order) override {
         const int n = pushed++;
+        if (keep)
+            kept.emplace_back(pixels, pixels + std::size_t(stride) * std::size_t(height));
         return n == refuse ? 36 : KtEncoderH264::PushFrame(pixels, stride, width, height, order);
     }
     int PushPlanes(const unsigned char* const planes[3], const int strides[3], int width,
                    int height) override {
         const int n = pushed++;
         ++asPlanes;
+        if (keep) {
+            std::vector<std::uint8_t>& picture = kept.emplace_back();
+            for (int p = 0; p < 3; ++p) {
+                const std::size_t rows = std::size_t(p == 0 ? height : (height + 1) / 2);
+                picture.insert(picture.end(), planes[p], planes[p] + std::size_t(strides[p]) * rows);
+            }
+        }
         return n == refuse ? 36 : KtEncoderH264::PushPlanes(planes, strides, width, height);
     }
 };
@@ -531,6 +545,93 @@ private:
     std::shared_ptr<oxel::project::AbstractPluginManager> previous_;
     std::shared_ptr<oxel::project::AbstractPluginManager> plugins_;
 };
+
+// Grain and Noise take their pattern from the frame's time and their seed alone: the same clip
+// exported to MP4 again, and again on two lanes, hands the encoder the same pictures, and the files
+// decode to the same frames. The clip is longer than 500 ms, after which the pattern's time starts
+// again. At this size libx264 codes below its rate ceiling and alike on every run; at real sizes,
+// where its threads' rate control codes the same pictures into another stream on every run, the
+// pictures handed to it are what a seeded effect answers for.
+TEST_F(ExportPipeline, TheSameClipWithGrainOrNoiseGivesTheEncoderTheSamePicturesOnEveryExport) {
+    const QString source = folder.filePath(QStringLiteral("clip.mp4"));
+    WriteClipOfShortGroups(source, 40);
+    const RealModules modules;
+    constexpr int kLength = 30;
+    using Values = std::vector<std::pair<const char*, oxel::project::PropertyValue>>;
+    const std::pair<const wchar_t*, Values> grain{L"Grain", {{"amount", 80.0f}, {"size", 2.0f}, {"seed", 7}}};
+    const std::pair<const wchar_t*, Values> noise{L"Noise", {{"amount", 40.0f}, {"seed", 3}}};
+    const struct {
+        const char* name;
+        std::vector<std::pair<const wchar_t*, Values>> effects;
+        // The frames leave the engine as planes made from the clip's picture through the last run.
+        bool planes;
+    } cases[] = {
+        {"Grain", {grain}, false},
+        {"Noise", {noise}, true},
+        {"Grain then Noise", {grain, noise}, true},
+    };
+    const bool packedOnly = qgetenv("LORVEX_PLANE_FRAMES") == "packed";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [project, sequence] = modules.NewDocument(kLength);
+        const auto asset = project->Media().CreateMediaAsset(source.toStdWString());
+        project->Assets().AddAsset(asset);
+        const auto clip = apptest::PlaceClip<oxel::project::VisualObject>(
+            sequence, *sequence->VideoTracks().Front(), asset, 0, kLength);
+        for (const auto& [name, values] : c.effects) {
+            const auto plugin = modules.Named(name);
+            ASSERT_TRUE(plugin);
+            auto effect = oxel::project::EffectInstance::Create(plugin);
+            effect->SetParent(clip->ID(), clip->ParentSequenceID());
+            for (const auto& [key, value] : values)
+                effect->Animation().SetStaticValue(key, value);
+            clip->AddEffect(effect);
+        }
+        const int lanes[] = {1, 1, 2};
+        std::vector<std::vector<std::vector<std::uint8_t>>> pushed, decoded;
+        for (std::size_t run = 0; run < std::size(lanes); ++run) {
+            const QString path = folder.filePath(QStringLiteral("export%1.mp4").arg(run));
+            Output output = Output::Mp4(path);
+            auto video = std::make_shared<RefusingH264>();
+            video->keep = true;
+            ASSERT_EQ(video->Initialize(kstw::media::KtEncoderH264::High, kstw::media::KtEncoderH264::Level4,
+                                        kstw::media::KtEncoderH264::VariableBitrate, 2000000, 2400000, kWidth,
+                                        kHeight, 25.0, kstw::media::FieldsProgressive,
+                                        kstw::media::PixelAspectSquare),
+                      0);
+            ASSERT_EQ(output.mp4->SetVideoEncoder(video.get()), 0);
+            output.video = video;
+            Reports reports;
+            {
+                ExportActiveObject worker(Document(), output.video, output.audio, reports.Callback(), nullptr,
+                                          ExportActiveObject::kPipelineDepth, lanes[run]);
+                worker.ExportVideo(sequence, oxel::ui::exportscreen::EntireTimeline, ExportPipeline::Video(),
+                                   AudioFrameData{48000});
+                ASSERT_TRUE(reports.WaitForEnd(60000));
+            }
+            EXPECT_EQ(reports.All(), ProgressThenFinished(kLength));
+            output.Finish();
+            if (c.planes && !packedOnly) {
+                EXPECT_EQ(video->asPlanes, kLength);
+            }
+            pushed.push_back(video->kept);
+            decoded.push_back(mediatest::DecodePictures(path.toStdString()));
+        }
+        ASSERT_EQ(pushed[0].size(), std::size_t(kLength));
+        ASSERT_EQ(decoded[0].size(), std::size_t(kLength));
+        for (int f = 1; f < kLength; ++f)
+            EXPECT_NE(pushed[0][f], pushed[0][f - 1]) << "the pattern moves, frame " << f;
+        for (std::size_t run = 1; run < std::size(lanes); ++run) {
+            SCOPED_TRACE(run == 1 ? "the same export again" : "on two lanes");
+            ASSERT_EQ(pushed[run].size(), pushed[0].size());
+            ASSERT_EQ(decoded[run].size(), decoded[0].size());
+            for (int f = 0; f < kLength; ++f) {
+                EXPECT_TRUE(pushed[run][f] == pushed[0][f]) << "pushed frame " << f;
+                EXPECT_TRUE(decoded[run][f] == decoded[0][f]) << "decoded frame " << f;
+            }
+        }
+    }
+}
 
 // Two clips of one H.264 file joined by a dissolve, each starting between key frames. Outside an
 // export both sides read through the asset's one decoder, which every dissolve frame moves back and
