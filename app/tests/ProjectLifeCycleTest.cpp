@@ -724,6 +724,44 @@ TEST_F(ProjectLifeCycleTest, AProjectFromTheCommandLineOpensBeforeTheWindowShows
     EXPECT_TRUE(messages.empty());
 }
 
+// OK on the finished export's dialog gives the keys back to the main window: a screen key works
+// at once, with no click on the window first.
+TEST_F(ProjectLifeCycleTest, AfterOkOnTheFinishedExportTheScreenKeysWorkWithoutAClick) {
+    WriteProject(Path("short.lvjp"), "2");
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    window.SlotLoadProject(Path("short.lvjp"));
+    Show(ScreenTypeExport);
+    // A person's click on Export activates the window through the window system; the test's click
+    // does not.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* screen = qobject_cast<ExportScreen*>(Current());
+    ASSERT_NE(screen, nullptr);
+    exportscreen::ComputerPane* pane = screen->ComputerPane();
+    pane->ExportAreaList()->setCurrentIndex(pane->ExportAreaList()->FindData(1000));
+    pane->ExportFormatList()->setCurrentIndex(pane->ExportFormatList()->FindData(1000));
+    prompts.files = {Path("short")};
+    QTest::mouseClick(pane->ExportButton(), Qt::LeftButton);
+    exportscreen::Exporter* exporter = pane->CurrentExporter();
+    ASSERT_NE(exporter, nullptr);
+    const QPointer<exportscreen::ExportProgressDialog> dialog = exporter->ProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] { return dialog->GetState() == exportscreen::ExportProgressDialog::ExportComplete; }, 120000))
+        << dialog->MessageText().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.data())) << "the dialog took the keys while it showed";
+
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(kittest::WaitFor([&] { return dialog.isNull() && !document->IsExporting(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+    QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->GetScreenType(), ScreenTypeEffects);
+    QTest::keyClick(&window, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(Current()->GetScreenType(), ScreenTypeExport);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 TEST_F(ProjectLifeCycleTest, OneVideoMemoryWarningAtMostForTheShotsThatDoNotFit) {
     WriteProject(Path("shots.lvjp"), "1", {QSize(640, 480), QSize(20000, 100), QSize(30000, 100)});
     window.SlotLoadProject(Path("shots.lvjp"));
