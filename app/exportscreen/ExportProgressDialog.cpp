@@ -175,7 +175,7 @@ struct ExportProgressDialog::Private {
     QString text;
     qint64 startTime = 0;
     bool shown = false;
-    // The window that had the keys when the dialog first showed.
+    // The window that had the keys when the dialog first showed, else the one it was shown over.
     QPointer<QWidget> keysBefore;
     QTimer* clock = nullptr;
     FadeOverlay* overlay = nullptr;
@@ -469,7 +469,11 @@ void ExportProgressDialog::showEvent(QShowEvent* event) {
         return;
     }
     m_d->shown = true;
+    // The file chooser that comes before an export leaves no window with the keys once it is gone:
+    // they go back to the window the export was started from.
     m_d->keysBefore = QApplication::activeWindow();
+    if (m_d->keysBefore == nullptr && parentWidget() != nullptr)
+        m_d->keysBefore = parentWidget()->window();
     m_d->startLabel->setText(
         Tr("Time Started: %1").arg(QTime::currentTime().toString(QStringLiteral("hh:mm ap"))));
     m_d->clock->start(1000);

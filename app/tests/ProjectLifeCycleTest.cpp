@@ -724,17 +724,15 @@ TEST_F(ProjectLifeCycleTest, AProjectFromTheCommandLineOpensBeforeTheWindowShows
     EXPECT_TRUE(messages.empty());
 }
 
-// OK on the finished export's dialog gives the keys back to the main window: a screen key works
-// at once, with no click on the window first.
+// OK on the finished export's dialog gives the keys to the main window, which started it: a screen
+// key works at once, with no click on the window first.
 TEST_F(ProjectLifeCycleTest, AfterOkOnTheFinishedExportTheScreenKeysWorkWithoutAClick) {
     WriteProject(Path("short.lvjp"), "2");
     ASSERT_TRUE(kittest::ShowExposed(window));
     window.SlotLoadProject(Path("short.lvjp"));
     Show(ScreenTypeExport);
-    // A person's click on Export activates the window through the window system; the test's click
-    // does not.
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // As the file chooser leaves it once it is gone: no window has the keys when the export starts.
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
     auto* screen = qobject_cast<ExportScreen*>(Current());
     ASSERT_NE(screen, nullptr);
     exportscreen::ComputerPane* pane = screen->ComputerPane();
