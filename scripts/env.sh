@@ -8,10 +8,35 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="pch_defines,time_macros"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
-lorvex_build() {
+lorvex_configure() {
   "$LORVEX_ROOT/scripts/setup"
   cmake -S "$LORVEX_ROOT" -B "$LORVEX_BUILD" -G Ninja ${LORVEX_CMAKE_ARGS:-} >/dev/null
+}
+
+lorvex_build() {
+  lorvex_configure
   cmake --build "$LORVEX_BUILD" --parallel "${LORVEX_JOBS:-$(nproc)}"
+}
+
+# Builds the folder given (further arguments go to cmake --build), keeping what the build printed in
+# its build.log for lorvex_check_warnings. The compiler cache hands back each object with the
+# warnings its compile printed, so the log of a folder built afresh (as CI builds) holds every
+# warning of the tree, cached or not; that of a folder built before, those of what it compiled again.
+lorvex_build_logged() {
+  local folder="$1"
+  shift
+  cmake --build "$folder" --parallel "${LORVEX_JOBS:-$(nproc)}" "$@" 2>&1 | tee "$folder/build.log"
+}
+
+# Fails, printing them, when the build log given holds a warning of a compiler, the linker or Ninja
+# (colours taken out first).
+lorvex_check_warnings() {
+  local warnings
+  warnings="$(sed 's/\x1b\[[0-9;]*m//g' "$1" | grep -E '(^|: )warning: ' || true)"
+  [[ -z "$warnings" ]] && return 0
+  printf '%s\n' "$warnings" >&2
+  echo "build: $(printf '%s\n' "$warnings" | wc -l) warnings (all of the build's output: $1); a build of this tree prints none" >&2
+  return 1
 }
 
 # The environment of a test run: a private runtime folder and one Xvfb, both gone when the calling

@@ -312,14 +312,17 @@ void TabBar::OnDataChanged(const common::CommonModel::Notification& notification
     }
 }
 
+// The buttons are repainted with the next paint, not at once: the range changes while the window
+// is laid out for its first showing, and painting then reaches the viewer's GL view before its
+// surface has a size.
 void TabBar::SlotScrollRangeChanged(int minimum, int maximum) {
     if (!isVisible())
         return;
     const int value = m_scrollArea->horizontalScrollBar()->value();
     m_d->left->SetCanScroll(minimum != value);
     m_d->right->SetCanScroll(maximum != value);
-    m_d->left->repaint();
-    m_d->right->repaint();
+    m_d->left->update();
+    m_d->right->update();
 }
 
 void TabBar::SlotScrollValueChanged(int value) {
@@ -328,8 +331,8 @@ void TabBar::SlotScrollValueChanged(int value) {
     const QScrollBar* bar = m_scrollArea->horizontalScrollBar();
     m_d->left->SetCanScroll(value != bar->minimum());
     m_d->right->SetCanScroll(value != bar->maximum());
-    m_d->left->repaint();
-    m_d->right->repaint();
+    m_d->left->update();
+    m_d->right->update();
 }
 
 void TabBar::SlotShowScrollButtons(bool enable) {

@@ -84,6 +84,7 @@
 
 #include <fstream>
 #include <malloc.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -654,6 +655,109 @@ TEST_F(ProjectLifeCycleTest, TheCommandLineOpensOnlyAnExistingLvjpFile) {
         }
     }
     EXPECT_TRUE(messages.empty());
+}
+
+// Qt's warnings written while it lives, from any thread.
+class QtWarnings {
+public:
+    QtWarnings() {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&QtWarnings::Record);
+    }
+    ~QtWarnings() { qInstallMessageHandler(s_previous); }
+    std::vector<std::string> Lines() const {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void Record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg || type == QtCriticalMsg) {
+            const std::lock_guard<std::mutex> lock(s_mutex);
+            s_lines.push_back(text.toStdString());
+        }
+        if (s_previous != nullptr)
+            s_previous(type, context, text);
+    }
+    static inline std::mutex s_mutex;
+    static inline std::vector<std::string> s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// The program opens the project named on its command line before its window first shows: every
+// screen the file can open on is built and laid out then, a composite shot's panel among them, and
+// none paints before it has a size.
+TEST_F(ProjectLifeCycleTest, AProjectFromTheCommandLineOpensBeforeTheWindowShowsWithoutAQtWarning) {
+    QStringList files;
+    for (const char* screen : {"1", "2", "3"}) {
+        files << Path(QStringLiteral("start%1.lvjp").arg(QLatin1String(screen)));
+        WriteProject(files.back(), QLatin1String(screen), {QSize(320, 240)});
+    }
+    SetSerializeScreenLayout(true);
+    window.SlotLoadProject(files[1]);
+    auto* effects = static_cast<EffectsScreen*>(window.GetScreenManager().Screen(ScreenTypeEffects));
+    ASSERT_NE(effects, nullptr);
+    const project::AssetPtrList shots =
+        document->GetProject()->Assets().GetByType(project::AssetType::CompositionAsset);
+    ASSERT_EQ(shots.size(), 1u);
+    effects->SlotOpenCompositionPanel(shots[0]->ID());
+    ASSERT_TRUE(effects->SaveXml().contains("Type=\"64\""));
+    files << Path("shot-panel.lvjp");
+    prompts.files = {files.back()};
+    ASSERT_TRUE(window.SlotSaveAsProject());
+    document->SetProject(nullptr);
+
+    for (const QString& file : files) {
+        SCOPED_TRACE(Text(QFileInfo(file).fileName()));
+        MainAppWindow started;
+        app->SetMainWindow(&started);
+        started.ConnectFileMenu();
+        const QtWarnings warnings;
+        started.OpenCommandLineProject({QStringLiteral("LorvexApp"), file});
+        ASSERT_NE(document->GetProject(), nullptr);
+        ASSERT_TRUE(kittest::ShowExposed(started));
+        QTest::qWait(300);
+        EXPECT_EQ(warnings.Lines(), std::vector<std::string>());
+        document->SetProject(nullptr);
+        app->SetMainWindow(&window);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// OK on the finished export's dialog gives the keys to the main window, which started it: a screen
+// key works at once, with no click on the window first.
+TEST_F(ProjectLifeCycleTest, AfterOkOnTheFinishedExportTheScreenKeysWorkWithoutAClick) {
+    WriteProject(Path("short.lvjp"), "2");
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    window.SlotLoadProject(Path("short.lvjp"));
+    Show(ScreenTypeExport);
+    // As the file chooser leaves it once it is gone: no window has the keys when the export starts.
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    auto* screen = qobject_cast<ExportScreen*>(Current());
+    ASSERT_NE(screen, nullptr);
+    exportscreen::ComputerPane* pane = screen->ComputerPane();
+    pane->ExportAreaList()->setCurrentIndex(pane->ExportAreaList()->FindData(1000));
+    pane->ExportFormatList()->setCurrentIndex(pane->ExportFormatList()->FindData(1000));
+    prompts.files = {Path("short")};
+    QTest::mouseClick(pane->ExportButton(), Qt::LeftButton);
+    exportscreen::Exporter* exporter = pane->CurrentExporter();
+    ASSERT_NE(exporter, nullptr);
+    const QPointer<exportscreen::ExportProgressDialog> dialog = exporter->ProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(kittest::WaitFor(
+        [&] { return dialog->GetState() == exportscreen::ExportProgressDialog::ExportComplete; }, 120000))
+        << dialog->MessageText().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.data())) << "the dialog took the keys while it showed";
+
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(kittest::WaitFor([&] { return dialog.isNull() && !document->IsExporting(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+    QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->GetScreenType(), ScreenTypeEffects);
+    QTest::keyClick(&window, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(Current()->GetScreenType(), ScreenTypeExport);
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 TEST_F(ProjectLifeCycleTest, OneVideoMemoryWarningAtMostForTheShotsThatDoNotFit) {

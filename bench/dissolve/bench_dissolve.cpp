@@ -444,7 +444,7 @@ struct Fixture {
             sum += std::abs(int(rendered[i]) - int(frame[i]));
         const double mean = sum / double(FrameBytes());
         picturesAgree = mean <= kRounding;
-        char text[112];
+        char text[192];
         std::snprintf(text, sizeof text, "frame %d: mean difference %.3f per channel value of 255%s", f, mean,
                       picturesAgree ? "" : " (the pictures differ: the benchmarks do not run)");
         benchmark::AddCustomContext("picture check", text);

@@ -41,16 +41,15 @@ constexpr bool YieldsConstRecord =
 
 template <typename T> const T& Reader();
 template <typename T> T& Writer();
-const KtID& AnID();
 
 // A composition's layers.
 static_assert(YieldsConst<decltype(Reader<CompositionAsset>().Layers())>);
-static_assert(std::is_same_v<decltype(Reader<CompositionAsset>().FindLayerByID(AnID())),
+static_assert(std::is_same_v<decltype(Reader<CompositionAsset>().FindLayerByID(Reader<KtID>())),
                              std::shared_ptr<const AbstractLayer>>);
 static_assert(std::is_same_v<decltype(Reader<CompositionAsset>().ActiveCameraLayer(0)),
                              std::shared_ptr<const AbstractLayer>>);
 static_assert(!YieldsConst<decltype(Writer<CompositionAsset>().Layers())>);
-static_assert(std::is_same_v<decltype(Writer<CompositionAsset>().FindLayerByID(AnID())), LayerPtr>);
+static_assert(std::is_same_v<decltype(Writer<CompositionAsset>().FindLayerByID(Reader<KtID>())), LayerPtr>);
 static_assert(std::is_same_v<decltype(Writer<CompositionAsset>().ActiveCameraLayer(0)), LayerPtr>);
 
 // A layer's effects, masks and trackers, and a tracker's points.
@@ -81,16 +80,17 @@ static_assert(!IsConstPtr<decltype(Writer<AbstractSequenceObject>().OutgoingTran
 // A sequence's tracks and the clips it indexes.
 static_assert(YieldsConst<decltype(Reader<EditorSequence>().VideoTracks())>);
 static_assert(YieldsConst<decltype(Reader<EditorSequence>().AudioTracks())>);
-static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindSequenceTrackByID(AnID())),
+static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindSequenceTrackByID(Reader<KtID>())),
                              std::shared_ptr<const AbstractSequenceTrack>>);
-static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindObjectByID(AnID())),
+static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindObjectByID(Reader<KtID>())),
                              std::shared_ptr<const AbstractSequenceObject>>);
-static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindVisualObjectByID(AnID())),
+static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindVisualObjectByID(Reader<KtID>())),
                              std::shared_ptr<const VisualObject>>);
-static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindAudioObjectByID(AnID())),
+static_assert(std::is_same_v<decltype(Reader<EditorSequence>().FindAudioObjectByID(Reader<KtID>())),
                              std::shared_ptr<const AudioObject>>);
 static_assert(!YieldsConst<decltype(Writer<EditorSequence>().VideoTracks())>);
-static_assert(std::is_same_v<decltype(Writer<EditorSequence>().FindObjectByID(AnID())), SequenceObjectPtr>);
+static_assert(
+    std::is_same_v<decltype(Writer<EditorSequence>().FindObjectByID(Reader<KtID>())), SequenceObjectPtr>);
 
 // A track's clips, by every look-up of its list, and the list as a snapshot's track hands it out.
 using Clips = SequenceObjectList;
@@ -98,7 +98,7 @@ static_assert(std::is_same_v<decltype(Reader<Clips>()[0]), ConstSequenceObjectPt
 static_assert(std::is_same_v<decltype(Reader<Clips>().FirstByTime()), ConstSequenceObjectPtr>);
 static_assert(std::is_same_v<decltype(Reader<Clips>().LastByTime()), ConstSequenceObjectPtr>);
 static_assert(std::is_same_v<decltype(Reader<Clips>().GetByStartFrame(0)), ConstSequenceObjectPtr>);
-static_assert(std::is_same_v<decltype(Reader<Clips>().GetByID(AnID())), ConstSequenceObjectPtr>);
+static_assert(std::is_same_v<decltype(Reader<Clips>().GetByID(Reader<KtID>())), ConstSequenceObjectPtr>);
 static_assert(std::is_same_v<decltype(Reader<Clips>().FindOnFrame(0)), ConstSequenceObjectPtr>);
 static_assert(YieldsConst<decltype(Reader<Clips>().FindInRange(0, 1))>);
 static_assert(
@@ -109,7 +109,7 @@ static_assert(std::is_same_v<decltype(Writer<Clips>()[0]), const SequenceObjectP
 static_assert(std::is_same_v<decltype(Writer<Clips>().FirstByTime()), const SequenceObjectPtr&>);
 static_assert(std::is_same_v<decltype(Writer<Clips>().LastByTime()), const SequenceObjectPtr&>);
 static_assert(std::is_same_v<decltype(Writer<Clips>().GetByStartFrame(0)), SequenceObjectPtr>);
-static_assert(std::is_same_v<decltype(Writer<Clips>().GetByID(AnID())), SequenceObjectPtr>);
+static_assert(std::is_same_v<decltype(Writer<Clips>().GetByID(Reader<KtID>())), SequenceObjectPtr>);
 static_assert(std::is_same_v<decltype(Writer<Clips>().FindOnFrame(0)), SequenceObjectPtr>);
 static_assert(!YieldsConst<decltype(Writer<Clips>().FindInRange(0, 1))>);
 

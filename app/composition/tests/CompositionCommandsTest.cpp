@@ -313,8 +313,9 @@ void RunUndoRedoCase(const CommandCase& c, QUndoStack* stack) {
     // Each step writes the document through its setters, so each is a change of the project.
     std::uint64_t revision = g.project->Revision();
     const auto raised = [&](const char* step) {
-        if (!c.movesThePlayheadOnly)
+        if (!c.movesThePlayheadOnly) {
             EXPECT_GT(g.project->Revision(), revision) << step;
+        }
         revision = g.project->Revision();
     };
     CommandProcessor::Instance().Push(command);

@@ -437,8 +437,9 @@ TEST_F(LaneShot, AStillAskedForAgainOfTheSameDocumentIsAnsweredByTheOneRenderedU
         const std::uint64_t givenUp = lane.RendersGivenUp();
         const std::uint64_t first = lane.Ask(target, frame);
         // Under way: asked again before the event loop runs, so before the first could arrive.
-        if (!underWay)
+        if (!underWay) {
             ASSERT_TRUE(answered(first));
+        }
         const std::uint64_t again = lane.Ask(target, frame);
         ASSERT_NE(again, first);
         ASSERT_TRUE(answered(again));
@@ -488,8 +489,9 @@ TEST_F(LaneShot, AStillAskedForAgainOfTheSameDocumentIsAnsweredByTheOneRenderedU
         ASSERT_TRUE(answered(asked));
         EXPECT_EQ(lane.RendersStarted(), started + 1);
         EXPECT_NE(handed.back().view.get(), held.view.get());
-        if (std::string(c.name) == "a write of the document")
+        if (std::string(c.name) == "a write of the document") {
             EXPECT_GT(project->Revision(), revision);
+        }
     }
 }
 
@@ -644,8 +646,9 @@ TEST_F(LaneShot, AStillOfTheSameFrameUnderWayIsGivenUpBeforeHalfItsTimeAndShownA
             requests.push_back(picture.request);
             EXPECT_NE(picture.view, nullptr);
             for (const auto& [request, revision] : asked)
-                if (request == picture.request)
+                if (request == picture.request) {
                     EXPECT_EQ(picture.revision, revision) << "request " << request;
+                }
         }
         EXPECT_EQ(requests, expected);
         ASSERT_FALSE(handed.empty());

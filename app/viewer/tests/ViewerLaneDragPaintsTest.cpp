@@ -274,8 +274,9 @@ TEST_F(LaneDragPaints, TheReleaseIsAnsweredByTheLastValuesPictureUnlessTheDocume
         const int last = Radius();
         ASSERT_NE(last, first);
         ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() == before + 1; }, 30000));
-        if (c.pictureOnScreen)
+        if (c.pictureOnScreen) {
             ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 30000)) << "the last value's picture";
+        }
         const std::uint64_t revision = pane->Scene()->ViewModel()->DocumentRevision();
         Mouse(QEvent::MouseButtonRelease, at + QPoint(9, 0), Qt::LeftButton, Qt::NoButton);
         if (c.undoAtRelease)

@@ -21,6 +21,7 @@ struct CompositionAsset::CompositionAsset_Impl : AbstractAsset::Common {
 
     CompositionAsset_Impl() = default;
     CompositionAsset_Impl(const CompositionAsset_Impl&) = default;
+    CompositionAsset_Impl& operator=(const CompositionAsset_Impl&) = default;
     // Every field but the layers, which a kept copy fills itself: a shot of many layers is not
     // copied twice.
     static std::unique_ptr<CompositionAsset_Impl> WithoutLayers(const CompositionAsset_Impl& other) {

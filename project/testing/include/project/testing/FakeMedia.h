@@ -29,7 +29,7 @@ struct VideoSpec {
     KtVideoFields fields = FieldsProgressive;
     KtVideoCodec codec = VideoUncompressed;
     // Paints a four-channel frame (B, G, R, A rows, top first) over the flat one.
-    std::function<void(int frame, std::uint8_t* pixels)> paint;
+    std::function<void(int frame, std::uint8_t* pixels)> paint{};
 };
 
 struct AudioSpec {
