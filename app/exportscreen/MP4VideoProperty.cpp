@@ -40,18 +40,6 @@ int BitsPerSecond(double megabits) {
     return static_cast<int>(std::clamp(bits, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
-// A new form's level: 4.0, or the lowest above it that takes the timeline's size and rate, so that
-// a 2160-line or a fast timeline does not start out of bounds. The levels' limits only grow with
-// the level, so none below 4.0 takes what 4.0 refuses. With none that fits, 4.0 and its marks.
-int StartingLevel(int width, int height, double frameRate) {
-    constexpr int kDefaultLevel = 10;
-    for (int level = kDefaultLevel; level <= 14; ++level)
-        if (kstw::media::KtEncoderH264::IsValidForLevel(
-                width, height, frameRate, static_cast<kstw::media::KtEncoderH264::Level>(level)))
-            return level;
-    return kDefaultLevel;
-}
-
 } // namespace
 
 struct MP4VideoProperty::Private {
@@ -151,7 +139,7 @@ void MP4VideoProperty::ApplyDefaults(const project::ProjectPtr& project) {
     SelectCode(Frame().scaleMode, 2);
     SelectCode(m_d->colorDepth, 1000);
     SelectCode(m_d->profile, 1);
-    SelectCode(m_d->level, StartingLevel(Width(), Height(), FrameRate()));
+    SelectCode(m_d->level, 10);
     SelectCode(m_d->encoding, 1);
     ShowBitrateRows(1);
     m_d->bitrates[0]->SetValue(10.0);

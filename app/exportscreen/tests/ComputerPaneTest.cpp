@@ -29,7 +29,6 @@
 #include <common/kit/Label.h>
 #include <common/kit/LineEdit.h>
 #include <common/kit/PropertyContainerWidget.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/UserPrompts.h>
 #include <common/settings/ApplicationSettings.h>
 
@@ -252,42 +251,6 @@ TEST_F(ComputerPaneTest, TheExportButtonNeedsSomethingValidToExport) {
     dynamic_cast<oxel::ui::exportscreen::AbstractVideoProperty*>(p.VideoStack()->currentWidget())
         ->EmitPropertyIsInvalid(false);
     EXPECT_FALSE(p.ExportButton()->isEnabled());
-}
-
-// A new MP4 form starts at H.264 level 4.0 where the timeline fits it, else at the lowest level
-// that takes its size and rate, so that the Export button is there at once; a timeline no level
-// takes starts at 4.0, marked.
-TEST_F(ComputerPaneTest, AnMp4ExportStartsAtTheLowestLevelFromFourThatTakesTheTimeline) {
-    struct Case {
-        int width;
-        int height;
-        double rate;
-        int level;
-        bool valid;
-    };
-    const Case cases[] = {
-        {64, 36, 25.0, 10, true},      {1280, 720, 60.0, 10, true},   {1920, 1080, 29.97, 10, true},
-        {2048, 1080, 30.0, 12, true},  {1920, 1080, 59.94, 12, true}, {2560, 1440, 30.0, 13, true},
-        {3840, 2160, 25.0, 14, true},  {3840, 2160, 29.97, 14, true}, {4096, 2160, 24.0, 14, true},
-        {3840, 2160, 60.0, 10, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.rate);
-        TearDown();
-        SetUp();
-        oxel::project::AudioVideoSettings& settings = project->Sequence()->Settings();
-        settings.SetWidth(c.width);
-        settings.SetHeight(c.height);
-        settings.SetFrameRate(c.rate);
-        ComputerPane& p = Open(1000, 1000);
-        ASSERT_EQ(p.TimelineType(), 1200);
-        auto* form = dynamic_cast<oxel::ui::exportscreen::MP4VideoProperty*>(p.VideoStack()->currentWidget());
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->Width(), c.width);
-        EXPECT_EQ(form->Level(), c.level);
-        EXPECT_EQ(form->WarningButton(3)->isVisible(), !c.valid);
-        EXPECT_EQ(p.ExportButton()->isEnabled(), c.valid);
-    }
 }
 
 TEST_F(ComputerPaneTest, ImageSequencesHideTheSoundAndTheMovieFormatsKeepTheirForms) {
