@@ -9,6 +9,7 @@
 #include <frame/CompositionRender.h>
 #include <frame/LayerPair.h>
 #include <frame/ShotLoop.h>
+#include <geometry/ParticleGeometryPass.h>
 #include <geometry/TriangleListRoles.h>
 #include <glaro/GlaroCamera.h>
 #include <glaro/gl/GlApi.h>
@@ -217,6 +218,8 @@ private:
     void CompositeBatch(TriangleListVector& group, const ListRange& range, const LightList& lights,
                         AlphaShadowMapCache* shadowList, bool blurred, bool dofApplies, bool dofPath);
     void FlushWhenDue(const TriangleListVector& group, std::int32_t end);
+    // The particle lists' motion corners and subdivision, before the group's batches draw.
+    void PrepareParticles(const TriangleListVector& group);
     void ClearTargets();
     void CloseAccumulation();
     bool AccumulationOpen() const { return eightBit && IsFloatTexture(*pingPong.Target()); }
@@ -318,6 +321,7 @@ void TreeRun::Recover() {
 void TreeRun::DrawGroups(PrimitiveGroups& batchList) {
     for (std::size_t i = 0; i < batchList.Count(); ++i) {
         TriangleListVector& group = batchList[i].Items();
+        PrepareParticles(group);
         const LightList lights = GroupLights(*shot.tree, i);
         CloseMultisampleRun(pingPong, run);
         const auto count = std::int32_t(group.size());
@@ -325,6 +329,26 @@ void TreeRun::DrawGroups(PrimitiveGroups& batchList) {
         while (j < count)
             j = DrawBatch(group, j, lights, i + 1 == batchList.Count());
     }
+}
+
+// The lit draw of a motion-blurred particle takes its instances from the corners this pass places for
+// each camera sample; without them every instance would be the degenerate quad at the origin.
+void TreeRun::PrepareParticles(const TriangleListVector& group) {
+    if (std::none_of(group.begin(), group.end(),
+                     [](const TriangleListPtr& list) { return IsParticleList(*list); }))
+        return;
+    std::vector<ViewFrustumPtr> sampleViews;
+    sampleViews.reserve(cameras.size());
+    for (const GlaroCameraPtr& sample : cameras)
+        sampleViews.push_back(sample ? sample->Frustum() : nullptr);
+    Camera renderView;
+    if (viewCamera && viewCamera->RenderCamera()) {
+        renderView = *viewCamera->RenderCamera();
+    } else {
+        renderView.imagePlaneWidth = std::uint32_t(std::max(W, 0));
+        renderView.imagePlaneHeight = std::uint32_t(std::max(H, 0));
+    }
+    RunParticleGeometryPass(group, sampleViews, renderView);
 }
 
 void TreeRun::Close() {
