@@ -18,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QStyle>
@@ -175,8 +174,6 @@ struct ExportProgressDialog::Private {
     QString text;
     qint64 startTime = 0;
     bool shown = false;
-    // The window that had the keys when the dialog first showed, else the one it was shown over.
-    QPointer<QWidget> keysBefore;
     QTimer* clock = nullptr;
     FadeOverlay* overlay = nullptr;
     common::AnimatedThumbnail* picture = nullptr;
@@ -469,11 +466,6 @@ void ExportProgressDialog::showEvent(QShowEvent* event) {
         return;
     }
     m_d->shown = true;
-    // The file chooser that comes before an export leaves no window with the keys once it is gone:
-    // they go back to the window the export was started from.
-    m_d->keysBefore = QApplication::activeWindow();
-    if (m_d->keysBefore == nullptr && parentWidget() != nullptr)
-        m_d->keysBefore = parentWidget()->window();
     m_d->startLabel->setText(
         Tr("Time Started: %1").arg(QTime::currentTime().toString(QStringLiteral("hh:mm ap"))));
     m_d->clock->start(1000);
@@ -527,12 +519,7 @@ void ExportProgressDialog::resizeEvent(QResizeEvent* event) {
 }
 
 void ExportProgressDialog::done(int result) {
-    // Once the dialog is gone the window system gives the keys to whichever window it likes, or to
-    // none: the window they came from gets them back, unless the user had taken them elsewhere.
-    const bool hadKeys = isActiveWindow();
     common::FloatingWindow::done(result);
-    if (hadKeys && m_d->keysBefore && m_d->keysBefore != this && m_d->keysBefore->isVisible())
-        m_d->keysBefore->activateWindow();
     emit SignalFinished();
 }
 

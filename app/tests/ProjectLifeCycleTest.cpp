@@ -732,7 +732,13 @@ TEST_F(ProjectLifeCycleTest, AfterOkOnTheFinishedExportTheScreenKeysWorkWithoutA
     window.SlotLoadProject(Path("short.lvjp"));
     Show(ScreenTypeExport);
     // As the file chooser leaves it once it is gone: no window has the keys when the export starts.
-    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    {
+        QWidget chooser;
+        chooser.show();
+        chooser.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+    }
+    ASSERT_TRUE(kittest::WaitFor([] { return QApplication::activeWindow() == nullptr; }, 2000));
     auto* screen = qobject_cast<ExportScreen*>(Current());
     ASSERT_NE(screen, nullptr);
     exportscreen::ComputerPane* pane = screen->ComputerPane();
@@ -758,6 +764,22 @@ TEST_F(ProjectLifeCycleTest, AfterOkOnTheFinishedExportTheScreenKeysWorkWithoutA
     QTest::keyClick(&window, Qt::Key_4, Qt::ControlModifier);
     EXPECT_EQ(Current()->GetScreenType(), ScreenTypeExport);
     EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ProjectLifeCycleTest, AfterOpeningAProjectTheScreenKeysWorkWithoutAClick) {
+    WriteProject(Path("short.lvjp"), "2");
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The open shows its progress window, which takes the keys while it reads.
+    window.SlotLoadProject(Path("short.lvjp"));
+    ASSERT_NE(document->GetProject(), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+    QTest::keyClick(&window, Qt::Key_4, Qt::ControlModifier);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->GetScreenType(), ScreenTypeExport);
+    QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(Current()->GetScreenType(), ScreenTypeEffects);
 }
 
 TEST_F(ProjectLifeCycleTest, OneVideoMemoryWarningAtMostForTheShotsThatDoNotFit) {

@@ -9,7 +9,9 @@
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
+#include <QTimer>
 
 #include <array>
 
@@ -45,6 +47,8 @@ struct FloatingWindow::Private {
     std::array<QPixmap, 8> shadowPictures;
     QPropertyAnimation* fade = nullptr;
     AfterFade afterFade = AfterFade::Nothing;
+    // The window that had the keys when this one showed, else the one it was shown over.
+    QPointer<QWidget> keysBefore;
 };
 
 FloatingWindow::FloatingWindow(Qt::WindowFlags flags, const QString& title, QWidget* parent, int titleLook,
@@ -240,12 +244,34 @@ void FloatingWindow::FadeFinished() {
 
 bool FloatingWindow::event(QEvent* event) {
     if (event->type() == QEvent::Show) {
+        // A window that goes leaves the keys with whichever window the window system picks, or with
+        // none (a desktop without a window manager, or a file chooser closed just before), and then
+        // no window's shortcuts work until a click: the keys go back where they came from.
+        m_d->keysBefore = QApplication::activeWindow();
+        if ((m_d->keysBefore == nullptr || m_d->keysBefore == this) && parentWidget() != nullptr)
+            m_d->keysBefore = parentWidget()->window();
         if (m_d->fadeEffects)
             StartFade(0.0, m_d->opacity, kFadeIn, QEasingCurve::OutQuad, AfterFade::Nothing);
         else
             setWindowOpacity(m_d->opacity);
     }
     return QDialog::event(event);
+}
+
+void FloatingWindow::setVisible(bool visible) {
+    // Asked before the window goes. The window system may not have told us yet that this window took
+    // the keys when it showed, so the program's own idea of the active window is this one, the one
+    // they came from, or none; only one the user took them to since is left with them.
+    QWidget* const active = QApplication::activeWindow();
+    const bool ours = active == nullptr || active == this || active == m_d->keysBefore;
+    const bool going = !visible && isVisible();
+    QDialog::setVisible(visible);
+    QWidget* back = m_d->keysBefore;
+    if (going && ours && back != nullptr && back != this && back->isVisible())
+        QTimer::singleShot(0, back, [back] {
+            if (back->isVisible() && QApplication::activeWindow() == nullptr)
+                back->activateWindow();
+        });
 }
 
 bool FloatingWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -58,6 +58,8 @@ public:
     // The one animation of the window's opacity, shared by the fades.
     QPropertyAnimation* FadeAnimation() const;
 
+    void setVisible(bool visible) override;
+
 signals:
     void SignalDockWindow();
 
