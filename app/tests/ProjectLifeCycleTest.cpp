@@ -85,8 +85,11 @@
 #include <fstream>
 #include <malloc.h>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace oxel::ui;
 using namespace oxel::ui::common;
@@ -117,6 +120,53 @@ protected:
         wanted.SetWidth(width);
         CommandProcessor::Instance().Push(new projectscreen::EditProjectSequenceCmd(model, wanted));
         ASSERT_FALSE(CommandProcessor::Instance().GetUndoStack()->isClean());
+    }
+    // Project files of one movie with sound (made once beside them), each a sequence of that
+    // many one-frame clips, saved as if from the edit and effects screen.
+    void WriteReelProjects(const std::vector<std::pair<QString, int>>& files) {
+        const std::string movie = Path("reel.avi").toStdString();
+        mediatest::MovieFixture fixture;
+        fixture.container = "avi";
+        fixture.video = mediatest::VideoFixture{};
+        fixture.audio = mediatest::AudioFixture{};
+        mediatest::WriteMovie(movie, fixture);
+        for (const auto& [path, clips] : files) {
+            const project::ProjectPtr made = project::Project::Create(document->GetPluginManager());
+            const auto sequence =
+                project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, 50);
+            made->SetSequence(sequence);
+            const project::MediaAssetPtr reel =
+                made->Media().CreateMediaAsset(QString::fromStdString(movie).toStdWString());
+            made->Assets().AddAsset(reel);
+            for (int c = 0; c < clips; ++c) {
+                const auto picture = project::VisualObject::Create(reel, sequence);
+                const auto sound = project::AudioObject::Create(reel, sequence);
+                picture->SetEndFrame(c + 1);
+                sound->SetEndFrame(c + 1);
+                sequence->VideoTracks()[0]->Objects().Insert(picture, c);
+                picture->SetParentTrackID(sequence->VideoTracks()[0]->ID());
+                sequence->AudioTracks()[0]->Objects().Insert(sound, c);
+                sound->SetParentTrackID(sequence->AudioTracks()[0]->ID());
+                reel->AddInstance(project::AssetInstanceWeakPtr(picture));
+                reel->AddInstance(project::AssetInstanceWeakPtr(sound));
+                picture->SetLinkedObjectID(sound->ID());
+                sound->SetLinkedObjectID(picture->ID());
+            }
+            ASSERT_EQ(WriteProjectFile(path, made, QString(), QString(), QString(),
+                                       QString::number(ScreenTypeEffects)),
+                      ProjectFileOk);
+        }
+    }
+    // Whether the viewer's lane has put a picture on screen.
+    bool PictureOnTheLane() const {
+        for (auto* viewer : window.findChildren<viewer::ViewerPanelWidget*>())
+            if (viewer->isVisible() && viewer->Controller())
+                for (const viewer::ViewPtr& pane : viewer->Controller()->Panes()) {
+                    const std::vector<viewer::LanePicture> pictures = pane->Scene()->LanePictures();
+                    if (pane->Scene()->RenderLane() && !pictures.empty() && pictures.back().drawn)
+                        return true;
+                }
+        return false;
     }
     // A project file of a project with these composite shots, saved as if from that screen.
     void WriteProject(const QString& path, const QString& currentScreen, QList<QSize> shots = {}) {
@@ -870,49 +920,8 @@ TEST_F(ProjectLifeCycleTest, ANewProjectIsSetUpSavedClosedAndOpenedAgain) {
 // so the session does not grow by what the projects held. Kept by the allocator, the memory the
 // lanes' threads freed stayed resident in their heap arenas, tens of megabytes a project.
 TEST_F(ProjectLifeCycleTest, ProjectsShownInTheViewerAndClosedOneAfterAnotherKeepNothingOfWhatTheyFreed) {
-    const std::string movie = Path("reel.avi").toStdString();
-    mediatest::MovieFixture fixture;
-    fixture.container = "avi";
-    fixture.video = mediatest::VideoFixture{};
-    fixture.audio = mediatest::AudioFixture{};
-    mediatest::WriteMovie(movie, fixture);
     const QString paths[2] = {Path("one.lvjp"), Path("three.lvjp")};
-    for (int clips : {1, 3}) {
-        const project::ProjectPtr made = project::Project::Create(document->GetPluginManager());
-        const auto sequence =
-            project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, 50);
-        made->SetSequence(sequence);
-        const project::MediaAssetPtr reel =
-            made->Media().CreateMediaAsset(QString::fromStdString(movie).toStdWString());
-        made->Assets().AddAsset(reel);
-        for (int c = 0; c < clips; ++c) {
-            const auto picture = project::VisualObject::Create(reel, sequence);
-            const auto sound = project::AudioObject::Create(reel, sequence);
-            picture->SetEndFrame(c + 1);
-            sound->SetEndFrame(c + 1);
-            sequence->VideoTracks()[0]->Objects().Insert(picture, c);
-            picture->SetParentTrackID(sequence->VideoTracks()[0]->ID());
-            sequence->AudioTracks()[0]->Objects().Insert(sound, c);
-            sound->SetParentTrackID(sequence->AudioTracks()[0]->ID());
-            reel->AddInstance(project::AssetInstanceWeakPtr(picture));
-            reel->AddInstance(project::AssetInstanceWeakPtr(sound));
-            picture->SetLinkedObjectID(sound->ID());
-            sound->SetLinkedObjectID(picture->ID());
-        }
-        ASSERT_EQ(WriteProjectFile(paths[clips == 1 ? 0 : 1], made, QString(), QString(), QString(),
-                                   QString::number(ScreenTypeEffects)),
-                  ProjectFileOk);
-    }
-    const auto pictureOnTheLane = [&] {
-        for (auto* viewer : window.findChildren<viewer::ViewerPanelWidget*>())
-            if (viewer->isVisible() && viewer->Controller())
-                for (const viewer::ViewPtr& pane : viewer->Controller()->Panes()) {
-                    const std::vector<viewer::LanePicture> pictures = pane->Scene()->LanePictures();
-                    if (pane->Scene()->RenderLane() && !pictures.empty() && pictures.back().drawn)
-                        return true;
-                }
-        return false;
-    };
+    WriteReelProjects({{paths[0], 1}, {paths[1], 3}});
     const auto residentMegabytes = [] {
         std::ifstream statm("/proc/self/statm");
         long pages = 0;
@@ -924,7 +933,8 @@ TEST_F(ProjectLifeCycleTest, ProjectsShownInTheViewerAndClosedOneAfterAnotherKee
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         window.SlotLoadProject(paths[i % 2]);
-        ASSERT_TRUE(kittest::WaitFor(pictureOnTheLane, 8000)) << "the viewer's lane shows the project";
+        ASSERT_TRUE(kittest::WaitFor([&] { return PictureOnTheLane(); }, 8000))
+            << "the viewer's lane shows the project";
         window.SlotNewProject();
         // The closed project's screens go with the deferred deletions.
         QTest::qWait(100);
@@ -935,6 +945,41 @@ TEST_F(ProjectLifeCycleTest, ProjectsShownInTheViewerAndClosedOneAfterAnotherKee
         const double kept = resident - residentMegabytes();
         EXPECT_LT(kept, 16.0) << "MB of the closed project kept resident, of " << resident << " MB";
     }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// The same project opened into the viewer and closed with New again and again: what the allocator
+// counts in use after each close stays where it was after the first ones. The viewer's panes left
+// their programs in the GL share group, a table's worth with each close.
+TEST_F(ProjectLifeCycleTest, TheSameProjectOpenedAndClosedAgainAndAgainLeavesNothingInUse) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap is not the one the C library counts";
+#endif
+    const QString path = Path("again.lvjp");
+    WriteReelProjects({{path, 3}});
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    const auto inUseKilobytes = [] {
+        const struct mallinfo2 counts = mallinfo2();
+        return double(counts.uordblks + counts.hblkhd) / 1024.0;
+    };
+    std::vector<double> inUse;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        window.SlotLoadProject(path);
+        ASSERT_TRUE(kittest::WaitFor([&] { return PictureOnTheLane(); }, 8000))
+            << "the viewer shows the project";
+        window.SlotNewProject();
+        QTest::qWait(100);
+        inUse.push_back(inUseKilobytes());
+    }
+    // The first closes fill what the program keeps for good (the decoders' tables, the driver's
+    // compilations of the engine's programs). From the fourth on, about 130 KB a close is still
+    // kept, well under a bound of 2 MB over eight closes; the panes' programs left behind came to 4
+    // to 6 MB over as many.
+    std::string counts;
+    for (const double kilobytes : inUse)
+        counts += std::to_string(int(kilobytes)) + " ";
+    EXPECT_LT(inUse.back() - inUse[3], 2048.0) << "KB in use after each close: " << counts;
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
