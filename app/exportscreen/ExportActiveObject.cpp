@@ -90,6 +90,7 @@ JobContext MakeJob(const common::OxelDocument& document, const std::shared_ptr<E
     if (job.project) {
         job.source.snapshot = job.project->Snapshot();
         job.source.mediaFrames = common::CountMediaFrames(*job.project);
+        job.source.playheads = common::TakePlayheads(*job.project);
         job.source.sounds = common::TakeConformedSounds(*job.project);
         job.source.expressions = job.project->ExpressionEngine() != nullptr;
     }

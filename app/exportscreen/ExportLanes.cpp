@@ -92,7 +92,8 @@ struct ExportLanes::Shared {
             const std::lock_guard making(ExportSetUpMutex());
             if (!source.snapshot)
                 throw std::runtime_error("The export has no snapshot of the project to render.");
-            copy = common::LoadProjectCopy(*source.snapshot, source.pluginManager, source.mediaFrames);
+            copy = common::LoadProjectCopy(*source.snapshot, source.pluginManager, source.mediaFrames,
+                                           source.playheads);
             if (!source.expressions)
                 copy->SetExpressionEngine(nullptr);
             const int share = std::max(source.lanes, 1);

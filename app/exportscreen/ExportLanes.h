@@ -56,6 +56,8 @@ public:
         // Taken with the snapshot: a file cut short since the project read it fails in the copies
         // where it fails in the project, never black past its new end.
         common::CountedMediaFrames mediaFrames;
+        // Taken with the snapshot: the shots' playheads, which the copies' expressions read.
+        common::Playheads playheads;
         // Taken with the snapshot too, for the copy the job's sound is mixed from.
         common::ConformedSounds sounds;
         std::shared_ptr<project::AbstractPluginManager> pluginManager;

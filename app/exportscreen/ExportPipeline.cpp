@@ -135,8 +135,8 @@ void MakeOwnCopy(const JobContext& job) {
     if (!job.source.snapshot || !job.engines || !job.engines->HasEngine() || !job.renderContext)
         return;
     const std::lock_guard making(ExportSetUpMutex());
-    own.project =
-        common::LoadProjectCopy(*job.source.snapshot, job.source.pluginManager, job.source.mediaFrames);
+    own.project = common::LoadProjectCopy(*job.source.snapshot, job.source.pluginManager,
+                                          job.source.mediaFrames, job.source.playheads);
     if (!job.source.expressions)
         own.project->SetExpressionEngine(nullptr);
     own.glaro = glaro::Glaro::Create(job.renderContext, own.project, job.source.fontCache,
@@ -190,6 +190,13 @@ project::CompositionAssetPtr InCopy(project::Project& copy, const project::Compo
                 return found;
     throw std::runtime_error("The composite shot is missing from the copy of the project.");
 }
+
+// The copy's exported shot stands at the frame it renders, as the viewer's shot stands at the frame
+// it shows: its expressions read the time there. A sequence's playhead is read by none.
+void StandAt(const project::CompositionAssetPtr& composition, int frame) {
+    composition->SetCurrentTimeIndicator(frame);
+}
+void StandAt(const project::EditorSequencePtr&, int) {}
 
 // What a job's sound is mixed from, and the longest frame of it.
 template <typename TimelinePtr> struct SoundSource {
@@ -368,6 +375,9 @@ public:
                             m_lanes->Start(next, std::move(pixels));
                         } else {
                             const common::ExpressionSequence::Frame turn(m_expressions.get(), next);
+                            // Never the document's own shot: that playhead is the person's.
+                            if (m_job.own->project)
+                                StandAt(m_rendered, next);
                             m_job.engines->StartFrame(m_rendered, next, m_shape.bpc, m_shape.order,
                                                       m_shape.scaleMode, m_shape.aspectMode, m_shape.width,
                                                       m_shape.height);
@@ -497,6 +507,7 @@ private:
                 auto own = InCopy(*copy, timeline);
                 engines.SetReadBackPlanes(shape.planes);
                 return [&engines, own, shape](int frame, std::vector<std::uint8_t>& pixels) {
+                    StandAt(own, frame);
                     engines.StartFrame(own, frame, shape.bpc, shape.order, shape.scaleMode, shape.aspectMode,
                                        shape.width, shape.height);
                     return engines.FinishFrame(shape.values, pixels.data());

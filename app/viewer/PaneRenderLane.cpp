@@ -138,6 +138,8 @@ struct PaneRenderLane::Work {
     // from, which the copy follows to this one.
     project::ProjectSnapshotPtr snapshot;
     std::shared_ptr<const common::CountedMediaFrames> mediaFrames;
+    // The shots' playheads as they were then, which the snapshot does not follow.
+    std::shared_ptr<const common::Playheads> playheads;
     project::ProjectSnapshotPtr baseSnapshot;
     std::shared_ptr<project::AbstractPluginManager> plugins;
 };
@@ -195,6 +197,7 @@ struct PaneRenderLane::Private {
         std::weak_ptr<project::Project> project;
         std::uint64_t revision = 0;
         std::shared_ptr<const common::CountedMediaFrames> mediaFrames;
+        std::shared_ptr<const common::Playheads> playheads;
         bool arrived = false;
         Picture picture;
         std::weak_ptr<glaro::GlaroView> view;
@@ -205,6 +208,7 @@ struct PaneRenderLane::Private {
     project::ProjectSnapshotPtr baseSnapshot;
     project::ProjectSnapshotPtr lastSnapshot;
     std::shared_ptr<const common::CountedMediaFrames> writtenFrames;
+    std::shared_ptr<const common::Playheads> playheads;
     bool playing = false;
     Target playTarget;
     int nextPlayFrame = 0;
@@ -261,7 +265,11 @@ struct PaneRenderLane::Private {
             copiedProject.reset();
             baseSnapshot = lastSnapshot = nullptr;
             writtenFrames = std::make_shared<const common::CountedMediaFrames>();
+            playheads = std::make_shared<const common::Playheads>();
         } else {
+            // Moving a playhead writes nothing the snapshot sees, yet the expressions read it.
+            if (common::Playheads now = common::TakePlayheads(*project); !playheads || now != *playheads)
+                playheads = std::make_shared<const common::Playheads>(std::move(now));
             // Every picture reads the document as it is now: a snapshot costs what changed since
             // the last one. The copy is made anew only for a project the lane has no copy of yet,
             // or one whose tracks changed, which a copy cannot follow.
@@ -284,6 +292,7 @@ struct PaneRenderLane::Private {
         work.snapshot = lastSnapshot;
         work.baseSnapshot = baseSnapshot;
         work.mediaFrames = writtenFrames;
+        work.playheads = playheads;
         work.plugins = document->GetPluginManager();
         return work;
     }
@@ -397,6 +406,8 @@ struct PaneRenderLane::Private {
         };
         if (!EnsureCopy(work, lane))
             return nullptr;
+        if (work.playheads)
+            common::GivePlayheads(*copy, *work.playheads);
         const std::shared_ptr<glaro::Glaro>& engine = lane.Engine();
         if (playbackMode != !work.still) {
             playbackMode = !work.still;
@@ -431,6 +442,9 @@ struct PaneRenderLane::Private {
                     context->functions()->glFinish();
                 return view;
             }
+            // The playhead stands on the frame rendered, as the program's does on the one it shows:
+            // playback renders frames ahead of it.
+            composition->SetCurrentTimeIndicator(work.frame);
             engine->SetComposition(composition, work.frame, view);
         }
         if (superseded() || !engine->Render(view, superseded)) {
@@ -547,8 +561,11 @@ std::uint64_t PaneRenderLane::Answer(const Target& target, int frame) {
     std::shared_ptr<glaro::GlaroView> view;
     if (last.arrived && !(view = last.view.lock()))
         return 0;
-    // A file cut short since is read anew even when nothing of the document changed.
+    // A file cut short since is read anew even when nothing of the document changed; so is a
+    // playhead moved since, which an expression may read.
     if (!last.mediaFrames || common::CountMediaFrames(*project) != *last.mediaFrames)
+        return 0;
+    if (!last.playheads || common::TakePlayheads(*project) != *last.playheads)
         return 0;
     // The still under way, or the one on screen, is the picture of the document as it is: a
     // notice that wrote nothing (the release of a drag) costs no render, and the render under way
@@ -578,6 +595,7 @@ void PaneRenderLane::QueueStill(const Target& target, int frame) {
         d.lastStill.project = d.copiedProject;
         d.lastStill.revision = work.snapshot->Revision();
         d.lastStill.mediaFrames = work.mediaFrames;
+        d.lastStill.playheads = work.playheads;
     }
     {
         const std::lock_guard lock(d.mutex);

@@ -4,7 +4,8 @@
 // project, so that the document is only ever read on the program's thread: made once from a
 // snapshot of the project (as an export lane's is, common::LoadProjectCopy, with an expression
 // engine of its own), then brought to the snapshot the program's thread takes for each picture,
-// which swaps in only the assets and clips changed since (common::FollowProjectCopy); the copy is
+// which swaps in only the assets and clips changed since (common::FollowProjectCopy), and given the
+// shots' playheads of that moment, which its expressions read (common::GivePlayheads); the copy is
 // made anew only when the tracks change. A still picture asked for supersedes every one asked for
 // before: one not begun is never rendered, one under way is given up part way, or shown first when it
 // is of the same picture and well on its way (a value dragged); while playing, the lane

@@ -5,6 +5,7 @@
 
 #include <project/AbstractPluginManager.h>
 #include <project/AssetList.h>
+#include <project/CompositionAsset.h>
 #include <project/Exceptions.h>
 #include <project/MediaAsset.h>
 #include <project/MediaVideoStream.h>
@@ -56,6 +57,21 @@ CountedMediaFrames CountMediaFrames(const project::Project& project) {
             counted.emplace_back(media->ID(), stream->FrameCount());
     }
     return counted;
+}
+
+Playheads TakePlayheads(const project::Project& project) {
+    Playheads playheads;
+    for (const project::AssetPtr& asset : project.Assets().All())
+        if (asset && asset->Type() == project::AssetType::CompositionAsset)
+            playheads.emplace_back(
+                asset->ID(), static_cast<const project::CompositionAsset&>(*asset).CurrentTimeIndicator());
+    return playheads;
+}
+
+void GivePlayheads(project::Project& copy, const Playheads& playheads) {
+    for (const auto& [id, frame] : playheads)
+        if (const auto shot = std::dynamic_pointer_cast<project::CompositionAsset>(copy.Assets().GetByID(id)))
+            shot->SetCurrentTimeIndicator(frame);
 }
 
 namespace {
@@ -111,10 +127,11 @@ LoadProjectCopy(const std::wstring& projectXml,
 std::shared_ptr<project::Project>
 LoadProjectCopy(const project::ProjectSnapshot& snapshot,
                 const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
-                const CountedMediaFrames& counted) {
+                const CountedMediaFrames& counted, const Playheads& playheads) {
     std::shared_ptr<project::Project> copy = project::Project::CreateFromSnapshot(
         snapshot, ProjectTexturesFolder().toStdWString(), CopyPlugins(pluginManager));
     WakeCopy(copy, counted);
+    GivePlayheads(*copy, playheads);
     tovik::PluginManager::SetThreadProject(copy);
     return copy;
 }

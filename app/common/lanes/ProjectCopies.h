@@ -33,18 +33,24 @@ namespace oxel::ui::common {
 // the project opened it reads in the copy as it does in the project: frames it lost fail to read
 // instead of lying past the media's end.
 using CountedMediaFrames = std::vector<std::pair<kcore::KtID, int>>;
+// The playhead of each composite shot, by the shot's identifier. An expression's time is its shot's
+// playhead (`currentLayerTime`), but the document keeps the playhead out of its revisions: a
+// snapshot holds each shot's playhead as it stood at the shot's last edit, and a copy's expressions
+// read the playheads the project's read only when they are given with it.
+using Playheads = std::vector<std::pair<kcore::KtID, int>>;
 LORVEX_APP_API std::shared_ptr<project::Project>
 LoadProjectCopy(const std::wstring& projectXml,
                 const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
                 const CountedMediaFrames& counted = {});
 
 // The same copy assembled from a snapshot of the project, reading no text: what it renders and
-// mixes is what the copy read from the project's text at the snapshot's revision would. Any thread
-// but the program's, as the other.
+// mixes is what the copy read from the project's text at the snapshot's revision would, its shots'
+// playheads those given (TakePlayheads with the snapshot), else the snapshot's. Any thread but the
+// program's, as the other.
 LORVEX_APP_API std::shared_ptr<project::Project>
 LoadProjectCopy(const project::ProjectSnapshot& snapshot,
                 const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
-                const CountedMediaFrames& counted = {});
+                const CountedMediaFrames& counted = {}, const Playheads& playheads = {});
 
 // Brings a copy that LoadProjectCopy read from the text taken with snapshot `from` of a project (or
 // that this brought there) to a later snapshot `to` of it, on the copy's thread: the assets and
@@ -58,6 +64,11 @@ LORVEX_APP_API bool FollowProjectCopy(project::Project& copy, const project::Pro
 // The frames of the video of each media asset as the project's readers count them; on the thread
 // that owns the project.
 LORVEX_APP_API CountedMediaFrames CountMediaFrames(const project::Project& project);
+
+// On the thread that owns the project, with a snapshot of it.
+LORVEX_APP_API Playheads TakePlayheads(const project::Project& project);
+// On the copy's thread, before it renders; shots the copy does not hold are passed over.
+LORVEX_APP_API void GivePlayheads(project::Project& copy, const Playheads& playheads);
 
 // The conformed sound files of the playback library, for the copies that mix on other threads.
 using vimra::ConformedSound;

@@ -2,7 +2,8 @@
 // engine twice in one run, on two lanes and on four, gives the same pixels each time; and the
 // viewer's picture of each frame is the same drawn on the program's thread as on the pane's lane,
 // also when the pane draws a scene it built again. An editor sequence whose clip carries modules
-// that read its other frames exports the same on one, two and four lanes.
+// that read its other frames exports the same on one, two and four lanes. Expressions that read the
+// time show the same on the lane, inline and exported, after playheads moved and after reopening.
 // Each row of the table is one small shot made by one fixture function; one more kind of document
 // is one more function and one more row.
 
@@ -13,7 +14,9 @@
 
 #include <viewer/PaneRenderLane.h>
 
+#include <common/application/ProjectFile.h>
 #include <common/document/PluginHostServices.h>
+#include <common/expressions/ExpressionEngine.h>
 #include <glaro/Glaro.h>
 #include <glaro/GlaroCanvas.h>
 #include <glaro/GlaroView.h>
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -595,6 +599,299 @@ TEST_F(OnePicture, ASequenceClipWhoseModulesReadOtherFramesExportsTheSameOnOneTw
         ASSERT_EQ(exports.front().second.size(), frames);
         EXPECT_NE(exports.front().second.front(), exports.front().second.back());
         EXPECT_EQ(Differences(exports), "");
+    }
+}
+
+// Shots whose expressions read the time, which is the playhead of their shot. Moving a playhead
+// writes nothing of the document, yet the viewer's lane, the viewer inline and an export show each
+// frame the same: after the person looked at an inner shot in its own viewer (its playhead moved)
+// and came back, and right after the project was saved and opened again. Each row builds one
+// project; the shown timeline is a shot, or the editor sequence for the clip of a shot.
+constexpr int kTimedFrames = 48;
+// An opacity that grows with the layer time: every frame of the playhead shows another.
+const char* const kTimeExpression = "thisComp.layer(0); thisValue = 10 + currentLayerTime / 25";
+
+struct TimedShot {
+    project::ProjectPtr project;
+    // What the viewer shows and the export writes; the editor sequence when null.
+    project::CompositionAssetPtr shown;
+    // The shot whose playhead the person moves in its viewer, when another than the shown one.
+    project::CompositionAssetPtr looked;
+};
+
+project::CompositionAssetPtr TimedComposition(const project::ProjectPtr& project, const wchar_t* name) {
+    return AddComposition(project, kWidth, kHeight, kTimedFrames, name);
+}
+
+// A solid of that size over the whole shot, on top of what the shot holds.
+project::AssetLayerPtr TimedSolid(const project::ProjectPtr& project,
+                                  const project::CompositionAssetPtr& shot, kcore::KtColorRGBA_32f colour,
+                                  int width, int height) {
+    auto solid = project::SolidAsset::Create(L"Solid", colour, width, height, project::PAR_Square);
+    project->Assets().AddAsset(solid);
+    auto layer = project::AssetLayer::Create(solid);
+    layer->SetParentComposition(shot);
+    layer->SetEndFrame(kTimedFrames);
+    shot->InsertLayer(0, layer);
+    solid->AddInstance(layer);
+    return layer;
+}
+
+project::AssetLayerPtr Dots(const project::ProjectPtr& project, const project::CompositionAssetPtr& shot,
+                            const char* expression = kTimeExpression) {
+    const auto dots = TimedSolid(project, shot, {1.0f, 0.8f, 0.1f, 1.0f}, 24, 16);
+    dots->Animation().SetExpression(project::keys::kOpacity, expression);
+    return dots;
+}
+
+// The shot on top of the other from `start` on, its time running from there.
+void Nest(const project::CompositionAssetPtr& shot, const project::CompositionAssetPtr& into, int start) {
+    auto layer = project::AssetLayer::Create(shot);
+    layer->SetParentComposition(into);
+    layer->SetStartFrame(start);
+    layer->SetEndFrame(kTimedFrames);
+    into->InsertLayer(0, layer);
+    shot->AddInstance(layer);
+}
+
+TimedShot OuterWithBackground(const PluginsPtr& plugins) {
+    TimedShot shot{project::Project::Create(plugins), nullptr, nullptr};
+    shot.shown = TimedComposition(shot.project, L"Outer");
+    TimedSolid(shot.project, shot.shown, {0.1f, 0.2f, 0.6f, 1.0f}, kWidth, kHeight);
+    return shot;
+}
+
+TimedShot NestedTime(const PluginsPtr& plugins) {
+    TimedShot shot = OuterWithBackground(plugins);
+    shot.looked = TimedComposition(shot.project, L"Inner");
+    Dots(shot.project, shot.looked);
+    Nest(shot.looked, shot.shown, 4);
+    return shot;
+}
+
+TimedShot TwoLevelsDeep(const PluginsPtr& plugins) {
+    TimedShot shot = OuterWithBackground(plugins);
+    const auto middle = TimedComposition(shot.project, L"Middle");
+    shot.looked = TimedComposition(shot.project, L"Innermost");
+    Dots(shot.project, shot.looked);
+    Nest(shot.looked, middle, 2);
+    Nest(middle, shot.shown, 3);
+    return shot;
+}
+
+// The dots take the keyed opacity of the layer under them at the time.
+TimedShot AnotherLayersValue(const PluginsPtr& plugins) {
+    TimedShot shot = OuterWithBackground(plugins);
+    shot.looked = TimedComposition(shot.project, L"Inner");
+    const auto keyed = TimedSolid(shot.project, shot.looked, {0.0f, 1.0f, 0.0f, 1.0f}, 8, 8);
+    keyed->Animation().SetKeyFrame(project::keys::kOpacity, 0, 0.0f);
+    keyed->Animation().SetKeyFrame(project::keys::kOpacity, kTimedFrames * 40, 100.0f);
+    keyed->SetVisible(false);
+    Dots(shot.project, shot.looked, "thisValue = thisComp.layer(1).property('opacity').value");
+    Nest(shot.looked, shot.shown, 0);
+    return shot;
+}
+
+// The dots move with the time too.
+TimedShot ShownShotsOwnLayer(const PluginsPtr& plugins) {
+    TimedShot shot = OuterWithBackground(plugins);
+    Dots(shot.project, shot.shown)
+        ->Animation()
+        .SetExpression(project::keys::kPosition,
+                       "thisComp.layer(0); thisValue = {x: currentLayerTime / 40 - 20, y: 6, z: 0}");
+    return shot;
+}
+
+TimedShot ClipOfAShot(const PluginsPtr& plugins) {
+    TimedShot shot{project::Project::Create(plugins), nullptr, nullptr};
+    auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, kTimedFrames);
+    sequence->Settings().SetWidth(kWidth);
+    sequence->Settings().SetHeight(kHeight);
+    sequence->Settings().SetFrameRate(25);
+    shot.project->SetSequence(sequence);
+    shot.looked = TimedComposition(shot.project, L"Shot");
+    TimedSolid(shot.project, shot.looked, {0.1f, 0.2f, 0.6f, 1.0f}, kWidth, kHeight);
+    Dots(shot.project, shot.looked);
+    apptest::PlaceClip<project::VisualObject>(sequence, *sequence->VideoTracks().Front(), shot.looked, 0,
+                                              kTimedFrames);
+    return shot;
+}
+
+struct TimedCase {
+    const char* name;
+    TimedShot (*make)(const PluginsPtr&);
+};
+
+const TimedCase kTimedCases[] = {
+    {"an inner shot's layer, nested in the shot shown", &NestedTime},
+    {"a layer two levels of nesting down", &TwoLevelsDeep},
+    {"a nested layer reading another layer's keyed value", &AnotherLayersValue},
+    {"a layer of the shot shown", &ShownShotsOwnLayer},
+    {"a shot's layer, the shot a clip of the editor sequence", &ClipOfAShot},
+};
+
+class OnePictureOfTime : public OnePicture {
+protected:
+    void Open(const TimedShot& shot) {
+        Document()->SetProject(shot.project);
+        apptest::UseEngine(Document(), shot.project);
+    }
+    // The frame as the pane draws it on the program's thread, its timeline's playhead there.
+    Picture Inline(const TimedShot& shot, int frame) {
+        Document()->GetRenderContext()->MakeCurrent();
+        const auto engine = Document()->GetGlaro();
+        const auto view = glaro::GlaroView::Create(kWidth, kHeight, kViewDownsample, 1000);
+        if (shot.shown) {
+            shot.shown->SetCurrentTimeIndicator(frame);
+            engine->SetComposition(shot.shown, frame, view);
+        } else {
+            shot.project->Sequence()->SetCurrentTimeIndicator(frame);
+            engine->SetSequence(shot.project->Sequence(), frame, view);
+        }
+        engine->Render(view);
+        Document()->GetRenderContext()->MakeCurrent();
+        return ViewPixels(*view);
+    }
+    // The frame from the pane's lane, asked for as the pane asks once its playhead moved there; the
+    // picture's view stays in `held`, when given, as on the pane's screen.
+    Picture OnLane(ui::viewer::PaneRenderLane& lane, const TimedShot& shot, int frame,
+                   std::shared_ptr<glaro::GlaroView>* held = nullptr) {
+        ui::viewer::PaneRenderLane::Target target;
+        target.sequence = shot.shown == nullptr;
+        if (shot.shown) {
+            target.composition = shot.shown->ID();
+            shot.shown->SetCurrentTimeIndicator(frame);
+        } else {
+            shot.project->Sequence()->SetCurrentTimeIndicator(frame);
+        }
+        target.width = kWidth;
+        target.height = kHeight;
+        target.downsample = kViewDownsample;
+        std::shared_ptr<glaro::GlaroView> shown;
+        const auto connection = QObject::connect(
+            &lane, &ui::viewer::PaneRenderLane::SignalStillReady,
+            [&](const ui::viewer::PaneRenderLane::Picture& picture) { shown = picture.view; });
+        lane.Ask(target, frame);
+        EXPECT_TRUE(ProcessUntil([&] { return shown != nullptr; })) << "frame " << frame;
+        QObject::disconnect(connection);
+        Document()->GetRenderContext()->MakeCurrent();
+        if (held)
+            *held = shown;
+        return shown ? ViewPixels(*shown) : Picture();
+    }
+    // Played on the lane from `first` to `last` while the program's playhead stays where it is, as
+    // the frames after it are rendered ahead: each against the viewer inline at that frame.
+    void ExpectPlayedTheSame(const TimedShot& shot, ui::viewer::PaneRenderLane& lane, int first, int last) {
+        ui::viewer::PaneRenderLane::Target target;
+        target.sequence = shot.shown == nullptr;
+        if (shot.shown)
+            target.composition = shot.shown->ID();
+        target.width = kWidth;
+        target.height = kHeight;
+        target.downsample = kViewDownsample;
+        lane.Play(target, first, last, ui::viewer::PaneRenderLane::PlaybackDepth());
+        std::vector<std::pair<int, Picture>> played;
+        for (int frame = first; frame <= last; ++frame) {
+            ui::viewer::PaneRenderLane::Picture picture;
+            EXPECT_TRUE(ProcessUntil([&] {
+                const std::vector<int> ready = lane.ReadyFrames();
+                return std::find(ready.begin(), ready.end(), frame) != ready.end() &&
+                       lane.Take(frame, picture) && picture.frame == frame;
+            })) << "frame "
+                << frame;
+            Document()->GetRenderContext()->MakeCurrent();
+            played.emplace_back(frame, picture.view ? ViewPixels(*picture.view) : Picture());
+        }
+        lane.EndPlayback();
+        for (const auto& [frame, picture] : played)
+            EXPECT_EQ(Difference(picture, Inline(shot, frame)), "") << "played on the lane, frame " << frame;
+    }
+    // An export's picture in the byte and row order of a view's: the rows of a view's buffer run
+    // from the bottom up.
+    static Picture InViewOrder(const Picture& picture) {
+        const std::size_t row = std::size_t(kWidth) * 4;
+        Picture view(picture.size());
+        for (std::size_t y = 0; y < std::size_t(kHeight) && (y + 1) * row <= picture.size(); ++y)
+            for (std::size_t i = 0; i < row; i += 4) {
+                const std::uint8_t* from = &picture[y * row + i];
+                std::uint8_t* to = &view[(std::size_t(kHeight) - 1 - y) * row + i];
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+                to[3] = from[3];
+            }
+        return view;
+    }
+    // The lane and an export (on `lanes`) against the viewer inline at each frame.
+    void ExpectTheSame(const TimedShot& shot, ui::viewer::PaneRenderLane& lane,
+                       std::initializer_list<int> frames, int lanes, const QString& name) {
+        std::vector<std::pair<int, Picture>> shown;
+        for (const int frame : frames) {
+            const Picture onLane = OnLane(lane, shot, frame);
+            shown.emplace_back(frame, Inline(shot, frame));
+            EXPECT_EQ(Difference(onLane, shown.back().second), "")
+                << "the lane against inline, frame " << frame;
+        }
+        const std::vector<Picture> exported =
+            shot.shown ? Export(shot.shown, lanes, name, kTimedFrames)
+                       : Export(shot.project->Sequence(), lanes, name, kTimedFrames);
+        ASSERT_EQ(exported.size(), std::size_t(kTimedFrames));
+        for (const auto& [frame, picture] : shown)
+            EXPECT_EQ(Difference(InViewOrder(exported[std::size_t(frame)]), picture), "")
+                << "the export on " << lanes << " lanes against inline, frame " << frame;
+    }
+};
+
+TEST_F(OnePictureOfTime,
+       AnExpressionOfTheTimeShowsTheSameOnTheLaneInlineAndExportedAfterPlayheadsMoveAndReopening) {
+    int index = 0;
+    for (const TimedCase& c : kTimedCases) {
+        SCOPED_TRACE(c.name);
+        const QString tag = QStringLiteral("timed%1").arg(index++);
+        TimedShot shot = c.make(plugins);
+        shot.project->SetExpressionEngine(std::make_shared<ui::common::ExpressionEngine>(shot.project));
+        Open(shot);
+        {
+            ui::viewer::PaneRenderLane lane(Document());
+            ASSERT_TRUE(lane.IsAvailable());
+            // The first picture makes the lane's copy of the project as it is now; it stays on screen.
+            std::shared_ptr<glaro::GlaroView> onScreen;
+            const Picture first = OnLane(lane, shot, 0, &onScreen);
+            EXPECT_EQ(Difference(first, Inline(shot, 0)), "") << "the first picture";
+            // The person looks at the inner shot further on in its own viewer, and comes back.
+            if (shot.looked)
+                shot.looked->SetCurrentTimeIndicator(35);
+            EXPECT_NE(first, Inline(shot, 30)) << "the expression shows the time";
+            // Asked for again of the frame on screen, the lane does not answer with that picture.
+            ExpectTheSame(shot, lane, {0, 30, 12, 44, 30}, 1, tag);
+            onScreen.reset();
+            ExpectPlayedTheSame(shot, lane, 20, 25);
+        }
+
+        // Saved and opened again, each playhead as it was saved; then as before.
+        const QString path = folder.filePath(tag + QStringLiteral(".lvjp"));
+        ASSERT_EQ(ui::common::WriteProjectFile(path, shot.project, {}, {}, {}, {}),
+                  ui::common::ProjectFileOk);
+        TimedShot reopened;
+        QString screen, shots, effects, exportScreen, error;
+        ASSERT_EQ(ui::common::ReadProjectFile(nullptr, path, reopened.project, screen, shots, effects,
+                                              exportScreen, plugins, error),
+                  ui::common::ProjectFileOk)
+            << error.toStdString();
+        const auto find = [&](const project::CompositionAssetPtr& shotOf) {
+            return shotOf ? std::dynamic_pointer_cast<project::CompositionAsset>(
+                                reopened.project->Assets().GetByID(shotOf->ID()))
+                          : nullptr;
+        };
+        reopened.shown = find(shot.shown);
+        reopened.looked = find(shot.looked);
+        ASSERT_EQ(reopened.shown != nullptr, shot.shown != nullptr);
+        Open(reopened);
+        ui::viewer::PaneRenderLane lane(Document());
+        EXPECT_EQ(Difference(OnLane(lane, reopened, 30), Inline(reopened, 30)), "") << "the first picture";
+        if (reopened.looked)
+            reopened.looked->SetCurrentTimeIndicator(20);
+        ExpectTheSame(reopened, lane, {30, 12}, 2, tag + QStringLiteral("-reopened"));
     }
 }
 

@@ -2,7 +2,8 @@
 // expression that never ends: the program's thread, which builds its own scene for picking at every
 // playhead move, waits out the time limit at most once and never again, nor does the lane, whose
 // copy of the project is made afresh; the person is told once; the pane shows the layer at its keyed
-// value at every frame it moves to. A still replaced on disk: the lane shows the new picture.
+// value at every frame it moves to. A still replaced on disk: the lane shows the new picture. A
+// nested shot's playhead moved: the lane shows the nested layer's expression at it.
 
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
@@ -125,6 +126,56 @@ TEST_F(EndlessExpressionShot, TheProgramsThreadWaitsOutTheTimeLimitOnceAndNotAtE
     EXPECT_EQ(lines[0].rfind("warning|", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("Line 1\nError: Interrupted"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(endless), std::string::npos) << lines[0];
+}
+
+// A shot nested in the one shown whose layer's opacity is an expression of the time, which is the
+// nested shot's playhead: half from its second second on. The person looks at the nested shot
+// further on (its time bar moves its playhead, which writes nothing) and back at the shot shown:
+// at the frames the pane moves to on its lane it shows the layer at the playhead moved, as the pane
+// drawing on the program's thread does.
+class NestedTimeShot : public LaneViewer {
+protected:
+    void SetUp() override {
+        project->SetExpressionEngine(std::make_shared<common::ExpressionEngine>(project));
+        inner->Settings().SetPixelAspectRatio(project::PAR_Square);
+        project->Assets().AddAsset(inner);
+        const project::AssetLayerPtr dots = project::AssetLayer::Create(blue);
+        dots->SetParentComposition(inner);
+        dots->SetEndFrame(inner->Settings().FrameCount());
+        inner->AddLayer(dots);
+        blue->AddInstance(dots);
+        dots->Animation().SetExpression(project::keys::kOpacity,
+                                        "thisComp.layer(0); thisValue = currentLayerTime >= 1000 ? 50 : 100");
+        const project::AssetLayerPtr nest = project::AssetLayer::Create(inner);
+        nest->SetParentComposition(shot);
+        nest->SetEndFrame(shot->Settings().FrameCount());
+        shot->InsertLayer(0, nest);
+        inner->AddInstance(nest);
+        Show();
+    }
+    // As the shot's time bar moves the playhead.
+    void MoveTo(int frame) {
+        shot->SetCurrentTimeIndicator(frame);
+        model->NotifyDataChanged(common::DataTypeCompositionAsset, shot->ID(),
+                                 common::DataFieldCompositionCti, 1, QVariant());
+    }
+
+    project::CompositionAssetPtr inner =
+        project::CompositionAsset::Create(L"Inner", project::AudioVideoSettings::Preset_PAL, 50);
+    // The blue layer at half over the red one.
+    const QColor half{127, 0, 128};
+};
+
+TEST_F(NestedTimeShot, ThePaneOnTheLaneShowsTheNestedLayerAtTheNestedShotsPlayheadMovedSince) {
+    MoveTo(30);
+    ASSERT_TRUE(Shows(30, Qt::blue)) << "the nested shot's playhead stands at its start";
+    ASSERT_NE(pane->Scene()->RenderLane(), nullptr) << "the pane renders on a lane";
+    inner->SetCurrentTimeIndicator(30);
+    for (const int frame : {12, 30}) {
+        SCOPED_TRACE(frame);
+        MoveTo(frame);
+        EXPECT_TRUE(Shows(frame, half));
+    }
 }
 
 // A still replaced on disk: once the program has noticed, the pane on the lane shows the new
