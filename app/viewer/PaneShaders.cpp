@@ -3,7 +3,6 @@
 #include <glaro/gl/GlInitialise.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QThread>
 
@@ -30,25 +29,12 @@ void DeleteTable(QOpenGLContext* context) {
     Tables().erase(found);
     QOpenGLContext* before = QOpenGLContext::currentContext();
     QSurface* beforeSurface = before ? before->surface() : nullptr;
-    // A widget's context goes after the widget has let go of its surface (a QOpenGLWidget is done
-    // with its context before it deletes it): it is made current on a surface of its own then. Left
-    // undeleted, the programs stayed in the share group with Mesa's compilations of them, a
-    // table's worth for every pane ever closed, and each project opened closes its panes.
-    QOffscreenSurface own;
-    QSurface* surface = context->surface();
-    if (!surface) {
-        own.setFormat(context->format());
-        own.create();
-        surface = own.isValid() ? &own : nullptr;
-    }
     // Deleted in their own context, while it is still there: Mesa then frees its compilations at
     // once, whoever else still holds the programs.
-    if (surface && context->makeCurrent(surface))
+    if (context->surface() && context->makeCurrent(context->surface()))
         table.reset();
     else
         table.release();
-    if (surface == &own && QOpenGLContext::currentContext() == context)
-        context->doneCurrent();
     // Only a context of this thread can be made current here again.
     if (before && before != context && beforeSurface && before->thread() == QThread::currentThread())
         before->makeCurrent(beforeSurface);
