@@ -4,11 +4,11 @@
 #include <glaro/gl/KtShaderProgramTable.h>
 
 #include <QOpenGLContext>
-#include <QThread>
 
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 namespace oxel::ui::viewer {
 
@@ -21,23 +21,21 @@ std::unordered_map<const QOpenGLContext*, std::unique_ptr<kcore::gl::KtShaderPro
     return tables;
 }
 
-void DeleteTable(QOpenGLContext* context) {
+// Tables of panes that have gone, for the next panes: the programs belong to the share group, so a
+// new pane's context draws with them as with its own, and each pane opened no longer adds a table.
+// They are never deleted, which is what the rule above asks: deleting them, in their context or
+// not, had the software driver crash in a later draw of the engine's programs of the same source.
+std::vector<std::unique_ptr<kcore::gl::KtShaderProgramTable>>& Spare() {
+    static std::vector<std::unique_ptr<kcore::gl::KtShaderProgramTable>> spare;
+    return spare;
+}
+
+void SpareTable(QOpenGLContext* context) {
     const auto found = Tables().find(context);
     if (found == Tables().end())
         return;
-    std::unique_ptr<kcore::gl::KtShaderProgramTable> table = std::move(found->second);
+    Spare().push_back(std::move(found->second));
     Tables().erase(found);
-    QOpenGLContext* before = QOpenGLContext::currentContext();
-    QSurface* beforeSurface = before ? before->surface() : nullptr;
-    // Deleted in their own context, while it is still there: Mesa then frees its compilations at
-    // once, whoever else still holds the programs.
-    if (context->surface() && context->makeCurrent(context->surface()))
-        table.reset();
-    else
-        table.release();
-    // Only a context of this thread can be made current here again.
-    if (before && before != context && beforeSurface && before->thread() == QThread::currentThread())
-        before->makeCurrent(beforeSurface);
 }
 
 } // namespace
@@ -48,11 +46,16 @@ const kcore::gl::KtShaderProgramTable& PaneShaders() {
         throw std::logic_error("A pane's programs need its context current.");
     std::unique_ptr<kcore::gl::KtShaderProgramTable>& table = Tables()[context];
     if (!table) {
-        // A pane may draw before any engine filled the GL table.
-        kcore::gl::InitialiseGl();
-        table = std::make_unique<kcore::gl::KtShaderProgramTable>(false);
+        if (!Spare().empty()) {
+            table = std::move(Spare().back());
+            Spare().pop_back();
+        } else {
+            // A pane may draw before any engine filled the GL table.
+            kcore::gl::InitialiseGl();
+            table = std::make_unique<kcore::gl::KtShaderProgramTable>(false);
+        }
         QObject::connect(
-            context, &QOpenGLContext::aboutToBeDestroyed, context, [context] { DeleteTable(context); },
+            context, &QOpenGLContext::aboutToBeDestroyed, context, [context] { SpareTable(context); },
             Qt::DirectConnection);
     }
     return *table;

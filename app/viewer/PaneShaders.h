@@ -1,5 +1,5 @@
 #pragma once
-// The basic programs a pane draws with, made in the context that draws with them.
+// The basic programs a pane draws with.
 //
 // Mesa's software driver compiles a program once for each context that draws with it, and frees
 // a context's compilations when that context goes only for the programs still named then. A program
@@ -7,7 +7,8 @@
 // that drew with it and goes meanwhile leaves its compilation behind, and when the program finally
 // goes Mesa hands that compilation to the context that is gone, writing into freed memory: a crash
 // or a hang in the next draw. The render engine's programs went so with the engine while panes were
-// still open, so a pane draws only with programs of its own context, deleted there before it goes.
+// still open, so a pane draws only with programs no other living context draws with, and they are
+// never deleted: a pane that goes leaves its table to the next pane.
 
 #include <common/settings/LorvexAppApi.h>
 
@@ -17,8 +18,8 @@ class KtShaderProgramTable;
 
 namespace oxel::ui::viewer {
 
-// The table of the QOpenGLContext current on this thread (a pane widget's, in its paint), made in
-// it on first use and deleted in it when the context is about to be destroyed. Only on the thread
+// The table of the QOpenGLContext current on this thread (a pane widget's, in its paint): one a
+// pane that went left, or made on first use; left for the next pane when the context goes. Only on the thread
 // the context belongs to. Throws KtGLSLexception when a program does not build.
 LORVEX_APP_API const kcore::gl::KtShaderProgramTable& PaneShaders();
 
