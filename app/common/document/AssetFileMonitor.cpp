@@ -57,25 +57,17 @@ void MarkDirty(const project::AssetPtr& asset) {
         image->SetDirty(true);
 }
 
-// What a render reads of a still besides its pixels: whether it is there, its size and layout.
-struct StillFacts {
-    project::ImageAsset::FileStatus status = project::ImageAsset::Missing;
-    int width = 0;
-    int height = 0;
-    int bits = 0;
-    bool operator==(const StillFacts&) const = default;
-};
+using StillFacts = AssetFileMonitor::StillFacts;
 
 StillFacts FactsOf(const project::ImageAsset& image) {
-    return {image.Status(), image.Width(), image.Height(), image.PixelBitCount()};
+    return {int(image.Status()), image.Width(), image.Height(), image.PixelBitCount()};
 }
 
-// The facts read again from the file as it is now; whether they changed.
-bool ReadFactsAgain(project::ImageAsset& image) {
-    const StillFacts before = FactsOf(image);
+// The facts read again from the file as it is now.
+StillFacts ReadFactsAgain(project::ImageAsset& image) {
     image.Sleep();
     image.Wake();
-    return FactsOf(image) != before;
+    return FactsOf(image);
 }
 
 bool PlaybackRuns(const OxelDocument& document) {
@@ -307,16 +299,20 @@ void AssetFileMonitor::RefreshStills(const project::ProjectPtr& project, OxelDoc
         if (now != known->second) {
             // Gone is a change too (an empty fingerprint): the still is offline until its file is back.
             known->second = now;
-            const bool factsChanged = ReadFactsAgain(*image);
+            const auto waiting = m_waiting.find(asset->ID());
+            const StillFacts held = waiting != m_waiting.end() ? waiting->second : FactsOf(*image);
+            const StillFacts facts = ReadFactsAgain(*image);
             SendMediaModelFieldsChanged(window, DataTypeImageAsset, asset->ID(), {DataFieldAssetReloaded});
-            // The engines read the file at every frame they render, so a playing picture follows it by
-            // itself; a change of the document would only drop the frames rendered ahead. Unless the
-            // still's size, layout or presence changed, the document hears of it when playback ends.
-            if (playing && !factsChanged) {
-                m_waiting.insert(asset->ID());
+            // The engines read the file at every frame they render: a playing picture follows a file
+            // of the same size and layout by itself (or keeps its last picture while it does not
+            // read), and a change of the document would only drop the frames rendered ahead. Unless
+            // the still's facts changed, the document hears of it when the playback ends.
+            if (playing && facts == held) {
+                m_waiting.emplace(asset->ID(), held);
                 continue;
             }
-            m_waiting.erase(asset->ID());
+            if (waiting != m_waiting.end())
+                m_waiting.erase(waiting);
             tell(image);
         } else if (!playing && m_waiting.erase(asset->ID()) != 0) {
             tell(image);

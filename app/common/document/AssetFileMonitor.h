@@ -16,7 +16,6 @@
 
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace oxel::ui::common {
 
@@ -56,11 +55,20 @@ public:
     // Compares the file of every still with what was last seen of it (gone counts as a change) and,
     // for one that changed, reads its size and layout again, has the media panel show it anew and
     // tells whoever shows it; a still not seen before is recorded. While the playback plays, a still
-    // whose size, layout and presence stayed as they were is told when it ends: the engines read its
-    // file at every frame anyway.
+    // whose file still reads as one of the same size and layout (its header at least) is told when
+    // it ends: the engines read its file at every frame anyway.
     void RefreshStills(const project::ProjectPtr& project, OxelDocument& document);
 
     static constexpr int kSettleMs = 300;
+
+    // What a render reads of a still besides its pixels: its file's status, its size and layout.
+    struct StillFacts {
+        int status = 0;
+        int width = 0;
+        int height = 0;
+        int bits = 0;
+        bool operator==(const StillFacts&) const = default;
+    };
     // How often the watch looks for stills that are not watched yet.
     static constexpr int kLookUpMs = 2000;
 
@@ -71,8 +79,9 @@ private:
 
     std::unordered_map<kcore::KtID, QByteArray> m_fingerprints;
     std::unordered_map<kcore::KtID, bool> m_online;
-    // Stills changed while the playback played, whose document is told when it ends.
-    std::unordered_set<kcore::KtID> m_waiting;
+    // Stills changed while the playback played, whose document is told when it ends, with the facts
+    // the engines' copies hold of them.
+    std::unordered_map<kcore::KtID, StillFacts> m_waiting;
     std::unique_ptr<Watching> m_watch;
 };
 
