@@ -324,7 +324,8 @@ TEST_F(ContentTest, AStillWhoseFileGivesNoPictureNowShowsItsLastPictureOrTheCard
                 } catch (const std::runtime_error& e) {
                     EXPECT_STREQ(e.what(), "Cannot load image");
                 }
-                EXPECT_EQ(renderer->textureCache->Count(), 0u) << "no picture is cached";
+                EXPECT_EQ(renderer->textureCache->Count(), 0u) << "nothing is cached";
+                EXPECT_EQ(renderer->pixelDataCache->Count(), 0u);
                 renderer->exportMode = true;
                 try {
                     Content(*material);

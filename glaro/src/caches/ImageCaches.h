@@ -31,8 +31,6 @@ struct PixelData {
     // size becomes the size of the decoded rows, so that the pixel cache bounds memory. A file that
     // cannot be read throws ImageUnreadable and leaves the record as it was.
     void Load(oxel::project::ImageAsset& asset, std::int32_t maxWidth, std::int32_t maxHeight);
-    // A record without pixels stands for a file that did not read as it is now (see Load).
-    bool Unreadable() const { return !pixels; }
 
     std::int32_t byteSize = 0;
     boost::shared_array<std::uint8_t> pixels;

@@ -57,17 +57,9 @@ void ImageLayerMaterial::FetchTexture(RenderContext& context, const std::wstring
         return;
 
     PixelDataPtr data;
-    if (GetImageCacheEntry(*context.pixelDataCache, key, data) && data->Unreadable())
-        throw ImageUnreadable();
-    if (!data) {
+    if (!GetImageCacheEntry(*context.pixelDataCache, key, data)) {
         auto loaded = std::make_shared<PixelData>();
-        try {
-            loaded->Load(*image, 1920, 1088);
-        } catch (const ImageUnreadable&) {
-            // Every frame asks again: the file is read again once it has changed, not before.
-            context.pixelDataCache->Add(key, std::make_shared<PixelData>());
-            throw;
-        }
+        loaded->Load(*image, 1920, 1088);
         data = loaded;
         // What was cached of the file before it changed is never found again.
         const std::wstring file = ImageCacheKeyPrefix(image->Filename());

@@ -37,9 +37,8 @@ public:
     // (ImageCacheKey): from the texture cache, else made
     // from the pixel cache's or freshly decoded pixels (at most 1920 x 1088) and added to the
     // texture cache. Sets the image size. A file that cannot be read throws ImageUnreadable ("Cannot
-    // load image") and caches no picture, only that the file as it is now does not read, so that it
-    // is not decoded again until it changes. Uses the ping-pong framebuffer, so it must not run in
-    // the middle of a ping-pong sequence; framebuffer 0 is bound afterwards.
+    // load image") and caches nothing. Uses the ping-pong framebuffer, so it must not run in the
+    // middle of a ping-pong sequence; framebuffer 0 is bound afterwards.
     void FetchTexture(RenderContext& context, kcore::gl::KtTexturePtr& out);
     void FetchTexture(RenderContext& context, const std::wstring& key, kcore::gl::KtTexturePtr& out);
     // The image's texture when the texture cache holds it (the image size set), without a GL call.
