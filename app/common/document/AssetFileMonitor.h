@@ -60,6 +60,8 @@ public:
     void RefreshStills(const project::ProjectPtr& project, OxelDocument& document);
 
     static constexpr int kSettleMs = 300;
+    // How often the watch looks for stills that are not watched yet.
+    static constexpr int kLookUpMs = 2000;
 
     // What a render reads of a still besides its pixels: its file's status, its size and layout.
     struct StillFacts {
@@ -69,8 +71,6 @@ public:
         int bits = 0;
         bool operator==(const StillFacts&) const = default;
     };
-    // How often the watch looks for stills that are not watched yet.
-    static constexpr int kLookUpMs = 2000;
 
 private:
     struct Watching;
