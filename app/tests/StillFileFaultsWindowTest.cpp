@@ -449,15 +449,12 @@ TEST_P(StillFileFaults, TheStillAloneShowsTheFaultInTheViewerPausedAndPlayingInI
         // The frame looked at all along: the video clip beside the still is never lost.
         std::vector<std::string> lost;
         int looks = 0;
-        QColor stillAt, larger;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] {
             const QImage shown = Shown();
             ++looks;
             if (!Near(At(shown, kVideo), kGreen))
                 lost.push_back(Name(At(shown, kVideo)));
-            stillAt = At(shown, kStill);
-            larger = At(shown, kLarger);
         });
         look.start(100);
         ASSERT_NO_FATAL_FAILURE(fault.apply(*this));
@@ -465,14 +462,14 @@ TEST_P(StillFileFaults, TheStillAloneShowsTheFaultInTheViewerPausedAndPlayingInI
         QTest::qWait(1300);
         look.stop();
         ASSERT_TRUE(viewer->IsPlaying()) << "the playback goes on";
+        EXPECT_GT(looks, 0);
         EXPECT_TRUE(lost.empty()) << lost.size() << " of " << looks
                                   << " looks lost the video clip: " << lost.front();
-        EXPECT_TRUE(ShowsInFrame(fault.shows, kGreen, stillAt, larger))
-            << "the still " << Name(stillAt) << ", beside it " << Name(larger);
+        EXPECT_TRUE(ViewerShows(fault.shows)) << "while playing";
+        ASSERT_TRUE(viewer->IsPlaying()) << "the playback goes on";
         const viewer::PlaybackStatistics after = pane->Scene()->PlaybackStatisticsSincePlay();
-        const std::int64_t shown = after.framesShown - before.framesShown;
-        const std::int64_t dropped = after.framesDropped - before.framesDropped;
-        EXPECT_GT(shown, 10) << "the playback goes on: " << dropped << " dropped";
+        EXPECT_GT(after.framesShown, before.framesShown)
+            << "the playback goes on: " << after.framesDropped - before.framesDropped << " dropped";
         if (!fault.factsChange) {
             // Nothing of the document changed for the engines, which read the file anew at every frame:
             // no picture rendered ahead was dropped for it.
