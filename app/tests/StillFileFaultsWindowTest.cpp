@@ -127,12 +127,13 @@ public:
                                               media->filePath(QStringLiteral("plate.mp4")).toStdString()},
                                              &errors))
             << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
-        for (const auto& [name, spec] :
+        for (const auto& [name, source] :
              {std::pair{"old.png", "color=c=blue:s=160x90"}, std::pair{"new.png", "color=c=yellow:s=320x180"},
               std::pair{"same-size.png", "color=c=yellow:s=160x90"}})
-            ASSERT_TRUE(mediatest::RunFfmpegTool({"-f", "lavfi", "-i", spec, "-frames:v", "1", "-update", "1",
-                                                  media->filePath(QString::fromLatin1(name)).toStdString()},
-                                                 &errors))
+            ASSERT_TRUE(
+                mediatest::RunFfmpegTool({"-f", "lavfi", "-i", source, "-frames:v", "1", "-update", "1",
+                                          media->filePath(QString::fromLatin1(name)).toStdString()},
+                                         &errors))
                 << errors;
     }
     static void TearDownTestSuite() {
