@@ -492,11 +492,19 @@ void MediaTreeWidget::OnDataChanged(DataType type, const kcore::KtID& id, DataFi
         } else if (f == DataFieldAssetReloaded || f == DataFieldImagePixelAspectRatio) {
             const auto asset = std::dynamic_pointer_cast<project::ImageAsset>(m_d->model->FindAsset(id));
             if (asset && (f == DataFieldImagePixelAspectRatio ||
-                          QFile::exists(QString::fromStdWString(asset->Filename()))))
+                          QFile::exists(QString::fromStdWString(asset->Filename())))) {
                 m_d->worker->LoadImageThumbnail(asset, kThumbnailBox,
                                                 [this](const kcore::KtID& i, int s, int c, QImage p) {
                                                     EmitLoadAssetCallback(i, s, c, p);
                                                 });
+            } else if (asset) {
+                // Read again and gone: the row says it is offline, as it does after the program
+                // comes back to the front.
+                if (auto* still = dynamic_cast<ImageAssetTreeWidget*>(ExistingWidget(id)))
+                    still->SetFileStatus(9);
+                if (SingleSelectedFileAsset() == id)
+                    Notify(common::DataTypeMediaPanelState, id, common::DataFieldMediaPanelPreviewAsset);
+            }
         } else if (f == DataFieldImageName) {
             refresh();
             rename();

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 using namespace materialtest;
@@ -266,26 +267,94 @@ TEST_F(ContentTest, ACachedImageRendersWithoutTouchingTheCanvases) {
     }
 }
 
-TEST_F(ContentTest, AFileThatCannotBeReadCachesNothing) {
-    const fs::path garbage = folder / "garbage.png";
-    std::ofstream(garbage) << "not a picture at all";
-    for (const fs::path& path : {folder / "missing.png", garbage}) {
-        SCOPED_TRACE(path.string());
-        const auto material = ImageMaterial(path);
-        kcore::gl::KtTexturePtr texture;
-        try {
-            material->FetchTexture(*renderer, texture);
-            ADD_FAILURE() << "no exception";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Cannot load image");
+// A still whose file gives no picture as it is now (gone, cut short, overwritten with what is no
+// picture, a folder in its place) is the still's problem alone: its content shows the last
+// picture the file gave, or the offline card where it never gave one, and the frame goes on; an
+// export stops, naming the file and whether it is gone. Once the file reads again, so does the
+// still.
+TEST_F(ContentTest, AStillWhoseFileGivesNoPictureNowShowsItsLastPictureOrTheCardAndStopsAnExport) {
+    auto offline = std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, 300, 300, GL_RGBA,
+                                                          GL_UNSIGNED_BYTE, GL_LINEAR);
+    FillCanvas(Canvas(offline), {255, 0, 0, 255});
+    renderer->offlineTexture = offline;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        bool missing;
+    };
+    const auto cutShort = [](const fs::path& path) { fs::resize_file(path, fs::file_size(path) / 2); };
+    const auto garbage = [](const fs::path& path) { std::ofstream(path) << "not a picture at all"; };
+    const auto folderInstead = [](const fs::path& path) {
+        fs::remove(path);
+        fs::create_directory(path);
+    };
+    const Case cases[] = {
+        {"gone", [](const fs::path& path) { fs::remove(path); }, true},
+        {"cut short", cutShort, false},
+        {"not a picture", garbage, false},
+        {"a folder in its place", folderInstead, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool shownBefore : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (shownBefore ? ", shown before" : ", never shown"));
+            renderer->exportMode = false;
+            renderer->textureCache->RemoveWithPrefix(L"");
+            renderer->pixelDataCache->RemoveWithPrefix(L"");
+            // A picture large enough that half of its file holds its header and not all its rows.
+            QImage picture(64, 64, QImage::Format_RGB888);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    picture.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * y) % 256, 90));
+            const fs::path path = folder / (std::string(c.what) + ".png");
+            ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+            const auto material = ImageMaterial(path, 64, 64);
+            kcore::gl::KtTexturePtr last;
+            if (shownBefore) {
+                ASSERT_EQ(Content(*material), 0);
+                last = renderer->pingPong->Source()->Texture();
+            }
+            c.damage(path);
+
+            if (!shownBefore) {
+                // As an export meets it: its engine starts with nothing cached.
+                kcore::gl::KtTexturePtr texture;
+                try {
+                    material->FetchTexture(*renderer, texture);
+                    ADD_FAILURE() << "a picture of a file that gives none";
+                } catch (const std::runtime_error& e) {
+                    EXPECT_STREQ(e.what(), "Cannot load image");
+                }
+                EXPECT_EQ(renderer->textureCache->Count(), 0u) << "nothing is cached";
+                EXPECT_EQ(renderer->pixelDataCache->Count(), 0u);
+                renderer->exportMode = true;
+                try {
+                    Content(*material);
+                    ADD_FAILURE() << "the export went on without the still";
+                } catch (const oxel::glaro::SourceReadFailure& failure) {
+                    EXPECT_EQ(failure.Path(), path.wstring());
+                    EXPECT_EQ(failure.Missing(), c.missing);
+                }
+                renderer->exportMode = false;
+            }
+            for (int again = 0; again < 2; ++again) {
+                ASSERT_EQ(Content(*material), 0) << "the frame goes on";
+                ASSERT_TRUE(renderer->pingPong->HasBoundSource());
+                EXPECT_EQ(renderer->pingPong->Source()->Texture(), shownBefore ? last : offline);
+                EXPECT_EQ(renderer->pingPong->Source()->RequestedWidth(), 64) << "in the still's place";
+                GLint bound = 0;
+                glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+                EXPECT_EQ(GLuint(bound), renderer->pingPong->FrameBuffer()->Id());
+            }
+
+            // The file written whole again: the still shows it.
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+            picture.fill(QColor(10, 200, 30));
+            ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+            ASSERT_EQ(Content(*material), 0);
+            const auto image = ReadTexture(*renderer->pingPong->Source()->Texture());
+            EXPECT_PIXEL_NEAR(image, 5, 5, {10, 200, 30, 255});
         }
-        EXPECT_EQ(renderer->textureCache->Count(), 0u);
-        EXPECT_EQ(renderer->pixelDataCache->Count(), 0u);
-        // The content step passes the failure on with the ping-pong framebuffer bound again.
-        EXPECT_THROW(Content(*material), std::runtime_error);
-        GLint bound = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
-        EXPECT_EQ(GLuint(bound), renderer->pingPong->FrameBuffer()->Id());
     }
 }
 

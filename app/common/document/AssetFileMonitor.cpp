@@ -4,6 +4,7 @@
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/model/CommandProcessor.h>
+#include <common/model/DataFields.h>
 #include <common/model/DataType.h>
 #include <common/settings/ApplicationSettings.h>
 
@@ -12,6 +13,8 @@
 #include <project/ImageAsset.h>
 #include <project/MediaAsset.h>
 #include <project/ProjectTextureImageCache.h>
+#include <vimra/PlaybackEngine.h>
+#include <vimra/Vimra.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -54,11 +57,22 @@ void MarkDirty(const project::AssetPtr& asset) {
         image->SetDirty(true);
 }
 
-void NotifyChanged(const project::Project& project, OxelDocument& document, const project::AssetPtr& asset,
-                   const std::wstring& path) {
-    NotifyUtilities::NotifyAssetInstances(document.GetMainWindowHandle(), project.Assets(), asset,
-                                          {DataFieldAsset});
-    NotifyUtilities::RemovePixelData(document, path);
+using StillFacts = AssetFileMonitor::StillFacts;
+
+StillFacts FactsOf(const project::ImageAsset& image) {
+    return {int(image.Status()), image.Width(), image.Height(), image.PixelBitCount()};
+}
+
+// The facts read again from the file as it is now.
+StillFacts ReadFactsAgain(project::ImageAsset& image) {
+    image.Sleep();
+    image.Wake();
+    return FactsOf(image);
+}
+
+bool PlaybackRuns(const OxelDocument& document) {
+    const std::shared_ptr<vimra::Vimra>& vimra = document.GetVimra();
+    return vimra && vimra->Playback() && vimra->Playback()->IsPlaying();
 }
 
 } // namespace
@@ -165,6 +179,9 @@ void AssetFileMonitor::Refresh(const project::ProjectPtr& project, OxelDocument&
                     MarkDirty(asset);
                 } else if (now != known->second) {
                     known->second = now;
+                    // A still written anew may be of another size: the size shown is the file's.
+                    if (image)
+                        ReadFactsAgain(static_cast<project::ImageAsset&>(*asset));
                     MarkDirty(asset);
                 }
             } else if (image && wakeAssets) {
@@ -184,6 +201,7 @@ void AssetFileMonitor::Refresh(const project::ProjectPtr& project, OxelDocument&
 void AssetFileMonitor::Clear() {
     m_fingerprints.clear();
     m_online.clear();
+    m_waiting.clear();
     m_watch.reset();
 }
 
@@ -215,6 +233,9 @@ void AssetFileMonitor::Watch(const project::ProjectPtr& project,
             return;
         }
         RefreshStills(watched, *owner);
+        // Looked at again until the playback ends.
+        if (!m_waiting.empty())
+            w.settle.start();
     });
     const auto lookUp = [this, &w] {
         const project::ProjectPtr watched = w.project.lock();
@@ -256,27 +277,49 @@ void AssetFileMonitor::PauseWatching(bool paused) {
 void AssetFileMonitor::RefreshStills(const project::ProjectPtr& project, OxelDocument& document) {
     if (!project)
         return;
+    const WindowHandle window = document.GetMainWindowHandle();
+    const bool playing = PlaybackRuns(document);
+    const auto tell = [&](const project::ImageAssetPtr& image) {
+        image->SetDirty(true);
+        NotifyUtilities::NotifyAssetInstances(window, project->Assets(), image, {DataFieldAsset});
+    };
     for (const project::AssetPtr& asset : project->Assets().All()) {
         const auto image = std::dynamic_pointer_cast<project::ImageAsset>(asset);
-        if (!image || image->Status() != project::ImageAsset::Ok || image->Filename().empty())
+        if (!image || image->Filename().empty())
             continue;
-        const QByteArray now = FileFingerprint(QString::fromStdWString(image->Filename()));
         const auto known = m_fingerprints.find(asset->ID());
         if (known == m_fingerprints.end()) {
-            if (!now.isEmpty())
-                m_fingerprints.emplace(asset->ID(), now);
+            if (image->Status() == project::ImageAsset::Ok)
+                if (QByteArray now = FileFingerprint(QString::fromStdWString(image->Filename()));
+                    !now.isEmpty())
+                    m_fingerprints.emplace(asset->ID(), std::move(now));
             continue;
         }
-        if (now == known->second)
-            continue;
-        // A file gone for now keeps what was last seen of it: its picture stays what the engines
-        // hold, as the export's does.
-        if (now.isEmpty())
-            continue;
-        known->second = now;
-        image->SetDirty(true);
-        NotifyChanged(*project, document, asset, image->Filename());
+        const QByteArray now = FileFingerprint(QString::fromStdWString(image->Filename()));
+        if (now != known->second) {
+            // Gone is a change too (an empty fingerprint): the still is offline until its file is back.
+            known->second = now;
+            const auto waiting = m_waiting.find(asset->ID());
+            const StillFacts held = waiting != m_waiting.end() ? waiting->second : FactsOf(*image);
+            const StillFacts facts = ReadFactsAgain(*image);
+            SendMediaModelFieldsChanged(window, DataTypeImageAsset, asset->ID(), {DataFieldAssetReloaded});
+            // The engines read the file at every frame they render: a playing picture follows a file
+            // of the same size and layout by itself (or keeps its last picture while it does not
+            // read), and a change of the document would only drop the frames rendered ahead. Unless
+            // the still's facts changed, the document hears of it when the playback ends.
+            if (playing && facts == held) {
+                m_waiting.emplace(asset->ID(), held);
+                continue;
+            }
+            if (waiting != m_waiting.end())
+                m_waiting.erase(waiting);
+            tell(image);
+        } else if (!playing && m_waiting.erase(asset->ID()) != 0) {
+            tell(image);
+        }
     }
+    if (!playing)
+        m_waiting.clear();
     if (m_watch)
         m_watch->Follow(*project);
 }

@@ -47,18 +47,30 @@ public:
     // of a still brought in later from the undo step that brought it (an import, a paste, a relink),
     // or else within kLookUpMs. Once a change has settled for kSettleMs (a file is often written in
     // several steps) RefreshStills runs, unless the document is exporting or tracking, when it waits
-    // for that to end.
+    // for that to end; while stills wait for the playback's end, it runs every kSettleMs.
     void Watch(const project::ProjectPtr& project, const std::shared_ptr<OxelDocument>& document);
     // While paused (the program in the background, where Snapshot and Refresh take over) changes
     // are not looked at; ending the pause looks at every still once.
     void PauseWatching(bool paused);
-    // Compares the file of every online still with what was last seen of it and tells whoever
-    // shows one that changed, as Refresh does; a still not seen before is recorded.
+    // Compares the file of every still with what was last seen of it (gone counts as a change) and,
+    // for one that changed, reads its size and layout again, has the media panel show it anew and
+    // tells whoever shows it; a still not seen before is recorded. While the playback plays, a still
+    // whose file still reads as one of the same size and layout (its header at least) is told when
+    // it ends: the engines read its file at every frame anyway.
     void RefreshStills(const project::ProjectPtr& project, OxelDocument& document);
 
     static constexpr int kSettleMs = 300;
     // How often the watch looks for stills that are not watched yet.
     static constexpr int kLookUpMs = 2000;
+
+    // What a render reads of a still besides its pixels: its file's status, its size and layout.
+    struct StillFacts {
+        int status = 0;
+        int width = 0;
+        int height = 0;
+        int bits = 0;
+        bool operator==(const StillFacts&) const = default;
+    };
 
 private:
     struct Watching;
@@ -67,6 +79,9 @@ private:
 
     std::unordered_map<kcore::KtID, QByteArray> m_fingerprints;
     std::unordered_map<kcore::KtID, bool> m_online;
+    // Stills changed while the playback played, whose document is told when it ends, with the facts
+    // the engines' copies hold of them.
+    std::unordered_map<kcore::KtID, StillFacts> m_waiting;
     std::unique_ptr<Watching> m_watch;
 };
 

@@ -160,10 +160,15 @@ TEST_F(AssetFileMonitorTest, RefreshReportsTheImagesWhoseFilesChangedWentOrCame)
     const auto deleted = Still("deleted.png", "deleted");
     monitor.Snapshot(*project);
     const auto added = Still("added.png", "added");
+    ASSERT_EQ(touched->Width(), 64);
+    // Written anew at another size.
+    ASSERT_TRUE(mediafiles::WriteImage(Path("touched.png"), Qt::green, 96, 54));
     Touch(Path("touched.png"), 10);
     ASSERT_TRUE(QFile::remove(Path("deleted.png")));
 
     monitor.Refresh(project, *document);
+    EXPECT_EQ(touched->Width(), 96) << "the size is the new file's";
+    EXPECT_EQ(touched->Height(), 54);
     EXPECT_EQ(window.lines,
               (Lines{"composition Shot: 1402 touched field 2502", "composition Shot: 1402 deleted field 2502",
                      "composition Shot: 1402 added field 2502"}));
@@ -187,11 +192,13 @@ TEST_F(AssetFileMonitorTest, RefreshReportsTheImagesWhoseFilesChangedWentOrCame)
 }
 
 // While the program is in front the stills' files are watched: a change is reported once it has
-// settled, and only for the still whose file changed; paused, or while the document exports,
-// nothing is looked at until the pause or the export ends.
+// settled, to the media panel and to whoever shows the still, and only for the still whose file
+// changed; a still written anew takes the new file's size, and one whose file went is offline until
+// it is back. Paused, or while the document exports, nothing is looked at until the pause or the
+// export ends.
 TEST_F(AssetFileMonitorTest, WatchedStillsAreReportedWhenTheirFilesChangeWhileTheProgramIsInFront) {
-    Still("watched.png", "watched");
-    Still("other.png", "other");
+    const auto watchedStill = Still("watched.png", "watched");
+    const auto otherStill = Still("other.png", "other");
     monitor.Watch(project, document);
     const auto reported = [&](const Lines& expected) {
         const bool seen = QTest::qWaitFor([&] { return window.lines == expected; }, 5000);
@@ -203,17 +210,31 @@ TEST_F(AssetFileMonitorTest, WatchedStillsAreReportedWhenTheirFilesChangeWhileTh
         QTest::qWait(AssetFileMonitor::kSettleMs * 3);
         return window.lines.empty();
     };
-    const Lines watched{"composition Shot: 1402 watched field 2502"};
-    const Lines other{"composition Shot: 1402 other field 2502"};
+    const Lines watched{"media 1402 watched field 2501", "composition Shot: 1402 watched field 2502"};
+    const Lines other{"media 1402 other field 2501", "composition Shot: 1402 other field 2502"};
 
     Touch(Path("watched.png"), 10);
     EXPECT_TRUE(reported(watched)) << (window.lines.empty() ? "nothing" : window.lines.front());
     window.lines.clear();
-    // Written anew under the same name, as a program that saves to a new file and renames it does.
+    // Written anew under the same name, as a program that saves to a new file and renames it does,
+    // at another size.
+    ASSERT_EQ(otherStill->Width(), 64);
     ASSERT_TRUE(QFile::remove(Path("other.png")));
-    ASSERT_TRUE(mediafiles::WriteImage(Path("other.png"), Qt::blue, 64, 36));
+    ASSERT_TRUE(mediafiles::WriteImage(Path("other.png"), Qt::blue, 128, 72));
     Touch(Path("other.png"), 20);
     EXPECT_TRUE(reported(other));
+    EXPECT_EQ(otherStill->Width(), 128);
+    EXPECT_EQ(otherStill->Height(), 72);
+
+    // Gone, and back.
+    window.lines.clear();
+    ASSERT_TRUE(QFile::rename(Path("watched.png"), Path("away.png")));
+    EXPECT_TRUE(reported(watched));
+    EXPECT_EQ(watchedStill->Status(), project::ImageAsset::Missing);
+    window.lines.clear();
+    ASSERT_TRUE(QFile::rename(Path("away.png"), Path("watched.png")));
+    EXPECT_TRUE(reported(watched));
+    EXPECT_EQ(watchedStill->Status(), project::ImageAsset::Ok);
 
     window.lines.clear();
     monitor.PauseWatching(true);

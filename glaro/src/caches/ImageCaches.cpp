@@ -3,7 +3,6 @@
 #include <project/ImageAsset.h>
 
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 
 namespace oxel::glaro::lib {
@@ -33,7 +32,7 @@ void PixelData::Load(oxel::project::ImageAsset& asset, std::int32_t maxWidth, st
     int w = 0;
     int h = 0;
     if (asset.ReadPixelData(maxWidth, maxHeight, decoded, &w, &h) != 0)
-        throw std::runtime_error("Cannot load image");
+        throw ImageUnreadable();
     const std::int64_t stride =
         asset.PixelBitCount() == 24 ? (3 * std::int64_t(w) + 3) / 4 * 4 : 4 * std::int64_t(w);
     pixels = decoded;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace oxel::project {
@@ -18,12 +19,17 @@ class ImageAsset;
 
 namespace oxel::glaro::lib {
 
+// The file as it is now gives no picture (damaged, cut short, half written, not an image).
+struct ImageUnreadable : std::runtime_error {
+    ImageUnreadable() : std::runtime_error("Cannot load image") {}
+};
+
 // One decoded image, rows as the asset delivers them (top row first; 24-bit rows padded to a
 // multiple of 4 bytes).
 struct PixelData {
     // Decodes the asset's file, scaled down to fit maxWidth x maxHeight keeping its aspect; the byte
     // size becomes the size of the decoded rows, so that the pixel cache bounds memory. A file that
-    // cannot be read throws std::runtime_error "Cannot load image" and leaves the record as it was.
+    // cannot be read throws ImageUnreadable and leaves the record as it was.
     void Load(oxel::project::ImageAsset& asset, std::int32_t maxWidth, std::int32_t maxHeight);
 
     std::int32_t byteSize = 0;

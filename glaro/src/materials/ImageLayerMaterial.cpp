@@ -4,7 +4,11 @@
 #include <glaro/gl/GlApi.h>
 #include <materials/ImageLayerMaterial.h>
 
+#include <glaro/SourceReadFailure.h>
+
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace oxel::glaro::lib {
 
@@ -104,6 +108,13 @@ std::int32_t ImageLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
         Gl().BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         try {
             FetchTexture(context, key, texture);
+        } catch (const ImageUnreadable&) {
+            try {
+                texture = StandIn(context);
+            } catch (...) {
+                pingPong.Bind();
+                throw;
+            }
         } catch (...) {
             pingPong.Bind();
             throw;
@@ -117,6 +128,24 @@ std::int32_t ImageLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
     canvas->SetRequestedSize(width, height);
     pingPong.BindTexture(canvas);
     return 0;
+}
+
+KtTexturePtr ImageLayerMaterial::StandIn(RenderContext& context) {
+    const std::wstring path = image->Filename();
+    // An export never writes a frame without the still: it stops and names the file.
+    if (context.exportMode && !context.playbackMode) {
+        std::error_code error;
+        throw oxel::glaro::SourceReadFailure(path,
+                                             !std::filesystem::exists(std::filesystem::path(path), error));
+    }
+    // The rest of the frame renders: the still shows the last picture its file gave, until the file
+    // reads again.
+    KtTexturePtr last;
+    if (!context.textureCache->GetWithPrefix(ImageCacheKeyPrefix(path), last))
+        last = context.services.PlaceholderPicture(0);
+    imageWidth = last->Width();
+    imageHeight = last->Height();
+    return last;
 }
 
 bool ImageLayerMaterial::ContentArea(std::int32_t& areaWidth, std::int32_t& areaHeight) const {

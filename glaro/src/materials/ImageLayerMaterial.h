@@ -21,8 +21,9 @@ public:
                        std::int32_t cacheResult);
 
     // Binds the image's texture as the ping-pong's bound source, sized for the image and requested at
-    // the material's size; 1 for an image without pixels. "Cannot load image" passes through with
-    // the ping-pong framebuffer bound again.
+    // the material's size; 1 for an image without pixels. A file that gives no picture as it is now
+    // shows the last picture cached of it, else the offline card; an export stops on it instead
+    // (SourceReadFailure), with the ping-pong framebuffer bound again.
     std::int32_t RenderContent(const CanvasPtr& sizeCanvas, const TriangleListPtr& list,
                                const GlaroCameraPtr& camera, RenderContext& context, int downsample,
                                float scale, const LightList& lights,
@@ -35,9 +36,9 @@ public:
     // The finished texture of the image, under the key of the file as it is now on disk
     // (ImageCacheKey): from the texture cache, else made
     // from the pixel cache's or freshly decoded pixels (at most 1920 x 1088) and added to the
-    // texture cache. Sets the image size. A file that cannot be read throws std::runtime_error
-    // "Cannot load image" and caches nothing. Uses the ping-pong framebuffer, so it must not run in
-    // the middle of a ping-pong sequence; framebuffer 0 is bound afterwards.
+    // texture cache. Sets the image size. A file that cannot be read throws ImageUnreadable ("Cannot
+    // load image") and caches nothing. Uses the ping-pong framebuffer, so it must not run in the
+    // middle of a ping-pong sequence; framebuffer 0 is bound afterwards.
     void FetchTexture(RenderContext& context, kcore::gl::KtTexturePtr& out);
     void FetchTexture(RenderContext& context, const std::wstring& key, kcore::gl::KtTexturePtr& out);
     // The image's texture when the texture cache holds it (the image size set), without a GL call.
@@ -46,6 +47,11 @@ public:
     oxel::project::ImageAssetPtr image;
     std::int32_t imageWidth = 0;
     std::int32_t imageHeight = 0;
+
+private:
+    // What stands in for a file that gives no picture now (framebuffer 0 bound, the ping-pong's
+    // detached); throws SourceReadFailure in an export.
+    kcore::gl::KtTexturePtr StandIn(RenderContext& context);
 };
 
 } // namespace oxel::glaro::lib
