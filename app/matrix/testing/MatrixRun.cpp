@@ -154,6 +154,12 @@ void CheckAgreement(const Batch& batch, Switch s, const std::vector<Run>& runs,
         if (!r.stopped && r.trouble.empty() && int(r.frames.size()) != expected)
             findings.push_back(Tag("every cell", s, path) + std::to_string(r.frames.size()) +
                                " frames, not " + std::to_string(expected));
+        for (int f = 0; f < std::min(expected, int(r.frames.size())); ++f)
+            if (!FrameOf(r, f)) {
+                const Cell* cell = CellAt(batch, f);
+                findings.push_back(Tag(cell ? cell->content : "every cell", s, path) +
+                                   "no picture of frame " + std::to_string(f));
+            }
         if (&run == &reference)
             continue;
         for (const Cell& cell : batch.cells) {
@@ -320,14 +326,15 @@ std::vector<std::string> RunFamily(const Family& family, PicturePaths& paths) {
         const std::vector<Run> runs = RunAll(batch, AllPaths(), paths);
         CheckAgreement(batch, s, runs, findings);
         const Rendered& reference = runs.front().rendered;
-        if (s == Switch::None && family.everyCellDraws) {
+        if (s == Switch::None) {
             // A cell that draws nothing at all could hide any fault: the matrix says so.
             for (const Cell& cell : batch.cells) {
                 int drawn = 0;
                 for (int f = cell.first; f < cell.first + cell.count; ++f)
                     if (const Picture* picture = FrameOf(reference, f))
                         drawn = std::max(drawn, DrawnPixels(*picture));
-                if (drawn < kLeastDrawn && cell.damagedFile.empty() && !reference.stopped)
+                if (family.everyCellDraws && drawn < kLeastDrawn && cell.damagedFile.empty() &&
+                    !reference.stopped)
                     findings.push_back(Tag(cell.content, s, runs.front().path.Name()) +
                                        "draws nothing in any of its frames: the matrix cannot judge it");
             }
@@ -361,6 +368,9 @@ std::vector<std::string> RunFamily(const Family& family, PicturePaths& paths) {
         const Batch bare = family.bare();
         Open(bare);
         const Rendered without = paths.Inline(bare.timeline, 3);
+        if (plain.cells.empty() || plainInline.frames.empty())
+            findings.push_back("[" + family.name +
+                               " | values] no picture without a switch to judge the values by");
         for (std::size_t c = 0; c < plain.cells.size(); ++c) {
             const Cell& cell = plain.cells[c];
             bool changed = false;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -188,25 +189,32 @@ TEST_F(PictureMatrix, AStillHealthyOrDamagedBesideAClipAgreesOnEveryPathUnderEac
     Expect(family);
 }
 
-// The matrix is made from the catalogue: every module the host loads has its row, so that none is
-// left out of the matrix, and every row of a picture module is loaded.
+// The matrix is made from the catalogue: every module the host loads has its row and is drawn by a
+// family of the matrix (a video effect in its category's, a transition in the transitions'), and
+// every row of a picture module is loaded. The audio modules draw no picture.
 TEST_F(PictureMatrix, CoversEveryModuleTheHostLoads) {
-    std::set<std::wstring> rows;
+    std::set<std::wstring> rows, drawn, categories;
     for (const catalogue::Module& module : catalogue::Modules())
         rows.insert(module.name);
-    for (const auto& plugin : plugins->Plugins())
-        EXPECT_TRUE(rows.count(plugin->Name()))
-            << Narrow(plugin->Name()) << " is loaded but has no catalogue row";
-    std::vector<const catalogue::Module*> drawn = VideoEffects();
-    const auto transitions = VideoTransitions();
-    drawn.insert(drawn.end(), transitions.begin(), transitions.end());
-    EXPECT_FALSE(drawn.empty());
-    for (const catalogue::Module* module : drawn)
-        EXPECT_TRUE(maker->Plugin(*module)) << Narrow(module->name) << " has a row but is not loaded";
-    std::size_t categorised = 0;
     for (const std::wstring& category : EffectCategories())
-        categorised += InCategory(category).size();
-    EXPECT_EQ(categorised, VideoEffects().size());
+        for (const catalogue::Module* module : InCategory(category))
+            drawn.insert(module->name);
+    for (const catalogue::Module* module : VideoTransitions())
+        drawn.insert(module->name);
+    int loaded = 0;
+    for (const auto& plugin : plugins->Plugins()) {
+        const std::string name = Narrow(plugin->Name());
+        EXPECT_TRUE(rows.count(plugin->Name())) << name << " is loaded but has no catalogue row";
+        if (plugin->Type() == oxel::project::AbstractPlugin::TypeAudioEffect)
+            continue;
+        ++loaded;
+        EXPECT_TRUE(drawn.count(plugin->Name())) << name << " is loaded but no family of the matrix draws it";
+    }
+    EXPECT_GT(loaded, 0);
+    for (const std::wstring& name : drawn)
+        EXPECT_TRUE(std::any_of(plugins->Plugins().begin(), plugins->Plugins().end(),
+                                [&](const auto& plugin) { return plugin->Name() == name; }))
+            << Narrow(name) << " has a row but is not loaded";
 }
 
 } // namespace
