@@ -48,7 +48,8 @@ constexpr int kRate = 25;
 constexpr int kFrameMs = 1000 / kRate;
 // The clip frame a cell's layer starts on: modules that read earlier frames find some.
 constexpr int kClipIn = 10;
-constexpr int kClipFrames = 60;
+// Longer than any layer of a batch lasts over it: no layer runs past its file's end.
+constexpr int kClipFrames = 100;
 
 std::string Narrow(const std::wstring& text) {
     return QString::fromStdWString(text).toStdString();
@@ -398,9 +399,9 @@ Batch ContentMaker::ModulesOnLayers(const std::vector<const catalogue::Module*>&
     Batch batch = ShotBatch(NewProject(), frames, L"Modules");
     const auto& shot = batch.timeline.composition;
     const auto clip = Import(batch.project, m_media.clip);
-    // The other layer a module may read (a map, a key's clean plate): the same pattern a second
+    // The other layer a module may read (a map, a key's clean plate): the same pattern half a second
     // later, which matches the layer where the pattern stands still; hidden, as such layers are.
-    const auto other = PlaceAsset(shot, clip, 0, frames, kClipIn + kRate);
+    const auto other = PlaceAsset(shot, clip, 0, frames, kClipIn + kRate / 2);
     other->SetVisible(false);
     std::vector<project::LayerPtr> switched;
     for (std::size_t i = 0; i < modules.size(); ++i) {

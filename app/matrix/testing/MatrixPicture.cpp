@@ -151,13 +151,28 @@ Fidelity MovieFidelity(const Picture& expected, const Planes& decoded, bool bt70
     if (own.y.size() != decoded.y.size() || own.u.size() != decoded.u.size() ||
         own.v.size() != decoded.v.size())
         return {};
-    const auto toDouble = [](const std::vector<std::uint8_t>& bytes) {
-        return std::vector<double>(bytes.begin(), bytes.end());
+    // The chroma over 2 x 2 of its samples: encoders site and filter the samples of 4:2:0 each in
+    // their own way, which a per-pixel pattern (a dither) shows sample by sample.
+    const int width = (decoded.width + 1) / 2, height = (decoded.height + 1) / 2;
+    const auto coarse = [&](const std::vector<std::uint8_t>& plane, std::vector<double>& out) {
+        for (int y = 0; y < height; y += 2)
+            for (int x = 0; x < width; x += 2) {
+                double sum = 0;
+                int count = 0;
+                for (int dy = 0; dy < 2 && y + dy < height; ++dy)
+                    for (int dx = 0; dx < 2 && x + dx < width; ++dx, ++count)
+                        sum += plane[std::size_t(y + dy) * width + x + dx];
+                out.push_back(sum / count);
+            }
     };
-    std::vector<double> chromaOwn = toDouble(own.u), chromaDecoded = toDouble(decoded.u);
-    chromaOwn.insert(chromaOwn.end(), own.v.begin(), own.v.end());
-    chromaDecoded.insert(chromaDecoded.end(), decoded.v.begin(), decoded.v.end());
-    return {PlanePsnr(toDouble(own.y), toDouble(decoded.y)), PlanePsnr(chromaOwn, chromaDecoded)};
+    std::vector<double> chromaOwn, chromaDecoded;
+    coarse(own.u, chromaOwn);
+    coarse(own.v, chromaOwn);
+    coarse(decoded.u, chromaDecoded);
+    coarse(decoded.v, chromaDecoded);
+    return {PlanePsnr(std::vector<double>(own.y.begin(), own.y.end()),
+                      std::vector<double>(decoded.y.begin(), decoded.y.end())),
+            PlanePsnr(chromaOwn, chromaDecoded)};
 }
 
 std::vector<std::uint8_t> StreamLuma(const Picture& picture, bool bt709) {

@@ -60,8 +60,8 @@ Planes StreamPlanes(const Picture& picture, bool bt709);
 // Back to colours, each chroma sample over its block.
 Picture FromPlanes(const Planes& planes, bool bt709);
 
-// What a movie keeps of a picture: the PSNR of its luma and that of its chroma against the
-// picture's own planes; 0 for pictures of other sizes.
+// What a movie keeps of a picture: the PSNR of its luma and that of its chroma (over blocks of 4 x 4
+// pixels) against the picture's own planes; 0 for pictures of other sizes.
 struct Fidelity {
     double luma = 0.0;
     double chroma = 0.0;
