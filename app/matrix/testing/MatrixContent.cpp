@@ -482,7 +482,7 @@ Batch ContentMaker::Transitions(const std::vector<const catalogue::Module*>& tra
 
 Batch ContentMaker::TextAndMasks(Switch s) {
     constexpr int kCell = 4;
-    Batch batch = ShotBatch(NewProject(), 4 * kCell, L"Text and masks");
+    Batch batch = ShotBatch(NewProject(), 5 * kCell, L"Text, planes and masks");
     const auto& shot = batch.timeline.composition;
     const auto clip = Import(batch.project, m_media.clip);
     std::vector<project::LayerPtr> switched;
@@ -509,6 +509,14 @@ Batch ContentMaker::TextAndMasks(Switch s) {
     Move(inverted, KtPoint3_32f(0, -5, 0), KtPoint3_32f(0, 5, 0));
     switched.push_back(inverted);
     batch.cells.emplace_back("an inverted mask", 3 * kCell, kCell);
+
+    auto solid = project::SolidAsset::Create(L"Plane", {0.9f, 0.5f, 0.2f, 1.0f}, 90, 50, project::PAR_Square);
+    batch.project->Assets().AddAsset(solid);
+    const auto plane = PlaceAsset(shot, solid, 4 * kCell, kCell, 0);
+    plane->Animation().SetStaticValue(project::keys::kRotationZ, 15.0f);
+    Move(plane, KtPoint3_32f(-10, 4, 0), KtPoint3_32f(10, -4, 0));
+    switched.push_back(plane);
+    batch.cells.emplace_back("a plane", 4 * kCell, kCell);
 
     ApplySwitch(shot, switched, s);
     return batch;
@@ -592,11 +600,19 @@ Batch ContentMaker::NestedExpressions(Switch s) {
     // 15 on.
     dotLayer->Animation().SetExpression(project::keys::kOpacity,
                                         "thisComp.layer(0); thisValue = currentLayerTime < 600 ? 100 : 45");
-    const auto nested = PlaceAsset(outer, inner, 0, kFrames, 0);
+    const auto nested = PlaceAsset(outer, inner, kFrames - kChecked, kChecked, kFrames - kChecked);
     // The inner shot's playhead moved on once the project was open: a move that is no edit.
     batch.afterOpen = [inner] { inner->SetCurrentTimeIndicator(30); };
     Move(nested, KtPoint3_32f(-8, 0, 0), KtPoint3_32f(8, 0, 0));
-    ApplySwitch(outer, {nested}, s);
+    // The outer shot's own layer whose opacity follows the outer shot's playhead, which the viewer
+    // moves to each frame it shows, over the first frames.
+    auto veil = project::SolidAsset::Create(L"Veil", {0.2f, 0.4f, 1.0f, 1.0f}, 80, 40, project::PAR_Square);
+    batch.project->Assets().AddAsset(veil);
+    const auto veilLayer = PlaceAsset(outer, veil, 0, kChecked, 0);
+    veilLayer->Animation().SetExpression(project::keys::kOpacity,
+                                         "thisComp.layer(0); thisValue = 20 + currentLayerTime / 3");
+    ApplySwitch(outer, {nested, veilLayer}, s);
+    batch.cells.emplace_back("a shot's layer with an expression of the time", 0, kChecked);
     batch.cells.emplace_back("a nested shot with an expression of the time", kFrames - kChecked, kChecked);
     return batch;
 }

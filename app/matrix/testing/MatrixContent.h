@@ -93,6 +93,7 @@ public:
     Batch ModulesOnClips(const std::vector<const oxel::plugintest::catalogue::Module*>& modules);
     // Each transition between two clips of the editor sequence.
     Batch Transitions(const std::vector<const oxel::plugintest::catalogue::Module*>& transitions);
+    // Texts, a plane, and a clip's layer under masks.
     Batch TextAndMasks(Switch s);
     Batch Particles(Switch s);
     Batch Scene3D(Switch s);

@@ -153,6 +153,15 @@ private:
     std::shared_ptr<kstw::media::KtEncoderH264> m_encoder;
 };
 
+// The viewer shows the frame its timeline's playhead stands on: a scrub moves the playhead, which
+// is no edit of the document, then asks for the picture.
+void MovePlayhead(const Timeline& timeline, int frame) {
+    if (timeline.sequence)
+        timeline.sequence->SetCurrentTimeIndicator(frame);
+    else
+        timeline.composition->SetCurrentTimeIndicator(frame);
+}
+
 } // namespace
 
 std::string QualityName(int quality) {
@@ -329,6 +338,7 @@ Rendered PicturePaths::Lane(const Timeline& timeline, int quality, const std::ve
     // The world axes the viewer draws over a 3D shot are no part of its picture.
     target.options.floorPlane = false;
     for (const int frame : order) {
+        MovePlayhead(timeline, frame);
         std::shared_ptr<oxel::glaro::GlaroView> shown;
         bool answered = false;
         std::uint64_t request = 0;
@@ -366,6 +376,7 @@ Rendered PicturePaths::Inline(const Timeline& timeline, int quality) {
     view->Options().quality = quality;
     view->Options().floorPlane = false;
     for (int frame = 0; frame < timeline.frames; ++frame) {
+        MovePlayhead(timeline, frame);
         if (timeline.sequence)
             engine->SetSequence(timeline.sequence, frame, view);
         else
