@@ -238,8 +238,8 @@ std::vector<ModuleValue> VisibleValues(const catalogue::Module& module, const kc
             // A quarter of the way from the default towards the farther end of the range (the
             // upper and the lower in turn where both lie as far, so that a set of balances does
             // not cancel out), by no more than the default's own size or a tenth of the range;
-            // pixel sizes by at most a tenth of the frame, times by two frames, and counts of a
-            // wide range without a unit (frame numbers, seeds) by a few, so that the picture keeps
+            // pixel sizes by at most a tenth of the frame, times by two frames, and numbers of a
+            // wide range without a unit (a frame number, a seed) by a few, so that the picture keeps
             // something to show.
             const double d = p.kind == catalogue::Kind::SliderInt ? double(boost::get<int>(p.value))
                                                                   : double(boost::get<float>(p.value));

@@ -51,12 +51,13 @@ struct Batch {
     std::function<void()> afterOpen;
 };
 
-// The files the cells show, made once by ffmpeg in the folder.
+// The files the cells show, made by ffmpeg in the folder.
 struct Media {
-    // A moving test pattern, and a pattern of other colours read as a module's other layer.
+    // A moving test pattern, and one of other colours (a transition's second clip, a scene's back
+    // plane).
     QString clip;
     QString map;
-    // A still, a copy of it cut short after the project read it, and an untouched twin.
+    // A still, which each stills batch copies into a healthy file and one cut short once read.
     QString still;
     bool Make(const QString& folder, std::string* errors);
 };
