@@ -38,12 +38,11 @@ struct Path {
     // the view's downsample as the pane makes its view.
     int quality = 3;
 
-    bool IsExport() const { return kind == PathKind::Png || kind == PathKind::Mp4; }
     // "PNG export, 2 lanes", "viewer lane, half quality", ...
     std::string Name() const;
 };
 
-// Quality names as the viewer's Render menu gives them.
+// The viewer's render qualities as a finding names them ("half quality").
 std::string QualityName(int quality);
 
 struct Rendered {

@@ -1,8 +1,8 @@
 #pragma once
 // The pictures of the picture matrix: one frame as packed R, G, B bytes, top row first, whichever
 // path made it (an exported file, a decoded movie, a viewer's canvas), and the measures its
-// invariants are stated in: where two pictures differ and by how much, their PSNR, how much of a
-// picture is drawn, and where one is black and the other is not.
+// invariants are stated in: where two pictures differ and by how much, what a movie's planes keep
+// of a picture, how much of a picture is drawn, and where one is black and the other is not.
 
 #include <QImage>
 
@@ -79,7 +79,7 @@ int DrawnPixels(const Picture& picture);
 // blacked out, leaving aside the edges that a pixel's shift or anti-aliasing moves.
 int NewlyBlack(const Picture& without, const Picture& with);
 
-// Saves the picture (PNG) under the name in the folder, for a person to look at.
+// Saves the picture (PNG) at the path, for a person to look at.
 void Save(const Picture& picture, const std::string& path);
 
 } // namespace matrixtest
