@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
@@ -115,6 +116,17 @@ void GraphicsScene::StartLanePlayback(int frame, bool editEnded) {
     target.options = view.Options();
     if (view.ViewCamera())
         target.camera = std::make_shared<glaro::GlaroCamera>(*view.ViewCamera());
+    else if (d.playing && model.Type() != ViewModelType::Layer) {
+        // A picture the pane shows scaled down is rendered at the size it is shown: every pixel
+        // drawn beyond that while playing would only be filtered away by the paint. Stills keep
+        // the view's own size, for the zoom, a saved frame and the controls to meet.
+        const double zoom = model.ViewState().textureScale;
+        const double aspect = std::max(1.0, model.PixelAspectRatio());
+        if (zoom > 0.0 && zoom < 1.0) {
+            target.shownWidth = std::uint32_t(std::ceil(double(target.width) * zoom * aspect));
+            target.shownHeight = std::uint32_t(std::ceil(double(target.height) * zoom));
+        }
+    }
     d.lanePlayRevision = model.DocumentRevision();
     if (d.playing)
         d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, PaneRenderLane::PlaybackDepth());
