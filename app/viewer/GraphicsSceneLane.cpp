@@ -9,13 +9,23 @@
 #include <viewer/PaneRenderLane.h>
 
 #include <glaro/Glaro.h>
+#include <glaro/GlaroView.h>
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
 #include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/Project.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
+#include <project/TextLayer.h>
+#include <project/Transition.h>
 
 #include <QGraphicsView>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -28,6 +38,74 @@ namespace oxel::ui::viewer {
 namespace {
 
 constexpr std::size_t kLanePictureLog = 256;
+
+// The engine's preview size, past which a viewer's scene is drawn at its canvases' scale anyway.
+constexpr std::uint32_t kPreviewWidth = 1920;
+constexpr std::uint32_t kPreviewHeight = 1088;
+// The share of the preview's pixels below which a scene is drawn at the pane's size.
+constexpr double kSmallerScene = 0.6;
+
+// A scene drawn smaller than the engine's preview size draws each part at that scale: a picture, a
+// plane or a title comes out as the full picture scaled, but an effect's or a mask's pixel sizes
+// (a blur's radius, a feather) would not shrink with it, nor would 3D layers' cameras, lights and
+// particles keep their look. Only scenes of the first kind are drawn at the pane's size.
+bool LayerDrawsAlikeAtAnyScale(const project::AbstractLayer& layer, const project::Project& project,
+                               int depth);
+
+bool AssetDrawsAlikeAtAnyScale(const project::AbstractAsset* asset, const project::Project& project,
+                               int depth) {
+    if (!asset)
+        return true;
+    if (asset->Type() != project::AssetType::CompositionAsset)
+        return true;
+    // Shots nest without end only in a broken file; such a one is left at the preview size.
+    if (depth > 8)
+        return false;
+    const auto& shot = static_cast<const project::CompositionAsset&>(*asset);
+    for (const auto& layer : shot.Layers())
+        if (!layer || !LayerDrawsAlikeAtAnyScale(*layer, project, depth + 1))
+            return false;
+    return true;
+}
+
+bool LayerDrawsAlikeAtAnyScale(const project::AbstractLayer& layer, const project::Project& project,
+                               int depth) {
+    if (layer.Dimensions() != project::LayerDimensions::Dimensions2D)
+        return false;
+    switch (layer.Type()) {
+    case project::LayerType::TextLayer: {
+        const auto& text = static_cast<const project::TextLayer&>(layer);
+        return text.Effects().empty() && text.Masks().empty();
+    }
+    case project::LayerType::AssetLayer: {
+        const auto& placed = static_cast<const project::AssetLayer&>(layer);
+        return placed.Effects().empty() && placed.Masks().empty() &&
+               AssetDrawsAlikeAtAnyScale(placed.Asset(project.Assets()).get(), project, depth);
+    }
+    default:
+        return false;
+    }
+}
+
+bool DrawsAlikeAtAnyScale(const project::Project& project, const PaneRenderLane::Target& target) {
+    if (!target.sequence)
+        return AssetDrawsAlikeAtAnyScale(project.Assets().GetByID(target.composition).get(), project, 0);
+    const auto sequence = project.Sequence();
+    if (!sequence)
+        return true;
+    bool alike = true;
+    for (const auto& track : std::as_const(*sequence).VideoTracks()) {
+        if (!track->IsVisible())
+            continue;
+        track->Objects().ForEach([&](const project::ConstSequenceObjectPtr& clip) {
+            if (alike && clip &&
+                (!clip->Effects().empty() || clip->IncomingTransition() || clip->OutgoingTransition() ||
+                 !AssetDrawsAlikeAtAnyScale(clip->Asset(project.Assets()).get(), project, 0)))
+                alike = false;
+        });
+    }
+    return alike;
+}
 
 } // namespace
 
@@ -125,6 +203,17 @@ void GraphicsScene::StartLanePlayback(int frame, bool editEnded) {
         if (zoom > 0.0 && zoom < 1.0) {
             target.shownWidth = std::uint32_t(std::ceil(double(target.width) * zoom * aspect));
             target.shownHeight = std::uint32_t(std::ceil(double(target.height) * zoom));
+            // Drawn at the shown size, a scene larger than it costs that much less; one nearly that
+            // size loses more (a picture at its own size is bound, not drawn) than it saves.
+            const std::array<std::uint32_t, 2> own =
+                glaro::GlaroView::CanvasTextureSize(target.width, target.height, target.downsample, 0, 0);
+            const double preview =
+                double(std::min(own[0], kPreviewWidth)) * double(std::min(own[1], kPreviewHeight));
+            const project::ProjectPtr project = model.Document()->GetProject();
+            target.sceneAtShownSize =
+                project &&
+                double(target.shownWidth) * double(target.shownHeight) <= kSmallerScene * preview &&
+                DrawsAlikeAtAnyScale(*project, target);
         }
     }
     d.lanePlayRevision = model.DocumentRevision();

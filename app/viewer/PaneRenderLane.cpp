@@ -112,7 +112,8 @@ struct CameraLook {
 bool SameTarget(const PaneRenderLane::Target& a, const CameraLook& aCamera, const PaneRenderLane::Target& b) {
     return a.sequence == b.sequence && (a.sequence || a.composition == b.composition) && a.layer == b.layer &&
            a.width == b.width && a.height == b.height && a.downsample == b.downsample &&
-           a.shownWidth == b.shownWidth && a.shownHeight == b.shownHeight && a.options == b.options &&
+           a.shownWidth == b.shownWidth && a.shownHeight == b.shownHeight &&
+           a.sceneAtShownSize == b.sceneAtShownSize && a.options == b.options &&
            aCamera == CameraLook::Of(b.camera);
 }
 
@@ -415,6 +416,7 @@ struct PaneRenderLane::Private {
         view->Canvas()->Update(work.target.width, work.target.height, work.target.downsample);
         view->Options() = work.target.options;
         view->SetViewCamera(work.target.camera);
+        view->SetSceneAtCanvasSize(work.target.sceneAtShownSize);
         ClearCanvas(*view->Canvas());
         // An empty sequence or shot binds no scene: the one of an older frame or copy must not stay.
         engine->Clear();

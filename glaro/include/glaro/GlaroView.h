@@ -44,6 +44,12 @@ public:
     const GlaroCameraPtr& ViewCamera() const { return camera_; }
     void SetViewCamera(const GlaroCameraPtr& camera) { camera_ = camera; }
     Downsample DownsampleValue() const { return downsample_; }
+    // Whether a render of the view draws its whole scene at the canvas texture's size, its clips
+    // decoded to that size, rather than at the engine's preview size with only the last copy at
+    // the canvas's: for a view whose canvas is smaller (GlaroView::Create with a shown size) over
+    // a scene that draws alike at any scale, which the caller knows. Off by default.
+    bool SceneAtCanvasSize() const { return sceneAtCanvasSize_; }
+    void SetSceneAtCanvasSize(bool atCanvasSize) { sceneAtCanvasSize_ = atCanvasSize; }
     project::PanelRenderState::RenderOptions& Options() { return options_; }
     const project::PanelRenderState::RenderOptions& Options() const { return options_; }
 
@@ -59,6 +65,7 @@ private:
     GlaroCanvasPtr canvas_;
     GlaroCameraPtr camera_;
     Downsample downsample_;
+    bool sceneAtCanvasSize_ = false;
     project::PanelRenderState::RenderOptions options_;
 };
 

@@ -66,8 +66,12 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     // An export's lanes hold each picture in buffers of their own, sized to the limit they are
     // given: they read up to the export's canvas, so that a clip larger than 1920 x 1088 keeps its
     // own pixels instead of being scaled down to fit the viewer's buffer and drawn back up.
-    const int laneWidth = exportReads ? context.renderSettings->MaxWidth() : kMaxFrameWidth;
-    const int laneHeight = exportReads ? context.renderSettings->MaxHeight() : kMaxFrameHeight;
+    // The viewer's up to its canvases, which a view drawn at the size a pane shows it makes smaller
+    // than the buffer: a picture decoded any larger would only be scaled down by its first draw.
+    const int laneWidth = exportReads ? context.renderSettings->MaxWidth()
+                                      : std::min(kMaxFrameWidth, std::max(1, context.pingPong->Width()));
+    const int laneHeight = exportReads ? context.renderSettings->MaxHeight()
+                                       : std::min(kMaxFrameHeight, std::max(1, context.pingPong->Height()));
     // Held until the upload below: the engines sharing the reads may move the ring on meanwhile.
     ReadAheadLane::Picture shared;
     if (exportReads && context.sharedReads && !layerId.IsNull()) {
@@ -104,7 +108,7 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         if (askPlanes) {
             auto decoded = std::make_shared<kstw::media::KtFramePlanes>();
             const int result =
-                stream->GetFramePlanes(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight, *decoded, 0);
+                stream->GetFramePlanes(frameRate, sourceFrame, laneWidth, laneHeight, *decoded, 0);
             if (result == 0) {
                 w = decoded->width;
                 h = decoded->height;
@@ -115,7 +119,7 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         }
         if (!planes) {
             if (const int result =
-                    stream->GetFrame(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight,
+                    stream->GetFrame(frameRate, sourceFrame, laneWidth, laneHeight,
                                      context.frameWorkBuffer.bytes, context.frameWorkBuffer.size,
                                      context.stagingBuffer.bytes, context.stagingBuffer.size, &w, &h, 0);
                 result != 0)
