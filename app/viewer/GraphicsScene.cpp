@@ -223,6 +223,9 @@ void GraphicsScene::SlotScaleToFit() {
 void GraphicsScene::SlotScaleChanged(double scale) {
     m_d->viewModel->ViewState().textureScale = scale;
     m_d->viewModel->RenderFlags().overlayDirty = true;
+    // Playing, the lane renders at the size shown: the frames after this one at the new size.
+    if (m_d->playing && m_d->lane && m_d->lane->IsPlaying())
+        m_d->viewModel->RenderFlags().frameDirty = true;
     invalidate();
 }
 

@@ -195,20 +195,17 @@ void GraphicsScene::StartLanePlayback(int frame, bool editEnded) {
     if (view.ViewCamera())
         target.camera = std::make_shared<glaro::GlaroCamera>(*view.ViewCamera());
     else if (d.playing && model.Type() != ViewModelType::Layer) {
-        // A picture the pane shows scaled down is rendered at the size it is shown: every pixel
-        // drawn beyond that while playing would only be filtered away by the paint. Stills keep
-        // the view's own size, for the zoom, a saved frame and the controls to meet.
-        const double zoom = model.ViewState().textureScale;
-        const double aspect = std::max(1.0, model.PixelAspectRatio());
-        if (zoom > 0.0 && zoom < 1.0) {
-            target.shownWidth = std::uint32_t(std::ceil(double(target.width) * zoom * aspect));
-            target.shownHeight = std::uint32_t(std::ceil(double(target.height) * zoom));
-            // Drawn at the shown size, a scene larger than it costs that much less; one nearly that
-            // size loses more (a picture at its own size is bound, not drawn) than it saves.
-            const std::array<std::uint32_t, 2> own =
-                glaro::GlaroView::CanvasTextureSize(target.width, target.height, target.downsample, 0, 0);
-            const double preview =
-                double(std::min(own[0], kPreviewWidth)) * double(std::min(own[1], kPreviewHeight));
+        const std::array<std::uint32_t, 2> shown = PlayedShownSize();
+        target.shownWidth = shown[0];
+        target.shownHeight = shown[1];
+        const std::array<std::uint32_t, 2> own =
+            glaro::GlaroView::CanvasTextureSize(target.width, target.height, target.downsample, 0, 0);
+        if (shown[0] > 0 && (own[0] > kPreviewWidth || own[1] > kPreviewHeight)) {
+            // A scene larger than the preview size has its clips scaled down and drawn once more
+            // anyway: decoded to the shown size and drawn at it, it costs that much less. One within
+            // the preview size loses more than it saves (a picture at its own size is converted
+            // without a scaler and bound, not drawn), and so does one drawn nearly at its own size.
+            const double preview = double(kPreviewWidth) * double(kPreviewHeight);
             const project::ProjectPtr project = model.Document()->GetProject();
             target.sceneAtShownSize =
                 project &&
@@ -216,11 +213,25 @@ void GraphicsScene::StartLanePlayback(int frame, bool editEnded) {
                 DrawsAlikeAtAnyScale(*project, target);
         }
     }
+    d.laneShownSize = {target.shownWidth, target.shownHeight};
     d.lanePlayRevision = model.DocumentRevision();
     if (d.playing)
         d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, PaneRenderLane::PlaybackDepth());
     else
         d.stillAsked = d.lane->Ask(target, frame, editEnded);
+}
+
+std::array<std::uint32_t, 2> GraphicsScene::PlayedShownSize() const {
+    // A picture the pane shows scaled down is rendered at the size it is shown: every pixel drawn
+    // beyond that while playing would only be filtered away by the paint. Stills keep the view's
+    // own size, for the zoom, a saved frame and the controls to meet.
+    AbstractViewModel& model = *m_d->viewModel;
+    const double zoom = model.ViewState().textureScale;
+    if (!(zoom > 0.0 && zoom < 1.0))
+        return {0, 0};
+    const double aspect = std::max(1.0, model.PixelAspectRatio());
+    return {std::uint32_t(std::ceil(double(model.ViewportSize()[2]) * zoom * aspect)),
+            std::uint32_t(std::ceil(double(model.ViewportSize()[3]) * zoom))};
 }
 
 bool GraphicsScene::AskLane() {
@@ -249,7 +260,9 @@ bool GraphicsScene::AskLane() {
         if (model.RenderFlags().documentDirty)
             model.HandOverToGlaro();
         StartLanePlayback(LaneFrame());
-    } else if (!lane->IsPlaying() || d.lanePlayRevision != model.DocumentRevision()) {
+    } else if (!lane->IsPlaying() || d.lanePlayRevision != model.DocumentRevision() ||
+               (!model.View()->ViewCamera() && model.Type() != ViewModelType::Layer &&
+                PlayedShownSize() != d.laneShownSize)) {
         // Play, or an edit while playing: the frames rendered ahead go, the playhead's comes next
         // (at Play the first not shown yet: the one after the playhead's when its still is up).
         const int from = std::max(d.polledFrame, model.CurrentTimeIndicator());

@@ -1,10 +1,10 @@
 // A clip played in a real viewer pane that shows it scaled down: the lane draws the picture at the
-// size the pane shows it and, where every part of the scene draws alike at any scale, decodes the
-// clip to that size; the Render setting, a pane larger than the picture and an effect keep their
-// sizes. The pane's picture while playing is the still's of the same picture (the full-size render
-// that the pane scales down): within one code value where it is scaled the same way, and within
-// the stated tolerance where it is scaled down elsewhere (by the decoder, or by the lane's draw).
-// The clips are one picture held, written losslessly by Debian's ffmpeg, so that every frame is the
+// size the pane shows it and, where the picture is larger than the preview size and every part of
+// the scene draws alike at any scale, decodes the clip to that size; the Render setting, a pane larger than
+// the picture and an effect keep their sizes. The pane's picture while playing is the still's of the same
+// picture (the full-size render that the pane scales down): within one code value where it is scaled the same
+// way, and within the stated tolerance where it is scaled down elsewhere (by the decoder, or by the lane's
+// draw). The clips are one picture held, written losslessly by Debian's ffmpeg, so that every frame is the
 // same picture.
 
 #include <viewer/GraphicsScene.h>
@@ -57,8 +57,9 @@ constexpr int kFrames = 100;
 // lane's draw into a canvas of the shown size, rather than by the pane's draw of the full canvas),
 // against the still: the mean difference of a channel, pixel by pixel, and of the 3 x 3 means, with
 // the difference that at most one channel value in a hundred of those exceeds, in 8-bit code values.
-// Measured on this clip: 1.9 to 2.0, 0.8 to 1.0 and 21.
-constexpr double kResampledMean = 2.5;
+// Measured on these clips: 0.9 to 2.8, 0.3 to 1.2 and 7 to 28; the picture placed a pixel aside
+// gives 3.8, 3.1 and 83.
+constexpr double kResampledMean = 3.5;
 constexpr double kResampledSmoothedMean = 1.5;
 constexpr int kResampledSmoothedRare = 32;
 
@@ -108,7 +109,7 @@ class PlaybackAtPaneSize : public ::testing::Test, protected viewertest::ClipInV
 protected:
     static void SetUpTestSuite() {
         clipFolder = new QTemporaryDir;
-        for (const auto& [w, h] : {std::pair{640, 360}, std::pair{320, 180}}) {
+        for (const auto& [w, h] : {std::pair{2560, 1440}, std::pair{640, 360}, std::pair{320, 180}}) {
             const std::string size = std::to_string(w) + "x" + std::to_string(h);
             std::string errors;
             ASSERT_TRUE(mediatest::RunFfmpegTool(
@@ -283,8 +284,11 @@ TEST_F(PlaybackAtPaneSize, ThePictureIsDrawnAndDecodedAtTheSizeThePaneShowsIt) {
         bool drawnAtShownSize;
         bool decodedAtShownSize;
     } cases[] = {
-        {"a picture shown at about half its size, Full", 640, 360, 420, 320, 2, false, true, true},
-        {"the same blurred: the blur's radius is the picture's", 640, 360, 420, 320, 2, true, true, false},
+        {"a picture larger than the preview size, shown at a seventh of it", 2560, 1440, 420, 320, 2, false,
+         true, true},
+        {"the same blurred: the blur's radius is the picture's", 2560, 1440, 420, 320, 2, true, true, false},
+        {"a picture shown at about half its size: decoded at its own", 640, 360, 420, 320, 2, false, true,
+         false},
         {"the same at Half, which renders smaller than shown", 640, 360, 420, 320, 1, false, false, false},
         {"a picture in a pane larger than it", 320, 180, 800, 600, 2, false, false, false},
     };
@@ -318,10 +322,19 @@ TEST_F(PlaybackAtPaneSize, ThePictureIsDrawnAndDecodedAtTheSizeThePaneShowsIt) {
             EXPECT_EQ(playing.textureHeight, own[1]);
         }
         // The frames the lane uploaded: every one at the decoded size, none larger.
-        const std::pair<int, int> decoded = c.decodedAtShownSize
-                                                ? std::pair{int(shownWidth), int(shownHeight)}
-                                                : std::pair{c.width, c.height};
-        const auto frames = std::count(playing.uploads.begin(), playing.uploads.end(), decoded);
+        // Past the preview size the viewer's pictures are decoded scaled down to it.
+        const double fit = std::min({1.0, 1920.0 / c.width, 1088.0 / c.height});
+        const std::pair<int, int> decoded =
+            c.decodedAtShownSize
+                ? std::pair{int(shownWidth), int(shownHeight)}
+                : std::pair{int(std::lround(c.width * fit)), int(std::lround(c.height * fit))};
+        // The decoder fits the picture into that size keeping its aspect: a side may come a pixel
+        // short of it.
+        const auto fits = [&](const std::pair<int, int>& size) {
+            return size.first <= decoded.first && size.second <= decoded.second &&
+                   size.first >= decoded.first - 1 && size.second >= decoded.second - 1;
+        };
+        const auto frames = std::count_if(playing.uploads.begin(), playing.uploads.end(), fits);
         EXPECT_GE(frames, 5) << "frames uploaded at " << decoded.first << " x " << decoded.second;
         for (const auto& [w, h] : playing.uploads) {
             EXPECT_LE(w * h, decoded.first * decoded.second) << "an upload of " << w << " x " << h;
