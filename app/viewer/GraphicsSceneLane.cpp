@@ -45,66 +45,80 @@ constexpr std::uint32_t kPreviewHeight = 1088;
 // The share of the preview's pixels below which a scene is drawn at the pane's size.
 constexpr double kSmallerScene = 0.6;
 
-// A scene drawn smaller than the engine's preview size draws each part at that scale: a picture, a
-// plane or a title comes out as the full picture scaled, but an effect's or a mask's pixel sizes
-// (a blur's radius, a feather) would not shrink with it, nor would 3D layers' cameras, lights and
-// particles keep their look. Only scenes of the first kind are drawn at the pane's size.
-bool LayerDrawsAlikeAtAnyScale(const project::AbstractLayer& layer, const project::Project& project,
-                               int depth);
+// What a scene drawn smaller than the engine's preview size keeps: its pictures, planes and titles
+// come out as the full picture scaled, and so do its effects, which measure in the picture's own
+// pixels whatever the canvases' scale (a 2160-line sequence at Full draws them at half its size
+// already). Masks, transitions and 3D layers (cameras, lights, particles) are left at the preview
+// size: their looks at another scale are not known to match.
+struct SceneAtScale {
+    bool alike = true;
+    bool effects = false;
+};
 
-bool AssetDrawsAlikeAtAnyScale(const project::AbstractAsset* asset, const project::Project& project,
-                               int depth) {
-    if (!asset)
-        return true;
-    if (asset->Type() != project::AssetType::CompositionAsset)
-        return true;
+void ScanLayer(const project::AbstractLayer& layer, const project::Project& project, int depth,
+               SceneAtScale& scene);
+
+void ScanAsset(const project::AbstractAsset* asset, const project::Project& project, int depth,
+               SceneAtScale& scene) {
+    if (!asset || asset->Type() != project::AssetType::CompositionAsset)
+        return;
     // Shots nest without end only in a broken file; such a one is left at the preview size.
-    if (depth > 8)
-        return false;
-    const auto& shot = static_cast<const project::CompositionAsset&>(*asset);
-    for (const auto& layer : shot.Layers())
-        if (!layer || !LayerDrawsAlikeAtAnyScale(*layer, project, depth + 1))
-            return false;
-    return true;
+    if (depth > 8) {
+        scene.alike = false;
+        return;
+    }
+    for (const auto& layer : static_cast<const project::CompositionAsset&>(*asset).Layers())
+        if (layer && scene.alike)
+            ScanLayer(*layer, project, depth + 1, scene);
 }
 
-bool LayerDrawsAlikeAtAnyScale(const project::AbstractLayer& layer, const project::Project& project,
-                               int depth) {
-    if (layer.Dimensions() != project::LayerDimensions::Dimensions2D)
-        return false;
+void ScanLayer(const project::AbstractLayer& layer, const project::Project& project, int depth,
+               SceneAtScale& scene) {
+    if (layer.Dimensions() != project::LayerDimensions::Dimensions2D) {
+        scene.alike = false;
+        return;
+    }
     switch (layer.Type()) {
     case project::LayerType::TextLayer: {
         const auto& text = static_cast<const project::TextLayer&>(layer);
-        return text.Effects().empty() && text.Masks().empty();
+        scene.alike = scene.alike && text.Masks().empty();
+        scene.effects = scene.effects || !text.Effects().empty();
+        return;
     }
     case project::LayerType::AssetLayer: {
         const auto& placed = static_cast<const project::AssetLayer&>(layer);
-        return placed.Effects().empty() && placed.Masks().empty() &&
-               AssetDrawsAlikeAtAnyScale(placed.Asset(project.Assets()).get(), project, depth);
+        scene.alike = scene.alike && placed.Masks().empty();
+        scene.effects = scene.effects || !placed.Effects().empty();
+        ScanAsset(placed.Asset(project.Assets()).get(), project, depth, scene);
+        return;
     }
     default:
-        return false;
+        scene.alike = false;
     }
 }
 
-bool DrawsAlikeAtAnyScale(const project::Project& project, const PaneRenderLane::Target& target) {
-    if (!target.sequence)
-        return AssetDrawsAlikeAtAnyScale(project.Assets().GetByID(target.composition).get(), project, 0);
+SceneAtScale ScanScene(const project::Project& project, const PaneRenderLane::Target& target) {
+    SceneAtScale scene;
+    if (!target.sequence) {
+        ScanAsset(project.Assets().GetByID(target.composition).get(), project, 0, scene);
+        return scene;
+    }
     const auto sequence = project.Sequence();
     if (!sequence)
-        return true;
-    bool alike = true;
+        return scene;
     for (const auto& track : std::as_const(*sequence).VideoTracks()) {
         if (!track->IsVisible())
             continue;
         track->Objects().ForEach([&](const project::ConstSequenceObjectPtr& clip) {
-            if (alike && clip &&
-                (!clip->Effects().empty() || clip->IncomingTransition() || clip->OutgoingTransition() ||
-                 !AssetDrawsAlikeAtAnyScale(clip->Asset(project.Assets()).get(), project, 0)))
-                alike = false;
+            if (!clip || !scene.alike)
+                return;
+            if (clip->IncomingTransition() || clip->OutgoingTransition())
+                scene.alike = false;
+            scene.effects = scene.effects || !clip->Effects().empty();
+            ScanAsset(clip->Asset(project.Assets()).get(), project, 0, scene);
         });
     }
-    return alike;
+    return scene;
 }
 
 } // namespace
@@ -200,17 +214,17 @@ void GraphicsScene::StartLanePlayback(int frame, bool editEnded) {
         target.shownHeight = shown[1];
         const std::array<std::uint32_t, 2> own =
             glaro::GlaroView::CanvasTextureSize(target.width, target.height, target.downsample, 0, 0);
-        if (shown[0] > 0 && (own[0] > kPreviewWidth || own[1] > kPreviewHeight)) {
-            // A scene larger than the preview size has its clips scaled down and drawn once more
-            // anyway: decoded to the shown size and drawn at it, it costs that much less. One within
-            // the preview size loses more than it saves (a picture at its own size is converted
-            // without a scaler and bound, not drawn), and so does one drawn nearly at its own size.
-            const double preview = double(kPreviewWidth) * double(kPreviewHeight);
-            const project::ProjectPtr project = model.Document()->GetProject();
+        const double rendered =
+            double(std::min(own[0], kPreviewWidth)) * double(std::min(own[1], kPreviewHeight));
+        const project::ProjectPtr project = model.Document()->GetProject();
+        if (shown[0] > 0 && project && double(shown[0]) * double(shown[1]) <= kSmallerScene * rendered) {
+            // Drawn whole at the shown size, a scene costs that much less where its clips are scaled
+            // down and drawn once more anyway (past the preview size) or where effects draw passes
+            // over it. A plain scene within the preview size loses more than it saves: a picture at
+            // its own size is converted without a scaler and bound, not drawn.
+            const SceneAtScale scene = ScanScene(*project, target);
             target.sceneAtShownSize =
-                project &&
-                double(target.shownWidth) * double(target.shownHeight) <= kSmallerScene * preview &&
-                DrawsAlikeAtAnyScale(*project, target);
+                scene.alike && (scene.effects || own[0] > kPreviewWidth || own[1] > kPreviewHeight);
         }
     }
     d.laneShownSize = {target.shownWidth, target.shownHeight};

@@ -110,6 +110,10 @@ struct ClipInViewer {
         }
         if (viewer)
             viewer->StopPlayback();
+        // The window owns the panel: put away twice (a test that shows several clips) touches
+        // neither again.
+        viewer = nullptr;
+        pane.reset();
         window.reset();
         QTest::qWait(10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -118,8 +122,10 @@ struct ClipInViewer {
         if (vimra) {
             vimra->ShutdownCache();
             document->SetVimra(nullptr);
+            vimra.reset();
         }
-        document->SetProject(nullptr);
+        if (document)
+            document->SetProject(nullptr);
     }
 
     static QString TestName() {
