@@ -46,10 +46,10 @@ constexpr std::uint32_t kPreviewHeight = 1088;
 constexpr double kSmallerScene = 0.6;
 
 // What a scene drawn smaller than the engine's preview size keeps: its pictures, planes and titles
-// come out as the full picture scaled, and so do its effects, which measure in the picture's own
-// pixels whatever the canvases' scale (a 2160-line sequence at Full draws them at half its size
-// already). Masks, transitions and 3D layers (cameras, lights, particles) are left at the preview
-// size: their looks at another scale are not known to match.
+// come out as the full picture scaled. Effects measure in the picture's own pixels, but their
+// passes are sized by the picture's own size and not the canvases' scale: drawn smaller, a blur
+// costs several times what it does at the preview size. They, masks, transitions and 3D layers
+// (cameras, lights, particles) leave the scene at the preview size.
 struct SceneAtScale {
     bool alike = true;
     bool effects = false;
@@ -219,12 +219,12 @@ void GraphicsScene::StartLanePlayback(int frame, bool editEnded) {
         const project::ProjectPtr project = model.Document()->GetProject();
         if (shown[0] > 0 && project && double(shown[0]) * double(shown[1]) <= kSmallerScene * rendered) {
             // Drawn whole at the shown size, a scene costs that much less where its clips are scaled
-            // down and drawn once more anyway (past the preview size) or where effects draw passes
-            // over it. A plain scene within the preview size loses more than it saves: a picture at
-            // its own size is converted without a scaler and bound, not drawn.
+            // down and drawn once more anyway (past the preview size). One within the preview size
+            // loses more than it saves: a picture at its own size is converted without a scaler and
+            // bound, not drawn.
             const SceneAtScale scene = ScanScene(*project, target);
             target.sceneAtShownSize =
-                scene.alike && (scene.effects || own[0] > kPreviewWidth || own[1] > kPreviewHeight);
+                scene.alike && !scene.effects && (own[0] > kPreviewWidth || own[1] > kPreviewHeight);
         }
     }
     d.laneShownSize = {target.shownWidth, target.shownHeight};

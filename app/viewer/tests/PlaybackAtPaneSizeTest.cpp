@@ -1,12 +1,12 @@
 // A clip played in a real viewer pane that shows it scaled down: the lane draws the picture at the
-// size the pane shows it and, where every part of the scene draws alike at any scale and the picture
-// is larger than the preview size or an effect draws over it, decodes the clip to that size and
-// draws the whole scene at it; the Render setting, a pane larger than
-// the picture and an effect keep their sizes. The pane's picture while playing is the still's of the same
-// picture (the full-size render that the pane scales down): within one code value where it is scaled the same
-// way, and within the stated tolerance where it is scaled down elsewhere (by the decoder, or by the lane's
-// draw). The clips are one picture held, written losslessly by Debian's ffmpeg, so that every frame is the
-// same picture.
+// size the pane shows it and, where the picture is larger than the preview size and every part of
+// the scene draws alike at any scale (no effect among them), decodes the clip to that size and draws
+// the whole scene at it; the Render setting, a pane larger than the picture and an effect keep
+// their sizes. The pane's picture while playing is the still's of the same picture (the full-size
+// render that the pane scales down): within one code value where it is scaled the same way, and
+// within the stated tolerance where it is scaled down elsewhere (by the decoder, or by the lane's
+// draw). The clips are one picture held, written losslessly by Debian's ffmpeg, so that every
+// frame is the same picture.
 
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>
@@ -287,11 +287,10 @@ TEST_F(PlaybackAtPaneSize, ThePictureIsDrawnAndDecodedAtTheSizeThePaneShowsIt) {
     } cases[] = {
         {"a picture larger than the preview size, shown at a seventh of it", 2560, 1440, 420, 320, 2, false,
          true, true},
-        {"the same blurred: the blur's radius is the picture's", 2560, 1440, 420, 320, 2, true, true, true},
+        {"the same blurred: decoded and blurred at the preview size", 2560, 1440, 420, 320, 2, true, true,
+         false},
         {"a picture shown at about half its size: decoded at its own", 640, 360, 420, 320, 2, false, true,
          false},
-        {"the same blurred: the blur's passes run at the shown size", 640, 360, 420, 320, 2, true, true,
-         true},
         {"the same at Half, which renders smaller than shown", 640, 360, 420, 320, 1, false, false, false},
         {"a picture in a pane larger than it", 320, 180, 800, 600, 2, false, false, false},
     };
