@@ -66,8 +66,9 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     // An export's lanes hold each picture in buffers of their own, sized to the limit they are
     // given: they read up to the export's canvas, so that a clip larger than 1920 x 1088 keeps its
     // own pixels instead of being scaled down to fit the viewer's buffer and drawn back up.
-    // The viewer's up to its canvases, which a view drawn at the size a pane shows it makes smaller
-    // than the buffer: a picture decoded any larger would only be scaled down by its first draw.
+    // A viewer's playback reads up to its canvases, which a view drawn at the size a pane shows it
+    // makes smaller than the buffer: a picture decoded any larger would only be scaled down by its
+    // first draw. A still reads up to the buffer, as before.
     const int laneWidth = exportReads ? context.renderSettings->MaxWidth()
                                       : std::min(kMaxFrameWidth, std::max(1, context.pingPong->Width()));
     const int laneHeight = exportReads ? context.renderSettings->MaxHeight()
@@ -108,7 +109,7 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         if (askPlanes) {
             auto decoded = std::make_shared<kstw::media::KtFramePlanes>();
             const int result =
-                stream->GetFramePlanes(frameRate, sourceFrame, laneWidth, laneHeight, *decoded, 0);
+                stream->GetFramePlanes(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight, *decoded, 0);
             if (result == 0) {
                 w = decoded->width;
                 h = decoded->height;
@@ -119,7 +120,7 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
         }
         if (!planes) {
             if (const int result =
-                    stream->GetFrame(frameRate, sourceFrame, laneWidth, laneHeight,
+                    stream->GetFrame(frameRate, sourceFrame, kMaxFrameWidth, kMaxFrameHeight,
                                      context.frameWorkBuffer.bytes, context.frameWorkBuffer.size,
                                      context.stagingBuffer.bytes, context.stagingBuffer.size, &w, &h, 0);
                 result != 0)
