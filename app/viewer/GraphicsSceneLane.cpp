@@ -46,10 +46,10 @@ constexpr std::uint32_t kPreviewHeight = 1088;
 constexpr double kSmallerScene = 0.6;
 
 // What a scene drawn smaller than the engine's preview size keeps: its pictures, planes and titles
-// come out as the full picture scaled. Effects measure in the picture's own pixels, but their
-// passes are sized by the picture's own size and not the canvases' scale: drawn smaller, a blur
-// costs several times what it does at the preview size. They, masks, transitions and 3D layers
-// (cameras, lights, particles) leave the scene at the preview size.
+// come out as the full picture scaled. An effect comes out alike too (it measures in the picture's
+// pixels), but drawn smaller it was measured slower, not faster: a 30-pixel Blur on a 1080-line
+// clip took five times as long. Effects, masks, transitions and 3D layers (cameras, lights,
+// particles) leave the scene at the preview size.
 struct SceneAtScale {
     bool alike = true;
     bool effects = false;
