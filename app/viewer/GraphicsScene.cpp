@@ -223,6 +223,9 @@ void GraphicsScene::SlotScaleToFit() {
 void GraphicsScene::SlotScaleChanged(double scale) {
     m_d->viewModel->ViewState().textureScale = scale;
     m_d->viewModel->RenderFlags().overlayDirty = true;
+    // Playing, the lane renders at the size shown: the frames after this one at the new size.
+    if (m_d->playing && m_d->lane && m_d->lane->IsPlaying())
+        m_d->viewModel->RenderFlags().frameDirty = true;
     invalidate();
 }
 
@@ -754,10 +757,11 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     }
     const kcore::gl::KtShaderProgramTable& shaders = PaneShaders();
     const auto drawControls = [&] { ControlManager().Render(); };
-    // Without controls the multisampled controls layer would only copy the canvas twice over, which
-    // costs a software rasteriser more than the render of a frame, and the view texture would only
-    // hold a copy of the pane: the canvas goes straight into the pane.
-    const bool anyControls = !ControlManager().TopLevelControls().empty();
+    // Without controls that draw (none at all, or none shown in this view, selected or active now)
+    // the multisampled controls layer would only copy the canvas twice over, which costs a
+    // software rasteriser more than the render of a frame, and the view texture would only hold a
+    // copy of the pane: the canvas goes straight into the pane.
+    const bool anyControls = ControlManager().AnyRenders();
     bool present = true;
     // With a lane picture on screen, that picture is painted now and the new one asked for once
     // this paint is on screen: asked for first, the lane's render would keep the rasteriser busy

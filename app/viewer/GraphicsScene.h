@@ -18,6 +18,7 @@
 
 #include <QGraphicsScene>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -159,6 +160,9 @@ private:
     PaneRenderLane* Lane();
     // editEnded: the still asked for is of the last change of an edit (PaneRenderLane::Ask).
     void StartLanePlayback(int frame, bool editEnded = false);
+    // While playing, the size the pane shows the picture at where that is smaller than the view's
+    // own, else 0 x 0.
+    std::array<std::uint32_t, 2> PlayedShownSize() const;
     void TakeLanePlaybackPicture();
     // Play holds the clock: it starts once the lane's queue is full, so that the first frames after
     // the playhead are ready when their time comes rather than skipped while the lane begins.

@@ -14,6 +14,7 @@
 #include <QGraphicsWidget>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -64,8 +65,10 @@ struct GraphicsScene::Private {
     // The pane's render lane, made at its first render.
     std::unique_ptr<PaneRenderLane> lane;
     bool laneTried = false;
-    // The document's revision as the pane knew it when the lane's playback began.
+    // The document's revision as the pane knew it when the lane's playback began, and the size it
+    // showed the picture at then (0 x 0 for the view's own).
     std::uint64_t lanePlayRevision = 0;
+    std::array<std::uint32_t, 2> laneShownSize{};
     std::deque<LanePicture> lanePictures;
     // When (seconds on playbackClock) the clock reached each frame not yet shown or dropped, for
     // the lateness of a picture of the lane shown after the clock moved on.

@@ -24,6 +24,7 @@
 #include <QOpenGLFunctions>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -111,7 +112,9 @@ struct CameraLook {
 bool SameTarget(const PaneRenderLane::Target& a, const CameraLook& aCamera, const PaneRenderLane::Target& b) {
     return a.sequence == b.sequence && (a.sequence || a.composition == b.composition) && a.layer == b.layer &&
            a.width == b.width && a.height == b.height && a.downsample == b.downsample &&
-           a.options == b.options && aCamera == CameraLook::Of(b.camera);
+           a.shownWidth == b.shownWidth && a.shownHeight == b.shownHeight &&
+           a.sceneAtShownSize == b.sceneAtShownSize && a.options == b.options &&
+           aCamera == CameraLook::Of(b.camera);
 }
 
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
@@ -348,15 +351,22 @@ struct PaneRenderLane::Private {
         // pane in calls it has not run yet, superseded or flushed ones among them. A picture asked
         // for is never dropped for that (the pane would keep an older one for good): one more view
         // is made, and Trim lets it go once the pane has.
+        const auto create = [&target] {
+            return glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc,
+                                            target.shownWidth, target.shownHeight);
+        };
         if (index == views.size())
-            views.push_back(
-                glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc));
+            views.push_back(create());
         std::shared_ptr<glaro::GlaroView>& view = views[index];
         const glaro::GlaroCanvas& canvas = *view->Canvas();
+        const std::array<std::uint32_t, 2> texture = glaro::GlaroView::CanvasTextureSize(
+            target.width, target.height, target.downsample, target.shownWidth, target.shownHeight);
         const bool fits = canvas.Texture() && view->DownsampleValue() == target.downsample &&
-                          canvas.AssetWidth() == target.width && canvas.AssetHeight() == target.height;
+                          canvas.AssetWidth() == target.width && canvas.AssetHeight() == target.height &&
+                          canvas.Texture()->Width() == std::int32_t(texture[0]) &&
+                          canvas.Texture()->Height() == std::int32_t(texture[1]);
         if (!fits)
-            view = glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc);
+            view = create();
         return view;
     }
 
@@ -417,6 +427,7 @@ struct PaneRenderLane::Private {
         view->Canvas()->Update(work.target.width, work.target.height, work.target.downsample);
         view->Options() = work.target.options;
         view->SetViewCamera(work.target.camera);
+        view->SetSceneAtCanvasSize(work.target.sceneAtShownSize);
         ClearCanvas(*view->Canvas());
         // An empty sequence or shot binds no scene: the one of an older frame or copy must not stay.
         engine->Clear();

@@ -66,6 +66,14 @@ public:
         std::uint32_t width = 0;
         std::uint32_t height = 0;
         glaro::Downsample downsample = 0;
+        // While playing, the size the pane shows the picture at (0 x 0: the view's own), which
+        // its canvas is rendered at where that is smaller (GlaroView::Create).
+        std::uint32_t shownWidth = 0;
+        std::uint32_t shownHeight = 0;
+        // The whole scene is drawn at the shown size, its clips decoded to it, not only the last
+        // copy (GlaroView::SetSceneAtCanvasSize): for a scene whose every part draws alike at any
+        // scale.
+        bool sceneAtShownSize = false;
         project::PanelRenderState::RenderOptions options;
         // A copy, when the view has a camera.
         glaro::GlaroCameraPtr camera;

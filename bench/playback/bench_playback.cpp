@@ -102,11 +102,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <ctime>
+#include <unistd.h>
 
 using namespace oxel;
 using namespace oxel::ui;
@@ -261,6 +265,51 @@ struct Case {
 bool& CensusWanted() {
     static bool wanted = false;
     return wanted;
+}
+
+// Whether --stages was given.
+bool& StagesWanted() {
+    static bool wanted = false;
+    return wanted;
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The CPU seconds every thread of this process used so far, summed by thread name (the decoder's
+// threads are named after the thread that made them); threads that ended are not counted.
+std::map<std::string, double> CpuByThreadName() {
+    std::map<std::string, double> seconds;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // The fields after the name, which may hold spaces, in brackets: utime and stime are the
+        // 12th and 13th of them.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 1; i <= 13 && rest >> field; ++i) {
+            if (i == 12)
+                utime = std::atof(field.c_str());
+            if (i == 13)
+                stime = std::atof(field.c_str());
+        }
+        if (task.path().filename() == std::to_string(getpid()))
+            name = "main thread";
+        seconds[name] += (utime + stime) / tick;
+    }
+    return seconds;
 }
 
 constexpr int kDissolveClips = 3;
@@ -531,7 +580,16 @@ public:
         : m_pane(pane), m_engine(engine), m_frameTime(1000.0 / rate) {
         auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
         viewport->installEventFilter(this);
+        connect(viewport, &QOpenGLWidget::aboutToCompose, this, [this] {
+            m_composeFrom = ThreadCpuSeconds();
+            if (m_paintFrom >= 0.0)
+                paintSeconds += m_composeFrom - m_paintFrom;
+            m_paintFrom = -1.0;
+        });
         connect(viewport, &QOpenGLWidget::frameSwapped, this, [this] {
+            if (m_composeFrom >= 0.0)
+                composeSeconds += ThreadCpuSeconds() - m_composeFrom;
+            m_composeFrom = -1.0;
             if (m_pending < 0)
                 return;
             m_shown.try_emplace(m_pending, Milliseconds(Clock::now() - m_start));
@@ -650,6 +708,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
+            m_paintFrom = ThreadCpuSeconds();
             SeeClock();
             viewer::AbstractViewModel& model = *m_pane->Scene()->ViewModel();
             if (m_pane->Scene()->IsPlaying() && model.RenderFlags().frameDirty)
@@ -670,6 +729,14 @@ private:
     double m_offset = 1e300;
     int m_pending = -1;
     std::map<int, double> m_shown;
+    double m_paintFrom = -1.0;
+    double m_composeFrom = -1.0;
+
+public:
+    // The main thread's CPU seconds in the pane's paints (from its paint event to the window's
+    // composition) and in the window's compositions and swaps.
+    double paintSeconds = 0.0;
+    double composeSeconds = 0.0;
 };
 
 // The viewer's own count, where its panes keep one; else what the bench saw.
@@ -745,6 +812,10 @@ void PlayCase(benchmark::State& state, const Case& c) {
             state.ResumeTiming();
             if (CensusWanted())
                 benchsupport::StartPlaybackCensus();
+            const std::map<std::string, double> cpuBefore =
+                StagesWanted() ? CpuByThreadName() : std::map<std::string, double>{};
+            const std::uint64_t rendersBefore =
+                pane->Scene()->RenderLane() ? pane->Scene()->RenderLane()->RendersFinished() : 0;
             QTest::mouseClick(static_cast<QWidget*>(panel.viewer->Playback()->PlayButton()), Qt::LeftButton);
             if (!panel.viewer->IsPlaying())
                 throw std::runtime_error("Play did not start the playback");
@@ -765,6 +836,31 @@ void PlayCase(benchmark::State& state, const Case& c) {
             benchsupport::PlaybackCensus census;
             if (CensusWanted())
                 census = benchsupport::StopPlaybackCensus();
+            if (StagesWanted()) {
+                const std::map<std::string, double> cpuAfter = CpuByThreadName();
+                const Figures seen = watch->Result();
+                const double n = std::max(1.0, seen.shown);
+                const std::uint64_t renders =
+                    (pane->Scene()->RenderLane() ? pane->Scene()->RenderLane()->RendersFinished() : 0) -
+                    rendersBefore;
+                std::string line = "  stages " + c.name + ": " + std::to_string(int(seen.shown)) +
+                                   " shown, " + std::to_string(renders) +
+                                   " rendered; CPU ms per frame shown:";
+                char text[160];
+                std::snprintf(text, sizeof text, " pane paint %.2f, window composition and swap %.2f;",
+                              1000.0 * watch->paintSeconds / n, 1000.0 * watch->composeSeconds / n);
+                line += text;
+                for (const auto& [name, after] : cpuAfter) {
+                    const auto before = cpuBefore.find(name);
+                    const double used = after - (before == cpuBefore.end() ? 0.0 : before->second);
+                    if (used * 1000.0 / n < 0.05)
+                        continue;
+                    std::snprintf(text, sizeof text, " %s %.2f,", name.c_str(), 1000.0 * used / n);
+                    line += text;
+                }
+                std::printf("%s\n", line.c_str());
+                std::fflush(stdout);
+            }
             const Figures own = watch->Result();
             if (const viewer::PaneRenderLane* lane = pane->Scene()->RenderLane())
                 watch->PrintDrops(c.name, lane->PlaybackTrail());
@@ -996,6 +1092,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--census") {
             CensusWanted() = true;
+            continue;
+        }
+        if (arg == "--stages") {
+            StagesWanted() = true;
             continue;
         }
         repetitionsGiven = repetitionsGiven || arg.rfind("--benchmark_repetitions", 0) == 0;

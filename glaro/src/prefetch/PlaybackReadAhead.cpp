@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <pthread.h>
 
 namespace oxel::glaro::lib {
 
@@ -266,6 +267,8 @@ struct ReadAheadLane::State {
         changed.notify_all();
     }
     void Run() {
+        // Named for a profile of playback to tell its decoding and conversion from the render's.
+        pthread_setname_np(pthread_self(), "read ahead");
         boost::shared_array<std::uint8_t> scratch;
         unsigned scratchSize = 0;
         // A decoder of its own, where the lane has to have one, is opened here rather than by the
