@@ -832,6 +832,21 @@ TEST_F(ProjectLifeCycleTest, AfterOpeningAProjectTheScreenKeysWorkWithoutAClick)
     EXPECT_EQ(Current()->GetScreenType(), ScreenTypeEffects);
 }
 
+TEST_F(ProjectLifeCycleTest, AFileWithoutAnEditorSequenceOpensWithAnEmptyOneThatEveryScreenShows) {
+    const project::ProjectPtr made = project::Project::Create(document->GetPluginManager());
+    ASSERT_EQ(WriteProjectFile(Path("bare.lvjp"), made, QString(), QString(), QString(), "1"), ProjectFileOk);
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    window.SlotLoadProject(Path("bare.lvjp"));
+    const project::ProjectPtr opened = document->GetProject();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened->Sequence(), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("no editor sequence"), std::string::npos) << messages[0];
+    for (const int screen : {ScreenTypeEffects, ScreenTypeExport, ScreenTypeProject})
+        Show(screen);
+    EXPECT_EQ(Current()->GetScreenType(), ScreenTypeProject);
+}
+
 TEST_F(ProjectLifeCycleTest, OneVideoMemoryWarningAtMostForTheShotsThatDoNotFit) {
     WriteProject(Path("shots.lvjp"), "1", {QSize(640, 480), QSize(20000, 100), QSize(30000, 100)});
     window.SlotLoadProject(Path("shots.lvjp"));

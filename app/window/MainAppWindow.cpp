@@ -425,6 +425,13 @@ void MainAppWindow::SlotLoadProject(const QString& chosen) {
         common::ShowApplicationMessage(QMessageBox::Critical, this, text);
         return;
     }
+    if (!project->Sequence()) {
+        // Every file the program writes holds one, but a hand edit or a file written elsewhere may
+        // not, and every screen shows the sequence.
+        project->SetSequence(NewSequence());
+        const QString repair = tr("It held no editor sequence: it opens with an empty one.");
+        noticeText = noticeText.isEmpty() ? repair : noticeText + QStringLiteral("\n\n") + repair;
+    }
     if (const QString error = SwitchToProject(project); !error.isEmpty()) {
         busy.End();
         LeaveFailedSwitch(error);
