@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include <malloc.h>
+#include <kcore/memory/GiveBackFreedMemory.h>
 
 namespace oxel::glaro::lib {
 
@@ -612,7 +612,7 @@ void PlaybackReadAhead::EndRender() {
     // pictures of the placements it is done with beside those of the ones it reads.
     if (!ended.empty() && unusedRenders_ > 0) {
         ended.clear();
-        malloc_trim(0);
+        kcore::memory::GiveBackFreedMemory();
     }
 }
 
