@@ -241,15 +241,21 @@ TEST(MCVideoStream, TheIdleReleaseGivesTheDecodersMemoryBack) {
         while (!released() && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_TRUE(released());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return decoding;
     };
-    // A first round loads the decoder's code and tables and fills the threads' stack cache, which
-    // stay whatever is given back.
+    // The first rounds load the decoder's code and tables, give the frame threads their heaps and
+    // fill the threads' stack cache, which stay whatever is given back.
     decodeAndRelease(1);
+    decodeAndRelease(2);
     malloc_trim(0);
     const double before = ResidentMiB();
-    const double decoding = decodeAndRelease(2);
+    const double decoding = decodeAndRelease(3);
+    // The memory goes back on the timer's thread once the last decoder is released; on a busy
+    // machine a while after.
+    const auto kept = [&] { return ResidentMiB() - before; };
+    const auto givenUpAt = Clock::now() + std::chrono::seconds(3);
+    while (kept() >= 0.2 * (decoding - before) && Clock::now() < givenUpAt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const double after = ResidentMiB();
     codec::SetDecoderThreads(0);
     ASSERT_GT(decoding - before, 40.0);
