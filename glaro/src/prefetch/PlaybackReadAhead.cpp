@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include <malloc.h>
+#include <kcore/memory/GiveBackFreedMemory.h>
+
 #include <pthread.h>
 
 namespace oxel::glaro::lib {
@@ -615,7 +616,7 @@ void PlaybackReadAhead::EndRender() {
     // pictures of the placements it is done with beside those of the ones it reads.
     if (!ended.empty() && unusedRenders_ > 0) {
         ended.clear();
-        malloc_trim(0);
+        kcore::memory::GiveBackFreedMemory();
     }
 }
 
