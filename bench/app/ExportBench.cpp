@@ -10,7 +10,7 @@
 // their defaults, which change no pixel, beside melt's brightness at level 1, which its filter skips.
 // When /usr/bin/melt is installed (it is never a dependency of the project) each job is exported by
 // `melt` (luma mixes, its brightness and tcolor filters, or for the neutral job brightness and
-// libavfilter's hue) at its default and with real_time=-<hardware threads>, and, when it is there, by
+// libavfilter's hue) at its default and with real_time=-<the CPUs it may use>, and, when it is there, by
 // the `ffmpeg` command (xfade and acrossfade, lutyuv and hue, or eq and hue), with our writer's libx264
 // settings, and libx264 alone (the ffmpeg command) on our one-lane output decoded to raw 4:2:0 frames,
 // on melt's output so decoded, and, where our encoder holds libx264 to its AVX2 routines (a processor
@@ -39,6 +39,7 @@
 #include "AppStart.h"
 #include "BareSequence.h"
 #include "EngineCensus.h"
+#include "Machine.h"
 #include "PeerRun.h"
 #include "PlaybackCensus.h"
 #include "RenderEngine.h"
@@ -611,8 +612,7 @@ int main(int argc, char** argv) {
     benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
 
     const double frames = kClips * kClipFrames;
-    std::printf("machine: %u hardware threads; LP_NUM_THREADS=%s; renderer: %s; frames %dx%d at %d/s\n",
-                std::thread::hardware_concurrency(), qgetenv("LP_NUM_THREADS").constData(),
+    std::printf("machine: %s; renderer: %s; frames %dx%d at %d/s\n", benchsupport::MachineLine().c_str(),
                 qgetenv("GALLIUM_DRIVER").isEmpty() ? "the X server's OpenGL (llvmpipe under Xvfb)"
                                                     : qgetenv("GALLIUM_DRIVER").constData(),
                 g_format.width, g_format.height, g_format.rate);
@@ -700,7 +700,8 @@ int main(int argc, char** argv) {
             cost.minorFaults, cost.voluntarySwitches, cost.involuntarySwitches);
         return 0;
     }
-    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    // melt's parallel mode on as many threads as the CPUs this process and its children may use.
+    const int usable = benchsupport::UsableCpus();
     std::vector<JobRuns> jobs;
     for (const ColourWork* work : works) {
         JobRuns job;
@@ -808,8 +809,8 @@ int main(int argc, char** argv) {
             }
             if (melt) {
                 peer("melt" + name, MeltCommand(peerClip, job.File("melt.mp4"), work), job.meltDefault);
-                peer("melt real_time=-" + std::to_string(hardware) + name,
-                     MeltCommand(peerClip, job.File("melt-parallel.mp4"), work, -hardware), job.meltParallel);
+                peer("melt real_time=-" + std::to_string(usable) + name,
+                     MeltCommand(peerClip, job.File("melt-parallel.mp4"), work, -usable), job.meltParallel);
             }
             if (ffmpeg)
                 peer("ffmpeg" + name, FfmpegCommand(peerClip, job.File("ffmpeg.mp4"), work), job.ffmpeg);
@@ -848,7 +849,7 @@ int main(int argc, char** argv) {
             figures.ours.emplace_back(lanes[k], job.ours[k].Median());
         figures.melt = job.meltDefault.Median();
         figures.meltRealTime = job.meltParallel.Median();
-        figures.realTimeThreads = hardware;
+        figures.realTimeThreads = usable;
         figures.ffmpeg = job.ffmpeg.Median();
         figures.x264Alone = job.x264.Median();
         figures.bare = job.bare.Median();

@@ -29,7 +29,7 @@
 //     (the rasteriser's threads included) and ours over the floor.
 //   MeltDissolveExport, MeltDissolveExportRealTime, FfmpegDissolveExport (when /usr/bin/melt and
 //     /usr/bin/ffmpeg exist): the same job, from the same two pictures, by `melt` (a luma dissolve)
-//     at its default and with real_time=-<hardware threads>, and by the `ffmpeg` command (xfade),
+//     at its default and with real_time=-<the CPUs it may use>, and by the `ffmpeg` command (xfade),
 //     with the same libx264 settings (preset medium, High@4.0, ABR 10 Mb/s, maxrate and buffer 12 Mb).
 //   X264Alone: the ffmpeg command's libx264 alone, with those settings, on our rendered pictures
 //     (our output decoded once to raw 4:2:0 frames beforehand): the encoder's own floor.
@@ -58,6 +58,7 @@
 #include "GlBenchmarkMain.h"
 #include "GlCallCensus.h"
 #include "LaneContexts.h"
+#include "Machine.h"
 #include "PeerRun.h"
 #include "TestMedia.h"
 
@@ -362,7 +363,7 @@ struct Fixture {
             figures.ours.emplace_back(lanes, g_onLanes[lanes].Median());
         figures.melt = g_melt.Median();
         figures.meltRealTime = g_meltRealTime.Median();
-        figures.realTimeThreads = static_cast<int>(std::thread::hardware_concurrency());
+        figures.realTimeThreads = benchsupport::UsableCpus();
         figures.ffmpeg = g_ffmpeg.Median();
         figures.x264Alone = g_x264.Median();
         figures.bare = g_bare.Median();
@@ -959,8 +960,7 @@ void MeltDissolveExport(benchmark::State& state) {
 
 void MeltDissolveExportRealTime(benchmark::State& state) {
     PeerExport(state, g_meltRealTime,
-               MeltCommand(*benchsupport::FixtureOf<Fixture>(),
-                           -static_cast<int>(std::thread::hardware_concurrency())));
+               MeltCommand(*benchsupport::FixtureOf<Fixture>(), -benchsupport::UsableCpus()));
 }
 
 // libx264 alone on our pictures: the frames of the one-lane render, converted to raw 4:2:0 rows

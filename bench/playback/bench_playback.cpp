@@ -41,6 +41,7 @@
 #include "AppStart.h"
 #include "DirectDecode.h"
 #include "InterleavedRuns.h"
+#include "Machine.h"
 #include "PlaybackCensus.h"
 #include "RenderEngine.h"
 #include "TestMedia.h"
@@ -840,18 +841,6 @@ void DecodeFloor(benchmark::State& state, const Case& c) {
 
 // ---- the lines ----
 
-std::string LoadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-int RasteriserThreads() {
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    return threads && std::atoi(threads) > 0 ? std::atoi(threads) : int(std::thread::hardware_concurrency());
-}
-
 double Median(std::vector<double> values) {
     if (values.empty())
         return 0.0;
@@ -878,7 +867,7 @@ public:
     }
 
     void PrintLines() const {
-        const int lp = RasteriserThreads();
+        const int lp = benchsupport::RasteriserThreads();
         const int lanes = ui::viewer::PaneRenderLane::kLanes;
         std::printf("\n");
         std::printf("viewer lanes: K=1, play-ahead queue %d; default K=%d%s\n",
@@ -1012,8 +1001,7 @@ int main(int argc, char** argv) {
     if (!app)
         return 1;
     benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
-    std::printf("machine: %u hardware threads, load %s; LP_NUM_THREADS=%d\n",
-                std::thread::hardware_concurrency(), LoadAverage().c_str(), RasteriserThreads());
+    std::printf("machine: %s\n", benchsupport::MachineLine().c_str());
     std::optional<mediatest::ScratchDir> scratch;
     fs::path folder;
     if (clips) {
@@ -1058,7 +1046,7 @@ int main(int argc, char** argv) {
     LineReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintLines();
-    std::printf("load at the end: %s\n", LoadAverage().c_str());
+    std::printf("load at the end: %s\n", benchsupport::LoadAverages().c_str());
     benchmark::Shutdown();
     document->SetProject(nullptr);
     vimra->ShutdownCache();
