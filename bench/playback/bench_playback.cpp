@@ -849,9 +849,9 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-class LineReporter : public benchmark::ConsoleReporter {
+class LineReporter : public benchsupport::FormReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void Observe(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration)
                 continue;
@@ -863,7 +863,6 @@ public:
             for (const auto& [counter, value] : run.counters)
                 m_values[name][counter].push_back(value.value);
         }
-        ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintLines() const {
@@ -1044,7 +1043,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
     LineReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchsupport::RunBenchmarks(&reporter);
     reporter.PrintLines();
     std::printf("load at the end: %s\n", benchsupport::LoadAverages().c_str());
     benchmark::Shutdown();

@@ -1174,7 +1174,7 @@ int main(int argc, char** argv) {
         return 1;
     benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
     RegisterDrags();
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::RunBenchmarks();
     benchmark::Shutdown();
     fixture.reset();
     std::printf("lane in all drags: %llu uploads, %llu textures made without pixels\n",
