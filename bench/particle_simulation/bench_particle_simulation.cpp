@@ -730,6 +730,8 @@ void StartUpChecks() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!benchsupport::InitializeInterleaved(argc, argv))
+        return 1;
     std::printf("oneTBB concurrency: %d\n", tbb::this_task_arena::max_concurrency());
     if (const char* skip = std::getenv("PYREL_BENCH_NO_CHECKS"); skip && std::strcmp(skip, "1") == 0)
         std::printf("start-up checks left out (PYREL_BENCH_NO_CHECKS=1)\n");
@@ -737,8 +739,6 @@ int main(int argc, char** argv) {
         StartUpChecks();
     std::fflush(stdout);
     RegisterAll();
-    if (!benchsupport::InitializeInterleaved(argc, argv))
-        return 1;
     RatioReporter reporter;
     benchsupport::RunBenchmarks(&reporter);
     benchmark::Shutdown();

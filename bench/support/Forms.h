@@ -4,7 +4,8 @@
 // - CSV has one column per counter, and the library aborts at a counter that its first row did not
 //   have. Its rows are held until the run ends and every counter any case reported is in every row;
 //   a case that does not report one (it does not apply there) has "nan" in its cell, never a zero.
-// - JSON names each case's own counters; one that does not apply to a case is absent from it.
+// - JSON names each case's own counters; one that does not apply to a case, or has no value (the
+//   library's coefficient of variation of a counter that is 0 in every repetition), is absent.
 // - In the CSV and JSON forms standard output holds the form alone: the program's own lines (its
 //   machine line, closing lines, tables) go to standard error, so that a tool can read the output.
 // Every report gives the CPUs the process may use in its context beside the library's count of the
@@ -17,6 +18,7 @@
 #include <ext/stdio_filebuf.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,11 +127,19 @@ public:
     }
     void ReportRuns(const std::vector<Run>& runs) override {
         Observe(runs);
-        if (form_ != Form::Csv) {
+        if (form_ == Form::Console) {
             inner_->ReportRuns(runs);
-            return;
+        } else if (form_ == Form::Json) {
+            // JSON has no NaN: a counter without a value (the library's coefficient of variation of
+            // a counter whose mean is 0) is left out, as one that does not apply.
+            std::vector<Run> defined = runs;
+            for (Run& run : defined)
+                std::erase_if(run.counters,
+                              [](const auto& counter) { return std::isnan(counter.second.value); });
+            inner_->ReportRuns(defined);
+        } else {
+            held_.insert(held_.end(), runs.begin(), runs.end());
         }
-        held_.insert(held_.end(), runs.begin(), runs.end());
     }
     void Finalize() override {
         if (form_ == Form::Csv && !held_.empty()) {
@@ -144,6 +154,8 @@ public:
             held_.clear();
         }
         inner_->Finalize();
+        // Some programs end without running the static destructors that would flush it.
+        GetOutputStream().flush();
     }
 
 protected:
