@@ -559,12 +559,12 @@ public:
         m_offset = std::min(m_offset, Milliseconds(Clock::now() - m_start) - (frame - m_first) * m_frameTime);
     }
 
-    // Where each frame the clock passed and the screen never showed went on its way through the
-    // lane, as one line of counts and a line for each of the first few: the times (ms) from the
-    // clock reaching it to its asking, render's start and end, arrival on the program's thread and
-    // its taking.
-    void PrintDrops(const std::string& name,
-                    const std::vector<viewer::PaneRenderLane::FrameTrail>& trails) const {
+    // Where each frame of the case that the screen never showed went on its way through the lane,
+    // as one line of counts and a line for each of the first few and the last two (the end's): the
+    // times (ms) from the clock reaching it to its asking, render's start and end, arrival on the
+    // program's thread and its taking.
+    void PrintDrops(const std::string& name, const std::vector<viewer::PaneRenderLane::FrameTrail>& trails,
+                    int frames) const {
         using Fate = viewer::PaneRenderLane::FrameTrail::Fate;
         if (m_shown.empty())
             return;
@@ -591,7 +591,7 @@ public:
             steps[2].push_back((t.takenAt - t.arrivedAt) * 1000.0);
             steps[3].push_back(swapped - (t.takenAt - start) * 1000.0);
         }
-        for (int frame = m_first; frame <= m_shown.rbegin()->first; ++frame) {
+        for (int frame = m_first; frame < frames; ++frame) {
             if (m_shown.count(frame))
                 continue;
             const auto found = byFrame.find(frame);
@@ -607,15 +607,16 @@ public:
             else if (trail)
                 cause = "not finished";
             ++causes[cause];
-            if (details.size() < 8 && trail)
-                details.push_back("    frame " + std::to_string(frame) + " " + cause + ": asked " +
-                                  since(trail->askedAt, frame) + ", begun " + since(trail->begunAt, frame) +
-                                  ", rendered " + since(trail->renderedAt, frame) + ", arrived " +
+            details.push_back("    frame " + std::to_string(frame) + " " + cause);
+            if (trail)
+                details.back() += ": asked " + since(trail->askedAt, frame) + ", begun " +
+                                  since(trail->begunAt, frame) + ", rendered " +
+                                  since(trail->renderedAt, frame) + ", arrived " +
                                   since(trail->arrivedAt, frame) + ", taken " + since(trail->takenAt, frame) +
-                                  " ms after due");
-            else if (details.size() < 8)
-                details.push_back("    frame " + std::to_string(frame) + " " + cause);
+                                  " ms after due";
         }
+        if (details.size() > 8)
+            details.erase(details.begin() + 6, details.end() - 2);
         std::string line = "  drops " + name + ":";
         if (causes.empty())
             line += " none";
@@ -673,16 +674,16 @@ private:
     std::map<int, double> m_shown;
 };
 
-// The viewer's own count, where its panes keep one; else what the bench saw.
-template <typename PaneScene> std::optional<Figures> ViewerFigures(const PaneScene& scene) {
-    if constexpr (requires { scene.PlaybackStatisticsSincePlay(); }) {
-        const auto statistics = scene.PlaybackStatisticsSincePlay();
-        return Figures{double(statistics.framesShown), double(statistics.framesDropped),
-                       statistics.worstLatenessMs};
-    } else {
-        return std::nullopt;
-    }
-}
+// The counters of the viewer's account of a playback, one a fate, in the order of its fates.
+using Fate = viewer::PlaybackFrames::Fate;
+constexpr const char* kFateCounters[viewer::PlaybackFrames::kFates] = {"shown",
+                                                                       "dropped_late",
+                                                                       "dropped_superseded",
+                                                                       "dropped_render_failed",
+                                                                       "dropped_discarded",
+                                                                       "dropped_unfinished",
+                                                                       "never_asked_passed",
+                                                                       "never_asked_ended"};
 
 // ---- one playback ----
 
@@ -768,10 +769,12 @@ void PlayCase(benchmark::State& state, const Case& c) {
                 census = benchsupport::StopPlaybackCensus();
             const Figures own = watch->Result();
             if (const viewer::PaneRenderLane* lane = pane->Scene()->RenderLane())
-                watch->PrintDrops(c.name, lane->PlaybackTrail());
-            const Figures figures = ViewerFigures(*pane->Scene()).value_or(own);
-            if (CensusWanted() && figures.shown > 0) {
-                const double n = figures.shown;
+                watch->PrintDrops(c.name, lane->PlaybackTrail(), c.frames);
+            // The viewer's own account: where each frame of the case went.
+            const viewer::PlaybackStatistics statistics = pane->Scene()->PlaybackStatisticsSincePlay();
+            const viewer::PlaybackFrames& frames = statistics.frames;
+            if (CensusWanted() && frames.count[Fate::Shown] > 0) {
+                const double n = double(frames.count[Fate::Shown]);
                 const auto per = [&](const char* name, std::uint64_t value, double unit = 1.0) {
                     state.counters[std::string("census_") + name] = double(value) / unit / n;
                 };
@@ -792,9 +795,13 @@ void PlayCase(benchmark::State& state, const Case& c) {
                 per("texclears", census.texClears);
                 per("texclear_Mpx", census.texClearPixels, 1e6);
             }
-            state.counters["shown"] = figures.shown;
-            state.counters["dropped"] = figures.dropped;
-            state.counters["late_ms"] = figures.lateMs;
+            for (int fate = 0; fate < viewer::PlaybackFrames::kFates; ++fate)
+                state.counters[kFateCounters[fate]] = double(frames.count[fate]);
+            state.counters["dropped"] = double(frames.Dropped());
+            state.counters["never_asked"] = double(frames.NeverAsked());
+            state.counters["first_frame"] = frames.first;
+            state.counters["played"] = double(frames.Total());
+            state.counters["late_ms"] = statistics.worstLatenessMs;
             state.counters["seen_shown"] = own.shown;
             state.counters["seen_dropped"] = own.dropped;
             state.counters["seen_late_ms"] = own.lateMs;
@@ -872,7 +879,7 @@ public:
         std::printf("viewer lanes: K=1, play-ahead queue %d; default K=%d%s\n",
                     ui::viewer::PaneRenderLane::PlaybackDepth(1), lanes,
                     lanes == 1 ? ", the same: each case runs once" : "");
-        std::vector<std::string> missed;
+        std::vector<std::string> missed, notAccounted;
         std::size_t reported = 0;
         for (const Case& c : Cases()) {
             const std::string play = "playback/" + c.name;
@@ -895,16 +902,46 @@ public:
                 std::snprintf(text, sizeof text, " (%.1f %%)", share);
                 missed.push_back(c.name + text);
             }
+            // Where the frames went in the repetition of the median count shown, and whether every
+            // repetition's account holds each of the case's frames once, from its first.
+            const std::size_t median = MedianRun(play, "shown");
+            std::string unaccounted;
+            for (std::size_t run = 0; run < Count(play); ++run)
+                if (At(play, "played", run) != c.frames || At(play, "first_frame", run) != 0) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "%s%.0f of %d from frame %.0f",
+                                  unaccounted.empty() ? "" : ", ", At(play, "played", run), c.frames,
+                                  At(play, "first_frame", run));
+                    unaccounted += text;
+                }
+            if (!unaccounted.empty())
+                notAccounted.push_back(c.name + " (" + unaccounted + ")");
+            const auto reasons = [&](int from, int to) {
+                std::string text;
+                for (int fate = from; fate <= to; ++fate)
+                    if (const double n = At(play, kFateCounters[fate], median); n > 0)
+                        text += std::string(text.empty() ? " (" : ", ") +
+                                viewer::PlaybackFrames::Name(viewer::PlaybackFrames::Fate(fate)) + " " +
+                                std::to_string(std::lround(n));
+                return text.empty() ? text : text + ")";
+            };
+            const std::string fates = "dropped " + std::to_string(std::lround(At(play, "dropped", median))) +
+                                      reasons(Fate::Late, Fate::Unfinished) + ", never asked for " +
+                                      std::to_string(std::lround(At(play, "never_asked", median))) +
+                                      reasons(Fate::PassedFirst, Fate::EndedFirst) + ": " +
+                                      std::to_string(std::lround(At(play, "played", median))) + " of " +
+                                      std::to_string(c.frames) +
+                                      (unaccounted.empty() ? " accounted for" : " NOT ACCOUNTED FOR");
             // A floor that failed, or that the filter left out, has no rate to show.
             char floorText[32] = "not run";
             if (m_errors.count(floor))
                 std::snprintf(floorText, sizeof floorText, "not measured");
             else if (m_values.count(floor))
                 std::snprintf(floorText, sizeof floorText, "%.1f fps", Value(floor, "fps"));
-            std::printf("playback %s LP%d K=%d: shown %.0f of %d frames (%.1f %%), target %.0f %%: %s, "
-                        "dropped %.0f, late %.0f ms max, decode floor %s\n",
+            std::printf("playback %s LP%d K=%d: shown %.0f of %d frames (%.1f %%), target %.0f %%: %s, %s, "
+                        "late %.0f ms max, decode floor %s\n",
                         c.name.c_str(), lp, lanes, shown, c.frames, share, 100.0 * kShownTarget,
-                        met ? "met" : "MISSED", Value(play, "dropped"), Value(play, "late_ms"), floorText);
+                        met ? "met" : "MISSED", fates.c_str(), Value(play, "late_ms"), floorText);
             std::printf(
                 "  seen by the bench: shown %.0f, dropped %.0f, late %.0f ms max; %zu repetitions, %.0f "
                 "ended by the engine%s\n",
@@ -925,17 +962,25 @@ public:
                             Value(play, "census_texclear_Mpx"), Value(play, "census_flushes"),
                             Value(play, "census_finishes"), Value(play, "census_readback_Mpx"));
         }
+        std::printf("load at the end: %s\n", benchsupport::LoadAverages().c_str());
         if (reported == 0)
             return;
-        if (missed.empty()) {
-            std::printf("targets: met by every case (%zu): each showed at least %.0f %% of its frames\n",
-                        reported, 100.0 * kShownTarget);
-        } else {
-            std::string names;
-            for (const std::string& name : missed)
-                names += (names.empty() ? "" : ", ") + name;
-            std::printf("targets: MISSED by %zu of %zu cases: %s\n", missed.size(), reported, names.c_str());
-        }
+        const auto names = [](const std::vector<std::string>& list) {
+            std::string text;
+            for (const std::string& name : list)
+                text += (text.empty() ? "" : ", ") + name;
+            return text;
+        };
+        const std::string accounting = notAccounted.empty() ? "; every case's frames accounted for"
+                                                            : "; frames NOT ACCOUNTED FOR in " +
+                                                                  std::to_string(notAccounted.size()) + ": " +
+                                                                  names(notAccounted);
+        if (missed.empty())
+            std::printf("targets: met by every case (%zu): each showed at least %.0f %% of its frames%s\n",
+                        reported, 100.0 * kShownTarget, accounting.c_str());
+        else
+            std::printf("targets: MISSED by %zu of %zu cases: %s%s\n", missed.size(), reported,
+                        names(missed).c_str(), accounting.c_str());
     }
 
 private:
@@ -945,6 +990,24 @@ private:
             return 0.0;
         const auto values = run->second.find(counter);
         return values == run->second.end() ? 0.0 : Median(values->second);
+    }
+    // The counter of one repetition (0 where it has none).
+    double At(const std::string& name, const std::string& counter, std::size_t run) const {
+        const auto found = m_values.find(name);
+        if (found == m_values.end())
+            return 0.0;
+        const auto values = found->second.find(counter);
+        return values == found->second.end() || run >= values->second.size() ? 0.0 : values->second[run];
+    }
+    // The repetition whose counter is the median one (the lower middle of an even count).
+    std::size_t MedianRun(const std::string& name, const std::string& counter) const {
+        std::vector<std::pair<double, std::size_t>> runs;
+        for (std::size_t run = 0; run < Count(name); ++run)
+            runs.emplace_back(At(name, counter, run), run);
+        if (runs.empty())
+            return 0;
+        std::sort(runs.begin(), runs.end());
+        return runs[(runs.size() - 1) / 2].second;
     }
     std::size_t Count(const std::string& name) const {
         const auto run = m_values.find(name);
@@ -1045,7 +1108,6 @@ int main(int argc, char** argv) {
     LineReporter reporter;
     benchsupport::RunBenchmarks(&reporter);
     reporter.PrintLines();
-    std::printf("load at the end: %s\n", benchsupport::LoadAverages().c_str());
     benchmark::Shutdown();
     document->SetProject(nullptr);
     vimra->ShutdownCache();
