@@ -42,6 +42,7 @@
 #include "DirectDecode.h"
 #include "InterleavedRuns.h"
 #include "Machine.h"
+#include "PeerRun.h"
 #include "PlaybackCensus.h"
 #include "RenderEngine.h"
 #include "TestMedia.h"
@@ -76,6 +77,8 @@
 #include <project/MediaManager.h>
 #include <project/MediaVideoStream.h>
 #include <project/Project.h>
+#include <project/PropertyManager.h>
+#include <project/SequenceTracks.h>
 #include <project/SolidAsset.h>
 #include <project/TextLayer.h>
 #include <project/Transition.h>
@@ -240,7 +243,7 @@ void EnsureClip(const fs::path& path, const ClipSpec& spec, bool ours) {
 
 // ---- the cases ----
 
-enum class Kind { Sequence, Dissolves, Shot, Cut };
+enum class Kind { Sequence, Dissolves, Shot, Cut, Edit };
 
 struct Case {
     Case(std::string caseName, Kind caseKind, std::vector<fs::path> caseFiles)
@@ -267,6 +270,7 @@ bool& CensusWanted() {
 constexpr int kDissolveClips = 3;
 constexpr int kCutJump = 100;
 constexpr int kDissolveLength = 25;
+constexpr int kEditBlurRadius = 30;
 
 std::vector<Case>& Cases() {
     static std::vector<Case> cases;
@@ -303,6 +307,10 @@ void AddBuiltInCases(const fs::path& folder) {
         Case shot{"shot-1080p25/" + writer, Kind::Shot, {single}};
         shot.framesOfFile = {500};
         Cases().push_back(shot);
+
+        Case edit{"edit-blur-title-1080p25/" + writer, Kind::Edit, {single}};
+        edit.framesOfFile = {500};
+        Cases().push_back(edit);
 
         Case large{"h264-2160p24/" + writer,
                    Kind::Sequence,
@@ -473,6 +481,33 @@ Scene BuildScene(const Case& c) {
             previous = picture;
             start = end;
         }
+        break;
+    }
+    case Kind::Edit: {
+        // The clip blurred on Video 1, and a shot holding the title over it on Video 2.
+        const auto picture = PlaceClip(sequence, assets.front(), 0, c.frames, 0);
+        auto blur = project::EffectInstance::Create(FindPlugin(L"Blur"));
+        blur->SetParent(picture->ID(), picture->ParentSequenceID());
+        blur->Properties().SetStaticValue("radius", kEditBlurRadius);
+        picture->AddEffect(blur);
+        auto title =
+            project::CompositionAsset::Create(L"Title", project::AudioVideoSettings::Preset_None, c.frames);
+        title->Settings().SetWidth(c.width);
+        title->Settings().SetHeight(c.height);
+        title->Settings().SetFrameRate(c.rate);
+        title->Settings().SetPixelAspectRatio(project::PAR_Square);
+        const project::LayerPtr text = MakeTitle(c.width, c.height / 4);
+        text->SetParentComposition(title);
+        text->SetEndFrame(c.frames);
+        title->AddLayer(text);
+        project->Assets().AddAsset(title);
+        const auto upper = project::VideoTrack::Create(sequence, L"Video 2");
+        sequence->AddVideoTrack(upper);
+        auto titleClip = project::VisualObject::Create(title, sequence);
+        upper->Objects().Insert(titleClip, 0);
+        titleClip->SetEndFrame(c.frames);
+        titleClip->SetParentTrackID(upper->ID());
+        title->AddInstance(project::AssetInstanceWeakPtr(titleClip));
         break;
     }
     case Kind::Shot: {
@@ -767,6 +802,19 @@ void PlayCase(benchmark::State& state, const Case& c) {
             benchsupport::PlaybackCensus census;
             if (CensusWanted())
                 census = benchsupport::StopPlaybackCensus();
+            // The pane puts the frame the playhead stops on on screen, as a still when the end came
+            // before its picture of playback: the viewer counts that paint as the last frame shown.
+            const bool stopFrameShown = QTest::qWaitFor(
+                [&] {
+                    const std::vector<viewer::LanePicture> pictures = pane->Scene()->LanePictures();
+                    return !pane->Scene()->RenderLane() ||
+                           (!pictures.empty() && pictures.back().drawn &&
+                            pictures.back().frame == pane->Scene()->ViewModel()->CurrentTimeIndicator());
+                },
+                3000);
+            if (!stopFrameShown)
+                std::printf("  %s: the frame the playhead stopped on was not on screen within 3 s\n",
+                            c.name.c_str());
             const Figures own = watch->Result();
             if (const viewer::PaneRenderLane* lane = pane->Scene()->RenderLane())
                 watch->PrintDrops(c.name, lane->PlaybackTrail(), c.frames);
@@ -844,6 +892,66 @@ void DecodeFloor(benchmark::State& state, const Case& c) {
         }
     }
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// ---- the plain player ----
+
+const char* const kPlainPlayer = "/usr/bin/mpv";
+
+// The script the plain player runs: at the end of the file (kept open on its last frame) it writes
+// its own count of the frames its decoder and its video output dropped and of the frames its output
+// showed late, and quits; at the case's length and half a minute more it gives up the same way.
+std::string& PlainPlayerScript() {
+    static std::string path;
+    return path;
+}
+
+void WritePlainPlayerScript(const fs::path& folder) {
+    PlainPlayerScript() = (folder / "plain-player-count.lua").string();
+    std::ofstream(PlainPlayerScript()) << R"(local function report(how)
+  local function n(p) return mp.get_property_number(p, -1) end
+  io.stderr:write(string.format("plain-player %s decoder=%d output=%d delayed=%d\n", how,
+    n("decoder-frame-drop-count"), n("frame-drop-count"), n("vo-delayed-frame-count")))
+  io.stderr:flush()
+  mp.command("quit")
+end
+mp.observe_property("eof-reached", "bool", function(_, eof) if eof then report("ended") end end)
+mp.add_timeout(tonumber(mp.get_opt("give-up-after") or "600"), function() report("gave-up") end)
+)";
+}
+
+// The case's file played by the plain player on the same CPUs (its affinity is this process's) and
+// X server, its software output in a 960 x 540 window, its sound on its null output (which keeps
+// time as SDL's dummy device does ours), counted by its own statistics: the frames it showed are
+// the file's less those it says it dropped.
+void PlainPlayer(benchmark::State& state, const Case& c) {
+    for (auto _ : state) {
+        std::string errors;
+        const benchsupport::JobCost run = benchsupport::RunPeer(
+            {kPlainPlayer, "--no-config", "--vo=x11", "--hwdec=no", "--ao=null", "--geometry=960x540",
+             "--keep-open=yes", "--osc=no", "--input-default-bindings=no", "--really-quiet",
+             "--script=" + PlainPlayerScript(),
+             "--script-opts=give-up-after=" + std::to_string(int(c.frames / c.rate) + 30),
+             c.files.front().string()},
+            &errors);
+        int decoder = -1, output = -1, delayed = -1;
+        char how[16] = "";
+        const std::size_t at = errors.rfind("plain-player ");
+        if (run.wall < 0 || at == std::string::npos ||
+            std::sscanf(errors.c_str() + at, "plain-player %15s decoder=%d output=%d delayed=%d", how,
+                        &decoder, &output, &delayed) != 4 ||
+            std::string(how) != "ended" || decoder < 0 || output < 0) {
+            state.SkipWithError("the plain player did not play the file to its end");
+            return;
+        }
+        state.SetIterationTime(run.wall);
+        state.counters["shown"] = c.frames - decoder - output;
+        state.counters["dropped"] = decoder + output;
+        state.counters["dropped_decoder"] = decoder;
+        state.counters["dropped_output"] = output;
+        state.counters["delayed"] = delayed;
+        state.counters["cpu_s"] = run.cpu;
+    }
 }
 
 // ---- the lines ----
@@ -942,12 +1050,28 @@ public:
                         "late %.0f ms max, decode floor %s\n",
                         c.name.c_str(), lp, lanes, shown, c.frames, share, 100.0 * kShownTarget,
                         met ? "met" : "MISSED", fates.c_str(), Value(play, "late_ms"), floorText);
-            std::printf(
-                "  seen by the bench: shown %.0f, dropped %.0f, late %.0f ms max; %zu repetitions, %.0f "
-                "ended by the engine%s\n",
-                Value(play, "seen_shown"), Value(play, "seen_dropped"), Value(play, "seen_late_ms"),
-                Count(play), Sum(play, "ended"),
-                m_errors.count(floor) ? ("; floor: " + m_errors.at(floor)).c_str() : "");
+            const std::string plain = "plain/" + c.name;
+            if (const auto error = m_errors.find(plain); error != m_errors.end()) {
+                std::printf("  plain player %s: not measured: %s\n", c.name.c_str(), error->second.c_str());
+            } else if (m_values.count(plain)) {
+                const std::size_t run = MedianRun(plain, "shown");
+                const double plainShown = At(plain, "shown", run);
+                std::printf(
+                    "  plain player %s (mpv --vo=x11 in 960 x 540, the same CPUs and X server, its own "
+                    "counts): shown %.0f of %d frames (%.1f %%), dropped %.0f (decoder %.0f, output %.0f), "
+                    "%.0f shown late; ours shown over its %.2f\n",
+                    c.name.c_str(), plainShown, c.frames, 100.0 * plainShown / c.frames,
+                    At(plain, "dropped", run), At(plain, "dropped_decoder", run),
+                    At(plain, "dropped_output", run), At(plain, "delayed", run),
+                    plainShown > 0 ? shown / plainShown : 0.0);
+            }
+            std::printf("  seen by the bench while playing (not the still the playhead stops on): shown "
+                        "%.0f, dropped "
+                        "%.0f, late %.0f ms max; %zu repetitions, %.0f "
+                        "ended by the engine%s\n",
+                        Value(play, "seen_shown"), Value(play, "seen_dropped"), Value(play, "seen_late_ms"),
+                        Count(play), Sum(play, "ended"),
+                        m_errors.count(floor) ? ("; floor: " + m_errors.at(floor)).c_str() : "");
             if (CensusWanted())
                 std::printf("  census %s: per frame shown: draws %.1f (%.1f Mpx of viewport), clears %.1f, "
                             "fb changes %.1f, scenes %.1f, resolves %.1f (%.2f Mpx), uploads %.1f (%.2f "
@@ -1084,6 +1208,7 @@ int main(int argc, char** argv) {
     }
     document->SetVimra(vimra);
     try {
+        WritePlainPlayerScript(folder);
         AddBuiltInCases(folder);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_playback: %s\n", e.what());
@@ -1104,7 +1229,17 @@ int main(int argc, char** argv) {
             ->Iterations(1)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
+        // The plain player plays files, not edits: beside the cases of one file played whole.
+        if (c.kind == Kind::Sequence && benchsupport::IsExecutable(kPlainPlayer))
+            benchmark::RegisterBenchmark(("plain/" + c.name).c_str(),
+                                         [&c](benchmark::State& state) { PlainPlayer(state, c); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kSecond);
     }
+    if (!benchsupport::IsExecutable(kPlainPlayer))
+        std::printf("the plain player (%s) is not installed: no line beside ours (scripts/setup --bench)\n",
+                    kPlainPlayer);
     LineReporter reporter;
     benchsupport::RunBenchmarks(&reporter);
     reporter.PrintLines();
