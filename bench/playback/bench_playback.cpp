@@ -6,6 +6,8 @@
 //   dissolves-1080p25   three such clips, a 1 s cross dissolve between each, Brightness & Contrast
 //                       and Hue, Saturation & Lightness on each clip, 20 s;
 //   shot-1080p25        a composite shot of the first clip with a text layer and a plane over it;
+//   edit-blur-title-1080p25  the first clip on the editor sequence with a Blur of radius 30, under
+//                       a title (a shot of a text layer on Video 2);
 //   h264-2160p24        one 3840 x 2160, 24 fps H.264 clip, 10 s;
 //   h264-720p50         one 1280 x 720, 50 fps H.264 + AAC clip with 3 B-frames, 8 s (by ffmpeg
 //                       only): a frame's sound is shorter than the sound device's pull;
@@ -14,22 +16,30 @@
 // each over files written by our own writers ("ours") and, where Debian's ffmpeg is installed, by it
 // ("ffmpeg"), and one case per --media FILE (the file on Video 1 of a sequence of its size and rate).
 // For each case, one line:
-//   playback <case> LP<n> K=<k>: shown <a> of <b> frames (<p> %), target 98 %: met|MISSED, dropped <c>,
-//       late <d> ms max, decode floor <f> fps
-// with the viewer's own count of the frames it showed and dropped since Play and its worst lateness,
-// and as the floor the rate at which FFmpeg's libraries, used directly in the same run, decode the
-// same pictures one after another (decoder threads on, converted by our readers' converter); "not
-// run" in its place when the filter left the floor out, "not measured" when it failed. The
-// bench's own count of what reached the screen (each paint of a new frame, timed when the window
-// swapped it, against the clock's frames seen in the event loop) follows on a line of its own.
+//   playback <case> LP<n> K=<k>: shown <a> of <b> frames (<p> %), target 98 %: met|MISSED,
+//       dropped <c> (<reason> <n>, ...), never asked for <d> (<reason> <n>, ...): <a+c+d> of <b>
+//       accounted for|NOT ACCOUNTED FOR, late <l> ms max, decode floor <f> fps
+// with the viewer's own account of where each frame of the case went since Play (of the repetition
+// of the median count shown; each repetition's must hold every frame once), its worst lateness, and
+// as the floor the rate at which FFmpeg's libraries, used directly in the same run, decode the same
+// pictures one after another (decoder threads on, converted by our readers' converter); "not run" in
+// its place when the filter left the floor out, "not measured" when it failed. Beside each case of
+// one file played whole, the plain player (/usr/bin/mpv, scripts/setup --bench) plays that file on
+// the same CPUs and X server, its software output in a 960 x 540 window, and its line gives the
+// frames it showed (the file's less those its own statistics say it dropped) and ours over them. The
+// bench's own count of what reached the screen while playing (each paint of a new frame, timed when
+// the window swapped it, against the clock's frames seen in the event loop) follows on a line of its
+// own, and the lane's trail of the first frames lost and of the last two.
 // K is the render lanes the pane plays on; the line before the cases gives the play-ahead queue
 // of K = 1 (pictures finished or under way) and the viewer's default K, which is one lane a pane
 // today, so that K = 1 is the default and each case runs once. Figures are medians of repetitions
 // that the benchmark library interleaves at random. A last line names every case that missed its
-// target or was not measured, or says that every case met it.
+// target or was not measured and every case whose frames were not all accounted for, or says that
+// every case met it.
 //
-// Run under an X server, once per rasteriser thread count:
-//   DISPLAY=:N LP_NUM_THREADS=16 build/bin/bench_playback [--clips DIR] [--media FILE]...
+// Run under an X server, pinned to the CPUs it may use (the machine line gives them), the
+// rasteriser on as many threads:
+//   DISPLAY=:N LP_NUM_THREADS=4 taskset -c 0-3 build/bin/bench_playback [--clips DIR] [--media FILE]...
 //       [--benchmark_repetitions=3] [--benchmark_filter=...]
 // --clips keeps the written clips in DIR (and reuses those already there), so that runs against
 // other builds or thread counts play the same files. --census counts the render engine's GL work
