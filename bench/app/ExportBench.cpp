@@ -590,7 +590,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kClips; ++i)
         bareJob.lengths.push_back(PeerClipLength(i));
     benchapp::BareSequence bare(bareJob);
-    const std::string threads = qgetenv("LP_NUM_THREADS").toStdString();
+    const std::string threads = std::to_string(benchsupport::RasteriserThreads());
     if (blurJob) {
         // Ours alone: no peer runs the module's picture.
         const double cpu = benchsupport::ProcessCpuSeconds();

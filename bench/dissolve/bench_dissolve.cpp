@@ -326,8 +326,7 @@ struct Fixture {
         upper = Upload(second);
         CheckPictures();
         CheckPlanes();
-        const char* threads = std::getenv("LP_NUM_THREADS");
-        benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (the rasteriser's default)");
+        benchmark::AddCustomContext("LP_NUM_THREADS", benchsupport::RasteriserThreadsText());
         benchmark::AddCustomContext("renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
         benchmark::AddCustomContext("frame", std::to_string(g_width) + "x" + std::to_string(g_height) +
                                                  " at " + std::to_string(g_rate) + " a second");
@@ -356,7 +355,7 @@ struct Fixture {
         figures.psnr =
             benchsupport::VideoPsnr(kFfmpeg, (folder / kOursFile).string(), (folder / kFfmpegFile).string());
         benchsupport::PrintExportFigures(("dissolve " + std::to_string(g_frames) + " frames").c_str(),
-                                         std::getenv("LP_NUM_THREADS"), figures,
+                                         std::to_string(benchsupport::RasteriserThreads()).c_str(), figures,
                                          " (this process while the job ran)");
         // The line above has no place for it: one lane on a connection of its own.
         if (const auto alone = g_onLanes.find(1); g_laneThreads > 0 && alone != g_onLanes.end()) {

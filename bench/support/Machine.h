@@ -27,6 +27,14 @@ inline int RasteriserThreads() {
     return given > 0 ? given : UsableCpus();
 }
 
+// LP_NUM_THREADS as given, else "unset: the rasteriser's default, <n> (the usable CPUs)".
+inline std::string RasteriserThreadsText() {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    if (threads && std::atoi(threads) > 0)
+        return threads;
+    return "unset: the rasteriser's default, " + std::to_string(UsableCpus()) + " (the usable CPUs)";
+}
+
 // The one-minute load average; 0 where the system does not say.
 inline double LoadAverage() {
     double load[1] = {0.0};
