@@ -380,9 +380,10 @@ struct Fixture {
         else
             std::printf(
                 "dissolve %d frames, the packed floor (one mix pass read back as BGR, which the encoder "
-                "converts): wall %.2f s, CPU %.2f s; ours over it %.2f\n",
+                "converts): wall %.2f s, CPU %.2f s; ours over it %.2f wall, %.2f CPU\n",
                 g_frames, packedFloor.wall, packedFloor.cpu,
-                best.wall > 0 ? best.wall / packedFloor.wall : 0.0);
+                best.wall > 0 ? best.wall / packedFloor.wall : 0.0,
+                best.cpu > 0 && packedFloor.cpu > 0 ? best.cpu / packedFloor.cpu : 0.0);
         PrintRenderFloor();
     }
 

@@ -443,8 +443,8 @@ struct ExportFigures {
 };
 
 // "export <job> LP<n>: ours <s> s (K1 <s> s, K2 ...), melt <s> s, melt real_time=-<n> <s> s,
-// ffmpeg <s> s, libx264 alone <s> s, floor <s> s, ours over the floor <wall ratio>, ratio <our best
-// over melt's best>, PSNR vs ffmpeg <dB>", then the wall time, CPU seconds, cores busy, peak memory
+// ffmpeg <s> s, libx264 alone <s> s, floor <s> s, ours over the floor <r> wall, <r> CPU, ratio <our
+// best over melt's best>, PSNR vs ffmpeg <dB>", then the wall time, CPU seconds, cores busy, peak memory
 // and the kernel's share of each ("not measured" where it was not); "-" for what did not run.
 inline void PrintExportFigures(const char* job, const char* threads, const ExportFigures& f,
                                const char* oursPeakNote = "") {
@@ -460,13 +460,14 @@ inline void PrintExportFigures(const char* job, const char* threads, const Expor
     std::string sweep;
     for (const auto& [lanes, cost] : f.ours)
         sweep += (sweep.empty() ? "K" : ", K") + std::to_string(lanes) + " " + seconds(cost) + " s";
-    char ratio[32] = "-", overFloor[64] = "-";
+    char ratio[32] = "-", overFloor[96] = "-";
     if (best.wall > 0 && meltBest.wall > 0)
         std::snprintf(ratio, sizeof ratio, "%.2f", best.wall / meltBest.wall);
-    // Below 1 the floor did more than ours: it is no floor of the job, and the line says so.
-    if (best.wall > 0 && f.floor.wall > 0)
-        std::snprintf(overFloor, sizeof overFloor, "%.2f%s", best.wall / f.floor.wall,
-                      best.wall < f.floor.wall ? " (BELOW 1: no floor)" : "");
+    // The floor is the least work of the picture: where ours used fewer CPU seconds, it is no floor
+    // of the job, and the line says so. The wall times of both wait mostly for the same encoder.
+    if (best.wall > 0 && f.floor.wall > 0 && f.floor.cpu > 0)
+        std::snprintf(overFloor, sizeof overFloor, "%.2f wall, %.2f CPU%s", best.wall / f.floor.wall,
+                      best.cpu / f.floor.cpu, best.cpu < f.floor.cpu ? " (BELOW 1: no floor)" : "");
     char quality[48] = "-";
     if (f.psnr >= 0)
         std::snprintf(quality, sizeof quality, "%.2f dB", f.psnr);
