@@ -9,6 +9,7 @@
 #include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
+#include <kcore/thread/UsableCpus.h>
 #include <project/Project.h>
 
 #include <QtGlobal>
@@ -54,7 +55,7 @@ int ExportLaneCount() {
     // one frame's scene, uploads and read-back run while the other's passes rasterise, and on a
     // quiet machine two were the fastest of 1, 2, 4 and 8 on every export measured, at 4 and at 16
     // rasteriser threads; more only share the same threads and hold a frame's memory each.
-    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    return kcore::thread::UsableCpus() >= 2 ? 2 : 1;
 }
 
 struct ExportLanes::Shared {

@@ -135,6 +135,7 @@ PaneRenderLane* GraphicsScene::Lane() {
         if (LanesWanted()) {
             auto lane = std::make_unique<PaneRenderLane>(d.viewModel->Document());
             if (lane->IsAvailable()) {
+                lane->SetFrameAccount(&d.account);
                 connect(lane.get(), &PaneRenderLane::SignalStillReady, this,
                         [this](const PaneRenderLane::Picture& picture) {
                             Private& p = *m_d;
@@ -280,7 +281,9 @@ bool GraphicsScene::AskLane() {
         // Play, or an edit while playing: the frames rendered ahead go, the playhead's comes next
         // (at Play the first not shown yet: the one after the playhead's when its still is up).
         const int from = std::max(d.polledFrame, model.CurrentTimeIndicator());
-        StartLanePlayback(lane->IsPlaying() ? from : std::max(from, d.nextUnshownFrame));
+        if (lane->IsPlaying())
+            d.account.DiscardAsked();
+        StartLanePlayback(lane->IsPlaying() ? from : std::max(from, d.account.NextUnshownFrame()));
     }
     model.RenderFlags().frameDirty = false;
     return true;
@@ -330,7 +333,7 @@ void GraphicsScene::TakeLanePlaybackPicture() {
         d.viewModel->SetCurrentTimeIndicator(picture.frame);
     d.shownPlaybackFrame = picture.frame;
     if (picture.revision < d.viewModel->DocumentRevision())
-        ++d.statistics.staleFrames;
+        ++d.staleFrames;
     d.lanePictures.push_back({picture.frame, picture.revision});
     if (d.lanePictures.size() > kLanePictureLog)
         d.lanePictures.pop_front();

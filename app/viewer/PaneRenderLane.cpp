@@ -223,6 +223,8 @@ struct PaneRenderLane::Private {
     int arrivedSincePlay = 0;
     std::map<int, Picture> ready;
     std::map<int, FrameTrail> trail;
+    // Told of every playback frame asked for and of the ones dropped (SetFrameAccount).
+    PlaybackFrameAccount* account = nullptr;
 
     // The lane's thread only.
     // The snapshot the copy was made from, and the snapshot it stands at.
@@ -666,6 +668,8 @@ void PaneRenderLane::Fill() {
         trail = FrameTrail{};
         trail.frame = d.nextPlayFrame;
         trail.askedAt = SteadySeconds();
+        if (d.account)
+            d.account->Asked(d.nextPlayFrame);
         Work work = d.Prepare(d.playTarget, d.nextPlayFrame, false);
         d.nextPlayFrame += d.stride;
         work.depth = d.depth;
@@ -676,6 +680,10 @@ void PaneRenderLane::Fill() {
     }
     if (posted)
         PostRun();
+}
+
+void PaneRenderLane::SetFrameAccount(PlaybackFrameAccount* account) {
+    m_d->account = account;
 }
 
 void PaneRenderLane::SetPlaybackStride(int stride) {
@@ -702,9 +710,12 @@ bool PaneRenderLane::Take(int frame, Picture& picture) {
                     dropped.push_back(work.frame);
                 d.queue.clear();
             }
-            for (const int skipped : dropped)
+            for (const int skipped : dropped) {
                 if (FrameTrail* trail = d.Trail(skipped))
                     trail->fate = FrameTrail::Fate::SkippedLate;
+                if (d.account)
+                    d.account->Dropped(skipped, PlaybackFrames::Late);
+            }
             d.inFlight = std::max(0, d.inFlight - int(dropped.size()));
             d.nextPlayFrame = frame + 1;
         }
@@ -719,11 +730,14 @@ bool PaneRenderLane::Take(int frame, Picture& picture) {
         shown = first;
     picture = shown->second;
     const double now = SteadySeconds();
-    for (auto passed = d.ready.begin(); passed != std::next(shown); ++passed)
+    for (auto passed = d.ready.begin(); passed != std::next(shown); ++passed) {
         if (FrameTrail* trail = d.Trail(passed->first)) {
             trail->fate = passed == shown ? FrameTrail::Fate::Taken : FrameTrail::Fate::PassedOver;
             trail->takenAt = now;
         }
+        if (d.account && passed != shown)
+            d.account->Dropped(passed->first, PlaybackFrames::Superseded);
+    }
     d.ready.erase(d.ready.begin(), std::next(shown));
     Fill();
     return true;
@@ -930,6 +944,9 @@ void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool s
         if (picture.begunAt < 0.0)
             trail->fate = FrameTrail::Fate::SkippedLate;
     }
+    if (d.account && !picture.view)
+        d.account->Dropped(picture.frame,
+                           picture.begunAt < 0.0 ? PlaybackFrames::Late : PlaybackFrames::RenderFailed);
     d.inFlight = std::max(0, d.inFlight - 1);
     ++d.arrivedSincePlay;
     if (picture.view)

@@ -39,6 +39,7 @@
 #include "AppStart.h"
 #include "InterleavedRuns.h"
 #include "LaneUploads.h"
+#include "Machine.h"
 #include "RenderEngine.h"
 
 #include <viewer/CompositionViewModel.h>
@@ -975,8 +976,8 @@ Fixture& FixtureOf(Shot shot) {
 }
 
 const char* LpThreads() {
-    const char* lp = std::getenv("LP_NUM_THREADS");
-    return lp ? lp : "?";
+    static const std::string threads = std::to_string(benchsupport::RasteriserThreads());
+    return threads.c_str();
 }
 
 void Report(benchmark::State& state, const char* mode, const Fixture& f,
@@ -1193,7 +1194,7 @@ int main(int argc, char** argv) {
         return 1;
     benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
     RegisterDrags();
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::RunBenchmarks();
     benchmark::Shutdown();
     fixture.reset();
     std::printf("lane in all drags: %llu uploads, %llu textures made without pixels\n",

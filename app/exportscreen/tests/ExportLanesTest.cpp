@@ -17,6 +17,7 @@
 #include <common/expressions/ExpressionEngine.h>
 #include <common/settings/ApplicationSettings.h>
 #include <glaro/Glaro.h>
+#include <kcore/thread/UsableCpus.h>
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderAVI_DV.h>
 #include <media/KtEncoderAVI_PCM.h>
@@ -736,7 +737,7 @@ TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseTwo) {
         }
         std::string lp = std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "4";
     } restore;
-    const int fallback = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    const int fallback = kcore::thread::UsableCpus() >= 2 ? 2 : 1;
     struct Case {
         const char* environment; // null: unset
         int setting;
