@@ -34,7 +34,8 @@ public:
 
     // The finished texture of the image, under the key of the file as it is now on disk
     // (ImageCacheKey): from the texture cache, else made
-    // from the pixel cache's or freshly decoded pixels (at most 1920 x 1088) and added to the
+    // from the pixel cache's or freshly decoded pixels (at most 1920 x 1088, or an export's larger
+    // frame, under a key of that size) and added to the
     // texture cache. Sets the image size. A file that cannot be read throws std::runtime_error
     // "Cannot load image" and caches nothing. Uses the ping-pong framebuffer, so it must not run in
     // the middle of a ping-pong sequence; framebuffer 0 is bound afterwards.
