@@ -3,7 +3,8 @@
 // dissolve and carrying brightness and contrast and hue/saturation/lightness, with a stereo 48 kHz
 // sound track, to MP4 (H.264 High 4.0, 5.1 above 1088 lines, at 10 Mb/s with a ceiling and a buffer of
 // 12 Mb as the peers are given, AAC 192 kb/s) through the pane's creation functions, the exporter, the worker
-// and the real encoders, on 1, 2, 4 and 8 render lanes (--lane-counts=1,2 for others). Two jobs run in
+// and the real encoders, on 1, 2, 4 and 8 render lanes (--lane-counts=1,2 for others; 0 is the lane count
+// the program chooses for the job, LORVEX_EXPORT_LANES unset, printed in the header). Two jobs run in
 // alternated rounds (--rounds=N, 1 by default;
 // --jobs=visible or --jobs=neutral for one): "visible", whose colour work changes the picture the same
 // way on every side where the definitions allow (ColourWork below), and "neutral", both effects at
@@ -48,6 +49,7 @@
 #include <encode/AvcEncoder.h>
 #include <exportscreen/AudioProperties.h>
 #include <exportscreen/EncoderCreation.h>
+#include <exportscreen/ExportLanes.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/Exporter.h>
@@ -64,6 +66,7 @@
 #include <common/model/ApplicationMessage.h>
 
 #include <codec/PictureReader.h>
+#include <kcore/thread/UsableCpus.h>
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderH264.h>
 #include <project/AudioObject.h>
@@ -555,7 +558,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--lane-counts=", 14) == 0) {
             lanes.clear();
             for (const char* at = argv[i] + 14; *at;) {
-                lanes.push_back(std::clamp(std::atoi(at), 1, 8));
+                lanes.push_back(std::clamp(std::atoi(at), 0, 8));
                 at = std::strchr(at, ',') ? std::strchr(at, ',') + 1 : at + std::strlen(at);
             }
             if (lanes.empty())
@@ -578,6 +581,15 @@ int main(int argc, char** argv) {
                 qgetenv("GALLIUM_DRIVER").isEmpty() ? "the X server's OpenGL (llvmpipe under Xvfb)"
                                                     : qgetenv("GALLIUM_DRIVER").constData(),
                 g_format.width, g_format.height, g_format.rate);
+    {
+        ui::exportscreen::ExportLoad load;
+        load.width = g_format.width;
+        load.height = g_format.height;
+        load.encoderCpus = kstw::media::KtEncoderH264().BusyCpus(kcore::thread::UsableCpus());
+        qunsetenv("LORVEX_EXPORT_LANES");
+        std::printf("the program's lane count for this job (K=0): %d, on %d usable CPUs\n",
+                    ui::exportscreen::ExportLaneCount(load), kcore::thread::UsableCpus());
+    }
     QTemporaryDir folder;
     const bool melt = benchsupport::IsExecutable("/usr/bin/melt");
     const bool ffmpeg = melt && benchsupport::IsExecutable("/usr/bin/ffmpeg");
@@ -743,7 +755,10 @@ int main(int argc, char** argv) {
             const ColourWork& work = *job.work;
             const std::string name = std::string(" (") + work.name + ")";
             for (std::size_t k = 0; k < lanes.size(); ++k) {
-                qputenv("LORVEX_EXPORT_LANES", QByteArray::number(lanes[k]));
+                if (lanes[k] == 0)
+                    qunsetenv("LORVEX_EXPORT_LANES");
+                else
+                    qputenv("LORVEX_EXPORT_LANES", QByteArray::number(lanes[k]));
                 // What the jobs before this one freed would otherwise still be resident in the heaps of
                 // their threads and be counted as this job's.
                 malloc_trim(0);
