@@ -82,6 +82,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <malloc.h>
 #include <mutex>
@@ -988,13 +989,18 @@ TEST_F(ProjectLifeCycleTest, TheSameProjectOpenedAndClosedAgainAndAgainLeavesNot
         inUse.push_back(inUseKilobytes());
     }
     // The first closes fill what the program keeps for good (the decoders' tables, the driver's
-    // compilations of the engine's programs). From the fourth on, about 130 KB a close is still
-    // kept, well under a bound of 2 MB over eight closes; the panes' programs left behind came to 4
-    // to 6 MB over as many.
+    // compilations of the engine's programs). From the fourth on, about 100 KB a close is still
+    // kept; the panes' programs left behind came to some 430 KB a close. The middle step is read,
+    // not the sum: on a busy machine one close now and then fills some 2.5 MB once for good (a
+    // thread started late gets a heap of its own), which a leak does at every close.
     std::string counts;
     for (const double kilobytes : inUse)
         counts += std::to_string(int(kilobytes)) + " ";
-    EXPECT_LT(inUse.back() - inUse[3], 2048.0) << "KB in use after each close: " << counts;
+    std::vector<double> steps;
+    for (std::size_t i = 4; i < inUse.size(); ++i)
+        steps.push_back(inUse[i] - inUse[i - 1]);
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    EXPECT_LT(steps[steps.size() / 2], 256.0) << "KB in use after each close: " << counts;
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
