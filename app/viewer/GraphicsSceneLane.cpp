@@ -45,11 +45,10 @@ constexpr std::uint32_t kPreviewHeight = 1088;
 // The share of the preview's pixels below which a scene is drawn at the pane's size.
 constexpr double kSmallerScene = 0.6;
 
-// What a scene drawn smaller than the engine's preview size keeps: its pictures, planes and titles
-// come out as the full picture scaled. An effect comes out alike too (it measures in the picture's
-// pixels), but drawn smaller it was measured slower, not faster: a 30-pixel Blur on a 1080-line
-// clip took five times as long. Effects, masks, transitions and 3D layers (cameras, lights,
-// particles) leave the scene at the preview size.
+// What a scene drawn smaller than the engine's preview size keeps: its pictures, planes, titles and
+// effects come out as the full picture scaled (an effect measures in the picture's pixels, whatever
+// the scale it is drawn at). Masks, transitions and 3D layers (cameras, lights, particles) leave the
+// scene at the preview size: their looks at another scale are not known to match.
 struct SceneAtScale {
     bool alike = true;
     bool effects = false;
@@ -220,12 +219,13 @@ void GraphicsScene::StartLanePlayback(int frame, bool editEnded) {
         const project::ProjectPtr project = model.Document()->GetProject();
         if (shown[0] > 0 && project && double(shown[0]) * double(shown[1]) <= kSmallerScene * rendered) {
             // Drawn whole at the shown size, a scene costs that much less where its clips are scaled
-            // down and drawn once more anyway (past the preview size). One within the preview size
-            // loses more than it saves: a picture at its own size is converted without a scaler and
-            // bound, not drawn.
+            // down and drawn once more anyway (past the preview size) or where effects draw passes
+            // over it (a 30-pixel Blur under a title on a 1080-line clip: half the lane's time). A
+            // plain scene within the preview size loses more than it saves: a picture at its own
+            // size is converted without a scaler and bound, not drawn.
             const SceneAtScale scene = ScanScene(*project, target);
             target.sceneAtShownSize =
-                scene.alike && !scene.effects && (own[0] > kPreviewWidth || own[1] > kPreviewHeight);
+                scene.alike && (scene.effects || own[0] > kPreviewWidth || own[1] > kPreviewHeight);
         }
     }
     d.laneShownSize = {target.shownWidth, target.shownHeight};

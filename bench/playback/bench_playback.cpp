@@ -47,6 +47,9 @@
 // framebuffer changes, rasteriser scenes, resolves, uploads, copies, flushes and finishes) and prints
 // it per frame shown on a line of its own:
 //   census <case>: per frame: draws <n> (<m> Mpx), clears <n>, ...
+// --passes logs and times each pass of the thread that draws first after Play (the render lane's)
+// and prints the log's table per frame shown: where the lane's time goes, pass by pass. Timing
+// waits for each pass to finish, so the case shows fewer frames than it would.
 
 #include "AppStart.h"
 #include "DirectDecode.h"
@@ -283,6 +286,12 @@ bool& CensusWanted() {
 
 // Whether --stages was given.
 bool& StagesWanted() {
+    static bool wanted = false;
+    return wanted;
+}
+
+// Whether --passes was given.
+bool& PassesWanted() {
     static bool wanted = false;
     return wanted;
 }
@@ -859,6 +868,8 @@ void PlayCase(benchmark::State& state, const Case& c) {
             state.ResumeTiming();
             if (CensusWanted())
                 benchsupport::StartPlaybackCensus();
+            else if (PassesWanted())
+                benchsupport::StartPassCensus();
             const std::map<std::string, double> cpuBefore =
                 StagesWanted() ? CpuByThreadName() : std::map<std::string, double>{};
             const std::uint64_t rendersBefore =
@@ -883,6 +894,8 @@ void PlayCase(benchmark::State& state, const Case& c) {
             benchsupport::PlaybackCensus census;
             if (CensusWanted())
                 census = benchsupport::StopPlaybackCensus();
+            else if (PassesWanted())
+                benchsupport::StopPassCensus(c.name.c_str(), std::max(1, int(watch->Result().shown)));
             if (StagesWanted()) {
                 const std::map<std::string, double> cpuAfter = CpuByThreadName();
                 const Figures seen = watch->Result();
@@ -1281,6 +1294,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--stages") {
             StagesWanted() = true;
+            continue;
+        }
+        if (arg == "--passes") {
+            PassesWanted() = true;
             continue;
         }
         repetitionsGiven = repetitionsGiven || arg.rfind("--benchmark_repetitions", 0) == 0;

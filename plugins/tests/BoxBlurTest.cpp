@@ -469,6 +469,53 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
     }
 }
 
+// A radius that is not whole in working texels (a picture drawn at another scale, a pixel aspect) is
+// the box of that many texels: the whole ones and, each way, the texel past them weighted by what is
+// left, at the borders clamped and open, through a pad, from block sums, one axis whole and the other
+// not.
+TEST_F(BoxBlurGl, TheRunningSumsTakeARadiusThatIsNotWholeAsTheBoxOfThatManyTexels) {
+    const struct {
+        int w, h;
+        float radius, aspect;
+        bool clamp;
+        int iterations, pad;
+    } cases[] = {
+        {13, 9, 0.25f, 1, true, 2, 0},  {29, 17, 3.5f, 1, true, 2, 0},    {40, 23, 19.08f, 1, true, 2, 0},
+        {37, 12, 5.7f, 1, false, 1, 2}, {90, 75, 34.6f, 1, true, 2, 0},   {70, 40, 6.0f, 2, true, 2, 0},
+        {31, 19, 2.6f, 1, false, 3, 1}, {45, 26, 9.375f, 1, false, 1, 3}, {8, 6, 7.75f, 1, true, 2, 0}};
+    for (const auto& c : cases) {
+        Pixels pixels(c.w, c.h);
+        const int W = c.w + 2 * c.pad, H = c.h + 2 * c.pad;
+        std::vector<Rgba> image(W * H, Rgba{0, 0, 0, 0});
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const Rgba v = {float((x * 7 + y * 3) % 11) / 10.0f, float((x * x + y) % 5) / 4.0f,
+                                y % 2 ? 1.0f : 0.0f, float((x + 2 * y) % 3) / 2.0f};
+                pixels.Set(x, y, v);
+                image[(y + c.pad) * W + x + c.pad] = v;
+            }
+        RunningSumRun run(pixels, c.pad);
+        fw::BoxBlur blur;
+        blur.radius = c.radius;
+        blur.pixelAspect = c.aspect;
+        blur.clampToEdge = c.clamp;
+        blur.iterations = c.iterations;
+        const ImageRGBAF actual = run.Run(blur);
+        const std::vector<Rgba> model =
+            ScaledBoxes(image, W, H, c.radius / c.aspect, c.radius, c.clamp, c.iterations);
+        ImageRGBAF expected(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                SetPixel(expected, x, y, model[y * W + x]);
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + " r" +
+                                 std::to_string(c.radius) + " aspect " + std::to_string(c.aspect) +
+                                 (c.clamp ? " clamped" : " open") + " i" + std::to_string(c.iterations) +
+                                 " pad" + std::to_string(c.pad);
+        EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-running-scaled-" + std::to_string(&c - cases)))
+            << name;
+    }
+}
+
 // Parts the driver cannot draw into (not colour-renderable) leave the blur to the direct method,
 // with its picture, instead of a frame of whatever the parts held.
 TEST_F(BoxBlurGl, PartsThatCannotBeDrawnIntoLeaveTheBlurToTheDirectMethod) {
@@ -493,10 +540,10 @@ TEST_F(BoxBlurGl, PartsThatCannotBeDrawnIntoLeaveTheBlurToTheDirectMethod) {
     EXPECT_TRUE(ImageNear(actual, expected, 1e-4f, "blur-running-fallback"));
 }
 
-// Where the running sums give way: one direction only (its passes could not alternate splits), a
-// radius that is not whole in working texels, working targets that do not read the source texel for
-// texel.
-TEST_F(BoxBlurGl, TheRunningSumsStandInOnlyForWholeRadiiReadTexelForTexel) {
+// Where the running sums give way: one direction only (its passes could not alternate splits),
+// working targets that do not read the source texel for texel. A radius that is not whole in working
+// texels, from a fraction or a pixel aspect, takes them.
+TEST_F(BoxBlurGl, TheRunningSumsStandInOnlyWhereTheyReadTheSourceTexelForTexel) {
     Texture source(16, 8, Rgba{0, 0, 0, 0});
     tagOxelTexture src = source.Record(), ta = src, tb = src;
     fw::PingPongState state;
@@ -518,8 +565,8 @@ TEST_F(BoxBlurGl, TheRunningSumsStandInOnlyForWholeRadiiReadTexelForTexel) {
     EXPECT_TRUE(fw::RunsRunningSums(state, quad, settings(3, 16, 1)));
     EXPECT_TRUE(fw::RunsRunningSums(state, quad, settings(40, 16, 1)));
     EXPECT_TRUE(fw::RunsRunningSums(state, quad, settings(4, 16, 2)));
-    EXPECT_FALSE(fw::RunsRunningSums(state, quad, settings(3.5f, 16, 1)));
-    EXPECT_FALSE(fw::RunsRunningSums(state, quad, settings(3, 16, 2)));
+    EXPECT_TRUE(fw::RunsRunningSums(state, quad, settings(3.5f, 16, 1)));
+    EXPECT_TRUE(fw::RunsRunningSums(state, quad, settings(3, 16, 2)));
     EXPECT_FALSE(fw::RunsRunningSums(state, quad, settings(4, 8, 1)));
     fw::BoxBlur oneWay = settings(3, 16, 1);
     oneWay.vertical = false;

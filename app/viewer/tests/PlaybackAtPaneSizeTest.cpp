@@ -1,11 +1,11 @@
 // A clip played in a real viewer pane that shows it scaled down: the lane draws the picture at the
-// size the pane shows it and, where the picture is larger than the preview size and every part of
-// the scene draws alike at any scale (no effect among them), decodes the clip to that size and draws
-// the whole scene at it; the Render setting, a pane larger than the picture and an effect keep
-// their sizes. The pane's picture while playing is the still's of the same picture (the full-size
-// render that the pane scales down): within one code value where it is scaled the same way, and
-// within the stated tolerance where it is scaled down elsewhere (by the decoder, or by the lane's
-// draw). The clips are one picture held, written losslessly by Debian's ffmpeg, so that every
+// size the pane shows it and, where every part of the scene draws alike at any scale and the picture
+// is larger than the preview size or effects draw over it, decodes the clip to that size and draws
+// the whole scene at it, its effects and titles too; the Render setting and a pane larger than the
+// picture keep their sizes. The pane's picture while playing is the still's of the same picture (the
+// full-size render that the pane scales down): within one code value where it is scaled the same
+// way, and within the stated tolerance where it is scaled down elsewhere (by the decoder, or by the
+// lane's draw). The clips are one picture held, written losslessly by Debian's ffmpeg, so that every
 // frame is the same picture.
 
 #include <viewer/GraphicsScene.h>
@@ -23,8 +23,11 @@
 
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtTexture.h>
+#include <project/CompositionAsset.h>
 #include <project/EffectInstance.h>
 #include <project/PropertyValue.h>
+#include <project/SequenceTracks.h>
+#include <project/TextLayer.h>
 #include <project/VisualObject.h>
 
 #include <ToolMedia.h>
@@ -138,9 +141,12 @@ protected:
         PutAway(QStringLiteral("viewer-") + TestName());
     }
 
-    // The clip of that size on a sequence of its size, blurred when asked, in a window of that size.
-    void Show(int w, int h, int windowWidth, int windowHeight, bool blur) {
+    // The clip of that size on a sequence of its size, blurred by that radius (none at 0), under a
+    // title on the track above it when asked (a composite shot of one text layer), in a window of
+    // that size.
+    void Show(int w, int h, int windowWidth, int windowHeight, int blurRadius, bool title = false) {
         document = common::OxelApplication::Instance()->GetDocument();
+        const bool blur = blurRadius > 0;
         blurred = blur;
         if (blur) {
             previousPlugins = document->GetPluginManager();
@@ -157,15 +163,54 @@ protected:
                         const project::EffectInstancePtr effect = project::EffectInstance::Create(plugin);
                         effect->SetParent(clip->ID(), sequence->ID());
                         clip->AddEffect(effect);
-                        effect->Animation().SetStaticValue("radius", project::PropertyValue(6.0f));
+                        // The Blur's radius is a whole number of pixels: a value of another kind reads as
+                        // none.
+                        effect->Animation().SetStaticValue("radius", project::PropertyValue(blurRadius));
                     }
                 ASSERT_EQ(clip->Effects().size(), 1u) << "the Blur module is built beside the program";
             },
             w, h));
+        if (title) {
+            ASSERT_NO_FATAL_FAILURE(PutTitle(w, h));
+        }
         ASSERT_NO_FATAL_FAILURE(ShowViewer(windowWidth, windowHeight));
         ASSERT_TRUE(StillDrawn()) << "the first still is on screen";
         // The strip takes a press of Play only after its first half second.
         QTest::qWait(600);
+    }
+
+    // A composite shot of the sequence's size holding a line of text in its lower third, on a video
+    // track above the clip, as the program's own insert puts it there.
+    void PutTitle(int w, int h) {
+        const auto shot =
+            project::CompositionAsset::Create(L"Title", project::AudioVideoSettings::Preset_None, kFrames);
+        shot->Settings().SetWidth(w);
+        shot->Settings().SetHeight(h);
+        shot->Settings().SetFrameRate(25.0);
+        shot->Settings().SetPixelAspectRatio(project::PAR_Square);
+        const auto text = project::TextLayer::Create(L"Title", w, h / 4);
+        auto format = std::make_shared<project::TextLayer::Format>();
+        format->Family = L"DejaVu Sans";
+        format->Style = L"DejaVu Sans";
+        format->Size = float(h) / 8.0f;
+        format->FillColor = kcore::KtColorRGBA_32f{1, 1, 0.5f, 1};
+        const project::TextLayer::FormatPtr& shared = text->GetOrAddFormat(format);
+        text->AppendToken(
+            project::TextLayer::CreateParagraphToken(project::TextLayer::Center, kcore::KtID::Generate()));
+        for (const char c : std::string("Shown as it plays"))
+            text->AppendToken(project::TextLayer::CreateCharToken(static_cast<unsigned short>(c), shared,
+                                                                  kcore::KtID::Generate()));
+        text->SetParentComposition(shot);
+        text->SetEndFrame(kFrames);
+        shot->AddLayer(text);
+        project->Assets().AddAsset(shot);
+        const auto upper = project::VideoTrack::Create(sequence, L"Video 2");
+        sequence->AddVideoTrack(upper);
+        model->Refresh();
+        const project::VisualObjectPtr over = project::VisualObject::Create(shot, sequence);
+        common::CommandProcessor::Instance().Push(
+            new sequence::InsertObjectCmd(model, upper, over, 0, kFrames));
+        ASSERT_EQ(upper->Objects().Count(), 1u) << "the title is on the track above the clip";
     }
 
     // The pane's Render setting, as the tool bar's menu sets it, and its still drawn again.
@@ -279,24 +324,29 @@ TEST_F(PlaybackAtPaneSize, ThePictureIsDrawnAndDecodedAtTheSizeThePaneShowsIt) {
         int width, height;
         int windowWidth, windowHeight;
         int quality;
-        bool blur;
+        int blurRadius;
+        bool title;
         // Drawn at the shown size, and the clip decoded to it; otherwise at the view's own size and
         // the clip's.
         bool drawnAtShownSize;
         bool decodedAtShownSize;
     } cases[] = {
-        {"a picture larger than the preview size, shown at a seventh of it", 2560, 1440, 420, 320, 2, false,
-         true, true},
-        {"the same blurred: decoded and blurred at the preview size", 2560, 1440, 420, 320, 2, true, true,
+        {"a picture larger than the preview size, shown at a seventh of it", 2560, 1440, 420, 320, 2, 0,
+         false, true, true},
+        {"the same blurred: the blur's radius is the picture's", 2560, 1440, 420, 320, 2, 6, false, true,
+         true},
+        {"a picture shown at about half its size: decoded at its own", 640, 360, 420, 320, 2, 0, false, true,
          false},
-        {"a picture shown at about half its size: decoded at its own", 640, 360, 420, 320, 2, false, true,
-         false},
-        {"the same at Half, which renders smaller than shown", 640, 360, 420, 320, 1, false, false, false},
-        {"a picture in a pane larger than it", 320, 180, 800, 600, 2, false, false, false},
+        {"the same blurred: decoded and blurred at the shown size", 640, 360, 420, 320, 2, 6, false, true,
+         true},
+        {"the same under a title, blurred by 30 pixels", 640, 360, 420, 320, 2, 30, true, true, true},
+        {"the same at Half, which renders smaller than shown", 640, 360, 420, 320, 1, 0, false, false, false},
+        {"a picture in a pane larger than it", 320, 180, 800, 600, 2, 0, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(Show(c.width, c.height, c.windowWidth, c.windowHeight, c.blur));
+        ASSERT_NO_FATAL_FAILURE(
+            Show(c.width, c.height, c.windowWidth, c.windowHeight, c.blurRadius, c.title));
         if (c.quality != 2) {
             ASSERT_NO_FATAL_FAILURE(SetRender(c.quality));
         }

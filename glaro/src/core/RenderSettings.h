@@ -170,9 +170,15 @@ struct RenderSettings {
 
     // 4 samples when GL allows at least 4, else none.
     std::int32_t SampleCount() const { return maxSamples >= 4 ? 4 : 0; }
-    // The largest off-screen target: 4096 x 3112 in export mode, else 1920 x 1088.
-    std::int32_t MaxWidth() const { return exportFlag != 0 ? 4096 : 1920; }
-    std::int32_t MaxHeight() const { return exportFlag != 0 ? 3112 : 1088; }
+    // The largest off-screen target of a viewer frame: the preview size, or the size of a smaller
+    // view whose scene is drawn at its canvas's size (GlaroView::SceneAtCanvasSize), so that the
+    // scene's canvases, shots and effects are drawn at that scale rather than at the preview's and
+    // scaled down by the last copy.
+    std::int32_t viewerWidth = 1920;
+    std::int32_t viewerHeight = 1088;
+    // The largest off-screen target: 4096 x 3112 in export mode, else the viewer's.
+    std::int32_t MaxWidth() const { return exportFlag != 0 ? 4096 : viewerWidth; }
+    std::int32_t MaxHeight() const { return exportFlag != 0 ? 3112 : viewerHeight; }
 };
 
 struct Fog {

@@ -122,6 +122,8 @@ void GlaroImpl::PrepareRenderSettings(std::int32_t mode,
         settings.camera = renderCamera;
     } else if (mode == 0) {
         settings.exportFlag = 0;
+        settings.viewerWidth = std::min(w, width);
+        settings.viewerHeight = std::min(h, height);
         settings.background[0] = options.backgroundColor.R;
         settings.background[1] = options.backgroundColor.G;
         settings.background[2] = options.backgroundColor.B;

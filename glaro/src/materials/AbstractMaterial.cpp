@@ -436,8 +436,12 @@ void AbstractMaterial::RenderEffects(const Matrix& layerMatrix, const GlaroCamer
 
         const float factor = DownsampleFactor(downsample);
         const PostFilteredDimension& size = *postFilteredDimensions.at(i);
-        const float needWidth = std::min(1920.0f, static_cast<float>(size.width) * factor);
-        const float needHeight = std::min(1088.0f, static_cast<float>(size.height) * factor);
+        // Within the preview size, and within a smaller viewer's where its scene is drawn at that
+        // size: its effects draw at the scale of the rest of it rather than at full size.
+        const float needWidth = std::min({1920.0f, static_cast<float>(context.renderSettings->MaxWidth()),
+                                          static_cast<float>(size.width) * factor});
+        const float needHeight = std::min({1088.0f, static_cast<float>(context.renderSettings->MaxHeight()),
+                                           static_cast<float>(size.height) * factor});
         const CanvasPtr& target = pingPong.Target();
         bool cleared = false;
         if (needWidth > static_cast<float>(target->Texture()->Width()) ||

@@ -420,6 +420,25 @@ std::string MeanOfBox(const std::string& k, const std::string& sum, const std::s
            " * (1.0 / float(count)) : vec4(0.0);\n";
 }
 
+// The same where the box reaches a fraction of a texel further each way: the texels at x - radius - 1
+// and x + radius + 1 (left and right, zero outside the bounds) weigh `ends` each, so that the box of
+// a radius that is not whole in working texels (a picture drawn at another scale) is the whole box's
+// picture scaled. A whole radius has no ends, and its sums and counts are the whole box's as before.
+std::string MeanOfBoxWithEnds(const std::string& k, const std::string& indent) {
+    return indent +
+           "float count = clampToEdge ? float(min(x + radius, hi) - max(x - radius, lo) + 1) + ends * "
+           "(float(x - radius - 1 >= lo && x - radius - 1 <= hi) + float(x + radius + 1 >= lo && x + radius "
+           "+ 1 <= hi)) : float(2 * radius + 1) + 2.0 * ends;\n" +
+           indent + "vec4 box = ends > 0.0 ? sum + ends * (left + right) : sum;\n" + indent + "result[" + k +
+           "] = count > 0.0 ? box * (1.0 / count) : vec4(0.0);\n";
+}
+
+// One end of the box at texel i: zero outside the bounds.
+std::string EndTexel(const std::string& name, const std::string& i, const std::string& indent) {
+    return indent + name + " = " + i + " >= lo && " + i + " <= hi ? Texel(clamp(" + i +
+           ", lo, hi)) : vec4(0.0);\n";
+}
+
 // The end of every box stage: each of the N results into its own part.
 std::string WriteResults() {
     std::string text;
@@ -545,6 +564,7 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
         "uniform ivec2 origin;\n"
         "uniform ivec4 inside;\n"
         "uniform int radius;\n"
+        "uniform float ends;\n"
         "uniform bool clampToEdge;\n"
         "int line;\n"
         "vec4 Texel(int i)\n"
@@ -627,17 +647,18 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
                 "\t\t}\n"
                 "\t\tfor (int i = start; i <= end; ++i)\n"
                 "\t\t\tsum += Texel(i);\n"
+                "\t\tvec4 left, right = vec4(0.0);\n"
                 "\t\tfor (int k = 0; k < N; ++k)\n"
                 "\t\t{\n"
-                "\t\t\tint x = first + k;\n"
+                "\t\t\tint x = first + k;\n" +
+                EndTexel("left", "x - radius - 1", "\t\t\t") +
                 "\t\t\tif (k > 0)\n"
                 "\t\t\t{\n"
-                "\t\t\t\tif (x + radius >= lo && x + radius <= hi)\n"
-                "\t\t\t\t\tsum += Texel(x + radius);\n"
-                "\t\t\t\tif (x - radius - 1 >= lo && x - radius - 1 <= hi)\n"
-                "\t\t\t\t\tsum -= Texel(x - radius - 1);\n"
+                "\t\t\t\tsum += right;\n"
+                "\t\t\t\tsum -= left;\n"
                 "\t\t\t}\n" +
-                MeanOfBox("k", "sum", "lo", "hi", "\t\t\t") + "\t\t}\n\t}\n";
+                EndTexel("right", "x + radius + 1", "\t\t\t") + MeanOfBoxWithEnds("k", "\t\t\t") +
+                "\t\t}\n\t}\n";
     } else {
         // The texels the slide takes off again are the first N - 1 of the first box: read once, kept
         // (those outside the bounds as zero), and summed when they lie in the first box.
@@ -648,15 +669,19 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
                     J + " <= end)\n\t\t\tsum += h" + J + ";\n";
         }
         text += "\t\tfor (int i = max(first - radius + N - 1, lo); i <= end; ++i)\n"
-                "\t\t\tsum += Texel(i);\n";
+                "\t\t\tsum += Texel(i);\n"
+                "\t\tvec4 left, right;\n" +
+                EndTexel("left", "first - radius - 1", "\t\t");
+        // Each right end is the texel the next box takes in; each left end after the first, the one it
+        // takes off.
         for (int k = 0; k < kRunningSumLines; ++k) {
             const std::string K = std::to_string(k);
             text += "\t\t{\n\t\t\tint x = first + " + K + ";\n";
             if (k > 0)
-                text += "\t\t\tif (x + radius >= lo && x + radius <= hi)\n\t\t\t\tsum += Texel(x + radius);\n"
-                        "\t\t\tsum -= h" +
+                text += "\t\t\tsum += right;\n\t\t\tsum -= h" + std::to_string(k - 1) + ";\n\t\t\tleft = h" +
                         std::to_string(k - 1) + ";\n";
-            text += MeanOfBox(K, "sum", "lo", "hi", "\t\t\t") + "\t\t}\n";
+            text +=
+                EndTexel("right", "x + radius + 1", "\t\t\t") + MeanOfBoxWithEnds(K, "\t\t\t") + "\t\t}\n";
         }
         text += "\t}\n";
     }
@@ -948,9 +973,33 @@ void BuildRunningSumPrograms(EffectData& data, bool verbose, const std::string& 
     data.BuildProgram(StandardVertexSource(), kRunningGatherSideBySide, verbose, gatherName + ":SideBySide");
 }
 
+namespace {
+
+// A radius in working texels as the box stages take it: the whole texels each side, and the weight
+// of the texel past them each way (zero for a whole radius: r = 3.25 is 3 and 0.25; r = 0.5 is 0 and
+// 0.5).
+struct TexelRadius {
+    int whole = 0;
+    float ends = 0.0f;
+};
+
+TexelRadius SplitRadius(float radius) {
+    if (WholeNumber(radius))
+        return {int(std::lround(radius)), 0.0f};
+    const int whole = std::max(int(std::ceil(radius)) - 1, 0);
+    return {whole, radius - float(whole)};
+}
+
+// Two boxes a pass along both directions: whole radii that slide twice (the twice stages have no
+// ends).
+bool PairsRepetitions(const TexelRadius& x, const TexelRadius& y) {
+    return x.ends == 0.0f && y.ends == 0.0f && SlidesTwice(x.whole) && SlidesTwice(y.whole);
+}
+
+} // namespace
+
 int RunningSumPasses(const BoxBlur& blur) {
-    const int rx = int(std::lround(TexelRadiusX(blur))), ry = int(std::lround(TexelRadiusY(blur)));
-    const bool twice = SlidesTwice(rx) && SlidesTwice(ry);
+    const bool twice = PairsRepetitions(SplitRadius(TexelRadiusX(blur)), SplitRadius(TexelRadiusY(blur)));
     return twice ? 2 * (blur.iterations / 2 + blur.iterations % 2) : 2 * blur.iterations;
 }
 
@@ -959,7 +1008,7 @@ bool RunsRunningSums(const PingPongState& state, const Quad& quad, const BoxBlur
         blur.workHeight < 1.0f)
         return false;
     const float rx = TexelRadiusX(blur), ry = TexelRadiusY(blur);
-    if (!(rx >= 0.0f && ry >= 0.0f) || !WholeNumber(rx) || !WholeNumber(ry))
+    if (!(rx >= 0.0f && ry >= 0.0f) || !std::isfinite(rx) || !std::isfinite(ry))
         return false;
     const auto& gl = Gl();
     if (!gl.DrawBuffers || !gl.GenFramebuffers || !gl.DeleteFramebuffers || !gl.BindFramebuffer ||
@@ -989,7 +1038,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     const int gx = Groups(w), gy = Groups(h);
     int rowsW = 0, rowsH = 0, columnsW = 0, columnsH = 0;
     RunningSumTargetSizes(w, h, rowsW, rowsH, columnsW, columnsH);
-    const int rx = int(std::lround(TexelRadiusX(blur))), ry = int(std::lround(TexelRadiusY(blur)));
+    const TexelRadius rx = SplitRadius(TexelRadiusX(blur)), ry = SplitRadius(TexelRadiusY(blur));
 
     const tagOxelTexture& source = *state.source;
     int ox = 0, oy = 0, sourceInside[4];
@@ -1050,11 +1099,12 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
     // 4 split by columns with the rows in order and 5 split by columns, each copied side by side.
     // Repetitions taken two at a time as columns, columns, rows, rows where both radii allow
     // (the boxes along columns and along rows commute), one pass for each direction's pair.
-    const bool twice = SlidesTwice(rx) && SlidesTwice(ry);
+    const bool twice = PairsRepetitions(rx, ry);
     int split = 0;
     for (int i = 0; i < passes; ++i) {
         const bool alongColumns = (i % 2 == 0) != rowsFirst;
-        const int radius = alongColumns ? ry : rx;
+        const int radius = (alongColumns ? ry : rx).whole;
+        const float ends = (alongColumns ? ry : rx).ends;
         const bool fromBlocks = StartsFromBlocks(radius);
         const bool doubled = twice && i / 2 < blur.iterations / 2;
         const bool last = i + 1 == passes;
@@ -1076,6 +1126,7 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
             data.SetUniform2i("size", w, h);
             data.SetUniform2i("groups", gx, gy);
             data.SetUniform1i("radius", radius);
+            data.SetUniform1f("ends", ends);
             data.SetUniform2i("origin", ox, oy);
             const int insideLoc = data.UniformLocation("inside");
             if (split == 0)
