@@ -1328,7 +1328,8 @@ std::int64_t& ClearedTexels() {
 // that gives the frame the two draws give, within a code value: odd colours with alpha, the upper one
 // at several opacities. Drawn first, that pass writes the whole frame over what the canvases held,
 // with neither of them cleared. A solid between them, or the upper picture moved off its pixels,
-// keeps one draw a layer and the clears.
+// keeps one draw a layer and the frame target's clear; the scratch canvas is not cleared, as the first batch,
+// the lower picture alone, reads no canvas it has not drawn over.
 TEST_F(CompositionRender, AdjacentFullFramePicturesAreDrawnInOnePass) {
     glaro::testing::GlApiPatch patch;
     patch.Table().DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
@@ -1375,13 +1376,13 @@ TEST_F(CompositionRender, AdjacentFullFramePicturesAreDrawnInOnePass) {
         const char* name;
         bool solidBetween;
         float upperShift;
-        int pairedDraws;      // the layer draws with the one-pass pair on
-        bool pairedClearsAll; // whether that frame still clears both canvases whole
+        int pairedDraws;         // the layer draws with the one-pass pair on
+        int pairedFramesCleared; // whole canvases that frame still clears at least (0: at most a margin)
     };
     const Case cases[] = {
-        {"adjacent", false, 0.0f, 1, false},
-        {"a solid between", true, 0.0f, 3, true},
-        {"the upper one a quarter pixel off", false, 0.25f, 2, true},
+        {"adjacent", false, 0.0f, 1, 0},
+        {"a solid between", true, 0.0f, 3, 1},
+        {"the upper one a quarter pixel off", false, 0.25f, 2, 1},
     };
     const std::int64_t framePixels = 64 * 36;
     const auto frame = [&](bool paired, int downsample) {
@@ -1415,8 +1416,8 @@ TEST_F(CompositionRender, AdjacentFullFramePicturesAreDrawnInOnePass) {
                 EXPECT_EQ(pairedDraws, c.pairedDraws);
                 EXPECT_GE(singleCleared, 2 * framePixels);
                 // A pair drawn first writes every pixel of the frame: at most its margin is cleared.
-                if (c.pairedClearsAll)
-                    EXPECT_GE(pairedCleared, 2 * framePixels);
+                if (c.pairedFramesCleared > 0)
+                    EXPECT_GE(pairedCleared, c.pairedFramesCleared * framePixels);
                 else
                     EXPECT_LT(pairedCleared, framePixels);
                 EXPECT_TRUE(glaro::testing::ImageNear(paired, single, 1, 0, "one-pass-pair"));

@@ -117,6 +117,7 @@ struct RenderContext {
     std::uint64_t& coveredBatchesSkipped;
     std::uint64_t& clipsDrawnSingleSampled;
     std::uint64_t& blendsDrawnSingleSampled;
+    std::uint64_t& canvasClearsLeft;
     std::uint64_t& videoFramesBound;
     std::uint64_t& videoFramesFromPlanes;
     std::uint64_t& sidesShownWithoutCopy;

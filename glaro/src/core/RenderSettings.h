@@ -159,6 +159,12 @@ struct RenderSettings {
     // texel for texel) is drawn by the composite's program from the run's input, with no pass or
     // target of its own (RunMayGoIntoBlend). On; a test switches it off to draw the run's own pass.
     bool runsIntoBlend = true;
+    // A layer whose picture is bound from its own texture, with no mask, leaves the working canvases
+    // uncleared where nothing reads them before they are drawn over or cleared: the clears of its
+    // effects' canvases before its content, and the frame's clear of the scratch canvas when it is the
+    // first batch, drawn in place (AbstractMaterial::LeavesCanvasesUnread). Each such clear is a pass of
+    // its own on the software rasteriser. On; a test switches it off to draw the frame with them.
+    bool canvasesLeftUncleared = true;
     // Likewise a frame that is one transition's mix of its two sides into the empty sequence frame,
     // the transition offering a stage: the planes pass mixes the sides through it (LastDrawMayBeLeft).
     // On unless LORVEX_FUSE_STAGES=0; a test switches it off to have the transition draw its mix.

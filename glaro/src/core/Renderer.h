@@ -264,6 +264,9 @@ public:
     // was made, because they lie on whole pixels, where multisampling would otherwise take them
     // through the buffer (BlendsOnWholePixels).
     std::uint64_t blendsDrawnSingleSampled = 0;
+    // Clears of a working canvas left out since the renderer was made because nothing read it
+    // before it was drawn over or cleared (RenderSettings::canvasesLeftUncleared).
+    std::uint64_t canvasClearsLeft = 0;
     // Video frames bound as the source from their own upload since the renderer was made, where
     // they would otherwise be drawn into it (RenderSettings::bindVideoFrames).
     std::uint64_t videoFramesBound = 0;
@@ -356,6 +359,7 @@ public:
                           .coveredBatchesSkipped = coveredBatchesSkipped,
                           .clipsDrawnSingleSampled = clipsDrawnSingleSampled,
                           .blendsDrawnSingleSampled = blendsDrawnSingleSampled,
+                          .canvasClearsLeft = canvasClearsLeft,
                           .videoFramesBound = videoFramesBound,
                           .videoFramesFromPlanes = videoFramesFromPlanes,
                           .sidesShownWithoutCopy = sidesShownWithoutCopy,

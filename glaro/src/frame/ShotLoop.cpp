@@ -220,7 +220,10 @@ private:
     void FlushWhenDue(const TriangleListVector& group, std::int32_t end);
     // The particle lists' motion corners and subdivision, before the group's batches draw.
     void PrepareParticles(const TriangleListVector& group);
-    void ClearTargets();
+    // Clears the frame's target and, unless `leaveScratch`, the scratch canvas.
+    void ClearTargets(bool leaveScratch = false);
+    bool FirstBatchLeavesScratch(const TriangleListVector& group, const ListRange& range, bool blurred,
+                                 bool dofApplies) const;
     void CloseAccumulation();
     bool AccumulationOpen() const { return eightBit && IsFloatTexture(*pingPong.Target()); }
 
@@ -271,13 +274,39 @@ TreeRun::TreeRun(CompositionLayerMaterial& shot_, RenderContext& context_, int d
       motionBlurActive(motionBlur && motionBlur->active && settings.viewKind == NoViewerCamera),
       dofCamera(viewCamera && viewCamera->RenderCamera() && viewCamera->RenderCamera()->depthOfField) {}
 
-void TreeRun::ClearTargets() {
+void TreeRun::ClearTargets(bool leaveScratch) {
     if (cleared)
         return;
     cleared = true;
-    if (target)
+    if (target && leaveScratch)
+        ++context.canvasClearsLeft;
+    else if (target)
         pingPong.Clear(shaders, ClearArea::Whole(), target);
     pingPong.Clear(shaders);
+}
+
+// Until BindBatchTarget exchanges it into the ping-pong, `target` is the canvas a batch's picture is
+// drawn in, and the frame's picture the ping-pong's target. A first batch that draws its picture
+// without reading that canvas (AbstractMaterial::LeavesCanvasesUnread) and composites it in place,
+// single-sampled, never reads it either; after the first batch it is a scratch canvas as always. Its
+// clear would be a pass of its own before the frame's only draw.
+bool TreeRun::FirstBatchLeavesScratch(const TriangleListVector& group, const ListRange& range, bool blurred,
+                                      bool dofApplies) const {
+    const TriangleList& item = *group[std::size_t(range.first)];
+    const AbstractMaterial* material = MaterialOf(item);
+    if (!material || blurred || dofCamera || AccumulationOpen() || item.kind != TriangleList::LayerKind ||
+        item.mode != 0 || material->Draws() != MaterialDraws::Shared ||
+        !material->DrawsWithTheSharedPaths() || material->kind == WorldGridMaterialKind ||
+        context.services.CompositorForKind(item.kind) != context.planarCompositor.get() ||
+        !context.planarCompositor->TargetState(material->geometryWord).drawsInPlace ||
+        !material->LeavesCanvasesUnread(context))
+        return false;
+    // As CompositeBatch decides: single-sampled, where the draw lies on whole pixels.
+    const bool samplesWanted =
+        wantMultisample && (context.floatMultisampleSupported ||
+                            (!IsFloatTexture(*pingPong.Target()) && !IsFloatTexture(*target)));
+    return !samplesWanted ||
+           DrawsOnWholePixels(float(shot.pixelAspect), *target, group, range, context, blurred, dofApplies);
 }
 
 // The accumulation ends with the RGBA16F texture back in the accumulation canvas and the picture
@@ -387,10 +416,10 @@ std::int32_t TreeRun::DrawBatch(TriangleListVector& group, std::int32_t j, const
         ++batches;
         return end + 2;
     }
-    ClearTargets();
+    const bool blurred = motionBlurActive && item.perInstance;
+    ClearTargets(!cleared && target && FirstBatchLeavesScratch(group, range, blurred, dofApplies));
 
     const bool particle = item.kind == TriangleList::ParticleKind;
-    const bool blurred = motionBlurActive && item.perInstance;
     if (blurred)
         motionBlur->SetCameras(cameras);
     const bool dofPath = particle && material.kind != PreviewParticleMaterialKind && dofApplies;

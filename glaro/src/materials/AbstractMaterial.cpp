@@ -215,8 +215,11 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
     // On the software rasteriser a sub-texture clear of the target waits for the draws still
     // writing it, and the source's clear switches the attachment twice; a picture that is bound
     // from its own texture needs neither.
-    const bool leaveCanvases =
-        plain && pingPong.ContentMayStandInForClear() && (ContentBindsOwnPicture() || sourceClearedByContent);
+    // With effects after such a picture the canvases wait for the effect loop: each clear here would
+    // be one more pass of its own before the layer's only draw.
+    const bool effectsLeaveCanvases = !plain && LeavesCanvasesUnread(context);
+    const bool leaveCanvases = effectsLeaveCanvases || (plain && pingPong.ContentMayStandInForClear() &&
+                                                        (ContentBindsOwnPicture() || sourceClearedByContent));
     // A content that only fills the source leaves the target as it found it, and the effect loop
     // clears the whole target before each effect it runs: a clear of it here would be cleared again
     // before anything reads it.
@@ -246,12 +249,19 @@ std::int32_t AbstractMaterial::Render(const CanvasPtr& sizeCanvas, const Triangl
             clearCanvases(clearTargetNow, clearSourceNow);
         return status;
     }
+    if (effectsLeaveCanvases)
+        context.canvasClearsLeft += 2;
     RenderMasks(context, downsample);
     RenderEffects(list->geometry.matrix, camera, context, downsample, kcore::KtID(),
                   masks.IsEmpty() && ContentInsideCube());
     if (cacheResult == MaterialCacheResult)
         CaptureResult(context.pingPong);
     return 0;
+}
+
+bool AbstractMaterial::LeavesCanvasesUnread(const RenderContext& context) const {
+    return context.renderSettings->canvasesLeftUncleared && masks.IsEmpty() && ContentBindsOwnPicture() &&
+           context.pingPong->ContentMayStandInForClear();
 }
 
 bool AbstractMaterial::AnEffectRuns() const {

@@ -122,6 +122,12 @@ public:
     // whose every colour lies inside the cube (0 <= c <= a), as an opaque one's does: the leading
     // stages of the effects' first run that give back such colours as they are are left out.
     virtual bool ContentInsideCube() const { return false; }
+    // True when Render, with the settings and state of `context`, reads neither ping-pong canvas
+    // before it draws over or clears it: its picture is bound from its own texture (or its kept copy)
+    // and no mask follows, so every effect clears the target it draws into and a run left undrawn
+    // clears its margin when drawn after all. The frame may then leave a canvas it would clear for
+    // this layer's draw uncleared.
+    bool LeavesCanvasesUnread(const RenderContext& context) const;
     // Whether RenderEffects, as Render calls it, runs at least one effect: an enabled one of a video
     // effect module that is there.
     bool AnEffectRuns() const;

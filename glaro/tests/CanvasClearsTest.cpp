@@ -1,0 +1,271 @@
+// A picture layer bound from its own texture, drawn through the engine's export with the working
+// canvases' clears that nothing reads left out, against the same frame with every clear: the same
+// picture, and the clears left out exactly where no mask, motion blur, 3D draw or blend program reads
+// a canvas the clear was for (each left clear one glClear fewer).
+
+#include "EngineTestSupport.h"
+#include "GlTest.h"
+#include "GlTestContext.h"
+#include "MaterialTestSupport.h"
+
+#include <core/Renderer.h>
+
+#include <glaro/Glaro.h>
+
+#include <glcontext/GlContext.h>
+#include <pluginapi/OxelPluginAPI.h>
+#include <project/AssetLayer.h>
+#include <project/CameraLayer.h>
+#include <project/CompositionAsset.h>
+#include <project/CompositionRenderSettings.h>
+#include <project/ImageAsset.h>
+#include <project/KeyFrame.h>
+#include <project/Mask.h>
+#include <project/PropertyKeys.h>
+#include <project/testing/FakePlugin.h>
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace oxel::glaro;
+namespace keys = oxel::project::keys;
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 36;
+constexpr int kFrames = 10;
+
+// A per-pixel module whose stage scales the colour; it never draws a pass of its own in these frames.
+class GainStage : public oxel::project::testsupport::BasicFakePlugin<oxel::project::AbstractPlugin2D> {
+public:
+    explicit GainStage(float gain_)
+        : BasicFakePlugin(oxel::project::AbstractPlugin::TypeVideoEffect), gain(gain_) {
+        stage.kind = OxelStageColour;
+        stage.variants = {"uniform float STAGE_gain;\n"
+                          "vec4 STAGE_Apply(vec4 c)\n"
+                          "{\n"
+                          "\treturn vec4(c.rgb * STAGE_gain, c.a);\n"
+                          "}\n"};
+    }
+    int GetRenderGrowth(oxel::project::EffectInstance*, const tagOxelTexture&, int, int, float, float, bool,
+                        int, int* left, int* right, int* top, int* bottom) override {
+        *left = *right = *top = *bottom = 0;
+        return 0;
+    }
+    int Render(oxel::project::EffectInstance*, oxel::project::PluginRenderHandle*, unsigned int,
+               const tagOxelTexture&, const tagOxelTexture&, int, int, float, float, bool, float*, float*,
+               float*, float*, float*, int, int, int, int, int) override {
+        ++ownPasses;
+        return 0;
+    }
+    const oxel::project::PixelStage* Stage() const override { return &stage; }
+    bool StageValuesFor(oxel::project::EffectInstance*, oxel::project::PluginRenderHandle*,
+                        const tagOxelTexture&, const tagOxelTexture&, int, int, float, float, bool, float*,
+                        float*, float*, float*, float*, int, int, int, int, int,
+                        oxel::project::StageValues& values) override {
+        oxel::project::StageUniform uniform;
+        uniform.name = "STAGE_gain";
+        uniform.type = OxelUniformFloat;
+        uniform.floats[0] = gain;
+        values.uniforms = {uniform};
+        return true;
+    }
+
+    float gain;
+    int ownPasses = 0;
+    oxel::project::PixelStage stage;
+};
+
+enum class Switch { None, Opacity, Screen, Mask, MotionBlur, ThreeD };
+
+struct Case {
+    const char* name;
+    int modules;
+    Switch with;
+    // Clears left out in one frame: the scratch canvas's for a first batch drawn in place and
+    // single-sampled, the two effect canvases' for a layer with effects.
+    std::uint64_t clearsLeft;
+};
+
+class CanvasClears : public glaro::testing::GlTest {
+protected:
+    static void SetUpTestSuite() {
+        folder = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(folder->isValid());
+        // Colour everywhere but a transparent corner, smaller than the frame: the frame outside it
+        // shows what the target held before the layer's draw.
+        QImage picture(44, 26, QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(
+                    x, y, x < 8 && y < 6 ? QColor(0, 0, 0, 0) : QColor(40 + 4 * x, 250 - 6 * y, 90, 255));
+        ASSERT_TRUE(picture.save(folder->filePath("picture.png"), "PNG"));
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    void SetUp() override {
+        GlTest::SetUp();
+        own = glcontext::Current();
+        project = std::make_shared<oxel::project::Project>();
+        engine = enginetest::NewEngine(project);
+    }
+    void TearDown() override {
+        glcontext::MakeCurrent(own);
+        engine.reset();
+        glaro::testing::MakeTestContextCurrent();
+        GlTest::TearDown();
+    }
+    lib::Renderer& Renderer() { return GlaroTestAccess::TheRenderer(*engine); }
+
+    template <class Layer> Layer Place(const oxel::project::CompositionAssetPtr& shot, Layer layer) {
+        layer->SetParentComposition(shot);
+        layer->SetStartFrame(0);
+        layer->SetEndFrame(kFrames);
+        shot->InsertLayer(0, layer);
+        return layer;
+    }
+
+    oxel::project::CompositionAssetPtr Build(const Case& c) {
+        auto shot = oxel::project::CompositionAsset::Create(
+            L"Shot", oxel::project::AudioVideoSettings::Preset_None, kFrames);
+        shot->Settings().SetWidth(kWidth);
+        shot->Settings().SetHeight(kHeight);
+        shot->Settings().SetFrameRate(25);
+        project->Assets().AddAsset(shot);
+        const auto image = oxel::project::ImageAsset::Create(folder->filePath("picture.png").toStdWString());
+        project->Assets().AddAsset(image);
+        const auto layer = Place(shot, oxel::project::AssetLayer::Create(image));
+        for (int i = 0; i < c.modules; ++i) {
+            stages.push_back(std::make_shared<GainStage>(0.95f - 0.1f * float(i)));
+            layer->AddEffect(materialtest::NewEffect(stages.back()));
+        }
+        switch (c.with) {
+        case Switch::None:
+            break;
+        case Switch::Opacity:
+            layer->Animation().SetStaticValue(keys::kOpacity, 60.0f);
+            break;
+        case Switch::Screen:
+            layer->SetBlendMode(oxel::project::Blend::Screen);
+            break;
+        case Switch::Mask: {
+            const auto mask = oxel::project::Mask::Create(L"Mask");
+            mask->EditPath([&](auto& path) { path.SetParentID(mask->ID()); });
+            for (const auto& [x, y] :
+                 {std::pair{-15.0f, -9.0f}, {18.0f, -10.0f}, {14.0f, 11.0f}, {-12.0f, 8.0f}})
+                mask->EditPath([&](auto& path) {
+                    path.Points().Append(oxel::project::PathPoint::Create(x, y, mask->Path().ID()));
+                });
+            mask->EditPath([&](auto& path) { path.SetClosed(true); });
+            layer->AddMask(mask);
+            break;
+        }
+        case Switch::MotionBlur:
+            layer->SetMotionBlur(true);
+            layer->Animation().AddKeyFrame(
+                keys::kPosition, oxel::project::KeyFrame(0, kcore::matl::KtPoint3_32f(20.0f, 18.0f, 0.0f)));
+            layer->Animation().AddKeyFrame(
+                keys::kPosition, oxel::project::KeyFrame(400, kcore::matl::KtPoint3_32f(44.0f, 18.0f, 0.0f)));
+            shot->RenderSettings().SetMotionBlurEnabled(true);
+            break;
+        case Switch::ThreeD: {
+            layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
+            layer->Animation().SetStaticValue(keys::kRotationY, 20.0f);
+            const float zoom = oxel::project::CameraLayer::CalculateLensZoom(
+                oxel::project::CameraLayer::HorizontalFieldOfView(oxel::project::CameraLayer::Lens35mm),
+                kWidth, shot->Settings().PixelAspectRatioValue());
+            Place(shot, oxel::project::CameraLayer::Create(L"Camera", 17.72f, zoom, zoom, 100.0f));
+            break;
+        }
+        }
+        return shot;
+    }
+
+    struct Frame {
+        std::vector<std::uint8_t> pixels;
+        std::uint64_t clearsLeft = 0;
+        int glClears = 0;
+    };
+
+    // Frame 5 of the shot, with the clears left out or not, the canvases holding the earlier
+    // frames' pictures.
+    Frame Render(const oxel::project::CompositionAssetPtr& shot, bool leave) {
+        Renderer().renderSettings->canvasesLeftUncleared = leave;
+        Frame out;
+        out.pixels.assign(4 * std::size_t(kWidth) * kHeight, 0);
+        engine->BeginExport();
+        for (const int f : {3, 4})
+            engine->RenderFrame(shot, f, oxel::project::BPC_8BitInteger, kstw::media::BGRA, ScaleFit,
+                                AspectSquare, kWidth, kHeight, std::uint32_t(out.pixels.size()),
+                                out.pixels.data());
+        const std::uint64_t before = Renderer().canvasClearsLeft;
+        {
+            const materialtest::DrawTargetLog log;
+            engine->RenderFrame(shot, 5, oxel::project::BPC_8BitInteger, kstw::media::BGRA, ScaleFit,
+                                AspectSquare, kWidth, kHeight, std::uint32_t(out.pixels.size()),
+                                out.pixels.data());
+            out.glClears = int(std::count_if(log.Entries().begin(), log.Entries().end(), [](const auto& e) {
+                return e.kind == materialtest::DrawTargetLog::Entry::Kind::Clear;
+            }));
+        }
+        out.clearsLeft = Renderer().canvasClearsLeft - before;
+        engine->EndExport();
+        return out;
+    }
+
+    static std::unique_ptr<QTemporaryDir> folder;
+    glcontext::ContextHandle own;
+    std::shared_ptr<oxel::project::Project> project;
+    std::vector<std::shared_ptr<GainStage>> stages;
+    GlaroPtr engine;
+};
+
+std::unique_ptr<QTemporaryDir> CanvasClears::folder;
+
+} // namespace
+
+TEST_F(CanvasClears, AreLeftOutOnlyWhereNothingReadsTheCanvasAndThePictureStaysTheSame) {
+    const Case cases[] = {
+        {"no module", 0, Switch::None, 1},
+        {"one module", 1, Switch::None, 3},
+        {"two modules", 2, Switch::None, 3},
+        {"four modules", 4, Switch::None, 3},
+        {"two modules at 60% opacity", 2, Switch::Opacity, 3},
+        // The screen's program draws over a copy of the frame in the scratch canvas.
+        {"two modules screened", 2, Switch::Screen, 2},
+        {"two modules under a mask", 2, Switch::Mask, 0},
+        {"two modules, motion blurred", 2, Switch::MotionBlur, 2},
+        {"two modules on a 3D plane under a camera", 2, Switch::ThreeD, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stages.clear();
+        const auto shot = Build(c);
+        const Frame all = Render(shot, false);
+        const Frame left = Render(shot, true);
+        EXPECT_EQ(all.clearsLeft, 0u);
+        EXPECT_EQ(left.clearsLeft, c.clearsLeft);
+        EXPECT_EQ(all.glClears - left.glClears, int(c.clearsLeft));
+        int worst = 0;
+        long lit = 0;
+        for (std::size_t i = 0; i < all.pixels.size(); ++i) {
+            worst = std::max(worst, std::abs(int(all.pixels[i]) - int(left.pixels[i])));
+            lit += all.pixels[i] != 0;
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_GT(lit, 0);
+        for (const auto& stage : stages)
+            EXPECT_EQ(stage->ownPasses, 0);
+    }
+}
