@@ -472,7 +472,7 @@ int LargestPlaneDifference(const std::vector<std::uint8_t>& a, const std::vector
 
 // A dissolve frame is one pair of full-frame layers: read back as planes in place, its planes are
 // mixed from the two pictures (the frame is not drawn), within one code value of the planes of the
-// frame drawn and of the layers drawn one by one; the frame's copy draws the pair first and gives
+// frame drawn and two of the layers drawn one by one; the frame's copy draws the pair first and gives
 // the drawn frame's planes code for code. With a layer drawn after the pair, the frame is drawn and
 // gives those planes code for code.
 TEST_F(YuvPlanesTest, APairFramesPlanesAreMixedFromItsPicturesAndAnythingAfterThePairDrawsIt) {
@@ -533,7 +533,9 @@ TEST_F(YuvPlanesTest, APairFramesPlanesAreMixedFromItsPicturesAndAnythingAfterTh
             EXPECT_EQ(own, drawn);
         else
             EXPECT_LE(LargestPlaneDifference(own, drawn, c.width, c.height, where), 1) << where;
-        EXPECT_LE(LargestPlaneDifference(own, layered, c.width, c.height, where), 1) << where;
+        // The layers drawn one by one round the lower's frame and then the blend; the stills' own
+        // planes round each side and then their mix: each within a code value of the exact mix.
+        EXPECT_LE(LargestPlaneDifference(own, layered, c.width, c.height, where), 2) << where;
         // Not a blank frame: the noise's luma spreads over the range.
         const auto luma = own.begin() + std::ptrdiff_t(c.width) * c.height;
         EXPECT_GT(*std::max_element(own.begin(), luma) - *std::min_element(own.begin(), luma), 100);

@@ -309,7 +309,6 @@ bool IsLuma(std::size_t target) {
 } // namespace
 
 YuvPlanesTargets::YuvPlanesTargets() = default;
-YuvPlanesTargets::YuvPlanesTargets(bool wide) : wide_(wide) {}
 YuvPlanesTargets::~YuvPlanesTargets() = default;
 
 bool YuvPlanesTargets::Fits(const YuvPlanesLayout& layout) const {
@@ -323,8 +322,8 @@ void YuvPlanesTargets::Prepare(const YuvPlanesLayout& layout) {
         return;
     for (std::size_t i = 0; i < textures_.size(); ++i)
         textures_[i] = std::make_shared<kcore::gl::KtTexture>(
-            GL_TEXTURE_2D, IsLuma(i) ? (wide_ ? GL_RGBA16 : GL_RGBA8) : (wide_ ? GL_RG16 : GL_RG8),
-            layout.texels, layout.rows, IsLuma(i) ? GL_RGBA : GL_RG, GL_UNSIGNED_BYTE, GL_NEAREST);
+            GL_TEXTURE_2D, IsLuma(i) ? GL_RGBA8 : GL_RG8, layout.texels, layout.rows,
+            IsLuma(i) ? GL_RGBA : GL_RG, GL_UNSIGNED_BYTE, GL_NEAREST);
 }
 
 void YuvPlanesTargets::Read(const YuvPlanesLayout& layout, std::uint8_t* out) const {
@@ -539,7 +538,7 @@ const YuvPlanesTargets* YuvPlanesPass::StillPlanesOf(const std::shared_ptr<const
         gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     }
     if (made.opaque) {
-        made.targets = std::make_unique<YuvPlanesTargets>(true);
+        made.targets = std::make_unique<YuvPlanesTargets>();
         DrawCopied(*still, true, layout, format, *made.targets, rowsReversed);
     }
     if (stillPlanes_.size() >= kStillPlanesKept) {

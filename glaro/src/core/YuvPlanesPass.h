@@ -64,9 +64,6 @@ struct YuvPlanesLayout {
 class YuvPlanesTargets {
 public:
     YuvPlanesTargets();
-    // With `wide`, 16 bits a sample: planes that are mixed again before they are read keep the
-    // precision of the pass, so that the mix rounds once, as a frame drawn and converted does.
-    explicit YuvPlanesTargets(bool wide);
     ~YuvPlanesTargets();
     YuvPlanesTargets(const YuvPlanesTargets&) = delete;
     YuvPlanesTargets& operator=(const YuvPlanesTargets&) = delete;
@@ -83,7 +80,6 @@ private:
 
     std::unique_ptr<kcore::gl::KtFrameBuffer> frameBuffer_;
     std::array<kcore::gl::KtTexturePtr, kYuvTargets> textures_;
-    bool wide_ = false;
 };
 
 // The colour rows of a format: Y, U (from blue) and V (from red), each the weights of R, G, B and
