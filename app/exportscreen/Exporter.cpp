@@ -15,8 +15,8 @@
 #include <common/model/DataType.h>
 #include <common/settings/ApplicationSettings.h>
 
-#include <media/KtAbstractVideoEncoder.h>
 #include <kcore/thread/UsableCpus.h>
+#include <media/KtAbstractVideoEncoder.h>
 
 #include <servicestatus/ServiceStatus.h>
 
