@@ -81,15 +81,20 @@ std::uint64_t AvailableBytes() {
 
 int ChosenLaneCount(const ExportLoad& load, int cpus, int rasteriserThreads, std::uint64_t availableBytes) {
     const int spare = cpus - std::max(rasteriserThreads, 0) - std::clamp(load.encoderCpus, 0, cpus);
-    if (spare < 1)
+    // Measured with H.264 on every CPU: a movie's 3840 x 2160 pictures, decoded and uploaded on the
+    // lane, made two lanes 0.84 to 0.90 of one's time on a ten-clip sequence, where at 1920 x 1080,
+    // and on a dissolve of two stills at either size, one lane was the fastest.
+    const std::uint64_t pixels =
+        std::uint64_t(std::max(load.width, 0)) * std::uint64_t(std::max(load.height, 0));
+    const bool longUploads = load.movingPictures && pixels > 2 * std::uint64_t(1920) * 1088;
+    if (spare < 1 && !longUploads)
         return 1;
     // A lane's own memory: its canvases, its frames under way and its decoders' pictures, measured
     // at 3840 x 2160 as some 10 frames of the output's size in RGBA on a dissolve of two stills and
     // 18 on ten clips with colour effects, and its copy of the project.
     constexpr std::uint64_t kLaneFrames = 18;
     constexpr std::uint64_t kLaneFixedBytes = std::uint64_t(64) << 20;
-    const std::uint64_t frameBytes =
-        std::uint64_t(std::max(load.width, 0)) * std::uint64_t(std::max(load.height, 0)) * 4;
+    const std::uint64_t frameBytes = pixels * 4;
     const std::uint64_t laneBytes = kLaneFrames * frameBytes + kLaneFixedBytes;
     return laneBytes <= availableBytes / 2 ? 2 : 1;
 }

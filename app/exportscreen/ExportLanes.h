@@ -40,6 +40,9 @@ struct ExportLoad {
     // Of the CPUs the process may use, how many the encoder keeps busy
     // (KtAbstractVideoEncoder::BusyCpus); an image sequence's writer, one.
     int encoderCpus = 1;
+    // Whether the timeline shows a movie's pictures (nested shots' too): each frame decodes and
+    // uploads them on its lane.
+    bool movingPictures = false;
 };
 
 // How many lanes an export runs: the environment's LORVEX_EXPORT_LANES, else the setting, each
@@ -49,8 +52,9 @@ LORVEX_APP_API int ExportLaneCount(const ExportLoad& load);
 
 // A lane shares the rasteriser's threads with the others, so a second lane pays only where its own
 // part of a frame (the scene, the uploads, the read-back) finds a CPU that neither the rasteriser
-// nor the encoder keeps busy, and where another lane's frames fit in a share of the memory; more
-// than two only share the same threads and hold more frames. Else one.
+// nor the encoder keeps busy, or where that part is long enough to pay beside them (a movie's
+// pictures uploaded at more than twice 1920 x 1088), and where another lane's frames fit in a
+// share of the memory; more than two only share the same threads and hold more frames. Else one.
 LORVEX_APP_API int ChosenLaneCount(const ExportLoad& load, int cpus, int rasteriserThreads,
                                    std::uint64_t availableBytes);
 

@@ -20,9 +20,13 @@
 
 #include <servicestatus/ServiceStatus.h>
 
+#include <project/AssetLayer.h>
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
 #include <project/Project.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
 
 #include <QApplication>
 #include <QDir>
@@ -94,6 +98,40 @@ QString DiskFullText() {
 }
 
 using Timeline = std::variant<std::monostate, project::EditorSequencePtr, project::CompositionAssetPtr>;
+
+// Whether the asset is, or a shot nests, a movie's pictures, which each frame decodes and uploads.
+bool ShowsMovingPictures(const project::AssetPtr& asset, const project::AssetList& assets, int depth) {
+    if (!asset)
+        return false;
+    if (asset->Type() == project::AssetType::MediaAsset)
+        return asset->HasVideo();
+    const auto shot = std::dynamic_pointer_cast<project::CompositionAsset>(asset);
+    // A shot that nests itself shows a placeholder there, not pictures.
+    if (!shot || depth > 16)
+        return false;
+    for (const project::LayerPtr& layer : shot->Layers())
+        if (const auto placed = std::dynamic_pointer_cast<project::AssetLayer>(layer);
+            placed && ShowsMovingPictures(placed->Asset(assets), assets, depth + 1))
+            return true;
+    return false;
+}
+
+bool ShowsMovingPictures(
+    const std::variant<std::monostate, project::EditorSequencePtr, project::CompositionAssetPtr>& timeline,
+    const project::AssetList& assets) {
+    if (const auto* shot = std::get_if<project::CompositionAssetPtr>(&timeline))
+        return ShowsMovingPictures(*shot, assets, 0);
+    const auto* sequence = std::get_if<project::EditorSequencePtr>(&timeline);
+    if (!sequence || !*sequence)
+        return false;
+    for (const project::VideoTrackPtr& track : (*sequence)->VideoTracks()) {
+        const project::SequenceObjectList& clips = track->Objects();
+        for (std::uint32_t i = 0; i < clips.Count(); ++i)
+            if (ShowsMovingPictures(clips[i]->Asset(assets), assets, 0))
+                return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -209,6 +247,8 @@ bool Exporter::ExportToWriter(const std::shared_ptr<AbstractWriterAdapter>& writ
     load.width = video.width;
     load.height = video.height;
     load.encoderCpus = videoEncoder ? videoEncoder->BusyCpus(kcore::thread::UsableCpus()) : 0;
+    if (const project::ProjectPtr project = m_d->screenModel ? m_d->screenModel->GetProject() : nullptr)
+        load.movingPictures = ShowsMovingPictures(m_d->Resolve(project), project->Assets());
     const int lanes = ExportLaneCount(load);
     return StartExport(true, lanes, [&](ExportActiveObject& worker, const Timeline& timeline) {
         if (const auto* sequence = std::get_if<project::EditorSequencePtr>(&timeline))

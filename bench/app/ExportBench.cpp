@@ -586,6 +586,7 @@ int main(int argc, char** argv) {
         load.width = g_format.width;
         load.height = g_format.height;
         load.encoderCpus = kstw::media::KtEncoderH264().BusyCpus(kcore::thread::UsableCpus());
+        load.movingPictures = true; // clips of a movie, as the exporter finds
         qunsetenv("LORVEX_EXPORT_LANES");
         std::printf("the program's lane count for this job (K=0): %d, on %d usable CPUs\n",
                     ui::exportscreen::ExportLaneCount(load), kcore::thread::UsableCpus());

@@ -472,7 +472,7 @@ int LargestPlaneDifference(const std::vector<std::uint8_t>& a, const std::vector
 
 // A dissolve frame is one pair of full-frame layers: read back as planes in place, its planes are
 // mixed from the two pictures (the frame is not drawn), within one code value of the planes of the
-// frame drawn and of the layers drawn one by one; the frame's copy draws the pair first and gives
+// frame drawn and two of the layers drawn one by one; the frame's copy draws the pair first and gives
 // the drawn frame's planes code for code. With a layer drawn after the pair, the frame is drawn and
 // gives those planes code for code.
 TEST_F(YuvPlanesTest, APairFramesPlanesAreMixedFromItsPicturesAndAnythingAfterThePairDrawsIt) {
@@ -533,7 +533,9 @@ TEST_F(YuvPlanesTest, APairFramesPlanesAreMixedFromItsPicturesAndAnythingAfterTh
             EXPECT_EQ(own, drawn);
         else
             EXPECT_LE(LargestPlaneDifference(own, drawn, c.width, c.height, where), 1) << where;
-        EXPECT_LE(LargestPlaneDifference(own, layered, c.width, c.height, where), 1) << where;
+        // The layers drawn one by one round the lower's frame and then the blend; the stills' own
+        // planes round each side and then their mix: each within a code value of the exact mix.
+        EXPECT_LE(LargestPlaneDifference(own, layered, c.width, c.height, where), 2) << where;
         // Not a blank frame: the noise's luma spreads over the range.
         const auto luma = own.begin() + std::ptrdiff_t(c.width) * c.height;
         EXPECT_GT(*std::max_element(own.begin(), luma) - *std::min_element(own.begin(), luma), 100);
@@ -746,6 +748,83 @@ TEST_F(YuvPlanesTest, AStillPicturesRowCopyIsKeptAndEveryOtherPictureIsCopiedAne
         EXPECT_EQ(kept.RowCopies() - before, step.copies);
         lib::YuvPlanesPass fresh;
         EXPECT_EQ(own, planes(fresh, mix, step.width));
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A pair of opaque stills that its environments only scale is mixed from each still's planes, made
+// once: within one code value of the pictures converted at every frame, however the scales stand. A
+// still with one pixel not opaque, or a side its environment does more to, is converted at every
+// frame as before, code for code.
+TEST_F(YuvPlanesTest, APairOfOpaqueStillsIsMixedFromTheirOwnPlanesAndAnyOtherPairAsBefore) {
+    constexpr int kWidth = 37, kHeight = 22;
+    const auto texture = [&](unsigned seed, bool holed) {
+        QImage noise = Noise(kWidth, kHeight, seed).convertToFormat(QImage::Format_RGBA8888);
+        if (holed)
+            noise.setPixelColor(kWidth - 1, kHeight / 2, QColor(90, 40, 20, 128));
+        return std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA8, kWidth, kHeight, GL_RGBA,
+                                                      GL_UNSIGNED_BYTE, GL_NEAREST, noise.constBits());
+    };
+    const kcore::gl::KtTexturePtr lower = texture(1, false), upper = texture(2, false),
+                                  holed = texture(3, true);
+    const YuvPlanes format = FormatFor(kHeight);
+    const lib::YuvPlanesLayout layout = lib::YuvPlanesLayout::Of(kWidth, kHeight);
+    lib::YuvPlanesPass pass, reference;
+    const auto planes = [&](lib::YuvPlanesPass& on, const kcore::gl::KtTexturePtr& top, float lowerAlpha,
+                            float upperAlpha, bool upperScaled, bool still) {
+        lib::YuvPairMix mix;
+        mix.lower = lower.get();
+        mix.upper = top.get();
+        mix.environments =
+            "vec4 LowerEnvironment(vec4 texel, vec4 tint, vec2 position) { return texel * tint.a; }\n"
+            "vec4 UpperEnvironment(vec4 texel, vec4 tint, vec2 position) { return texel * tint.a; }\n";
+        mix.lowerTint[3] = lowerAlpha;
+        mix.upperTint[3] = upperAlpha;
+        if (still) {
+            mix.stillLower = lower;
+            mix.stillUpper = top;
+            mix.lowerScale = lowerAlpha;
+            mix.upperScale = upperScaled ? upperAlpha : -1.0f;
+        }
+        lib::YuvPlanesTargets targets;
+        EXPECT_TRUE(on.DrawMix(mix, layout, format, targets));
+        std::vector<std::uint8_t> out(layout.PlaneBytes());
+        targets.Read(layout, out.data());
+        return out;
+    };
+    struct Case {
+        const kcore::gl::KtTexturePtr& top;
+        float lowerAlpha, upperAlpha;
+        bool upperScaled;
+        std::uint64_t stillMixes, rowCopies;
+        const char* why;
+    };
+    const Case cases[] = {
+        {upper, 1.0f, 0.3f, true, 1, 2, "the first frame makes both stills' planes"},
+        {upper, 1.0f, 0.7f, true, 1, 0, "the next mixes them again"},
+        {upper, 0.6f, 0.0f, true, 1, 0, "the lower alone, faded"},
+        {upper, 0.5f, 1.0f, true, 1, 0, "the upper alone"},
+        {holed, 1.0f, 0.5f, true, 0, 3, "an upper with a pixel not opaque: looked at once, then converted"},
+        {holed, 1.0f, 0.5f, true, 0, 0, "and converted at every frame from its kept rows"},
+        {upper, 1.0f, 0.5f, false, 0, 1, "an upper its environment does more to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.why) + ", alphas " + std::to_string(c.lowerAlpha) + " and " +
+                     std::to_string(c.upperAlpha));
+        const std::uint64_t mixes = pass.StillMixes(), copies = pass.RowCopies();
+        const std::vector<std::uint8_t> own =
+            planes(pass, c.top, c.lowerAlpha, c.upperAlpha, c.upperScaled, true);
+        EXPECT_EQ(pass.StillMixes() - mixes, c.stillMixes);
+        EXPECT_EQ(pass.RowCopies() - copies, c.rowCopies);
+        const std::vector<std::uint8_t> converted =
+            planes(reference, c.top, c.lowerAlpha, c.upperAlpha, c.upperScaled, false);
+        std::string where;
+        if (c.stillMixes == 0)
+            EXPECT_EQ(own, converted);
+        else
+            EXPECT_LE(LargestPlaneDifference(own, converted, kWidth, kHeight, where), 1) << where;
+        const auto luma = own.begin() + std::ptrdiff_t(kWidth) * kHeight;
+        EXPECT_GT(*std::max_element(own.begin(), luma) - *std::min_element(own.begin(), luma), 60);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -807,7 +807,8 @@ TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseFromTheJobAndTheCpu
 }
 
 // The choice itself: a second lane only beside a CPU that neither the rasteriser nor the encoder keeps
-// busy, and only where another lane's frames fit in half the memory available.
+// busy, or for a movie's pictures at 2160 lines, and only where another lane's frames fit in half the
+// memory available.
 TEST(ExportLaneCount, ASecondLaneOnlyWhereACpuAndItsMemoryAreFree) {
     using oxel::ui::exportscreen::ChosenLaneCount;
     using oxel::ui::exportscreen::ExportLoad;
@@ -823,6 +824,11 @@ TEST(ExportLaneCount, ASecondLaneOnlyWhereACpuAndItsMemoryAreFree) {
         {{1920, 1080, 16}, 16, 16, 30 * kGB, 1, "H.264 keeps every CPU busy"},
         {{3840, 2160, 8}, 8, 8, 30 * kGB, 1, "so at 8 CPUs"},
         {{1280, 720, 16}, 16, 4, 30 * kGB, 1, "and beside a rasteriser of 4 threads"},
+        {{3840, 2160, 16, true}, 16, 16, 30 * kGB, 2, "a movie's 3840 x 2160 pictures' uploads pay a lane"},
+        {{3840, 2160, 8, true}, 8, 8, 30 * kGB, 2, "so at 8 CPUs"},
+        {{2560, 1440, 16, true}, 16, 16, 30 * kGB, 1, "not at 2560 x 1440"},
+        {{1920, 1080, 16, true}, 16, 16, 30 * kGB, 1, "nor 1920 x 1080"},
+        {{3840, 2160, 16, true}, 16, 16, 1 * kGB, 1, "nor where the lane does not fit in half of 1 GB"},
         {{1920, 1080, 1}, 16, 16, 30 * kGB, 1, "DV beside a rasteriser on every CPU"},
         {{1920, 1080, 1}, 16, 4, 30 * kGB, 2, "DV beside a rasteriser of 4 threads"},
         {{1920, 1080, 1}, 4, 0, 30 * kGB, 2, "a rasteriser without threads draws on the lanes' own"},

@@ -471,10 +471,15 @@ void YuvPlanesPass::DrawTargets(const kcore::gl::KtShaderProgram& program, const
 
 void YuvPlanesPass::Draw(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout,
                          const YuvPlanes& format, YuvPlanesTargets& targets, bool rowsReversed) {
+    DrawCopied(source, CopyRows(source, layout), layout, format, targets, rowsReversed);
+}
+
+void YuvPlanesPass::DrawCopied(const kcore::gl::KtTexture& source, bool rowQuads,
+                               const YuvPlanesLayout& layout, const YuvPlanes& format,
+                               YuvPlanesTargets& targets, bool rowsReversed) {
     targets.Prepare(layout);
     const PlanesDrawState state;
     const GlApi& gl = state.gl;
-    const bool rowQuads = CopyRows(source, layout);
     gl.ActiveTexture(GL_TEXTURE0);
     if (rowQuads)
         gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[0]);
@@ -490,6 +495,91 @@ void YuvPlanesPass::Draw(const kcore::gl::KtTexture& source, const YuvPlanesLayo
     gl.Uniform1i(program.GetUniformLocation("picture"), 0);
     DrawTargets(program, layout, format, targets, rowsReversed);
 }
+
+const YuvPlanesTargets* YuvPlanesPass::StillPlanesOf(const std::shared_ptr<const kcore::gl::KtTexture>& still,
+                                                     const YuvPlanesLayout& layout, const YuvPlanes& format,
+                                                     bool rowsReversed, const kcore::gl::KtTexture* keep) {
+    stillPlanes_.erase(std::remove_if(stillPlanes_.begin(), stillPlanes_.end(),
+                                      [](const StillPlanes& kept) { return kept.still.expired(); }),
+                       stillPlanes_.end());
+    for (const StillPlanes& kept : stillPlanes_)
+        if (kept.still.lock() == still && kept.width == layout.width && kept.height == layout.height &&
+            kept.matrix == int(format.matrix) && kept.fullRange == format.fullRange &&
+            kept.rowsReversed == rowsReversed)
+            return kept.opaque ? kept.targets.get() : nullptr;
+    if (!CopyRows(*still, layout))
+        return nullptr;
+    StillPlanes made;
+    made.still = still;
+    made.width = layout.width;
+    made.height = layout.height;
+    made.matrix = int(format.matrix);
+    made.fullRange = format.fullRange;
+    made.rowsReversed = rowsReversed;
+    {
+        // Once a still: a pixel not opaque makes the pair's mix vary from pixel to pixel, which a mix of
+        // planes cannot follow.
+        const GlApi& gl = Gl();
+        const kcore::gl::KtPixelBufferRead& rows = *rowsCopy_[0];
+        gl.BindBuffer(GL_PIXEL_PACK_BUFFER, rows.Buffer());
+        const auto* const texels =
+            static_cast<const std::uint8_t*>(gl.MapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
+        if (texels != nullptr) {
+            bool opaque = true;
+            const std::size_t rowBytes = std::size_t(rows.Width()) * 4;
+            for (int y = 0; y < layout.height && opaque; ++y) {
+                const std::uint8_t* const row = texels + std::size_t(y) * rowBytes;
+                for (int x = 0; x < layout.width; ++x)
+                    opaque = opaque && row[std::size_t(x) * 4 + 3] == 255;
+            }
+            made.opaque = opaque;
+            gl.UnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        }
+        gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    if (made.opaque) {
+        made.targets = std::make_unique<YuvPlanesTargets>();
+        DrawCopied(*still, true, layout, format, *made.targets, rowsReversed);
+    }
+    if (stillPlanes_.size() >= kStillPlanesKept) {
+        const auto oldest =
+            std::find_if(stillPlanes_.begin(), stillPlanes_.end(),
+                         [&](const StillPlanes& kept) { return kept.still.lock().get() != keep; });
+        if (oldest != stillPlanes_.end())
+            stillPlanes_.erase(oldest);
+    }
+    stillPlanes_.push_back(std::move(made));
+    return stillPlanes_.back().opaque ? stillPlanes_.back().targets.get() : nullptr;
+}
+
+namespace {
+
+// Each target the lower's times one weight and the upper's times the other, the rest of one the
+// offset of its plane: the planes of that mix of the two pictures, whose rows weigh to one.
+const char* const kScaledSumSource = R"(#version 140
+uniform sampler2D lower0, lower1, lower2, lower3, lower4, lower5, lower6, lower7;
+uniform sampler2D upper0, upper1, upper2, upper3, upper4, upper5, upper6, upper7;
+uniform float lowerWeight;
+uniform float upperWeight;
+uniform vec4 lumaRow;
+uniform vec4 blueRow;
+uniform vec4 redRow;
+void main() {
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    float rest = 1.0 - lowerWeight - upperWeight;
+#define SUM(l, u, offset) (texelFetch(l, at, 0) * lowerWeight + texelFetch(u, at, 0) * upperWeight + rest * (offset))
+    gl_FragData[0] = SUM(lower0, upper0, lumaRow.w);
+    gl_FragData[1] = SUM(lower1, upper1, lumaRow.w);
+    gl_FragData[2] = SUM(lower2, upper2, lumaRow.w);
+    gl_FragData[3] = SUM(lower3, upper3, lumaRow.w);
+    gl_FragData[4] = vec4(SUM(lower4, upper4, blueRow.w).xy, 0.0, 1.0);
+    gl_FragData[5] = vec4(SUM(lower5, upper5, blueRow.w).xy, 0.0, 1.0);
+    gl_FragData[6] = vec4(SUM(lower6, upper6, redRow.w).xy, 0.0, 1.0);
+    gl_FragData[7] = vec4(SUM(lower7, upper7, redRow.w).xy, 0.0, 1.0);
+}
+)";
+
+} // namespace
 
 bool YuvPlanesPass::DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout, const YuvPlanes& format,
                             YuvPlanesTargets& targets, bool rowsReversed) {
@@ -508,6 +598,53 @@ bool YuvPlanesPass::DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout
         return false;
     const UploadedPlanes* const lowerPlanes = mix.lowerPlanes;
     const UploadedPlanes* const upperPlanes = pair ? mix.upperPlanes : nullptr;
+    const auto scaled = [](float scale) { return scale >= 0.0f && scale <= 1.0f; };
+    if (pair && !mix.mixed && !lowerPlanes && !upperPlanes && scaled(mix.lowerScale) &&
+        scaled(mix.upperScale) && mix.stillLower.get() == mix.lower && mix.stillUpper.get() == mix.upper) {
+        const YuvPlanesTargets* const lower =
+            StillPlanesOf(mix.stillLower, layout, format, rowsReversed, mix.upper);
+        const YuvPlanesTargets* const upper =
+            lower ? StillPlanesOf(mix.stillUpper, layout, format, rowsReversed, mix.lower) : nullptr;
+        if (lower && upper) {
+            targets.Prepare(layout);
+            const PlanesDrawState state;
+            const GlApi& gl = state.gl;
+            if (!scaledSum_) {
+                scaledSum_ =
+                    std::make_unique<kcore::gl::KtShaderProgram>(kVertexSource, kScaledSumSource, false);
+                scaledSum_->BindAttribLocation(0, "in_Position");
+                scaledSum_->Link(false);
+            }
+            const kcore::gl::KtShaderProgram& program = *scaledSum_;
+            program.Use();
+            struct Unbound {
+                const GlApi& gl;
+                ~Unbound() {
+                    for (int unit = 2 * int(kTargets) - 1; unit >= 0; --unit) {
+                        gl.ActiveTexture(GL_TEXTURE0 + GLenum(unit));
+                        gl.BindTexture(GL_TEXTURE_2D, 0);
+                    }
+                }
+            } unbound{gl};
+            for (std::size_t i = 0; i < kTargets; ++i) {
+                const std::string index = std::to_string(i);
+                gl.ActiveTexture(GL_TEXTURE0 + GLenum(i));
+                gl.BindTexture(GL_TEXTURE_2D, lower->textures_[i]->Id());
+                gl.Uniform1i(program.GetUniformLocation("lower" + index), GLint(i));
+                gl.ActiveTexture(GL_TEXTURE0 + GLenum(kTargets + i));
+                gl.BindTexture(GL_TEXTURE_2D, upper->textures_[i]->Id());
+                gl.Uniform1i(program.GetUniformLocation("upper" + index), GLint(kTargets + i));
+            }
+            gl.ActiveTexture(GL_TEXTURE0);
+            // Both opaque: the upper covers its scale of each pixel and the lower gives its scale of
+            // the rest, as the pair's draw blends them.
+            gl.Uniform1f(program.GetUniformLocation("upperWeight"), mix.upperScale);
+            gl.Uniform1f(program.GetUniformLocation("lowerWeight"), mix.lowerScale * (1.0f - mix.upperScale));
+            DrawTargets(program, layout, format, targets, rowsReversed);
+            ++stillMixes_;
+            return true;
+        }
+    }
     targets.Prepare(layout);
     const PlanesDrawState state;
     const GlApi& gl = state.gl;

@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace kcore::gl {
 class KtFrameBuffer;
@@ -120,6 +121,13 @@ struct YuvPairMix {
     // in place of reading the picture. Null: the picture is read.
     const UploadedPlanes* lowerPlanes = nullptr;
     const UploadedPlanes* upperPlanes = nullptr;
+    // Of a pair, the number its environment multiplies the lower's and the upper's texel by, where
+    // that is all it does (no tint, or a plain opacity); negative where it does more. Two opaque
+    // stills so scaled are mixed from their own planes, made once: a linear mix of two pictures is
+    // that mix of their planes, and on the software rasteriser converting both every frame cost half
+    // again what mixing their planes does.
+    float lowerScale = -1.0f;
+    float upperScale = -1.0f;
 };
 
 class YuvPlanesPass {
@@ -148,6 +156,8 @@ public:
 
     // The row copies made since the pass was made (kept ones are not counted), for the tests.
     std::uint64_t RowCopies() const { return rowCopies_; }
+    // The pairs mixed from their stills' kept planes, for the tests.
+    std::uint64_t StillMixes() const { return stillMixes_; }
 
 private:
     // Packs the source's 8-bit rows into row copy `slot`, whole texels of four pixels a row, and says
@@ -156,6 +166,15 @@ private:
     // the same layout stand.
     bool CopyRows(const kcore::gl::KtTexture& source, const YuvPlanesLayout& layout, int slot = 0,
                   const std::shared_ptr<const kcore::gl::KtTexture>& still = nullptr);
+    // Draw's work after the copy: from the row copy in slot 0, or fetching the source itself.
+    void DrawCopied(const kcore::gl::KtTexture& source, bool rowQuads, const YuvPlanesLayout& layout,
+                    const YuvPlanes& format, YuvPlanesTargets& targets, bool rowsReversed);
+    // The planes of an opaque still at this layout, format and row order, drawn at the first ask and
+    // kept while the still lives; null for a still with a pixel not opaque or one the row copy cannot
+    // hold. Room is never made by dropping `keep`'s, the other side's.
+    const YuvPlanesTargets* StillPlanesOf(const std::shared_ptr<const kcore::gl::KtTexture>& still,
+                                          const YuvPlanesLayout& layout, const YuvPlanes& format,
+                                          bool rowsReversed, const kcore::gl::KtTexture* keep);
     // Draws into the targets with the program in use; the picture is bound.
     void DrawTargets(const kcore::gl::KtShaderProgram& program, const YuvPlanesLayout& layout,
                      const YuvPlanes& format, YuvPlanesTargets& targets, bool rowsReversed);
@@ -173,7 +192,18 @@ private:
     // The still texture each row copy holds, if it holds one.
     std::weak_ptr<const kcore::gl::KtTexture> rowsOfStill_[2];
     std::uint64_t rowCopies_ = 0;
+    std::uint64_t stillMixes_ = 0;
     std::int32_t maxBufferTexels_ = 0;
+    struct StillPlanes {
+        std::weak_ptr<const kcore::gl::KtTexture> still;
+        int width = 0, height = 0, matrix = 0;
+        bool fullRange = false, rowsReversed = false, opaque = false;
+        std::unique_ptr<YuvPlanesTargets> targets;
+    };
+    // A dissolve's two sides, and the sides of the pair before it while the lanes' frames overlap.
+    static constexpr std::size_t kStillPlanesKept = 4;
+    std::vector<StillPlanes> stillPlanes_;
+    std::unique_ptr<kcore::gl::KtShaderProgram> scaledSum_;
 };
 
 } // namespace oxel::glaro::lib

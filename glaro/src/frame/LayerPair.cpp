@@ -159,6 +159,15 @@ void DrawPair(const PairDraw& pair, RenderContext& context, GLenum drawnTarget) 
 
 namespace {
 
+// What the environment of this texture function and tint multiplies a texel by, where it only scales
+// it: none (0), or a modulation (3) by a white tint, which scales by the tint's alpha. Else -1.
+float EnvironmentScale(std::int32_t function, const float* tint) {
+    if (function == 0)
+        return 1.0f;
+    const bool white = tint[0] == 1.0f && tint[1] == 1.0f && tint[2] == 1.0f;
+    return function == 3 && white && tint[3] >= 0.0f && tint[3] <= 1.0f ? tint[3] : -1.0f;
+}
+
 // Keeps the pair's draw for the planes pass instead of drawing it; false when nothing waits for it.
 // With `marginOwed` the target's margin is cleared when the pair is drawn after all.
 bool LeaveForPlanes(PairDraw& pair, const Canvas& drawn, std::uint32_t width, std::uint32_t height,
@@ -172,6 +181,8 @@ bool LeaveForPlanes(PairDraw& pair, const Canvas& drawn, std::uint32_t width, st
         mix.stillUpper = pair.upper;
     std::copy_n(pair.lowerColour, 4, mix.lowerTint);
     std::copy_n(pair.upperColour, 4, mix.upperTint);
+    mix.lowerScale = EnvironmentScale(pair.lowerFunction, pair.lowerColour);
+    mix.upperScale = EnvironmentScale(pair.upperFunction, pair.upperColour);
     mix.environments = kcore::glsl::RGBToHSLSource + kcore::glsl::HSLToRGBSource +
                        EnvironmentFunction("LowerEnvironment", pair.lowerFunction) +
                        EnvironmentFunction("UpperEnvironment", pair.upperFunction);
