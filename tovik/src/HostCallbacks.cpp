@@ -5,6 +5,7 @@
 #include "TextConversion.h"
 
 #include <glaro/PluginRenderServices.h>
+#include <glaro/gl/GlTurn.h>
 #include <project/AbstractExpressionEngine.h>
 #include <project/AbstractPluginInstance.h>
 #include <project/PluginUITree.h>
@@ -78,10 +79,12 @@ void Report(OxelHost* host, const char* callback, const char* what) noexcept {
     }
 }
 
-// Runs a callback's body; anything it throws is reported and answered with failure.
+// Runs a callback's body; anything it throws is reported and answered with failure. The module's
+// GL turn is let go meanwhile: the body may wait for a lock of the host or of another module.
 template <typename Result, typename Body>
 Result Guard(OxelHost* host, const char* callback, Result failure, Body&& body) noexcept {
     try {
+        const kcore::gl::GlTurnPause pause;
         return body();
     } catch (const std::exception& e) {
         Report(host, callback, e.what());
