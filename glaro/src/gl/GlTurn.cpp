@@ -44,6 +44,12 @@ void AwaitOwnCommands() {
     under.DeleteSync(fence);
 }
 
+// It only waits, for a fence that is there whoever deletes it: a lane waiting for another lane's
+// commands must not keep that lane from finishing them.
+GLenum ClientWaitSync(GLsync fence, GLbitfield flags, GLuint64 timeout) {
+    return GlUnderTurns().ClientWaitSync(fence, flags, timeout);
+}
+
 void Finish() {
     AwaitOwnCommands();
     const GlTurn turn;
@@ -108,9 +114,8 @@ void TakeTurns(GlApi& table) {
         table.member = &Turned<&GlApi::member>::Call;
     KCORE_GL_FUNCTIONS(KCORE_GL_TURN)
 #undef KCORE_GL_TURN
-    // It only waits, for a fence that is there whoever deletes it: a lane waiting for another
-    // lane's commands must not keep that lane from finishing them.
-    table.ClientWaitSync = GlUnderTurns().ClientWaitSync;
+    if (table.ClientWaitSync)
+        table.ClientWaitSync = &ClientWaitSync;
     if (table.Finish)
         table.Finish = &Finish;
     if (table.ReadPixels)
