@@ -109,8 +109,8 @@ GlApi& GlUnderTurns() {
 
 void TakeTurns(GlApi& table) {
     GlUnderTurns() = table;
-#define KCORE_GL_TURN(member, symbol)                                                                      \
-    if (table.member)                                                                                      \
+#define KCORE_GL_TURN(member, symbol)                                                                        \
+    if (table.member)                                                                                        \
         table.member = &Turned<&GlApi::member>::Call;
     KCORE_GL_FUNCTIONS(KCORE_GL_TURN)
 #undef KCORE_GL_TURN
