@@ -1,6 +1,6 @@
 // The engine's GL calls go one at a time in the process (the software rasteriser reads every
-// context's binning state during another's call), and a thread waiting for the rasteriser, or
-// letting the turn go while a module calls it back, keeps no other thread out of GL.
+// context's binning state during another's call), a thread holding the turn may take it again, and
+// a thread waiting for the rasteriser keeps no other thread out of GL.
 
 #include "GlTest.h"
 
@@ -21,7 +21,6 @@ namespace {
 using glaro::testing::GlTest;
 using kcore::gl::Gl;
 using kcore::gl::GlTurn;
-using kcore::gl::GlTurnPause;
 using kcore::gl::GlUnderTurns;
 
 // A driver call that takes a while, noting how many threads were inside it at once.
@@ -107,24 +106,22 @@ TEST_F(GlTurns, AThreadWaitingForTheRasteriserKeepsNoOtherOutOfGl) {
     EXPECT_EQ(waited.get(), GLenum(GL_CONDITION_SATISFIED));
 }
 
-TEST_F(GlTurns, AThreadTakesTheTurnAgainWhileItHoldsItAndLetsItGoWhilePaused) {
+TEST_F(GlTurns, AThreadTakesTheTurnAgainWhileItHoldsItAndKeepsOthersOutUntilItLetsGo) {
     GlUnderTurns().Clear = NoteClear;
-    const GlTurn outer;
     {
-        const GlTurn inner;
-        // Its own calls go through under the turn it holds.
-        Gl().Clear(0);
-        EXPECT_TRUE(cleared.load());
+        const GlTurn outer;
+        {
+            const GlTurn inner;
+            // Its own calls go through under the turn it holds.
+            Gl().Clear(0);
+            EXPECT_TRUE(cleared.load());
+        }
         EXPECT_TRUE(GlTurn::Held());
+        EXPECT_FALSE(ClearGoesThroughElsewhere());
     }
-    EXPECT_TRUE(GlTurn::Held());
-    EXPECT_FALSE(std::async(std::launch::async, [] { return GlTurn::Held(); }).get());
-    {
-        const GlTurnPause pause;
-        EXPECT_FALSE(GlTurn::Held());
-        EXPECT_TRUE(ClearGoesThroughElsewhere());
-    }
-    EXPECT_TRUE(GlTurn::Held());
+    EXPECT_FALSE(GlTurn::Held());
+    // The clear kept waiting goes through now; one more after it does at once.
+    EXPECT_TRUE(ClearGoesThroughElsewhere());
 }
 
 } // namespace

@@ -79,12 +79,10 @@ void Report(OxelHost* host, const char* callback, const char* what) noexcept {
     }
 }
 
-// Runs a callback's body; anything it throws is reported and answered with failure. The module's
-// GL turn is let go meanwhile: the body may wait for a lock of the host or of another module.
+// Runs a callback's body; anything it throws is reported and answered with failure.
 template <typename Result, typename Body>
 Result Guard(OxelHost* host, const char* callback, Result failure, Body&& body) noexcept {
     try {
-        const kcore::gl::GlTurnPause pause;
         return body();
     } catch (const std::exception& e) {
         Report(host, callback, e.what());
@@ -586,6 +584,13 @@ static int32_t TovikHostNotify(OxelHost* host, const char* key, int32_t value) n
 }
 
 // Asked between a module's passes: no callback of the engine's may run here, only its answer.
+static void TovikDriverTurn(int32_t take) noexcept {
+    if (take)
+        kcore::gl::GlTurn::Take();
+    else
+        kcore::gl::GlTurn::LetGo();
+}
+
 static int32_t TovikGivenUp(OxelHost* host, const void* record) noexcept {
     return Guard<int32_t>(host, "givenUp", 0, [&]() -> int32_t {
         oxel::glaro::PluginRenderServices* engine = RenderRecordScope::ServicesOf(record);
@@ -639,6 +644,7 @@ void FillExtensions(tagOxelExtensions& table) {
     table.updateHistogram = TovikUpdateHistogram;
     table.hostNotify = TovikHostNotify;
     table.givenUp = TovikGivenUp;
+    table.driverTurn = TovikDriverTurn;
 }
 
 int RenderLevel(float downsampleX, float downsampleY) {

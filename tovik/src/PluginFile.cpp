@@ -6,7 +6,6 @@
 
 #include <dynlib/DynamicLibrary.h>
 #include <glaro/PluginRenderServices.h>
-#include <glaro/gl/GlTurn.h>
 #include <glcontext/GlContext.h>
 #include <project/PluginUITree.h>
 #include <tovik/PluginManager.h>
@@ -282,8 +281,6 @@ struct PluginFile::Impl {
     RenderState* MakeRenderState();
     void GiveBackRenderState(RenderState* state);
     void FreeRenderState(RenderState& state) noexcept;
-    // A picture module's messages run inside the GL turn (glaro/gl/GlTurn.h); a sound module's not.
-    bool DrawsPictures() const;
     std::int32_t SendLoadStep(OxelHost& host, tagOxelAPI& api, std::int32_t message);
     std::int32_t Send(OxelHost& host, tagOxelAPI& api, std::int32_t message);
     void Unload() noexcept;
@@ -472,15 +469,7 @@ void PluginFile::Impl::ReadPluginMetadata(OxelHost& host, tagOxelAPI& api) {
     requiredFeatures = record.requiredFeatures;
 }
 
-bool PluginFile::Impl::DrawsPictures() const {
-    return type == AbstractPlugin::TypeVideoEffect || type == AbstractPlugin::TypeVideoTransition;
-}
-
 std::int32_t PluginFile::Impl::SendLoadStep(OxelHost& host, tagOxelAPI& api, std::int32_t message) {
-    // A picture module's GL goes through a table of its own, which takes no turn.
-    std::optional<kcore::gl::GlTurn> turn;
-    if (DrawsPictures())
-        turn.emplace();
     try {
         return notify(&host, &api, message);
     } catch (...) {
@@ -492,9 +481,6 @@ std::int32_t PluginFile::Impl::Send(OxelHost& host, tagOxelAPI& api, std::int32_
     const char* what = nullptr;
     std::string text;
     try {
-        std::optional<kcore::gl::GlTurn> turn;
-        if (DrawsPictures())
-            turn.emplace();
         return notify(&host, &api, message);
     } catch (const std::exception& e) {
         text = e.what();
@@ -669,7 +655,8 @@ int PluginFile::GetRenderGrowth(AbstractPluginInstance* instance, tagOxelRenderC
 
 int PluginFile::Render(AbstractPluginInstance* instance, void* record) {
     const bool withContext = HasCurrentGlContext();
-    const bool video = impl_->DrawsPictures();
+    const bool video =
+        impl_->type == AbstractPlugin::TypeVideoEffect || impl_->type == AbstractPlugin::TypeVideoTransition;
     if (video && withContext)
         UnbindArrayBuffer();
     auto lock = impl_->LockInstanceAndModule(instance);

@@ -16,6 +16,13 @@ std::mutex& TurnMutex() {
 
 thread_local int held = 0;
 
+// A module's copy takes its host's turn; the engine's, the mutex above.
+using HostTurnFn = void (*)(std::int32_t take);
+HostTurnFn& HostTurn() {
+    static HostTurnFn turn = nullptr;
+    return turn;
+}
+
 template <auto Member> struct Turned;
 
 template <typename R, typename... A, R (*GlApi::*Member)(A...)> struct Turned<Member> {
@@ -73,33 +80,32 @@ void* MapBuffer(GLenum target, GLenum access) {
 
 } // namespace
 
-GlTurn::GlTurn() {
-    if (held == 0)
-        TurnMutex().lock();
+void GlTurn::Take() {
+    if (held == 0) {
+        if (HostTurn())
+            HostTurn()(1);
+        else
+            TurnMutex().lock();
+    }
     ++held;
 }
 
-GlTurn::~GlTurn() {
-    if (--held == 0)
-        TurnMutex().unlock();
+void GlTurn::LetGo() {
+    if (--held == 0) {
+        if (HostTurn())
+            HostTurn()(0);
+        else
+            TurnMutex().unlock();
+    }
 }
 
 bool GlTurn::Held() {
     return held > 0;
 }
 
-GlTurnPause::GlTurnPause() : held_(held) {
-    if (held_ > 0) {
-        held = 0;
-        TurnMutex().unlock();
-    }
-}
-
-GlTurnPause::~GlTurnPause() {
-    if (held_ > 0) {
-        TurnMutex().lock();
-        held = held_;
-    }
+void TakeHostTurns(GlApi& table, void (*hostTurn)(std::int32_t take)) {
+    HostTurn() = hostTurn;
+    TakeTurns(table);
 }
 
 GlApi& GlUnderTurns() {
