@@ -397,7 +397,10 @@ CompositionPanel::~CompositionPanel() {
     // scroll bars, which would call back into the panel: nothing reaches it from now on.
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
-    disconnect();
+    // Nor does anything it sends reach anyone, except its destruction, which Qt sends all the same:
+    // Qt's style-sheet caches drop the panel's parsed sheet on it, and with the panel's connections
+    // cut they kept it for good, at every close.
+    blockSignals(true);
 }
 
 void CompositionPanel::Connect() {

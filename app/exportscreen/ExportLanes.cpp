@@ -9,6 +9,7 @@
 #include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
+#include <kcore/thread/UsableCpus.h>
 #include <project/Project.h>
 
 #include <QtGlobal>
@@ -16,12 +17,16 @@
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include <unistd.h>
 
 namespace oxel::ui::exportscreen {
 
@@ -44,17 +49,58 @@ std::mutex& ExportSetUpMutex() {
     return mutex;
 }
 
-int ExportLaneCount() {
+namespace {
+
+// The rasteriser's threads: the software rasteriser takes LP_NUM_THREADS, else one a CPU.
+int RasteriserThreads(int cpus) {
+    const char* const text = std::getenv("LP_NUM_THREADS");
+    if (text != nullptr && std::strcmp(text, "0") == 0)
+        return 0;
+    const int given = ReadCount(text);
+    return given > 0 ? given : cpus;
+}
+
+// The memory the system can still give without swapping: MemAvailable, else the free pages.
+std::uint64_t AvailableBytes() {
+    if (std::FILE* file = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kilobytes = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, file) != nullptr)
+            found = std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
+        std::fclose(file);
+        if (found)
+            return std::uint64_t(kilobytes) * 1024;
+    }
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
+}
+
+} // namespace
+
+int ChosenLaneCount(const ExportLoad& load, int cpus, int rasteriserThreads, std::uint64_t availableBytes) {
+    const int spare = cpus - std::max(rasteriserThreads, 0) - std::clamp(load.encoderCpus, 0, cpus);
+    if (spare < 1)
+        return 1;
+    // A lane's own memory: its canvases, its frames under way and its decoders' pictures, measured
+    // at 3840 x 2160 as some 10 frames of the output's size in RGBA on a dissolve of two stills and
+    // 18 on ten clips with colour effects, and its copy of the project.
+    constexpr std::uint64_t kLaneFrames = 18;
+    constexpr std::uint64_t kLaneFixedBytes = std::uint64_t(64) << 20;
+    const std::uint64_t frameBytes =
+        std::uint64_t(std::max(load.width, 0)) * std::uint64_t(std::max(load.height, 0)) * 4;
+    const std::uint64_t laneBytes = kLaneFrames * frameBytes + kLaneFixedBytes;
+    return laneBytes <= availableBytes / 2 ? 2 : 1;
+}
+
+int ExportLaneCount(const ExportLoad& load) {
     if (const int forced = ReadCount(std::getenv("LORVEX_EXPORT_LANES")); forced > 0)
         return std::min(forced, kMostLanes);
     if (const int chosen = common::GetExportRenderLanes(); chosen > 0)
         return std::min(chosen, kMostLanes);
-    // Not the hardware threads over the rasteriser's: the software rasteriser runs one set of
-    // threads for every context of the process, so lanes add no rasteriser threads. Two lanes let
-    // one frame's scene, uploads and read-back run while the other's passes rasterise, and on a
-    // quiet machine two were the fastest of 1, 2, 4 and 8 on every export measured, at 4 and at 16
-    // rasteriser threads; more only share the same threads and hold a frame's memory each.
-    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    const int cpus = kcore::thread::UsableCpus();
+    return ChosenLaneCount(load, cpus, RasteriserThreads(cpus), AvailableBytes());
 }
 
 struct ExportLanes::Shared {

@@ -33,9 +33,26 @@ namespace oxel::ui::exportscreen {
 
 class ExportEngines;
 
+// What an export's lane count is chosen from.
+struct ExportLoad {
+    int width = 0; // the output frame
+    int height = 0;
+    // Of the CPUs the process may use, how many the encoder keeps busy
+    // (KtAbstractVideoEncoder::BusyCpus); an image sequence's writer, one.
+    int encoderCpus = 1;
+};
+
 // How many lanes an export runs: the environment's LORVEX_EXPORT_LANES, else the setting, each
-// bounded to 1 to 8, else two (one on a machine of one hardware thread).
-LORVEX_APP_API int ExportLaneCount();
+// bounded to 1 to 8, else ChosenLaneCount on this process's CPUs, the rasteriser's threads
+// (LP_NUM_THREADS, else one a CPU) and the memory available.
+LORVEX_APP_API int ExportLaneCount(const ExportLoad& load);
+
+// A lane shares the rasteriser's threads with the others, so a second lane pays only where its own
+// part of a frame (the scene, the uploads, the read-back) finds a CPU that neither the rasteriser
+// nor the encoder keeps busy, and where another lane's frames fit in a share of the memory; more
+// than two only share the same threads and hold more frames. Else one.
+LORVEX_APP_API int ChosenLaneCount(const ExportLoad& load, int cpus, int rasteriserThreads,
+                                   std::uint64_t availableBytes);
 
 // Held while a copy of the project is made for an export and an engine set up over it: the copy
 // goes through the plug-in manager, and making an engine writes GL's one function table, which

@@ -15,6 +15,9 @@
 #include <common/model/DataType.h>
 #include <common/settings/ApplicationSettings.h>
 
+#include <media/KtAbstractVideoEncoder.h>
+#include <kcore/thread/UsableCpus.h>
+
 #include <servicestatus/ServiceStatus.h>
 
 #include <project/AssetList.h>
@@ -202,7 +205,12 @@ bool Exporter::ExportToWriter(const std::shared_ptr<AbstractWriterAdapter>& writ
             return false;
         }
     }
-    return StartExport(true, [&](ExportActiveObject& worker, const Timeline& timeline) {
+    ExportLoad load;
+    load.width = video.width;
+    load.height = video.height;
+    load.encoderCpus = videoEncoder ? videoEncoder->BusyCpus(kcore::thread::UsableCpus()) : 0;
+    const int lanes = ExportLaneCount(load);
+    return StartExport(true, lanes, [&](ExportActiveObject& worker, const Timeline& timeline) {
         if (const auto* sequence = std::get_if<project::EditorSequencePtr>(&timeline))
             worker.ExportVideo(*sequence, m_d->exportArea, video, audio);
         else
@@ -225,7 +233,13 @@ bool Exporter::ExportImageSequence(const QString& folder, const ImageSequenceDat
             ChosenExportRange(project, m_d->timelineType, m_d->compositionId, m_d->exportArea);
         m_d->imageTotal = std::max(0, range.end - range.start);
     }
-    return StartExport(false, [&](ExportActiveObject& worker, const Timeline& timeline) {
+    // Each image is encoded on the writer's thread.
+    ExportLoad load;
+    load.width = images.width;
+    load.height = images.height;
+    load.encoderCpus = 1;
+    const int lanes = ExportLaneCount(load);
+    return StartExport(false, lanes, [&](ExportActiveObject& worker, const Timeline& timeline) {
         if (const auto* sequence = std::get_if<project::EditorSequencePtr>(&timeline))
             worker.ExportImageSequence(*sequence, folder, m_d->exportArea, images);
         else
@@ -254,7 +268,7 @@ bool Exporter::ExportForUpload(const std::shared_ptr<AbstractWriterAdapter>& wri
     return false;
 }
 
-template <typename Start> bool Exporter::StartExport(bool abortOnFailure, Start&& start) {
+template <typename Start> bool Exporter::StartExport(bool abortOnFailure, int lanes, Start&& start) {
     const auto document = m_d->Document();
     const project::ProjectPtr project = m_d->screenModel ? m_d->screenModel->GetProject() : nullptr;
     // Before the worker takes the GUI thread's context: a timeline that is gone ends here.
@@ -271,10 +285,11 @@ template <typename Start> bool Exporter::StartExport(bool abortOnFailure, Start&
         EmitExportCallback(status, percent, frame, detail);
     };
     try {
-        m_d->worker = Factory() ? Factory()(document, m_d->videoEncoder, m_d->audioEncoder, callback)
-                                : std::make_shared<ExportActiveObject>(
-                                      document, m_d->videoEncoder, m_d->audioEncoder, callback, nullptr,
-                                      ExportActiveObject::kPipelineDepth, ExportLaneCount());
+        m_d->worker = Factory()
+                          ? Factory()(document, m_d->videoEncoder, m_d->audioEncoder, callback)
+                          : std::make_shared<ExportActiveObject>(document, m_d->videoEncoder,
+                                                                 m_d->audioEncoder, callback, nullptr,
+                                                                 ExportActiveObject::kPipelineDepth, lanes);
     } catch (const std::exception& error) {
         m_d->worker.reset();
         ShowExportMessage(

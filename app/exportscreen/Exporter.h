@@ -82,7 +82,7 @@ private:
     // The worker's callback, on the worker thread: it only emits the queued signal.
     void EmitExportCallback(ExportActiveObject::ProgressStatus progressStatus, double percentComplete,
                             int currentFrame, ExportActiveObject::FrameStatus frameStatus);
-    template <typename Start> bool StartExport(bool abortOnFailure, Start&& start);
+    template <typename Start> bool StartExport(bool abortOnFailure, int lanes, Start&& start);
     // What a cancel left: the images written so far, or no movie.
     QString CancelledText() const;
     void AbortAll();

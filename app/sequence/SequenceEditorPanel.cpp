@@ -464,7 +464,10 @@ SequenceEditorPanel::~SequenceEditorPanel() {
     }
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
-    disconnect();
+    // Nor does anything it sends reach anyone, except its destruction, which Qt sends all the same:
+    // Qt's style-sheet caches drop the panel's parsed sheet on it, and with the panel's connections
+    // cut they kept it for good, at every close.
+    blockSignals(true);
     if (m_d->bandHost) {
         m_d->band.band->setStyle(nullptr);
         m_d->bandHost->setStyle(nullptr);

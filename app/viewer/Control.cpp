@@ -344,6 +344,16 @@ bool Control::HandleKeyRelease(QKeyEvent* event) {
     return true;
 }
 
+bool Control::Renders() {
+    return Guarded(
+        "Rendering, so the rendering was ignored.",
+        [&] {
+            return IsActive() && (IsSelected() ||
+                                  m_state->settings.RenderViews.contains(int(ViewModel()->ViewState().type)));
+        },
+        [] {});
+}
+
 void Control::HandleRender() {
     Guarded(
         "Rendering, so the rendering was ignored.",

@@ -141,6 +141,8 @@ public:
 
     // Present now, in a view that shows it, and enabled.
     bool IsActive() const;
+    // Whether HandleRender draws it now: active, and selected or drawn unselected in this view.
+    bool Renders();
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled; }
     bool IsPressed() const { return m_pressed; }

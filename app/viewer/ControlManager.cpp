@@ -759,6 +759,12 @@ void ControlManager::Refresh() {
         control->Refresh();
 }
 
+bool ControlManager::AnyRenders() {
+    const std::vector<ControlPtr> controls = RenderSorted();
+    return std::any_of(controls.begin(), controls.end(),
+                       [](const ControlPtr& control) { return control->Renders(); });
+}
+
 void ControlManager::Render() {
     // A stale error of the scene's render is not the first control's.
     while (glGetError() != GL_NO_ERROR) {

@@ -67,6 +67,8 @@ public:
 
     std::vector<ControlPtr> Controls();
     std::vector<ControlPtr>& TopLevelControls();
+    // Whether Render would draw any control now.
+    bool AnyRenders();
     std::vector<ControlPtr> ControlsOfType(int controlType);
     std::vector<ControlPtr> SelectedControlsOfType(int controlType);
     std::vector<ControlPtr> RubberBandControls();

@@ -23,6 +23,7 @@
 #include <glaro/gl/KtGLexception.h>
 #include <guardipc/GuardClient.h>
 #include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>
 #include <vimra/PlaybackEngine.h>
@@ -68,6 +69,20 @@ constexpr int kOutOfVideoMemory = 1285;
 GraphicsScene::FatalRenderError& FatalHandler() {
     static GraphicsScene::FatalRenderError handler;
     return handler;
+}
+
+// The frame after the last that Play plays: the sequence's or the shot's end, as the playback engine
+// plays it; 0 (not known) for a layer pane, whose frames count from its layer's start.
+int PlaybackEnd(const AbstractViewModel& model) {
+    if (model.Type() == ViewModelType::Layer)
+        return 0;
+    if (model.Type() == ViewModelType::Sequence) {
+        const project::ProjectPtr project = model.Document()->GetProject();
+        const project::EditorSequencePtr sequence = project ? project->Sequence() : nullptr;
+        return sequence ? sequence->Settings().FrameCount() : 0;
+    }
+    const project::CompositionAssetPtr composition = model.Composition();
+    return composition ? composition->Settings().FrameCount() : 0;
 }
 
 bool IsFlatOnly(ViewModelType type) {
@@ -223,6 +238,9 @@ void GraphicsScene::SlotScaleToFit() {
 void GraphicsScene::SlotScaleChanged(double scale) {
     m_d->viewModel->ViewState().textureScale = scale;
     m_d->viewModel->RenderFlags().overlayDirty = true;
+    // Playing, the lane renders at the size shown: the frames after this one at the new size.
+    if (m_d->playing && m_d->lane && m_d->lane->IsPlaying())
+        m_d->viewModel->RenderFlags().frameDirty = true;
     invalidate();
 }
 
@@ -334,7 +352,9 @@ bool GraphicsScene::IsPlaying() const {
     return m_d->playing;
 }
 PlaybackStatistics GraphicsScene::PlaybackStatisticsSincePlay() const {
-    return m_d->statistics;
+    const PlaybackFrameAccount& account = m_d->account;
+    return {account.FramesShown(), account.FramesSkipped(), account.WorstLatenessMs(), m_d->staleFrames,
+            account.Tally()};
 }
 ViewScaleButton* GraphicsScene::ScaleButton() const {
     return m_d->scaleButton;
@@ -567,15 +587,15 @@ void GraphicsScene::UpdatePlaybackState() {
         d.playbackTimer->start(5);
         d.playing = true;
         d.playbackClock.Start();
-        d.statistics = {};
-        d.nextUnshownFrame = d.viewModel->CurrentTimeIndicator();
+        d.staleFrames = 0;
+        const int first = d.viewModel->CurrentTimeIndicator();
+        d.account.Begin(first, PlaybackEnd(*d.viewModel));
         // The clock starts on the playhead's frame and the paint asked for here renders it, from
         // the pictures read ahead: that frame is on screen while the clock is at it, not one the
         // pane passed over.
-        d.polledFrame = d.nextUnshownFrame;
-        d.polledFrameReachedAt = 0.0;
-        d.frameReachedAt.clear();
-        d.frameReachedAt.emplace(d.polledFrame, 0.0);
+        d.polledFrame = first;
+        d.account.Reached(first, 0.0);
+        d.endStillFrame = -1;
         d.shownPlaybackFrame = -1;
         d.lanePictureUnpainted = false;
         d.lanePaintSeconds = 0.0;
@@ -583,9 +603,8 @@ void GraphicsScene::UpdatePlaybackState() {
             // The still on screen is the first frame of playback, shown as the clock starts: the
             // lane begins with the frame after it instead of rendering it again, which at 2160
             // lines takes most of a frame period while the clock runs on.
-            ++d.statistics.framesShown;
-            d.shownPlaybackFrame = d.nextUnshownFrame++;
-            d.frameReachedAt.clear();
+            d.account.Shown(first, 0.0);
+            d.shownPlaybackFrame = first;
         }
         d.viewModel->RenderFlags().frameDirty = true;
         if (d.lane)
@@ -615,6 +634,8 @@ void GraphicsScene::StopFollowingPlayback(const vimra::PlaybackEnginePtr& engine
     d.playbackTimer->stop();
     // The clock may have moved on since the last poll: the playhead stops on the frame last heard.
     const int frame = d.playing && engine ? engine->CurrentPlaybackVideoFrame() : -1;
+    if (frame >= 0)
+        d.account.Reached(frame, d.playbackClock.ElapsedSeconds());
     if (d.lane && d.lane->IsPlaying()) {
         // Whatever the lane rendered or decoded ahead is not wanted any more; the frame the
         // playhead stops on is asked for as a still picture.
@@ -626,11 +647,16 @@ void GraphicsScene::StopFollowingPlayback(const vimra::PlaybackEnginePtr& engine
                 d.viewModel->SetCurrentTimeIndicator(stopAt);
                 d.lastPlaybackFrame = stopAt;
             }
+            // The sound's end is heard as the device takes the last frame's sound, before it plays:
+            // at 50 frames a second the lane's picture of that frame is not taken yet, and the
+            // still asked for next is the one that shows it.
+            d.endStillFrame = stopAt >= d.account.NextUnshownFrame() ? stopAt : -1;
             d.viewModel->RenderFlags().frameDirty = true;
             d.viewModel->RenderFlags().documentDirty = true;
             update();
         }
     } else if (frame > d.lastPlaybackFrame) {
+        d.endStillFrame = frame >= d.account.NextUnshownFrame() ? frame : -1;
         d.viewModel->SetCurrentTimeIndicator(frame);
         d.viewModel->RenderFlags().frameDirty = true;
         d.viewModel->RenderFlags().documentDirty = true;
@@ -654,9 +680,8 @@ void GraphicsScene::SlotPlaybackUpdate() {
         return;
     d.lastPlaybackFrame = frame;
     d.polledFrame = frame;
-    d.polledFrameReachedAt = d.playbackClock.ElapsedSeconds();
+    d.account.Reached(frame, d.playbackClock.ElapsedSeconds());
     if (d.lane && d.lane->IsPlaying()) {
-        d.frameReachedAt.emplace(frame, d.polledFrameReachedAt);
         // The picture comes from the lane's queue: nothing is rendered here. The time shown is the
         // picture's, set as it is taken: on a loaded machine the lane's pictures lag the clock.
         TakeLanePlaybackPicture();
@@ -689,6 +714,8 @@ void GraphicsScene::RenderFrame(unsigned, std::int64_t& handOver, std::int64_t& 
     }
     d.renderClock.Start();
     const std::shared_ptr<glaro::Glaro> engine = model.Document()->GetGlaro();
+    if (d.playing)
+        d.account.Asked(d.polledFrame);
     try {
         if (model.Type() == ViewModelType::Layer) {
             const auto& layerModel = static_cast<const LayerViewModel&>(model);
@@ -702,6 +729,8 @@ void GraphicsScene::RenderFrame(unsigned, std::int64_t& handOver, std::int64_t& 
         if (d.playing)
             d.playbackFrameRendered = true;
     } catch (const kcore::gl::KtGLexception& e) {
+        if (d.playing)
+            d.account.Dropped(d.polledFrame, PlaybackFrames::RenderFailed);
         NoteRenderFailure(e.ErrorCode());
     }
     render = d.renderClock.ElapsedMilliseconds();
@@ -754,10 +783,11 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     }
     const kcore::gl::KtShaderProgramTable& shaders = PaneShaders();
     const auto drawControls = [&] { ControlManager().Render(); };
-    // Without controls the multisampled controls layer would only copy the canvas twice over, which
-    // costs a software rasteriser more than the render of a frame, and the view texture would only
-    // hold a copy of the pane: the canvas goes straight into the pane.
-    const bool anyControls = !ControlManager().TopLevelControls().empty();
+    // Without controls that draw (none at all, or none shown in this view, selected or active now)
+    // the multisampled controls layer would only copy the canvas twice over, which costs a
+    // software rasteriser more than the render of a frame, and the view texture would only hold a
+    // copy of the pane: the canvas goes straight into the pane.
+    const bool anyControls = ControlManager().AnyRenders();
     bool present = true;
     // With a lane picture on screen, that picture is painted now and the new one asked for once
     // this paint is on screen: asked for first, the lane's render would keep the rasteriser busy
@@ -773,6 +803,8 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         present = false;
     } else if (model.RenderFlags().frameDirty && !stillAfterPaint && !AskLane()) {
         RenderFrame(fbo, handOver, render);
+        if (!d.playing)
+            NoteEndStill(model.CurrentTimeIndicator());
         // Making or rendering the engine's view makes the render context current, partly behind
         // Qt's back: the pane's own context and framebuffer come back before anything is drawn.
         widget->doneCurrent();
@@ -822,7 +854,9 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
     if (present)
         PresentView(w, h, *buffers, shaders, fbo);
     // Every lane picture taken replaces the shown view: the newest is the one just drawn.
-    if (!d.lanePictures.empty() && !std::exchange(d.lanePictures.back().drawn, true) && !d.playing && d.lane)
+    if (!d.lanePictures.empty() && !std::exchange(d.lanePictures.back().drawn, true) && !d.playing &&
+        d.lane) {
+        NoteEndStill(d.lanePictures.back().frame);
         // The window puts this paint on screen once the event that paints it is over: the lane's
         // next still begins then, not while the composition and the swap wait for the rasteriser.
         QMetaObject::invokeMethod(
@@ -832,9 +866,10 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
                     m_d->lane->PictureShown();
             },
             Qt::QueuedConnection);
+    }
     if (d.playbackFrameRendered) {
         d.playbackFrameRendered = false;
-        NotePlaybackFrameShown();
+        NotePlaybackFrameShown(lanePictureWaited);
     }
     if (lanePictureWaited) {
         NoteLanePaint();
@@ -860,8 +895,8 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
             text.drawText(
                 110, 14,
                 QStringLiteral("%1 fps, %2 dropped")
-                    .arg(double(d.statistics.framesShown) / d.playbackClock.ElapsedSeconds(), 0, 'f', 2)
-                    .arg(d.statistics.framesDropped));
+                    .arg(double(d.account.FramesShown()) / d.playbackClock.ElapsedSeconds(), 0, 'f', 2)
+                    .arg(d.account.FramesSkipped()));
         text.end();
         painter->drawPixmap(200, 0, timings);
     }
@@ -885,26 +920,21 @@ void GraphicsScene::NoteLanePaint() {
     d.lane->SetPlaybackStride(keepUp ? 1 : std::clamp(int(std::lround(d.lanePaintSeconds * rate)), 1, 4));
 }
 
-void GraphicsScene::NotePlaybackFrameShown() {
+void GraphicsScene::NotePlaybackFrameShown(bool fromLanePicture) {
     Private& d = *m_d;
-    const bool fromLane = d.lane && d.lane->IsPlaying() && d.shownPlaybackFrame >= 0;
-    const int frame = fromLane ? d.shownPlaybackFrame : d.polledFrame;
-    if (frame < d.nextUnshownFrame)
+    // A picture taken from the lane is of its own frame, which may lag the poll's, and is painted
+    // after Stop when it was taken just before.
+    const int frame = fromLanePicture && d.shownPlaybackFrame >= 0 ? d.shownPlaybackFrame : d.polledFrame;
+    d.account.Shown(frame, d.playbackClock.ElapsedSeconds());
+}
+
+void GraphicsScene::NoteEndStill(int frame) {
+    Private& d = *m_d;
+    if (d.endStillFrame < 0)
         return;
-    d.statistics.framesDropped += frame - d.nextUnshownFrame;
-    ++d.statistics.framesShown;
-    d.nextUnshownFrame = frame + 1;
-    double reachedAt = d.polledFrameReachedAt;
-    if (fromLane) {
-        // The first frame the poll saw at or after this one: a frame the clock passed between two
-        // polls was reached no later than the next poll.
-        const auto seen = d.frameReachedAt.lower_bound(frame);
-        if (seen != d.frameReachedAt.end())
-            reachedAt = seen->second;
-        d.frameReachedAt.erase(d.frameReachedAt.begin(), d.frameReachedAt.upper_bound(frame));
-    }
-    const double lateness = (d.playbackClock.ElapsedSeconds() - reachedAt) * 1000.0;
-    d.statistics.worstLatenessMs = std::max(d.statistics.worstLatenessMs, lateness);
+    if (frame == d.endStillFrame)
+        d.account.Shown(frame, d.playbackClock.ElapsedSeconds());
+    d.endStillFrame = -1;
 }
 
 void GraphicsScene::drawForeground(QPainter* painter, const QRectF&) {

@@ -10,6 +10,7 @@
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CameraController.h>
 #include <viewer/MouseState.h>
+#include <viewer/PlaybackFrameAccount.h>
 #include <viewer/ToolMode.h>
 
 #include <common/model/NotifyChangeType.h>
@@ -18,6 +19,7 @@
 
 #include <QGraphicsScene>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,15 +38,18 @@ class ViewCoordinateLabel;
 class ViewNavigationButton;
 class ViewScaleButton;
 
-// How the pane has played since the last Play: the frames it put on screen, the frames the clock
-// passed that it never showed, the longest time from the clock reaching a frame to that frame
-// being on screen, and the pictures of a render lane it took that were rendered from the document
-// as it was before a change the pane had heard of. Kept after Stop until the next Play.
+// How the pane has played since the last Play: the frames it put on screen, the frames between the
+// first and the last shown that it never showed, the longest time from the clock reaching a frame to
+// that frame being on screen, the pictures of a render lane it took that were rendered from the
+// document as it was before a change the pane had heard of, and where every frame of the playback
+// went (shown, dropped or never asked for, each with its reason). Kept after Stop until the next
+// Play.
 struct PlaybackStatistics {
     std::int64_t framesShown = 0;
     std::int64_t framesDropped = 0;
     double worstLatenessMs = 0.0;
     std::int64_t staleFrames = 0;
+    PlaybackFrames frames;
 };
 
 // A picture a render lane finished and the pane took: its frame, the revision of the snapshot of
@@ -149,7 +154,10 @@ private:
     void RestoreToolMode();
     void SetViewCursors(const QCursor& cursor);
     void RenderFrame(unsigned paneFramebuffer, std::int64_t& handOver, std::int64_t& render);
-    void NotePlaybackFrameShown();
+    // fromLanePicture: the paint drew a picture the lane rendered for playback.
+    void NotePlaybackFrameShown(bool fromLanePicture);
+    // A still drawn after playback ended: the clock's last frame on screen, when it is that frame.
+    void NoteEndStill(int frame);
     // A picture of the lane's playback painted: how long paints take against the frames.
     void NoteLanePaint();
     // Hands the frame to the pane's render lane; false when the pane renders on this thread.
@@ -159,6 +167,9 @@ private:
     PaneRenderLane* Lane();
     // editEnded: the still asked for is of the last change of an edit (PaneRenderLane::Ask).
     void StartLanePlayback(int frame, bool editEnded = false);
+    // While playing, the size the pane shows the picture at where that is smaller than the view's
+    // own, else 0 x 0.
+    std::array<std::uint32_t, 2> PlayedShownSize() const;
     void TakeLanePlaybackPicture();
     // Play holds the clock: it starts once the lane's queue is full, so that the first frames after
     // the playhead are ready when their time comes rather than skipped while the lane begins.

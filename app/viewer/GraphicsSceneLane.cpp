@@ -9,13 +9,24 @@
 #include <viewer/PaneRenderLane.h>
 
 #include <glaro/Glaro.h>
+#include <glaro/GlaroView.h>
+#include <project/AssetLayer.h>
+#include <project/AssetList.h>
 #include <project/CompositionAsset.h>
+#include <project/EditorSequence.h>
+#include <project/Project.h>
+#include <project/SequenceObjectList.h>
+#include <project/SequenceTracks.h>
+#include <project/TextLayer.h>
+#include <project/Transition.h>
 
 #include <QGraphicsView>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
@@ -27,6 +38,88 @@ namespace oxel::ui::viewer {
 namespace {
 
 constexpr std::size_t kLanePictureLog = 256;
+
+// The engine's preview size, past which a viewer's scene is drawn at its canvases' scale anyway.
+constexpr std::uint32_t kPreviewWidth = 1920;
+constexpr std::uint32_t kPreviewHeight = 1088;
+// The share of the preview's pixels below which a scene is drawn at the pane's size.
+constexpr double kSmallerScene = 0.6;
+
+// What a scene drawn smaller than the engine's preview size keeps: its pictures, planes and titles
+// come out as the full picture scaled. An effect comes out alike too (it measures in the picture's
+// pixels), but drawn smaller it was measured slower, not faster: a 30-pixel Blur on a 1080-line
+// clip took five times as long. Effects, masks, transitions and 3D layers (cameras, lights,
+// particles) leave the scene at the preview size.
+struct SceneAtScale {
+    bool alike = true;
+    bool effects = false;
+};
+
+void ScanLayer(const project::AbstractLayer& layer, const project::Project& project, int depth,
+               SceneAtScale& scene);
+
+void ScanAsset(const project::AbstractAsset* asset, const project::Project& project, int depth,
+               SceneAtScale& scene) {
+    if (!asset || asset->Type() != project::AssetType::CompositionAsset)
+        return;
+    // Shots nest without end only in a broken file; such a one is left at the preview size.
+    if (depth > 8) {
+        scene.alike = false;
+        return;
+    }
+    for (const auto& layer : static_cast<const project::CompositionAsset&>(*asset).Layers())
+        if (layer && scene.alike)
+            ScanLayer(*layer, project, depth + 1, scene);
+}
+
+void ScanLayer(const project::AbstractLayer& layer, const project::Project& project, int depth,
+               SceneAtScale& scene) {
+    if (layer.Dimensions() != project::LayerDimensions::Dimensions2D) {
+        scene.alike = false;
+        return;
+    }
+    switch (layer.Type()) {
+    case project::LayerType::TextLayer: {
+        const auto& text = static_cast<const project::TextLayer&>(layer);
+        scene.alike = scene.alike && text.Masks().empty();
+        scene.effects = scene.effects || !text.Effects().empty();
+        return;
+    }
+    case project::LayerType::AssetLayer: {
+        const auto& placed = static_cast<const project::AssetLayer&>(layer);
+        scene.alike = scene.alike && placed.Masks().empty();
+        scene.effects = scene.effects || !placed.Effects().empty();
+        ScanAsset(placed.Asset(project.Assets()).get(), project, depth, scene);
+        return;
+    }
+    default:
+        scene.alike = false;
+    }
+}
+
+SceneAtScale ScanScene(const project::Project& project, const PaneRenderLane::Target& target) {
+    SceneAtScale scene;
+    if (!target.sequence) {
+        ScanAsset(project.Assets().GetByID(target.composition).get(), project, 0, scene);
+        return scene;
+    }
+    const auto sequence = project.Sequence();
+    if (!sequence)
+        return scene;
+    for (const auto& track : std::as_const(*sequence).VideoTracks()) {
+        if (!track->IsVisible())
+            continue;
+        track->Objects().ForEach([&](const project::ConstSequenceObjectPtr& clip) {
+            if (!clip || !scene.alike)
+                return;
+            if (clip->IncomingTransition() || clip->OutgoingTransition())
+                scene.alike = false;
+            scene.effects = scene.effects || !clip->Effects().empty();
+            ScanAsset(clip->Asset(project.Assets()).get(), project, 0, scene);
+        });
+    }
+    return scene;
+}
 
 } // namespace
 
@@ -42,6 +135,7 @@ PaneRenderLane* GraphicsScene::Lane() {
         if (LanesWanted()) {
             auto lane = std::make_unique<PaneRenderLane>(d.viewModel->Document());
             if (lane->IsAvailable()) {
+                lane->SetFrameAccount(&d.account);
                 connect(lane.get(), &PaneRenderLane::SignalStillReady, this,
                         [this](const PaneRenderLane::Picture& picture) {
                             Private& p = *m_d;
@@ -115,11 +209,44 @@ void GraphicsScene::StartLanePlayback(int frame, bool editEnded) {
     target.options = view.Options();
     if (view.ViewCamera())
         target.camera = std::make_shared<glaro::GlaroCamera>(*view.ViewCamera());
+    else if (d.playing && model.Type() != ViewModelType::Layer) {
+        const std::array<std::uint32_t, 2> shown = PlayedShownSize();
+        target.shownWidth = shown[0];
+        target.shownHeight = shown[1];
+        const std::array<std::uint32_t, 2> own =
+            glaro::GlaroView::CanvasTextureSize(target.width, target.height, target.downsample, 0, 0);
+        const double rendered =
+            double(std::min(own[0], kPreviewWidth)) * double(std::min(own[1], kPreviewHeight));
+        const project::ProjectPtr project = model.Document()->GetProject();
+        if (shown[0] > 0 && project && double(shown[0]) * double(shown[1]) <= kSmallerScene * rendered) {
+            // Drawn whole at the shown size, a scene costs that much less where its clips are scaled
+            // down and drawn once more anyway (past the preview size). One within the preview size
+            // loses more than it saves: a picture at its own size is converted without a scaler and
+            // bound, not drawn.
+            const SceneAtScale scene = ScanScene(*project, target);
+            target.sceneAtShownSize =
+                scene.alike && !scene.effects && (own[0] > kPreviewWidth || own[1] > kPreviewHeight);
+        }
+    }
+    d.laneShownSize = {target.shownWidth, target.shownHeight};
     d.lanePlayRevision = model.DocumentRevision();
     if (d.playing)
         d.lane->Play(target, frame, std::numeric_limits<int>::max() - 1, PaneRenderLane::PlaybackDepth());
     else
         d.stillAsked = d.lane->Ask(target, frame, editEnded);
+}
+
+std::array<std::uint32_t, 2> GraphicsScene::PlayedShownSize() const {
+    // A picture the pane shows scaled down is rendered at the size it is shown: every pixel drawn
+    // beyond that while playing would only be filtered away by the paint. Stills keep the view's
+    // own size, for the zoom, a saved frame and the controls to meet.
+    AbstractViewModel& model = *m_d->viewModel;
+    const double zoom = model.ViewState().textureScale;
+    if (!(zoom > 0.0 && zoom < 1.0))
+        return {0, 0};
+    const double aspect = std::max(1.0, model.PixelAspectRatio());
+    return {std::uint32_t(std::ceil(double(model.ViewportSize()[2]) * zoom * aspect)),
+            std::uint32_t(std::ceil(double(model.ViewportSize()[3]) * zoom))};
 }
 
 bool GraphicsScene::AskLane() {
@@ -148,11 +275,15 @@ bool GraphicsScene::AskLane() {
         if (model.RenderFlags().documentDirty)
             model.HandOverToGlaro();
         StartLanePlayback(LaneFrame());
-    } else if (!lane->IsPlaying() || d.lanePlayRevision != model.DocumentRevision()) {
+    } else if (!lane->IsPlaying() || d.lanePlayRevision != model.DocumentRevision() ||
+               (!model.View()->ViewCamera() && model.Type() != ViewModelType::Layer &&
+                PlayedShownSize() != d.laneShownSize)) {
         // Play, or an edit while playing: the frames rendered ahead go, the playhead's comes next
         // (at Play the first not shown yet: the one after the playhead's when its still is up).
         const int from = std::max(d.polledFrame, model.CurrentTimeIndicator());
-        StartLanePlayback(lane->IsPlaying() ? from : std::max(from, d.nextUnshownFrame));
+        if (lane->IsPlaying())
+            d.account.DiscardAsked();
+        StartLanePlayback(lane->IsPlaying() ? from : std::max(from, d.account.NextUnshownFrame()));
     }
     model.RenderFlags().frameDirty = false;
     return true;
@@ -202,7 +333,7 @@ void GraphicsScene::TakeLanePlaybackPicture() {
         d.viewModel->SetCurrentTimeIndicator(picture.frame);
     d.shownPlaybackFrame = picture.frame;
     if (picture.revision < d.viewModel->DocumentRevision())
-        ++d.statistics.staleFrames;
+        ++d.staleFrames;
     d.lanePictures.push_back({picture.frame, picture.revision});
     if (d.lanePictures.size() > kLanePictureLog)
         d.lanePictures.pop_front();

@@ -14,6 +14,7 @@
 #include <QGraphicsWidget>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -44,13 +45,15 @@ struct GraphicsScene::Private {
     bool renderingEnabled = true;
     bool playing = false;
     Stopwatch playbackClock;
-    PlaybackStatistics statistics;
-    // The first frame not yet shown or counted as dropped since Play.
-    int nextUnshownFrame = 0;
-    // The frame the poll last handed to the render and when (seconds on playbackClock) the clock
-    // reached it; the lateness of a frame runs from then to the end of its paint.
+    // The frames of the playback since Play, timed on playbackClock; told by the lane too, which
+    // goes before it.
+    PlaybackFrameAccount account;
+    std::int64_t staleFrames = 0;
+    // The clock's last frame when playback ended, not on screen yet: the still the playhead stops
+    // on shows it, and its paint is that frame's showing. -1 for none.
+    int endStillFrame = -1;
+    // The frame the poll last handed to the render.
     int polledFrame = -1;
-    double polledFrameReachedAt = 0.0;
     bool playbackFrameRendered = false;
     // Whether the multisampled controls layer holds the last canvas with its controls.
     bool controlsLayerCurrent = false;
@@ -64,12 +67,11 @@ struct GraphicsScene::Private {
     // The pane's render lane, made at its first render.
     std::unique_ptr<PaneRenderLane> lane;
     bool laneTried = false;
-    // The document's revision as the pane knew it when the lane's playback began.
+    // The document's revision as the pane knew it when the lane's playback began, and the size it
+    // showed the picture at then (0 x 0 for the view's own).
     std::uint64_t lanePlayRevision = 0;
+    std::array<std::uint32_t, 2> laneShownSize{};
     std::deque<LanePicture> lanePictures;
-    // When (seconds on playbackClock) the clock reached each frame not yet shown or dropped, for
-    // the lateness of a picture of the lane shown after the clock moved on.
-    std::map<int, double> frameReachedAt;
     int shownPlaybackFrame = -1;
     // A picture of the lane's playback taken and not painted yet: the next is taken after its paint,
     // so that two taken between two paints never leave the first unseen.

@@ -24,6 +24,7 @@
 #include <QOpenGLFunctions>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -111,7 +112,9 @@ struct CameraLook {
 bool SameTarget(const PaneRenderLane::Target& a, const CameraLook& aCamera, const PaneRenderLane::Target& b) {
     return a.sequence == b.sequence && (a.sequence || a.composition == b.composition) && a.layer == b.layer &&
            a.width == b.width && a.height == b.height && a.downsample == b.downsample &&
-           a.options == b.options && aCamera == CameraLook::Of(b.camera);
+           a.shownWidth == b.shownWidth && a.shownHeight == b.shownHeight &&
+           a.sceneAtShownSize == b.sceneAtShownSize && a.options == b.options &&
+           aCamera == CameraLook::Of(b.camera);
 }
 
 // Views a lane renders into beyond the playback queue's: one shown, one being rendered.
@@ -220,6 +223,8 @@ struct PaneRenderLane::Private {
     int arrivedSincePlay = 0;
     std::map<int, Picture> ready;
     std::map<int, FrameTrail> trail;
+    // Told of every playback frame asked for and of the ones dropped (SetFrameAccount).
+    PlaybackFrameAccount* account = nullptr;
 
     // The lane's thread only.
     // The snapshot the copy was made from, and the snapshot it stands at.
@@ -348,15 +353,22 @@ struct PaneRenderLane::Private {
         // pane in calls it has not run yet, superseded or flushed ones among them. A picture asked
         // for is never dropped for that (the pane would keep an older one for good): one more view
         // is made, and Trim lets it go once the pane has.
+        const auto create = [&target] {
+            return glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc,
+                                            target.shownWidth, target.shownHeight);
+        };
         if (index == views.size())
-            views.push_back(
-                glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc));
+            views.push_back(create());
         std::shared_ptr<glaro::GlaroView>& view = views[index];
         const glaro::GlaroCanvas& canvas = *view->Canvas();
+        const std::array<std::uint32_t, 2> texture = glaro::GlaroView::CanvasTextureSize(
+            target.width, target.height, target.downsample, target.shownWidth, target.shownHeight);
         const bool fits = canvas.Texture() && view->DownsampleValue() == target.downsample &&
-                          canvas.AssetWidth() == target.width && canvas.AssetHeight() == target.height;
+                          canvas.AssetWidth() == target.width && canvas.AssetHeight() == target.height &&
+                          canvas.Texture()->Width() == std::int32_t(texture[0]) &&
+                          canvas.Texture()->Height() == std::int32_t(texture[1]);
         if (!fits)
-            view = glaro::GlaroView::Create(target.width, target.height, target.downsample, kViewBpc);
+            view = create();
         return view;
     }
 
@@ -417,6 +429,7 @@ struct PaneRenderLane::Private {
         view->Canvas()->Update(work.target.width, work.target.height, work.target.downsample);
         view->Options() = work.target.options;
         view->SetViewCamera(work.target.camera);
+        view->SetSceneAtCanvasSize(work.target.sceneAtShownSize);
         ClearCanvas(*view->Canvas());
         // An empty sequence or shot binds no scene: the one of an older frame or copy must not stay.
         engine->Clear();
@@ -655,6 +668,8 @@ void PaneRenderLane::Fill() {
         trail = FrameTrail{};
         trail.frame = d.nextPlayFrame;
         trail.askedAt = SteadySeconds();
+        if (d.account)
+            d.account->Asked(d.nextPlayFrame);
         Work work = d.Prepare(d.playTarget, d.nextPlayFrame, false);
         d.nextPlayFrame += d.stride;
         work.depth = d.depth;
@@ -665,6 +680,10 @@ void PaneRenderLane::Fill() {
     }
     if (posted)
         PostRun();
+}
+
+void PaneRenderLane::SetFrameAccount(PlaybackFrameAccount* account) {
+    m_d->account = account;
 }
 
 void PaneRenderLane::SetPlaybackStride(int stride) {
@@ -691,9 +710,12 @@ bool PaneRenderLane::Take(int frame, Picture& picture) {
                     dropped.push_back(work.frame);
                 d.queue.clear();
             }
-            for (const int skipped : dropped)
+            for (const int skipped : dropped) {
                 if (FrameTrail* trail = d.Trail(skipped))
                     trail->fate = FrameTrail::Fate::SkippedLate;
+                if (d.account)
+                    d.account->Dropped(skipped, PlaybackFrames::Late);
+            }
             d.inFlight = std::max(0, d.inFlight - int(dropped.size()));
             d.nextPlayFrame = frame + 1;
         }
@@ -708,11 +730,14 @@ bool PaneRenderLane::Take(int frame, Picture& picture) {
         shown = first;
     picture = shown->second;
     const double now = SteadySeconds();
-    for (auto passed = d.ready.begin(); passed != std::next(shown); ++passed)
+    for (auto passed = d.ready.begin(); passed != std::next(shown); ++passed) {
         if (FrameTrail* trail = d.Trail(passed->first)) {
             trail->fate = passed == shown ? FrameTrail::Fate::Taken : FrameTrail::Fate::PassedOver;
             trail->takenAt = now;
         }
+        if (d.account && passed != shown)
+            d.account->Dropped(passed->first, PlaybackFrames::Superseded);
+    }
     d.ready.erase(d.ready.begin(), std::next(shown));
     Fill();
     return true;
@@ -919,6 +944,9 @@ void PaneRenderLane::Arrived(const Picture& picture, std::uint64_t epoch, bool s
         if (picture.begunAt < 0.0)
             trail->fate = FrameTrail::Fate::SkippedLate;
     }
+    if (d.account && !picture.view)
+        d.account->Dropped(picture.frame,
+                           picture.begunAt < 0.0 ? PlaybackFrames::Late : PlaybackFrames::RenderFailed);
     d.inFlight = std::max(0, d.inFlight - 1);
     ++d.arrivedSincePlay;
     if (picture.view)

@@ -13,6 +13,7 @@
 // GUI thread only, but for the lane's own work.
 
 #include <common/settings/LorvexAppApi.h>
+#include <viewer/PlaybackFrameAccount.h>
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/GlaroCanvas.h>
@@ -66,6 +67,14 @@ public:
         std::uint32_t width = 0;
         std::uint32_t height = 0;
         glaro::Downsample downsample = 0;
+        // While playing, the size the pane shows the picture at (0 x 0: the view's own), which
+        // its canvas is rendered at where that is smaller (GlaroView::Create).
+        std::uint32_t shownWidth = 0;
+        std::uint32_t shownHeight = 0;
+        // The whole scene is drawn at the shown size, its clips decoded to it, not only the last
+        // copy (GlaroView::SetSceneAtCanvasSize): for a scene whose every part draws alike at any
+        // scale.
+        bool sceneAtShownSize = false;
         project::PanelRenderState::RenderOptions options;
         // A copy, when the view has a camera.
         glaro::GlaroCameraPtr camera;
@@ -134,6 +143,10 @@ public:
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
     // under way at once. Pictures come in as PictureReady; Take hands the one of a frame over.
     void Play(const Target& target, int first, int last, int depth);
+    // The account told of every playback frame asked for and of each one dropped on the lane's side
+    // (late before its render, superseded, no picture); null for none. It must outlive the lane's
+    // playback or be taken back first.
+    void SetFrameAccount(PlaybackFrameAccount* account);
     // The frames asked for from now on while playing are every stride-th (at least 1): a pane
     // whose paints are slower than the frames shows only some of them, and a render of a frame
     // it would pass over takes the rasteriser from the paints and renders it does show.

@@ -1,5 +1,6 @@
 #include <window/RibbonWidgets.h>
 
+#include <common/kit/Styles.h>
 #include <common/kit/UiTheme.h>
 
 #include <QApplication>
@@ -132,7 +133,7 @@ RibbonFileButton::RibbonFileButton(const QString& text, QWidget* parent)
 }
 
 RibbonFileButton::~RibbonFileButton() {
-    setStyle(nullptr);
+    common::ResetOwnStyle(*this);
 }
 
 int RibbonFileButton::Borders() const {

@@ -3,14 +3,15 @@
 // dissolve and carrying brightness and contrast and hue/saturation/lightness, with a stereo 48 kHz
 // sound track, to MP4 (H.264 High 4.0, 5.1 above 1088 lines, at 10 Mb/s with a ceiling and a buffer of
 // 12 Mb as the peers are given, AAC 192 kb/s) through the pane's creation functions, the exporter, the worker
-// and the real encoders, on 1, 2, 4 and 8 render lanes (--lane-counts=1,2 for others). Two jobs run in
+// and the real encoders, on 1, 2, 4 and 8 render lanes (--lane-counts=1,2 for others; 0 is the lane count
+// the program chooses for the job, LORVEX_EXPORT_LANES unset, printed in the header). Two jobs run in
 // alternated rounds (--rounds=N, 1 by default;
 // --jobs=visible or --jobs=neutral for one): "visible", whose colour work changes the picture the same
 // way on every side where the definitions allow (ColourWork below), and "neutral", both effects at
 // their defaults, which change no pixel, beside melt's brightness at level 1, which its filter skips.
 // When /usr/bin/melt is installed (it is never a dependency of the project) each job is exported by
 // `melt` (luma mixes, its brightness and tcolor filters, or for the neutral job brightness and
-// libavfilter's hue) at its default and with real_time=-<hardware threads>, and, when it is there, by
+// libavfilter's hue) at its default and with real_time=-<the CPUs it may use>, and, when it is there, by
 // the `ffmpeg` command (xfade and acrossfade, lutyuv and hue, or eq and hue), with our writer's libx264
 // settings, and libx264 alone (the ffmpeg command) on our one-lane output decoded to raw 4:2:0 frames,
 // on melt's output so decoded, and, where our encoder holds libx264 to its AVX2 routines (a processor
@@ -39,6 +40,7 @@
 #include "AppStart.h"
 #include "BareSequence.h"
 #include "EngineCensus.h"
+#include "Machine.h"
 #include "PeerRun.h"
 #include "PlaybackCensus.h"
 #include "RenderEngine.h"
@@ -47,6 +49,7 @@
 #include <encode/AvcEncoder.h>
 #include <exportscreen/AudioProperties.h>
 #include <exportscreen/EncoderCreation.h>
+#include <exportscreen/ExportLanes.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/Exporter.h>
@@ -63,6 +66,7 @@
 #include <common/model/ApplicationMessage.h>
 
 #include <codec/PictureReader.h>
+#include <kcore/thread/UsableCpus.h>
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderH264.h>
 #include <project/AudioObject.h>
@@ -478,50 +482,12 @@ double BareExportOnce(const QString& folder, benchapp::BareSequence& bare, const
 }
 
 // What one job's runs cost, per kind of run, over the rounds.
-struct Runs {
-    std::vector<benchsupport::JobCost> costs;
-    void Add(const benchsupport::JobCost& cost) {
-        if (cost.wall >= 0)
-            costs.push_back(cost);
-    }
-    benchsupport::JobCost Median() const {
-        benchsupport::JobCost m;
-        if (costs.empty())
-            return m;
-        const auto median = [&](double benchsupport::JobCost::*field) {
-            std::vector<double> values;
-            for (const benchsupport::JobCost& c : costs)
-                values.push_back(c.*field);
-            return benchsupport::Median(values);
-        };
-        m.wall = median(&benchsupport::JobCost::wall);
-        m.cpu = median(&benchsupport::JobCost::cpu);
-        m.systemCpu = median(&benchsupport::JobCost::systemCpu);
-        m.minorFaults = median(&benchsupport::JobCost::minorFaults);
-        m.voluntarySwitches = median(&benchsupport::JobCost::voluntarySwitches);
-        m.involuntarySwitches = median(&benchsupport::JobCost::involuntarySwitches);
-        for (const benchsupport::JobCost& c : costs)
-            m.peakMB = std::max(m.peakMB, c.peakMB);
-        return m;
-    }
-};
-
-// This process's cost from `before` (wall seconds given), the kernel's share with it.
-benchsupport::JobCost OwnCost(double seconds, const rusage& before) {
-    const rusage after = benchsupport::ProcessUsage();
-    benchsupport::JobCost cost{seconds,
-                               benchsupport::CpuSecondsOf(after) - benchsupport::CpuSecondsOf(before),
-                               benchsupport::PeakSinceResetMB()};
-    benchsupport::KernelShare(before, after, cost);
-    return cost;
-}
-
 // One job of the run: its colour work, its files and its runs.
 struct JobRuns {
     const ColourWork* work;
     QString folder; // a folder of the job's own, so that each job's files stay to be compared
-    std::vector<Runs> ours;
-    Runs meltDefault, meltParallel, ffmpeg, x264, x264Avx2, x264OnMelt, bare;
+    std::vector<benchsupport::JobCosts> ours;
+    benchsupport::JobCosts meltDefault, meltParallel, ffmpeg, x264, x264Avx2, x264OnMelt, bare;
     // libx264 alone on our pictures, and on melt's (whether the pictures cost the encoder alike).
     std::unique_ptr<benchsupport::X264Alone> x264Alone, x264OnMeltFrames;
     QString File(const char* name) const { return folder + QLatin1Char('/') + QLatin1String(name); }
@@ -592,7 +558,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--lane-counts=", 14) == 0) {
             lanes.clear();
             for (const char* at = argv[i] + 14; *at;) {
-                lanes.push_back(std::clamp(std::atoi(at), 1, 8));
+                lanes.push_back(std::clamp(std::atoi(at), 0, 8));
                 at = std::strchr(at, ',') ? std::strchr(at, ',') + 1 : at + std::strlen(at);
             }
             if (lanes.empty())
@@ -611,11 +577,19 @@ int main(int argc, char** argv) {
     benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
 
     const double frames = kClips * kClipFrames;
-    std::printf("machine: %u hardware threads; LP_NUM_THREADS=%s; renderer: %s; frames %dx%d at %d/s\n",
-                std::thread::hardware_concurrency(), qgetenv("LP_NUM_THREADS").constData(),
+    std::printf("machine: %s; renderer: %s; frames %dx%d at %d/s\n", benchsupport::MachineLine().c_str(),
                 qgetenv("GALLIUM_DRIVER").isEmpty() ? "the X server's OpenGL (llvmpipe under Xvfb)"
                                                     : qgetenv("GALLIUM_DRIVER").constData(),
                 g_format.width, g_format.height, g_format.rate);
+    {
+        ui::exportscreen::ExportLoad load;
+        load.width = g_format.width;
+        load.height = g_format.height;
+        load.encoderCpus = kstw::media::KtEncoderH264().BusyCpus(kcore::thread::UsableCpus());
+        qunsetenv("LORVEX_EXPORT_LANES");
+        std::printf("the program's lane count for this job (K=0): %d, on %d usable CPUs\n",
+                    ui::exportscreen::ExportLaneCount(load), kcore::thread::UsableCpus());
+    }
     QTemporaryDir folder;
     const bool melt = benchsupport::IsExecutable("/usr/bin/melt");
     const bool ffmpeg = melt && benchsupport::IsExecutable("/usr/bin/ffmpeg");
@@ -628,7 +602,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kClips; ++i)
         bareJob.lengths.push_back(PeerClipLength(i));
     benchapp::BareSequence bare(bareJob);
-    const std::string threads = qgetenv("LP_NUM_THREADS").toStdString();
+    const std::string threads = std::to_string(benchsupport::RasteriserThreads());
     if (blurJob) {
         // Ours alone: no peer runs the module's picture.
         const double cpu = benchsupport::ProcessCpuSeconds();
@@ -657,7 +631,7 @@ int main(int argc, char** argv) {
         const double seconds = ExportOnce(folder.path(), *works.front());
         if (seconds < 0)
             return 1;
-        const benchsupport::JobCost cost = OwnCost(seconds, before);
+        const benchsupport::JobCost cost = benchsupport::OwnCost(seconds, before);
         if (!keep.isEmpty()) {
             QFile::remove(keep);
             QFile::copy(folder.path() + QStringLiteral("/export.mp4"), keep);
@@ -692,7 +666,7 @@ int main(int argc, char** argv) {
                                          kClips * kClipFrames, g_format.width, g_format.height);
         if (seconds < 0)
             return 1;
-        const benchsupport::JobCost cost = OwnCost(seconds, before);
+        const benchsupport::JobCost cost = benchsupport::OwnCost(seconds, before);
         std::printf(
             "export sequence 10 clips, %s colour values, LP%s: the floor %.2f s, %.1f CPU-s, peak %.0f MB; "
             "kernel %.1f CPU-s, %.0f minor faults, %.0f voluntary and %.0f involuntary switches\n",
@@ -700,7 +674,8 @@ int main(int argc, char** argv) {
             cost.minorFaults, cost.voluntarySwitches, cost.involuntarySwitches);
         return 0;
     }
-    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    // melt's parallel mode on as many threads as the CPUs this process and its children may use.
+    const int usable = benchsupport::UsableCpus();
     std::vector<JobRuns> jobs;
     for (const ColourWork* work : works) {
         JobRuns job;
@@ -715,7 +690,8 @@ int main(int argc, char** argv) {
             std::make_unique<benchsupport::X264Alone>("/usr/bin/ffmpeg", job.File("ours.yuv").toStdString());
         jobs.push_back(std::move(job));
     }
-    const auto peer = [&](const std::string& name, const std::vector<std::string>& command, Runs& runs) {
+    const auto peer = [&](const std::string& name, const std::vector<std::string>& command,
+                          benchsupport::JobCosts& runs) {
         const auto cost = benchsupport::RunPeer(command);
         std::printf("%s: %.2f s, %.1f CPU-s, peak %.0f MB%s\n", name.c_str(), cost.wall, cost.cpu,
                     cost.peakMB, cost.wall < 0 ? " (failed)" : "");
@@ -779,7 +755,10 @@ int main(int argc, char** argv) {
             const ColourWork& work = *job.work;
             const std::string name = std::string(" (") + work.name + ")";
             for (std::size_t k = 0; k < lanes.size(); ++k) {
-                qputenv("LORVEX_EXPORT_LANES", QByteArray::number(lanes[k]));
+                if (lanes[k] == 0)
+                    qunsetenv("LORVEX_EXPORT_LANES");
+                else
+                    qputenv("LORVEX_EXPORT_LANES", QByteArray::number(lanes[k]));
                 // What the jobs before this one freed would otherwise still be resident in the heaps of
                 // their threads and be counted as this job's.
                 malloc_trim(0);
@@ -789,7 +768,7 @@ int main(int argc, char** argv) {
                 const double lorvex = ExportOnce(folder.path(), work);
                 if (lorvex < 0)
                     return 1;
-                job.ours[k].Add(OwnCost(lorvex, before));
+                job.ours[k].Add(benchsupport::OwnCost(lorvex, before));
                 // Every lane count writes the same file: the first lane count's is the one compared.
                 if (k == 0) {
                     QFile::remove(job.File("ours.mp4"));
@@ -804,12 +783,12 @@ int main(int argc, char** argv) {
                 const double seconds = BareExportOnce(job.folder, bare, work);
                 if (seconds < 0)
                     return 1;
-                job.bare.Add(OwnCost(seconds, before));
+                job.bare.Add(benchsupport::OwnCost(seconds, before));
             }
             if (melt) {
                 peer("melt" + name, MeltCommand(peerClip, job.File("melt.mp4"), work), job.meltDefault);
-                peer("melt real_time=-" + std::to_string(hardware) + name,
-                     MeltCommand(peerClip, job.File("melt-parallel.mp4"), work, -hardware), job.meltParallel);
+                peer("melt real_time=-" + std::to_string(usable) + name,
+                     MeltCommand(peerClip, job.File("melt-parallel.mp4"), work, -usable), job.meltParallel);
             }
             if (ffmpeg)
                 peer("ffmpeg" + name, FfmpegCommand(peerClip, job.File("ffmpeg.mp4"), work), job.ffmpeg);
@@ -848,10 +827,10 @@ int main(int argc, char** argv) {
             figures.ours.emplace_back(lanes[k], job.ours[k].Median());
         figures.melt = job.meltDefault.Median();
         figures.meltRealTime = job.meltParallel.Median();
-        figures.realTimeThreads = hardware;
+        figures.realTimeThreads = usable;
         figures.ffmpeg = job.ffmpeg.Median();
         figures.x264Alone = job.x264.Median();
-        figures.bare = job.bare.Median();
+        figures.floor = job.bare.Median();
         const auto psnr = [&](const char* a, const char* b) {
             return benchsupport::VideoPsnr("/usr/bin/ffmpeg", job.File(a).toStdString(),
                                            job.File(b).toStdString());

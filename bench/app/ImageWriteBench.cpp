@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "Forms.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -84,8 +86,9 @@ BENCHMARK(BM_BareImageSave)->Apply(Formats);
 // The JPEG writer is one of Qt's image plug-ins, which an application object finds.
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (!benchsupport::Initialize(argc, argv))
+        return 1;
+    benchsupport::RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

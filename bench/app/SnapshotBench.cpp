@@ -32,6 +32,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "Forms.h"
+
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -368,8 +370,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     oxel::ui::common::EarlyInit();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (!benchsupport::Initialize(argc, argv))
+        return 1;
+    benchsupport::RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

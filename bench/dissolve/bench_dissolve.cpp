@@ -17,19 +17,20 @@
 //     lanes runs:
 //     each engine with a GL context, a thread and a project of its own, the next free one taking
 //     the next frame, at most K + 1 frames given to them, the frames pushed in order.
-//   BareDissolveExport: the floor of the same frames: both pictures read once a pixel (texelFetch:
-//     they are drawn 1:1) and mixed at the frame's opacity in one full-frame pass, read back in BGR
-//     with one glReadPixels, nothing waited for inside the frame, and written by the same encoder and
-//     writer on the same writer thread with the same settings: the least GL work of the frame.
-//   BarePlanesDissolveExport: the floor with the encoder's planes in and out: the two pictures held
+//   BareDissolveExport: the packed floor: both pictures read once a pixel (texelFetch: they are
+//     drawn 1:1) and mixed at the frame's opacity in one full-frame pass, read back in BGR with one
+//     glReadPixels, nothing waited for inside the frame, and written by the same encoder and writer
+//     on the same writer thread with the same settings, which convert the BGR rows on the CPU.
+//   BarePlanesDissolveExport: the floor, the least work of the same picture: the two pictures held
 //     as the Y, U and V planes the engine makes of them, mixed by the same one pass and read back as
-//     the encoder's input, pushed as planes.
+//     the encoder's input, pushed as planes (nothing converted on the CPU). Ours, which hands the
+//     encoder planes where the planes pass mixes the pictures, beats the packed floor; not this one.
 //   DissolveRender/J: the render alone (no encoder), a frame at a time: ours packed (0) and with
 //     planes (1), the floor packed (2) and with planes (3); the closing lines give CPU-ms a frame
 //     (the rasteriser's threads included) and ours over the floor.
 //   MeltDissolveExport, MeltDissolveExportRealTime, FfmpegDissolveExport (when /usr/bin/melt and
 //     /usr/bin/ffmpeg exist): the same job, from the same two pictures, by `melt` (a luma dissolve)
-//     at its default and with real_time=-<hardware threads>, and by the `ffmpeg` command (xfade),
+//     at its default and with real_time=-<the CPUs it may use>, and by the `ffmpeg` command (xfade),
 //     with the same libx264 settings (preset medium, High@4.0, ABR 10 Mb/s, maxrate and buffer 12 Mb).
 //   X264Alone: the ffmpeg command's libx264 alone, with those settings, on our rendered pictures
 //     (our output decoded once to raw 4:2:0 frames beforehand): the encoder's own floor.
@@ -39,9 +40,11 @@
 // (render and read-back, on the calling thread) and the wait for the writer to finish the file;
 // start_s, finish_s and wait_s split the first into the frame's render, its read-back and the wait
 // for a free buffer, and push_s is the writer thread's time in the encoder's frame call.
-// At the end one line gives the medians of each job's wall time, CPU seconds and peak memory, ours
-// at each lane count, our best over melt's best, and the PSNR of our output against the ffmpeg
-// command's (the ffmpeg command's psnr filter, Y, U and V averaged over the frames).
+// At the end one line gives the medians of each job's wall time, CPU seconds, peak memory and the
+// kernel's share (system CPU, minor faults, switches; every job's, ours and the peers'), ours at each
+// lane count, our best over the floor and over melt's best, and the PSNR of our output against the
+// ffmpeg command's (the ffmpeg command's psnr filter, Y, U and V averaged over the frames); the packed
+// floor and ours over it follow on a line of their own.
 // Run under a display, once per rasteriser thread count (printed in the header):
 //   DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_dissolve [--frames=N] [--census] [--lane-threads=N]
 //     [--size=WxH] [--rate=N]
@@ -58,6 +61,7 @@
 #include "GlBenchmarkMain.h"
 #include "GlCallCensus.h"
 #include "LaneContexts.h"
+#include "Machine.h"
 #include "PeerRun.h"
 #include "TestMedia.h"
 
@@ -150,26 +154,7 @@ const char* const kLanesFile = "lanes.mp4";
 const char* const kX264File = "x264.mp4";
 
 // Each repetition's cost, per job, for the closing line.
-struct Costs {
-    std::vector<double> wall, cpu;
-    double peakMB = 0.0;
-    void Add(const benchsupport::JobCost& c) {
-        if (c.wall < 0)
-            return;
-        wall.push_back(c.wall);
-        cpu.push_back(c.cpu);
-        peakMB = std::max(peakMB, c.peakMB);
-    }
-    benchsupport::JobCost Median() const {
-        benchsupport::JobCost c;
-        if (wall.empty())
-            return c;
-        c.wall = benchsupport::Median(wall);
-        c.cpu = benchsupport::Median(cpu);
-        c.peakMB = peakMB;
-        return c;
-    }
-};
+using Costs = benchsupport::JobCosts;
 Costs g_ours, g_packed, g_planes, g_bare, g_barePlanes, g_melt, g_meltRealTime, g_ffmpeg, g_x264;
 // The render alone, a frame at a time, without the encoder: CPU and wall milliseconds a frame.
 struct FrameCost {
@@ -341,8 +326,7 @@ struct Fixture {
         upper = Upload(second);
         CheckPictures();
         CheckPlanes();
-        const char* threads = std::getenv("LP_NUM_THREADS");
-        benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (the rasteriser's default)");
+        benchmark::AddCustomContext("LP_NUM_THREADS", benchsupport::RasteriserThreadsText());
         benchmark::AddCustomContext("renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
         benchmark::AddCustomContext("frame", std::to_string(g_width) + "x" + std::to_string(g_height) +
                                                  " at " + std::to_string(g_rate) + " a second");
@@ -362,14 +346,16 @@ struct Fixture {
             figures.ours.emplace_back(lanes, g_onLanes[lanes].Median());
         figures.melt = g_melt.Median();
         figures.meltRealTime = g_meltRealTime.Median();
-        figures.realTimeThreads = static_cast<int>(std::thread::hardware_concurrency());
+        figures.realTimeThreads = benchsupport::UsableCpus();
         figures.ffmpeg = g_ffmpeg.Median();
         figures.x264Alone = g_x264.Median();
-        figures.bare = g_bare.Median();
+        // The least work of the same picture is the planes floor's: the encoder's planes mixed in one
+        // pass and pushed as they are. The packed floor converts on the CPU, which ours need not.
+        figures.floor = g_barePlanes.Median();
         figures.psnr =
             benchsupport::VideoPsnr(kFfmpeg, (folder / kOursFile).string(), (folder / kFfmpegFile).string());
         benchsupport::PrintExportFigures(("dissolve " + std::to_string(g_frames) + " frames").c_str(),
-                                         std::getenv("LP_NUM_THREADS"), figures,
+                                         std::to_string(benchsupport::RasteriserThreads()).c_str(), figures,
                                          " (this process while the job ran)");
         // The line above has no place for it: one lane on a connection of its own.
         if (const auto alone = g_onLanes.find(1); g_laneThreads > 0 && alone != g_onLanes.end()) {
@@ -388,9 +374,16 @@ struct Fixture {
             "against %.2f s; PSNR vs ffmpeg %.2f dB against %.2f dB\n",
             g_frames, planes.cpu, packed.cpu, packed.cpu > 0 ? planes.cpu / packed.cpu : 0.0, planes.wall,
             packed.wall, planesPsnr, packedPsnr);
-        const benchsupport::JobCost barePlanes = g_barePlanes.Median();
-        std::printf("dissolve %d frames, the floor's export with planes: wall %.2f s, CPU %.2f s\n", g_frames,
-                    barePlanes.wall, barePlanes.cpu);
+        const benchsupport::JobCost packedFloor = g_bare.Median(), best = figures.OursBest().second;
+        if (packedFloor.wall < 0)
+            std::printf("dissolve %d frames, the packed floor: not run\n", g_frames);
+        else
+            std::printf(
+                "dissolve %d frames, the packed floor (one mix pass read back as BGR, which the encoder "
+                "converts): wall %.2f s, CPU %.2f s; ours over it %.2f wall, %.2f CPU\n",
+                g_frames, packedFloor.wall, packedFloor.cpu,
+                best.wall > 0 ? best.wall / packedFloor.wall : 0.0,
+                best.cpu > 0 && packedFloor.cpu > 0 ? best.cpu / packedFloor.cpu : 0.0);
         PrintRenderFloor();
     }
 
@@ -485,7 +478,7 @@ struct Fixture {
             sum += std::abs(int(rendered[i]) - int(bare[i]));
         const double mean = sum / double(bytes);
         planesAgree = mean <= kRounding;
-        char text[112];
+        char text[160];
         std::snprintf(text, sizeof text, "frame %d: mean difference %.3f per plane value of 255%s", f, mean,
                       planesAgree ? "" : " (the planes differ: their floor does not run)");
         benchmark::AddCustomContext("planes check", text);
@@ -668,7 +661,7 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, St
     }
     for (auto _ : state) {
         benchsupport::ResetPeakMemory();
-        const double cpu = benchsupport::ProcessCpuSeconds();
+        const rusage before = benchsupport::ProcessUsage();
         const auto begin = Clock::now();
         Mp4Output output(path);
         if (!output.Ok()) {
@@ -707,8 +700,7 @@ void Export(benchmark::State& state, Costs& costs, const char* file, int lag, St
         pushed += writer.pushTime;
         render += Seconds(drawn - begin);
         write += Seconds(end - drawn);
-        costs.Add({Seconds(end - begin), benchsupport::ProcessCpuSeconds() - cpu,
-                   benchsupport::PeakSinceResetMB()});
+        costs.Add(benchsupport::OwnCost(Seconds(end - begin), before));
     }
     const double iterations = double(state.iterations());
     state.counters["render_s"] = render / iterations;
@@ -764,7 +756,7 @@ void DissolveExportOnLanes(benchmark::State& state) {
     const std::size_t given = static_cast<std::size_t>(count) + 1;
     for (auto _ : state) {
         benchsupport::ResetPeakMemory();
-        const double cpu = benchsupport::ProcessCpuSeconds();
+        const rusage before = benchsupport::ProcessUsage();
         const auto begin = Clock::now();
         try {
             EngineLanes lanes(count, f.firstPicture, f.secondPicture, f.asked);
@@ -798,8 +790,7 @@ void DissolveExportOnLanes(benchmark::State& state) {
             return;
         }
         const double wall = Seconds(Clock::now() - begin);
-        g_onLanes[count].Add(
-            {wall, benchsupport::ProcessCpuSeconds() - cpu, benchsupport::PeakSinceResetMB()});
+        g_onLanes[count].Add(benchsupport::OwnCost(wall, before));
         state.SetIterationTime(wall);
     }
     state.counters["frames_per_s"] = double(g_frames) / g_onLanes[count].Median().wall;
@@ -959,8 +950,7 @@ void MeltDissolveExport(benchmark::State& state) {
 
 void MeltDissolveExportRealTime(benchmark::State& state) {
     PeerExport(state, g_meltRealTime,
-               MeltCommand(*benchsupport::FixtureOf<Fixture>(),
-                           -static_cast<int>(std::thread::hardware_concurrency())));
+               MeltCommand(*benchsupport::FixtureOf<Fixture>(), -benchsupport::UsableCpus()));
 }
 
 // libx264 alone on our pictures: the frames of the one-lane render, converted to raw 4:2:0 rows

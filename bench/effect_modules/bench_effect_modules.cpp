@@ -6,7 +6,7 @@
 #include <framework/AutoCorrection.h>
 
 #include "InterleavedRuns.h"
-#include "LoadAverage.h"
+#include "Machine.h"
 
 #include <benchmark/benchmark.h>
 

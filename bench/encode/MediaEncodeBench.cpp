@@ -439,9 +439,9 @@ void SequentialWrite(benchmark::State& state, AviKind kind, bool sync) {
 
 // ---- the summary ----
 
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public benchsupport::FormReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void Observe(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Aggregate)
                 continue;
@@ -452,7 +452,6 @@ public:
             // Processor time of every thread of the process, in seconds (the unit is milliseconds).
             values["cpu"] = run.GetAdjustedCPUTime() / 1000.0;
         }
-        ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintSummary() const {
@@ -562,7 +561,7 @@ int main(int argc, char** argv) {
     if (!benchsupport::InitializeInterleaved(argc, argv))
         return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchsupport::RunBenchmarks(&reporter);
     reporter.PrintSummary();
     benchmark::Shutdown();
     return 0;

@@ -10,6 +10,8 @@
 #include <geometry/ParticleGeometryPass.h>
 #include <geometry/PrimitiveTree.h>
 
+#include "Forms.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -146,4 +148,10 @@ BENCHMARK(ParticlePassSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!benchsupport::Initialize(argc, argv))
+        return 1;
+    benchsupport::RunBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

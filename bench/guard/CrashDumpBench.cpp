@@ -9,6 +9,8 @@
 
 #include <guard/CrashDump.h>
 
+#include "Forms.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -185,8 +187,9 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", folder, 1);
     QCoreApplication::setOrganizationName(QStringLiteral("Oxel"));
     QCoreApplication::setApplicationName(QStringLiteral("Lorvex Bench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (!benchsupport::Initialize(argc, argv))
+        return 1;
+    benchsupport::RunBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -117,7 +117,7 @@ BENCHMARK(BM_WorldTransformation_Depth10_Bare);
 int main(int argc, char** argv) {
     if (!benchsupport::InitializeInterleaved(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "BareQuad.h"
 #include "BareTaps.h"
 #include "GlBenchmarkMain.h"
+#include "Machine.h"
 
 #include <compositing/CompositePicture.h>
 #include <core/RenderHelpers.h>
@@ -119,8 +120,7 @@ struct Fixture {
         bare = std::make_unique<benchsupport::BareTarget>(kWidth, kHeight);
         bareTaps = std::make_unique<benchsupport::BareTaps>();
         // The ratios depend on the rasteriser's threads: the output says which count it ran at.
-        const char* threads = std::getenv("LP_NUM_THREADS");
-        benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (the rasteriser's default)");
+        benchmark::AddCustomContext("LP_NUM_THREADS", benchsupport::RasteriserThreadsText());
     }
 };
 

@@ -305,9 +305,9 @@ void Step(benchmark::State& state) {
 
 // ---- the summary ----
 
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public benchsupport::FormReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void Observe(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const std::string name = run.run_name.function_name;
             if (run.error_occurred) {
@@ -319,7 +319,6 @@ public:
             for (const auto& [counter, value] : run.counters)
                 values_[statistic][name + "#" + counter] = value.value;
         }
-        ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintSummary() const {
@@ -452,7 +451,7 @@ int main(int argc, char** argv) {
         return 1;
     TheClips();
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchsupport::RunBenchmarks(&reporter);
     reporter.PrintSummary();
     benchmark::Shutdown();
     return 0;

@@ -658,16 +658,15 @@ void RegisterAll() {
 }
 
 // Keeps the real and CPU time of every run and prints the ratios of the pairs at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchsupport::FormReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void Observe(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
                 times_[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-        ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        FormReporter::Finalize();
         Ratio("BM_SteadyState/variant:0/N:100000/threads:1/real_time",
               "BM_SteadyState/variant:0/N:100000/threads:16/real_time",
               "steady state of K, 1 over 16 threads");
@@ -731,6 +730,8 @@ void StartUpChecks() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!benchsupport::InitializeInterleaved(argc, argv))
+        return 1;
     std::printf("oneTBB concurrency: %d\n", tbb::this_task_arena::max_concurrency());
     if (const char* skip = std::getenv("PYREL_BENCH_NO_CHECKS"); skip && std::strcmp(skip, "1") == 0)
         std::printf("start-up checks left out (PYREL_BENCH_NO_CHECKS=1)\n");
@@ -738,10 +739,8 @@ int main(int argc, char** argv) {
         StartUpChecks();
     std::fflush(stdout);
     RegisterAll();
-    if (!benchsupport::InitializeInterleaved(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchsupport::RunBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -101,7 +101,7 @@ BENCHMARK(BM_Particles_Plain_Bare);
 int main(int argc, char** argv) {
     if (!benchsupport::InitializeInterleaved(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,8 @@
 //   dissolves-1080p25   three such clips, a 1 s cross dissolve between each, Brightness & Contrast
 //                       and Hue, Saturation & Lightness on each clip, 20 s;
 //   shot-1080p25        a composite shot of the first clip with a text layer and a plane over it;
+//   edit-blur-title-1080p25  the first clip on the editor sequence with a Blur of radius 30, under
+//                       a title (a shot of a text layer on Video 2);
 //   h264-2160p24        one 3840 x 2160, 24 fps H.264 clip, 10 s;
 //   h264-720p50         one 1280 x 720, 50 fps H.264 + AAC clip with 3 B-frames, 8 s (by ffmpeg
 //                       only): a frame's sound is shorter than the sound device's pull;
@@ -14,22 +16,30 @@
 // each over files written by our own writers ("ours") and, where Debian's ffmpeg is installed, by it
 // ("ffmpeg"), and one case per --media FILE (the file on Video 1 of a sequence of its size and rate).
 // For each case, one line:
-//   playback <case> LP<n> K=<k>: shown <a> of <b> frames (<p> %), target 98 %: met|MISSED, dropped <c>,
-//       late <d> ms max, decode floor <f> fps
-// with the viewer's own count of the frames it showed and dropped since Play and its worst lateness,
-// and as the floor the rate at which FFmpeg's libraries, used directly in the same run, decode the
-// same pictures one after another (decoder threads on, converted by our readers' converter); "not
-// run" in its place when the filter left the floor out, "not measured" when it failed. The
-// bench's own count of what reached the screen (each paint of a new frame, timed when the window
-// swapped it, against the clock's frames seen in the event loop) follows on a line of its own.
+//   playback <case> LP<n> K=<k>: shown <a> of <b> frames (<p> %), target 98 %: met|MISSED,
+//       dropped <c> (<reason> <n>, ...), never asked for <d> (<reason> <n>, ...): <a+c+d> of <b>
+//       accounted for|NOT ACCOUNTED FOR, late <l> ms max, decode floor <f> fps
+// with the viewer's own account of where each frame of the case went since Play (of the repetition
+// of the median count shown; each repetition's must hold every frame once), its worst lateness, and
+// as the floor the rate at which FFmpeg's libraries, used directly in the same run, decode the same
+// pictures one after another (decoder threads on, converted by our readers' converter); "not run" in
+// its place when the filter left the floor out, "not measured" when it failed. Beside each case of
+// one file played whole, the plain player (/usr/bin/mpv, scripts/setup --bench) plays that file on
+// the same CPUs and X server, its software output in a 960 x 540 window, and its line gives the
+// frames it showed (the file's less those its own statistics say it dropped) and ours over them. The
+// bench's own count of what reached the screen while playing (each paint of a new frame, timed when
+// the window swapped it, against the clock's frames seen in the event loop) follows on a line of its
+// own, and the lane's trail of the first frames lost and of the last two.
 // K is the render lanes the pane plays on; the line before the cases gives the play-ahead queue
 // of K = 1 (pictures finished or under way) and the viewer's default K, which is one lane a pane
 // today, so that K = 1 is the default and each case runs once. Figures are medians of repetitions
 // that the benchmark library interleaves at random. A last line names every case that missed its
-// target or was not measured, or says that every case met it.
+// target or was not measured and every case whose frames were not all accounted for, or says that
+// every case met it.
 //
-// Run under an X server, once per rasteriser thread count:
-//   DISPLAY=:N LP_NUM_THREADS=16 build/bin/bench_playback [--clips DIR] [--media FILE]...
+// Run under an X server, pinned to the CPUs it may use (the machine line gives them), the
+// rasteriser on as many threads:
+//   DISPLAY=:N LP_NUM_THREADS=4 taskset -c 0-3 build/bin/bench_playback [--clips DIR] [--media FILE]...
 //       [--benchmark_repetitions=3] [--benchmark_filter=...]
 // --clips keeps the written clips in DIR (and reuses those already there), so that runs against
 // other builds or thread counts play the same files. --census counts the render engine's GL work
@@ -41,6 +51,8 @@
 #include "AppStart.h"
 #include "DirectDecode.h"
 #include "InterleavedRuns.h"
+#include "Machine.h"
+#include "PeerRun.h"
 #include "PlaybackCensus.h"
 #include "RenderEngine.h"
 #include "TestMedia.h"
@@ -75,6 +87,8 @@
 #include <project/MediaManager.h>
 #include <project/MediaVideoStream.h>
 #include <project/Project.h>
+#include <project/PropertyManager.h>
+#include <project/SequenceTracks.h>
 #include <project/SolidAsset.h>
 #include <project/TextLayer.h>
 #include <project/Transition.h>
@@ -102,11 +116,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <ctime>
+#include <unistd.h>
 
 using namespace oxel;
 using namespace oxel::ui;
@@ -239,7 +257,7 @@ void EnsureClip(const fs::path& path, const ClipSpec& spec, bool ours) {
 
 // ---- the cases ----
 
-enum class Kind { Sequence, Dissolves, Shot, Cut };
+enum class Kind { Sequence, Dissolves, Shot, Cut, Edit };
 
 struct Case {
     Case(std::string caseName, Kind caseKind, std::vector<fs::path> caseFiles)
@@ -263,9 +281,55 @@ bool& CensusWanted() {
     return wanted;
 }
 
+// Whether --stages was given.
+bool& StagesWanted() {
+    static bool wanted = false;
+    return wanted;
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The CPU seconds every thread of this process used so far, summed by thread name (the decoder's
+// threads are named after the thread that made them); threads that ended are not counted.
+std::map<std::string, double> CpuByThreadName() {
+    std::map<std::string, double> seconds;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // The fields after the name, which may hold spaces, in brackets: utime and stime are the
+        // 12th and 13th of them.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 1; i <= 13 && rest >> field; ++i) {
+            if (i == 12)
+                utime = std::atof(field.c_str());
+            if (i == 13)
+                stime = std::atof(field.c_str());
+        }
+        if (task.path().filename() == std::to_string(getpid()))
+            name = "main thread";
+        seconds[name] += (utime + stime) / tick;
+    }
+    return seconds;
+}
+
 constexpr int kDissolveClips = 3;
 constexpr int kCutJump = 100;
 constexpr int kDissolveLength = 25;
+constexpr int kEditBlurRadius = 30;
 
 std::vector<Case>& Cases() {
     static std::vector<Case> cases;
@@ -302,6 +366,10 @@ void AddBuiltInCases(const fs::path& folder) {
         Case shot{"shot-1080p25/" + writer, Kind::Shot, {single}};
         shot.framesOfFile = {500};
         Cases().push_back(shot);
+
+        Case edit{"edit-blur-title-1080p25/" + writer, Kind::Edit, {single}};
+        edit.framesOfFile = {500};
+        Cases().push_back(edit);
 
         Case large{"h264-2160p24/" + writer,
                    Kind::Sequence,
@@ -474,6 +542,33 @@ Scene BuildScene(const Case& c) {
         }
         break;
     }
+    case Kind::Edit: {
+        // The clip blurred on Video 1, and a shot holding the title over it on Video 2.
+        const auto picture = PlaceClip(sequence, assets.front(), 0, c.frames, 0);
+        auto blur = project::EffectInstance::Create(FindPlugin(L"Blur"));
+        blur->SetParent(picture->ID(), picture->ParentSequenceID());
+        blur->Properties().SetStaticValue("radius", kEditBlurRadius);
+        picture->AddEffect(blur);
+        auto title =
+            project::CompositionAsset::Create(L"Title", project::AudioVideoSettings::Preset_None, c.frames);
+        title->Settings().SetWidth(c.width);
+        title->Settings().SetHeight(c.height);
+        title->Settings().SetFrameRate(c.rate);
+        title->Settings().SetPixelAspectRatio(project::PAR_Square);
+        const project::LayerPtr text = MakeTitle(c.width, c.height / 4);
+        text->SetParentComposition(title);
+        text->SetEndFrame(c.frames);
+        title->AddLayer(text);
+        project->Assets().AddAsset(title);
+        const auto upper = project::VideoTrack::Create(sequence, L"Video 2");
+        sequence->AddVideoTrack(upper);
+        auto titleClip = project::VisualObject::Create(title, sequence);
+        upper->Objects().Insert(titleClip, 0);
+        titleClip->SetEndFrame(c.frames);
+        titleClip->SetParentTrackID(upper->ID());
+        title->AddInstance(project::AssetInstanceWeakPtr(titleClip));
+        break;
+    }
     case Kind::Shot: {
         auto shot =
             project::CompositionAsset::Create(L"Shot", project::AudioVideoSettings::Preset_None, c.frames);
@@ -531,7 +626,16 @@ public:
         : m_pane(pane), m_engine(engine), m_frameTime(1000.0 / rate) {
         auto* viewport = static_cast<QOpenGLWidget*>(pane->Widget()->viewport());
         viewport->installEventFilter(this);
+        connect(viewport, &QOpenGLWidget::aboutToCompose, this, [this] {
+            m_composeFrom = ThreadCpuSeconds();
+            if (m_paintFrom >= 0.0)
+                paintSeconds += m_composeFrom - m_paintFrom;
+            m_paintFrom = -1.0;
+        });
         connect(viewport, &QOpenGLWidget::frameSwapped, this, [this] {
+            if (m_composeFrom >= 0.0)
+                composeSeconds += ThreadCpuSeconds() - m_composeFrom;
+            m_composeFrom = -1.0;
             if (m_pending < 0)
                 return;
             m_shown.try_emplace(m_pending, Milliseconds(Clock::now() - m_start));
@@ -558,12 +662,12 @@ public:
         m_offset = std::min(m_offset, Milliseconds(Clock::now() - m_start) - (frame - m_first) * m_frameTime);
     }
 
-    // Where each frame the clock passed and the screen never showed went on its way through the
-    // lane, as one line of counts and a line for each of the first few: the times (ms) from the
-    // clock reaching it to its asking, render's start and end, arrival on the program's thread and
-    // its taking.
-    void PrintDrops(const std::string& name,
-                    const std::vector<viewer::PaneRenderLane::FrameTrail>& trails) const {
+    // Where each frame of the case that the screen never showed went on its way through the lane,
+    // as one line of counts and a line for each of the first few and the last two (the end's): the
+    // times (ms) from the clock reaching it to its asking, render's start and end, arrival on the
+    // program's thread and its taking.
+    void PrintDrops(const std::string& name, const std::vector<viewer::PaneRenderLane::FrameTrail>& trails,
+                    int frames) const {
         using Fate = viewer::PaneRenderLane::FrameTrail::Fate;
         if (m_shown.empty())
             return;
@@ -590,7 +694,7 @@ public:
             steps[2].push_back((t.takenAt - t.arrivedAt) * 1000.0);
             steps[3].push_back(swapped - (t.takenAt - start) * 1000.0);
         }
-        for (int frame = m_first; frame <= m_shown.rbegin()->first; ++frame) {
+        for (int frame = m_first; frame < frames; ++frame) {
             if (m_shown.count(frame))
                 continue;
             const auto found = byFrame.find(frame);
@@ -606,15 +710,16 @@ public:
             else if (trail)
                 cause = "not finished";
             ++causes[cause];
-            if (details.size() < 8 && trail)
-                details.push_back("    frame " + std::to_string(frame) + " " + cause + ": asked " +
-                                  since(trail->askedAt, frame) + ", begun " + since(trail->begunAt, frame) +
-                                  ", rendered " + since(trail->renderedAt, frame) + ", arrived " +
+            details.push_back("    frame " + std::to_string(frame) + " " + cause);
+            if (trail)
+                details.back() += ": asked " + since(trail->askedAt, frame) + ", begun " +
+                                  since(trail->begunAt, frame) + ", rendered " +
+                                  since(trail->renderedAt, frame) + ", arrived " +
                                   since(trail->arrivedAt, frame) + ", taken " + since(trail->takenAt, frame) +
-                                  " ms after due");
-            else if (details.size() < 8)
-                details.push_back("    frame " + std::to_string(frame) + " " + cause);
+                                  " ms after due";
         }
+        if (details.size() > 8)
+            details.erase(details.begin() + 6, details.end() - 2);
         std::string line = "  drops " + name + ":";
         if (causes.empty())
             line += " none";
@@ -650,6 +755,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
+            m_paintFrom = ThreadCpuSeconds();
             SeeClock();
             viewer::AbstractViewModel& model = *m_pane->Scene()->ViewModel();
             if (m_pane->Scene()->IsPlaying() && model.RenderFlags().frameDirty)
@@ -670,18 +776,26 @@ private:
     double m_offset = 1e300;
     int m_pending = -1;
     std::map<int, double> m_shown;
+    double m_paintFrom = -1.0;
+    double m_composeFrom = -1.0;
+
+public:
+    // The main thread's CPU seconds in the pane's paints (from its paint event to the window's
+    // composition) and in the window's compositions and swaps.
+    double paintSeconds = 0.0;
+    double composeSeconds = 0.0;
 };
 
-// The viewer's own count, where its panes keep one; else what the bench saw.
-template <typename PaneScene> std::optional<Figures> ViewerFigures(const PaneScene& scene) {
-    if constexpr (requires { scene.PlaybackStatisticsSincePlay(); }) {
-        const auto statistics = scene.PlaybackStatisticsSincePlay();
-        return Figures{double(statistics.framesShown), double(statistics.framesDropped),
-                       statistics.worstLatenessMs};
-    } else {
-        return std::nullopt;
-    }
-}
+// The counters of the viewer's account of a playback, one a fate, in the order of its fates.
+using Fate = viewer::PlaybackFrames::Fate;
+constexpr const char* kFateCounters[viewer::PlaybackFrames::kFates] = {"shown",
+                                                                       "dropped_late",
+                                                                       "dropped_superseded",
+                                                                       "dropped_render_failed",
+                                                                       "dropped_discarded",
+                                                                       "dropped_unfinished",
+                                                                       "never_asked_passed",
+                                                                       "never_asked_ended"};
 
 // ---- one playback ----
 
@@ -745,6 +859,10 @@ void PlayCase(benchmark::State& state, const Case& c) {
             state.ResumeTiming();
             if (CensusWanted())
                 benchsupport::StartPlaybackCensus();
+            const std::map<std::string, double> cpuBefore =
+                StagesWanted() ? CpuByThreadName() : std::map<std::string, double>{};
+            const std::uint64_t rendersBefore =
+                pane->Scene()->RenderLane() ? pane->Scene()->RenderLane()->RendersFinished() : 0;
             QTest::mouseClick(static_cast<QWidget*>(panel.viewer->Playback()->PlayButton()), Qt::LeftButton);
             if (!panel.viewer->IsPlaying())
                 throw std::runtime_error("Play did not start the playback");
@@ -765,12 +883,52 @@ void PlayCase(benchmark::State& state, const Case& c) {
             benchsupport::PlaybackCensus census;
             if (CensusWanted())
                 census = benchsupport::StopPlaybackCensus();
+            if (StagesWanted()) {
+                const std::map<std::string, double> cpuAfter = CpuByThreadName();
+                const Figures seen = watch->Result();
+                const double n = std::max(1.0, seen.shown);
+                const std::uint64_t renders =
+                    (pane->Scene()->RenderLane() ? pane->Scene()->RenderLane()->RendersFinished() : 0) -
+                    rendersBefore;
+                std::string line = "  stages " + c.name + ": " + std::to_string(int(seen.shown)) +
+                                   " shown, " + std::to_string(renders) +
+                                   " rendered; CPU ms per frame shown:";
+                char text[160];
+                std::snprintf(text, sizeof text, " pane paint %.2f, window composition and swap %.2f;",
+                              1000.0 * watch->paintSeconds / n, 1000.0 * watch->composeSeconds / n);
+                line += text;
+                for (const auto& [name, after] : cpuAfter) {
+                    const auto before = cpuBefore.find(name);
+                    const double used = after - (before == cpuBefore.end() ? 0.0 : before->second);
+                    if (used * 1000.0 / n < 0.05)
+                        continue;
+                    std::snprintf(text, sizeof text, " %s %.2f,", name.c_str(), 1000.0 * used / n);
+                    line += text;
+                }
+                std::printf("%s\n", line.c_str());
+                std::fflush(stdout);
+            }
+            // The pane puts the frame the playhead stops on on screen, as a still when the end came
+            // before its picture of playback: the viewer counts that paint as the last frame shown.
+            const bool stopFrameShown = QTest::qWaitFor(
+                [&] {
+                    const std::vector<viewer::LanePicture> pictures = pane->Scene()->LanePictures();
+                    return !pane->Scene()->RenderLane() ||
+                           (!pictures.empty() && pictures.back().drawn &&
+                            pictures.back().frame == pane->Scene()->ViewModel()->CurrentTimeIndicator());
+                },
+                3000);
+            if (!stopFrameShown)
+                std::printf("  %s: the frame the playhead stopped on was not on screen within 3 s\n",
+                            c.name.c_str());
             const Figures own = watch->Result();
             if (const viewer::PaneRenderLane* lane = pane->Scene()->RenderLane())
-                watch->PrintDrops(c.name, lane->PlaybackTrail());
-            const Figures figures = ViewerFigures(*pane->Scene()).value_or(own);
-            if (CensusWanted() && figures.shown > 0) {
-                const double n = figures.shown;
+                watch->PrintDrops(c.name, lane->PlaybackTrail(), c.frames);
+            // The viewer's own account: where each frame of the case went.
+            const viewer::PlaybackStatistics statistics = pane->Scene()->PlaybackStatisticsSincePlay();
+            const viewer::PlaybackFrames& frames = statistics.frames;
+            if (CensusWanted() && frames.count[Fate::Shown] > 0) {
+                const double n = double(frames.count[Fate::Shown]);
                 const auto per = [&](const char* name, std::uint64_t value, double unit = 1.0) {
                     state.counters[std::string("census_") + name] = double(value) / unit / n;
                 };
@@ -791,9 +949,13 @@ void PlayCase(benchmark::State& state, const Case& c) {
                 per("texclears", census.texClears);
                 per("texclear_Mpx", census.texClearPixels, 1e6);
             }
-            state.counters["shown"] = figures.shown;
-            state.counters["dropped"] = figures.dropped;
-            state.counters["late_ms"] = figures.lateMs;
+            for (int fate = 0; fate < viewer::PlaybackFrames::kFates; ++fate)
+                state.counters[kFateCounters[fate]] = double(frames.count[fate]);
+            state.counters["dropped"] = double(frames.Dropped());
+            state.counters["never_asked"] = double(frames.NeverAsked());
+            state.counters["first_frame"] = frames.first;
+            state.counters["played"] = double(frames.Total());
+            state.counters["late_ms"] = statistics.worstLatenessMs;
             state.counters["seen_shown"] = own.shown;
             state.counters["seen_dropped"] = own.dropped;
             state.counters["seen_late_ms"] = own.lateMs;
@@ -838,19 +1000,67 @@ void DecodeFloor(benchmark::State& state, const Case& c) {
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// ---- the plain player ----
+
+const char* const kPlainPlayer = "/usr/bin/mpv";
+
+// The script the plain player runs: at the end of the file (kept open on its last frame) it writes
+// its own count of the frames its decoder and its video output dropped and of the frames its output
+// showed late, and quits; at the case's length and half a minute more it gives up the same way.
+std::string& PlainPlayerScript() {
+    static std::string path;
+    return path;
+}
+
+void WritePlainPlayerScript(const fs::path& folder) {
+    PlainPlayerScript() = (folder / "plain-player-count.lua").string();
+    std::ofstream(PlainPlayerScript()) << R"(local function report(how)
+  local function n(p) return mp.get_property_number(p, -1) end
+  io.stderr:write(string.format("plain-player %s decoder=%d output=%d delayed=%d\n", how,
+    n("decoder-frame-drop-count"), n("frame-drop-count"), n("vo-delayed-frame-count")))
+  io.stderr:flush()
+  mp.command("quit")
+end
+mp.observe_property("eof-reached", "bool", function(_, eof) if eof then report("ended") end end)
+mp.add_timeout(tonumber(mp.get_opt("give-up-after") or "600"), function() report("gave-up") end)
+)";
+}
+
+// The case's file played by the plain player on the same CPUs (its affinity is this process's) and
+// X server, its software output in a 960 x 540 window, its sound on its null output (which keeps
+// time as SDL's dummy device does ours), counted by its own statistics: the frames it showed are
+// the file's less those it says it dropped.
+void PlainPlayer(benchmark::State& state, const Case& c) {
+    for (auto _ : state) {
+        std::string errors;
+        const benchsupport::JobCost run = benchsupport::RunPeer(
+            {kPlainPlayer, "--no-config", "--vo=x11", "--hwdec=no", "--ao=null", "--geometry=960x540",
+             "--keep-open=yes", "--osc=no", "--input-default-bindings=no", "--really-quiet",
+             "--script=" + PlainPlayerScript(),
+             "--script-opts=give-up-after=" + std::to_string(int(c.frames / c.rate) + 30),
+             c.files.front().string()},
+            &errors);
+        int decoder = -1, output = -1, delayed = -1;
+        char how[16] = "";
+        const std::size_t at = errors.rfind("plain-player ");
+        if (run.wall < 0 || at == std::string::npos ||
+            std::sscanf(errors.c_str() + at, "plain-player %15s decoder=%d output=%d delayed=%d", how,
+                        &decoder, &output, &delayed) != 4 ||
+            std::string(how) != "ended" || decoder < 0 || output < 0) {
+            state.SkipWithError("the plain player did not play the file to its end");
+            return;
+        }
+        state.SetIterationTime(run.wall);
+        state.counters["shown"] = c.frames - decoder - output;
+        state.counters["dropped"] = decoder + output;
+        state.counters["dropped_decoder"] = decoder;
+        state.counters["dropped_output"] = output;
+        state.counters["delayed"] = delayed;
+        state.counters["cpu_s"] = run.cpu;
+    }
+}
+
 // ---- the lines ----
-
-std::string LoadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-int RasteriserThreads() {
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    return threads && std::atoi(threads) > 0 ? std::atoi(threads) : int(std::thread::hardware_concurrency());
-}
 
 double Median(std::vector<double> values) {
     if (values.empty())
@@ -860,9 +1070,9 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-class LineReporter : public benchmark::ConsoleReporter {
+class LineReporter : public benchsupport::FormReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void Observe(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration)
                 continue;
@@ -874,17 +1084,16 @@ public:
             for (const auto& [counter, value] : run.counters)
                 m_values[name][counter].push_back(value.value);
         }
-        ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintLines() const {
-        const int lp = RasteriserThreads();
+        const int lp = benchsupport::RasteriserThreads();
         const int lanes = ui::viewer::PaneRenderLane::kLanes;
         std::printf("\n");
         std::printf("viewer lanes: K=1, play-ahead queue %d; default K=%d%s\n",
                     ui::viewer::PaneRenderLane::PlaybackDepth(1), lanes,
                     lanes == 1 ? ", the same: each case runs once" : "");
-        std::vector<std::string> missed;
+        std::vector<std::string> missed, notAccounted;
         std::size_t reported = 0;
         for (const Case& c : Cases()) {
             const std::string play = "playback/" + c.name;
@@ -907,22 +1116,68 @@ public:
                 std::snprintf(text, sizeof text, " (%.1f %%)", share);
                 missed.push_back(c.name + text);
             }
+            // Where the frames went in the repetition of the median count shown, and whether every
+            // repetition's account holds each of the case's frames once, from its first.
+            const std::size_t median = MedianRun(play, "shown");
+            std::string unaccounted;
+            for (std::size_t run = 0; run < Count(play); ++run)
+                if (At(play, "played", run) != c.frames || At(play, "first_frame", run) != 0) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "%s%.0f of %d from frame %.0f",
+                                  unaccounted.empty() ? "" : ", ", At(play, "played", run), c.frames,
+                                  At(play, "first_frame", run));
+                    unaccounted += text;
+                }
+            if (!unaccounted.empty())
+                notAccounted.push_back(c.name + " (" + unaccounted + ")");
+            const auto reasons = [&](int from, int to) {
+                std::string text;
+                for (int fate = from; fate <= to; ++fate)
+                    if (const double n = At(play, kFateCounters[fate], median); n > 0)
+                        text += std::string(text.empty() ? " (" : ", ") +
+                                viewer::PlaybackFrames::Name(viewer::PlaybackFrames::Fate(fate)) + " " +
+                                std::to_string(std::lround(n));
+                return text.empty() ? text : text + ")";
+            };
+            const std::string fates = "dropped " + std::to_string(std::lround(At(play, "dropped", median))) +
+                                      reasons(Fate::Late, Fate::Unfinished) + ", never asked for " +
+                                      std::to_string(std::lround(At(play, "never_asked", median))) +
+                                      reasons(Fate::PassedFirst, Fate::EndedFirst) + ": " +
+                                      std::to_string(std::lround(At(play, "played", median))) + " of " +
+                                      std::to_string(c.frames) +
+                                      (unaccounted.empty() ? " accounted for" : " NOT ACCOUNTED FOR");
             // A floor that failed, or that the filter left out, has no rate to show.
             char floorText[32] = "not run";
             if (m_errors.count(floor))
                 std::snprintf(floorText, sizeof floorText, "not measured");
             else if (m_values.count(floor))
                 std::snprintf(floorText, sizeof floorText, "%.1f fps", Value(floor, "fps"));
-            std::printf("playback %s LP%d K=%d: shown %.0f of %d frames (%.1f %%), target %.0f %%: %s, "
-                        "dropped %.0f, late %.0f ms max, decode floor %s\n",
+            std::printf("playback %s LP%d K=%d: shown %.0f of %d frames (%.1f %%), target %.0f %%: %s, %s, "
+                        "late %.0f ms max, decode floor %s\n",
                         c.name.c_str(), lp, lanes, shown, c.frames, share, 100.0 * kShownTarget,
-                        met ? "met" : "MISSED", Value(play, "dropped"), Value(play, "late_ms"), floorText);
-            std::printf(
-                "  seen by the bench: shown %.0f, dropped %.0f, late %.0f ms max; %zu repetitions, %.0f "
-                "ended by the engine%s\n",
-                Value(play, "seen_shown"), Value(play, "seen_dropped"), Value(play, "seen_late_ms"),
-                Count(play), Sum(play, "ended"),
-                m_errors.count(floor) ? ("; floor: " + m_errors.at(floor)).c_str() : "");
+                        met ? "met" : "MISSED", fates.c_str(), Value(play, "late_ms"), floorText);
+            const std::string plain = "plain/" + c.name;
+            if (const auto error = m_errors.find(plain); error != m_errors.end()) {
+                std::printf("  plain player %s: not measured: %s\n", c.name.c_str(), error->second.c_str());
+            } else if (m_values.count(plain)) {
+                const std::size_t run = MedianRun(plain, "shown");
+                const double plainShown = At(plain, "shown", run);
+                std::printf(
+                    "  plain player %s (mpv --vo=x11 in 960 x 540, the same CPUs and X server, its own "
+                    "counts): shown %.0f of %d frames (%.1f %%), dropped %.0f (decoder %.0f, output %.0f), "
+                    "%.0f shown late; ours shown over its %.2f\n",
+                    c.name.c_str(), plainShown, c.frames, 100.0 * plainShown / c.frames,
+                    At(plain, "dropped", run), At(plain, "dropped_decoder", run),
+                    At(plain, "dropped_output", run), At(plain, "delayed", run),
+                    plainShown > 0 ? shown / plainShown : 0.0);
+            }
+            std::printf("  seen by the bench while playing (not the still the playhead stops on): shown "
+                        "%.0f, dropped "
+                        "%.0f, late %.0f ms max; %zu repetitions, %.0f "
+                        "ended by the engine%s\n",
+                        Value(play, "seen_shown"), Value(play, "seen_dropped"), Value(play, "seen_late_ms"),
+                        Count(play), Sum(play, "ended"),
+                        m_errors.count(floor) ? ("; floor: " + m_errors.at(floor)).c_str() : "");
             if (CensusWanted())
                 std::printf("  census %s: per frame shown: draws %.1f (%.1f Mpx of viewport), clears %.1f, "
                             "fb changes %.1f, scenes %.1f, resolves %.1f (%.2f Mpx), uploads %.1f (%.2f "
@@ -937,17 +1192,25 @@ public:
                             Value(play, "census_texclear_Mpx"), Value(play, "census_flushes"),
                             Value(play, "census_finishes"), Value(play, "census_readback_Mpx"));
         }
+        std::printf("load at the end: %s\n", benchsupport::LoadAverages().c_str());
         if (reported == 0)
             return;
-        if (missed.empty()) {
-            std::printf("targets: met by every case (%zu): each showed at least %.0f %% of its frames\n",
-                        reported, 100.0 * kShownTarget);
-        } else {
-            std::string names;
-            for (const std::string& name : missed)
-                names += (names.empty() ? "" : ", ") + name;
-            std::printf("targets: MISSED by %zu of %zu cases: %s\n", missed.size(), reported, names.c_str());
-        }
+        const auto names = [](const std::vector<std::string>& list) {
+            std::string text;
+            for (const std::string& name : list)
+                text += (text.empty() ? "" : ", ") + name;
+            return text;
+        };
+        const std::string accounting = notAccounted.empty() ? "; every case's frames accounted for"
+                                                            : "; frames NOT ACCOUNTED FOR in " +
+                                                                  std::to_string(notAccounted.size()) + ": " +
+                                                                  names(notAccounted);
+        if (missed.empty())
+            std::printf("targets: met by every case (%zu): each showed at least %.0f %% of its frames%s\n",
+                        reported, 100.0 * kShownTarget, accounting.c_str());
+        else
+            std::printf("targets: MISSED by %zu of %zu cases: %s%s\n", missed.size(), reported,
+                        names(missed).c_str(), accounting.c_str());
     }
 
 private:
@@ -957,6 +1220,24 @@ private:
             return 0.0;
         const auto values = run->second.find(counter);
         return values == run->second.end() ? 0.0 : Median(values->second);
+    }
+    // The counter of one repetition (0 where it has none).
+    double At(const std::string& name, const std::string& counter, std::size_t run) const {
+        const auto found = m_values.find(name);
+        if (found == m_values.end())
+            return 0.0;
+        const auto values = found->second.find(counter);
+        return values == found->second.end() || run >= values->second.size() ? 0.0 : values->second[run];
+    }
+    // The repetition whose counter is the median one (the lower middle of an even count).
+    std::size_t MedianRun(const std::string& name, const std::string& counter) const {
+        std::vector<std::pair<double, std::size_t>> runs;
+        for (std::size_t run = 0; run < Count(name); ++run)
+            runs.emplace_back(At(name, counter, run), run);
+        if (runs.empty())
+            return 0;
+        std::sort(runs.begin(), runs.end());
+        return runs[(runs.size() - 1) / 2].second;
     }
     std::size_t Count(const std::string& name) const {
         const auto run = m_values.find(name);
@@ -998,6 +1279,10 @@ int main(int argc, char** argv) {
             CensusWanted() = true;
             continue;
         }
+        if (arg == "--stages") {
+            StagesWanted() = true;
+            continue;
+        }
         repetitionsGiven = repetitionsGiven || arg.rfind("--benchmark_repetitions", 0) == 0;
         rest.push_back(argv[i]);
     }
@@ -1012,8 +1297,7 @@ int main(int argc, char** argv) {
     if (!app)
         return 1;
     benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
-    std::printf("machine: %u hardware threads, load %s; LP_NUM_THREADS=%d\n",
-                std::thread::hardware_concurrency(), LoadAverage().c_str(), RasteriserThreads());
+    std::printf("machine: %s\n", benchsupport::MachineLine().c_str());
     std::optional<mediatest::ScratchDir> scratch;
     fs::path folder;
     if (clips) {
@@ -1034,6 +1318,7 @@ int main(int argc, char** argv) {
     }
     document->SetVimra(vimra);
     try {
+        WritePlainPlayerScript(folder);
         AddBuiltInCases(folder);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_playback: %s\n", e.what());
@@ -1054,11 +1339,20 @@ int main(int argc, char** argv) {
             ->Iterations(1)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
+        // The plain player plays files, not edits: beside the cases of one file played whole.
+        if (c.kind == Kind::Sequence && benchsupport::IsExecutable(kPlainPlayer))
+            benchmark::RegisterBenchmark(("plain/" + c.name).c_str(),
+                                         [&c](benchmark::State& state) { PlainPlayer(state, c); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kSecond);
     }
+    if (!benchsupport::IsExecutable(kPlainPlayer))
+        std::printf("the plain player (%s) is not installed: no line beside ours (scripts/setup --bench)\n",
+                    kPlainPlayer);
     LineReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchsupport::RunBenchmarks(&reporter);
     reporter.PrintLines();
-    std::printf("load at the end: %s\n", LoadAverage().c_str());
     benchmark::Shutdown();
     document->SetProject(nullptr);
     vimra->ShutdownCache();

@@ -30,6 +30,7 @@
 #include "EngineCensus.h"
 #include "GlBenchmarkMain.h"
 #include "GlCallCensus.h"
+#include "Machine.h"
 #include "PeerRun.h"
 
 #include <glaro/Glaro.h>
@@ -236,8 +237,7 @@ struct Fixture {
         for (const int n : kChains)
             if (n > 0)
                 bareChains[n] = std::make_unique<Program>(kChainFragment, n);
-        const char* threads = std::getenv("LP_NUM_THREADS");
-        benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (the rasteriser's default)");
+        benchmark::AddCustomContext("LP_NUM_THREADS", benchsupport::RasteriserThreadsText());
         benchmark::AddCustomContext("frame", std::to_string(g_width) + "x" + std::to_string(g_height));
         for (const int n : kChains)
             if (n > 0)
@@ -367,8 +367,7 @@ struct Fixture {
         };
         const double plain = median("plain");
         std::printf("pixel chain %dx%d LP%s, CPU-ms a frame (read-back included): one plain pass %.2f\n",
-                    g_width, g_height, std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "?",
-                    plain);
+                    g_width, g_height, std::to_string(benchsupport::RasteriserThreads()).c_str(), plain);
         for (const int n : kChains) {
             const double ours = median("engine/" + std::to_string(n) + "/fused");
             const double separate = median("engine/" + std::to_string(n) + "/separate");

@@ -119,7 +119,7 @@ BENCHMARK(BareParameterRead);
 int main(int argc, char** argv) {
     if (!benchsupport::InitializeInterleaved(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -410,16 +410,15 @@ void RegisterAll() {
 
 // ---- the summary ----
 
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public benchsupport::FormReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void Observe(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred)
                 errors_[run.run_name.function_name] = run.error_message;
             else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 ns_[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
-        ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintSummary() const {
@@ -490,7 +489,7 @@ int main(int argc, char** argv) {
     if (!benchsupport::InitializeInterleaved(argc, argv))
         return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchsupport::RunBenchmarks(&reporter);
     reporter.PrintSummary();
     benchmark::Shutdown();
     return 0;

@@ -34,7 +34,7 @@ int RunWithGlFixture(int argc, char** argv, const char* program, std::unique_ptr
     }
     kcore::gl::InitialiseGl();
     slot = std::make_unique<Fixture>();
-    benchmark::RunSpecifiedBenchmarks();
+    RunBenchmarks();
     benchmark::Shutdown();
     slot.reset();
     ::glaro::testing::DestroyTestContext();

@@ -3,6 +3,8 @@
 // at random (unless the command line says otherwise), so that a busy spell of a shared machine
 // does not fall on one path only.
 
+#include "Forms.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,8 +12,8 @@
 
 namespace benchsupport {
 
-// benchmark::Initialize with random interleaving on by default; false when the command line holds
-// arguments the library does not know.
+// benchsupport::Initialize (Forms.h) with random interleaving on by default; false when the command
+// line holds arguments the library does not know.
 inline bool InitializeInterleaved(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -22,15 +24,14 @@ inline bool InitializeInterleaved(int argc, char** argv) {
         args.push_back(interleave.data());
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    return !benchmark::ReportUnrecognizedArguments(count, args.data());
+    return Initialize(count, args.data());
 }
 
 // The whole main() of such a program: initialise, run the benchmarks, shut down.
 inline int RunInterleaved(int argc, char** argv) {
     if (!InitializeInterleaved(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

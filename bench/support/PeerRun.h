@@ -33,8 +33,10 @@ struct JobCost {
     double cpu = 0.0;
     double peakMB = 0.0;
     // What the kernel did for the job: its share of the CPU seconds, the page faults that found no
-    // page (minor: no disk read), and the switches away from its threads, asked for (a wait) or not.
+    // page (minor: no disk read), and the switches away from its threads, asked for (a wait) or not;
+    // printed only where kernelMeasured says they were read (KernelShare).
     double systemCpu = 0.0, minorFaults = 0.0, voluntarySwitches = 0.0, involuntarySwitches = 0.0;
+    bool kernelMeasured = false;
 };
 
 // The kernel's side of a job from two readings of the usage: `after` less `before`.
@@ -44,6 +46,7 @@ inline void KernelShare(const rusage& before, const rusage& after, JobCost& cost
     cost.minorFaults = double(after.ru_minflt - before.ru_minflt);
     cost.voluntarySwitches = double(after.ru_nvcsw - before.ru_nvcsw);
     cost.involuntarySwitches = double(after.ru_nivcsw - before.ru_nivcsw);
+    cost.kernelMeasured = true;
 }
 
 // This process's usage so far, all threads.
@@ -278,6 +281,40 @@ inline double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
+// The repetitions of one job: each figure's median, the peak memory the highest of them, and the
+// kernel's figures only when every repetition measured them.
+struct JobCosts {
+    std::vector<JobCost> costs;
+    void Add(const JobCost& cost) {
+        if (cost.wall >= 0)
+            costs.push_back(cost);
+    }
+    JobCost Median() const {
+        JobCost m;
+        if (costs.empty())
+            return m;
+        const auto median = [&](double JobCost::*field) {
+            std::vector<double> values;
+            for (const JobCost& c : costs)
+                values.push_back(c.*field);
+            return benchsupport::Median(values);
+        };
+        m.wall = median(&JobCost::wall);
+        m.cpu = median(&JobCost::cpu);
+        m.kernelMeasured =
+            std::all_of(costs.begin(), costs.end(), [](const JobCost& c) { return c.kernelMeasured; });
+        if (m.kernelMeasured) {
+            m.systemCpu = median(&JobCost::systemCpu);
+            m.minorFaults = median(&JobCost::minorFaults);
+            m.voluntarySwitches = median(&JobCost::voluntarySwitches);
+            m.involuntarySwitches = median(&JobCost::involuntarySwitches);
+        }
+        for (const JobCost& c : costs)
+            m.peakMB = std::max(m.peakMB, c.peakMB);
+        return m;
+    }
+};
+
 // The libx264 settings every job of the export benchmarks codes with (ours through the writer, the
 // peers through their own command lines); 5.1 is the level of frames above 1088 lines.
 inline std::vector<std::string> X264Settings(const std::string& level = "4.0") {
@@ -370,13 +407,23 @@ inline double PeakSinceResetMB() {
     return kb >= 0 ? kb / 1024.0 : ProcessPeakMB();
 }
 
+// A job of this process from `before` (its usage then; the wall seconds given): the CPU seconds of
+// every thread, the peak memory since ResetPeakMemory and the kernel's share.
+inline JobCost OwnCost(double seconds, const rusage& before) {
+    const rusage after = ProcessUsage();
+    JobCost cost{seconds, CpuSecondsOf(after) - CpuSecondsOf(before), PeakSinceResetMB()};
+    KernelShare(before, after, cost);
+    return cost;
+}
+
 // What the closing line of an export benchmark gives for one job: ours at each lane count, melt at
 // its default and in its parallel mode (real_time=-<threads>), the ffmpeg command, libx264 alone on
-// our pictures, the bare GL floor of the job, and our output's PSNR against the ffmpeg command's
-// (VideoPsnr; below 0 when not measured). A job not run keeps wall below 0.
+// our pictures, the floor of the job (the least work of the same picture: its bare GL, written by the
+// same encoder), and our output's PSNR against the ffmpeg command's (VideoPsnr; below 0 when not
+// measured). A job not run keeps wall below 0.
 struct ExportFigures {
     std::vector<std::pair<int, JobCost>> ours;
-    JobCost melt, meltRealTime, ffmpeg, x264Alone, bare;
+    JobCost melt, meltRealTime, ffmpeg, x264Alone, floor;
     int realTimeThreads = 0;
     double psnr = -1.0;
 
@@ -396,8 +443,9 @@ struct ExportFigures {
 };
 
 // "export <job> LP<n>: ours <s> s (K1 <s> s, K2 ...), melt <s> s, melt real_time=-<n> <s> s,
-// ffmpeg <s> s, libx264 alone <s> s, bare <s> s, ratio <our best over melt's best>, PSNR vs ffmpeg
-// <dB>", then the wall time, CPU seconds, cores busy and peak memory of each; "-" for what did not run.
+// ffmpeg <s> s, libx264 alone <s> s, floor <s> s, ours over the floor <r> wall, <r> CPU, ratio <our
+// best over melt's best>, PSNR vs ffmpeg <dB>", then the wall time, CPU seconds, cores busy, peak memory
+// and the kernel's share of each ("not measured" where it was not); "-" for what did not run.
 inline void PrintExportFigures(const char* job, const char* threads, const ExportFigures& f,
                                const char* oursPeakNote = "") {
     const auto seconds = [](const JobCost& c) {
@@ -412,27 +460,36 @@ inline void PrintExportFigures(const char* job, const char* threads, const Expor
     std::string sweep;
     for (const auto& [lanes, cost] : f.ours)
         sweep += (sweep.empty() ? "K" : ", K") + std::to_string(lanes) + " " + seconds(cost) + " s";
-    char ratio[32] = "-";
+    char ratio[32] = "-", overFloor[96] = "-";
     if (best.wall > 0 && meltBest.wall > 0)
         std::snprintf(ratio, sizeof ratio, "%.2f", best.wall / meltBest.wall);
+    // The floor is the least work of the picture: where ours used fewer CPU seconds, it is no floor
+    // of the job, and the line says so. The wall times of both wait mostly for the same encoder.
+    if (best.wall > 0 && f.floor.wall > 0 && f.floor.cpu > 0)
+        std::snprintf(overFloor, sizeof overFloor, "%.2f wall, %.2f CPU%s", best.wall / f.floor.wall,
+                      best.cpu / f.floor.cpu, best.cpu < f.floor.cpu ? " (BELOW 1: no floor)" : "");
     char quality[48] = "-";
     if (f.psnr >= 0)
         std::snprintf(quality, sizeof quality, "%.2f dB", f.psnr);
     std::printf(
         "export %s LP%s: ours %s s (%s), melt %s s, melt real_time=-%d %s s, ffmpeg %s s, libx264 alone "
-        "%s s, bare %s s, ratio %s, PSNR vs ffmpeg %s\n",
+        "%s s, floor %s s, ours over the floor %s, ratio %s, PSNR vs ffmpeg %s\n",
         job, threads ? threads : "?", seconds(best).c_str(), sweep.c_str(), seconds(f.melt).c_str(),
         f.realTimeThreads, seconds(f.meltRealTime).c_str(), seconds(f.ffmpeg).c_str(),
-        seconds(f.x264Alone).c_str(), seconds(f.bare).c_str(), ratio, quality);
+        seconds(f.x264Alone).c_str(), seconds(f.floor).c_str(), overFloor, ratio, quality);
     const auto detail = [](const std::string& name, const JobCost& c, const char* note) {
-        if (c.wall < 0)
+        if (c.wall < 0) {
             std::printf("  %-16s not run\n", name.c_str());
-        else
+            return;
+        }
+        std::printf("  %-16s %.2f s wall, %.1f CPU-s (%.1f cores busy), peak %.0f MB%s; ", name.c_str(),
+                    c.wall, c.cpu, c.wall > 0 ? c.cpu / c.wall : 0.0, c.peakMB, note);
+        if (c.kernelMeasured)
             std::printf(
-                "  %-16s %.2f s wall, %.1f CPU-s (%.1f cores busy), peak %.0f MB%s; kernel %.1f CPU-s, "
-                "%.0f minor faults, %.0f voluntary and %.0f involuntary switches\n",
-                name.c_str(), c.wall, c.cpu, c.wall > 0 ? c.cpu / c.wall : 0.0, c.peakMB, note, c.systemCpu,
-                c.minorFaults, c.voluntarySwitches, c.involuntarySwitches);
+                "kernel %.1f CPU-s, %.0f minor faults, %.0f voluntary and %.0f involuntary switches\n",
+                c.systemCpu, c.minorFaults, c.voluntarySwitches, c.involuntarySwitches);
+        else
+            std::printf("kernel: not measured\n");
     };
     for (const auto& [lanes, cost] : f.ours)
         detail("ours K=" + std::to_string(lanes) + (lanes == bestLanes ? "*" : ""), cost, oursPeakNote);
@@ -440,7 +497,7 @@ inline void PrintExportFigures(const char* job, const char* threads, const Expor
     detail("melt real_time=-" + std::to_string(f.realTimeThreads), f.meltRealTime, "");
     detail("ffmpeg", f.ffmpeg, "");
     detail("libx264 alone", f.x264Alone, "");
-    detail("bare", f.bare, oursPeakNote);
+    detail("floor", f.floor, oursPeakNote);
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)
         std::printf("  load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);

@@ -12,7 +12,7 @@
 // Run under a display: DISPLAY=:N LP_NUM_THREADS=4 build/bin/bench_text
 
 #include "GlBenchmarkMain.h"
-#include "LoadAverage.h"
+#include "Machine.h"
 
 #include <core/RenderHelpers.h>
 #include <core/ShaderManager.h>

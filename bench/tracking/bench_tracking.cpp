@@ -6,6 +6,8 @@
 
 #include "tracking/TrackPointStep.h"
 
+#include "Forms.h"
+
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -207,4 +209,10 @@ BENCHMARK(BM_TrackerOpticalFlow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BaselineOpticalFlow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TrackerTemplateMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BaselineTemplateMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!benchsupport::Initialize(argc, argv))
+        return 1;
+    benchsupport::RunBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -39,6 +39,7 @@
 #include "AppStart.h"
 #include "InterleavedRuns.h"
 #include "LaneUploads.h"
+#include "Machine.h"
 #include "RenderEngine.h"
 
 #include <viewer/CompositionViewModel.h>
@@ -106,6 +107,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,16 +119,21 @@ using namespace oxel::ui;
 namespace {
 
 // LORVEX_DRAG_STEPS and LORVEX_DRAG_RUNS set other steps a drag and drags a mode, for measuring
-// the memory a long session holds; past 20 steps the pointer goes back and forth.
+// the memory a long session holds; past 20 steps the pointer goes back and forth. Each drag is
+// undone after it, and every other one goes down from the start radius instead of up: drags that
+// all went one way would each draw the first one's values again (the Blur's large radii), and the
+// memory after the last could not show what values the first never drew keep (small radii and 0,
+// which the Blur draws by other methods).
 int EnvOr(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
 }
 const int kSteps = EnvOr("LORVEX_DRAG_STEPS", 20);
 const int kRuns = EnvOr("LORVEX_DRAG_RUNS", 3);
-int Offset(int step) {
+int Offset(int step, int drag = 0) {
     const int turn = step % 40;
-    return 3 * (turn < 20 ? turn + 1 : 39 - turn);
+    const int offset = 3 * (turn < 20 ? turn + 1 : 39 - turn);
+    return drag % 2 == 0 ? offset : -offset;
 }
 constexpr double kStepMs = 1000.0 / 60.0;
 constexpr int kStartRadius = 40;
@@ -357,6 +364,7 @@ struct DragResult {
     double copies = 0.0;
     double follows = 0.0;
     double residentMiB = 0.0;
+    double inUseMiB = 0.0;
     // Where the time of a lane's picture went, median over the pictures of the drag's writes:
     // from the write to the program's thread reading the document for it (waiting for the lane to
     // be idle), to its render's start (the lane's wake-up), the render, back on the program's
@@ -368,6 +376,12 @@ struct DragResult {
     double paintMs = -1.0;
     double stagedPictures = 0.0;
 };
+
+// What the allocator counts in use: resident memory also holds what the heaps keep free.
+double InUseMiB() {
+    const struct mallinfo2 counts = mallinfo2();
+    return double(counts.uordblks + counts.hblkhd) / (1024.0 * 1024.0);
+}
 
 double ResidentMiB() {
     std::ifstream status("/proc/self/status");
@@ -569,6 +583,8 @@ struct Fixture {
     }
 
     int Radius() const { return boost::get<int>(blur->Animation().StaticValue("radius")); }
+    // The drags made so far: the next one goes up from the start radius when even, down when odd.
+    int drags = 0;
 
     bool Settled() const {
         const viewer::GraphicsScene& scene = *pane->Scene();
@@ -662,7 +678,7 @@ struct Fixture {
                 if (stalls)
                     stalls->Tick();
             }
-            const QPoint to = at + QPoint(Offset(step), 0);
+            const QPoint to = at + QPoint(Offset(step, drags), 0);
             QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(scrubber->mapToGlobal(to)), Qt::NoButton,
                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(scrubber, &move);
@@ -671,7 +687,7 @@ struct Fixture {
             radiusOfRevision[project->Revision()] = Radius();
         }
         result.draggedTo = Radius();
-        const QPoint end = at + QPoint(Offset(kSteps - 1), 0);
+        const QPoint end = at + QPoint(Offset(kSteps - 1, drags), 0);
         QMouseEvent up(QEvent::MouseButtonRelease, QPointF(end), QPointF(scrubber->mapToGlobal(end)),
                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(scrubber, &up);
@@ -765,6 +781,8 @@ struct Fixture {
         while (!Settled() && clock.elapsed() < 240000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         result.residentMiB = ResidentMiB();
+        result.inUseMiB = InUseMiB();
+        ++drags;
         return result;
     }
 
@@ -958,8 +976,8 @@ Fixture& FixtureOf(Shot shot) {
 }
 
 const char* LpThreads() {
-    const char* lp = std::getenv("LP_NUM_THREADS");
-    return lp ? lp : "?";
+    static const std::string threads = std::to_string(benchsupport::RasteriserThreads());
+    return threads.c_str();
 }
 
 void Report(benchmark::State& state, const char* mode, const Fixture& f,
@@ -997,13 +1015,15 @@ void Report(benchmark::State& state, const char* mode, const Fixture& f,
         "settled %.0f ms after the release (median %.0f; %.2f renders begun after it, one under way at it in "
         "%.0f drags, %.2f given up after it; the last picture's render begun %.0f ms after the release and "
         "lasting %.0f ms); decodes %.2f, lane uploads %.2f, lane copies %.2f and follows %.2f per step; "
-        "resident %.0f MiB after the first of %zu drags of %d steps and %.0f MiB after the last\n",
+        "resident %.0f MiB after the first of %zu drags of %d steps and %.0f MiB after the last, in use "
+        "%.0f and %.0f MiB\n",
         mode, Name(f.shotKind), LpThreads(), worst.maxLag, worst.medianLag, worst.maxPictureLag,
         worst.medianPictureLag, worst.maxPictureLag / bare, worst.medianPictureLag / bare, f.bareRenderMs,
         worst.picturesShown, worst.dragMs, everyBare, worst.started, worst.finished, worst.lastPictureRadius,
         worst.draggedTo, worst.settledMs, Median(settles), after / double(runs.size()), busy,
         givenUp / double(runs.size()), Median(begun), Median(lasted), worst.decodes, worst.uploads,
-        worst.copies, worst.follows, runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB);
+        worst.copies, worst.follows, runs.front().residentMiB, runs.size(), kSteps, runs.back().residentMiB,
+        runs.front().inUseMiB, runs.back().inUseMiB);
     if (worst.stagedPictures > 0)
         std::printf(
             "drag %s %s LP%s stages of %.0f pictures (median ms): write to snapshot %.1f, lane wake-up "
@@ -1174,7 +1194,7 @@ int main(int argc, char** argv) {
         return 1;
     benchsupport::LoadPlugins(LORVEX_PLUGIN_FOLDER);
     RegisterDrags();
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::RunBenchmarks();
     benchmark::Shutdown();
     fixture.reset();
     std::printf("lane in all drags: %llu uploads, %llu textures made without pixels\n",

@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     if (!app)
         return 1;
     fixture = std::make_unique<Fixture>();
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::RunBenchmarks();
     benchmark::Shutdown();
     fixture.reset();
     return 0;

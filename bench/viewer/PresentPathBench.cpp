@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
     }
     common::SetApplicationMessageHandler([](QMessageBox::Icon, QWidget*, const QString&) {});
     fixture = std::make_unique<Fixture>();
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::RunBenchmarks();
     benchmark::Shutdown();
     fixture.reset();
     return 0;

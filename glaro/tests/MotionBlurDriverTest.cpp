@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace materialtest;
@@ -175,6 +176,55 @@ TEST_F(MotionBlurDriver, MotionSetsTheSampleCountAndSpreadsThePicture) {
     EXPECT_GT(blurred.At(46, 32)[3], 0);
     EXPECT_EQ(blurred.At(32, 50)[3], 0);
     EXPECT_EQ(blurred.At(32, 10)[3], 0);
+}
+
+TEST_F(MotionBlurDriver, TheBlurDrawsThePictureItIsGivenWhateverTheSourceHeldBefore) {
+    // A 64 px picture of four coloured quarters, of a layer that stays or moves 150 px.
+    glaro::testing::ImageRGBA8 quarters(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            quarters.At(x, y)[0] = x < 32 ? 255 : 0;
+            quarters.At(x, y)[1] = y < 32 ? 255 : 0;
+            quarters.At(x, y)[2] = 128;
+            quarters.At(x, y)[3] = 255;
+        }
+    const auto blur = [&](float distance) {
+        const CanvasPtr result = Picture(64, {0, 0, 0, 0});
+        WriteTexture(*result->Texture(), quarters);
+        Blur({MovingList(64, {KtMatrix44_32f(), Shift(distance)})}, result);
+        // The result ends on the ping-pong target's texture, whichever size that is.
+        const ImageRGBA8 texture = ReadTexture(*result->Texture());
+        ImageRGBA8 used(int(result->RenderedWidth()), int(result->RenderedHeight()));
+        for (int y = 0; y < used.height; ++y)
+            for (int x = 0; x < used.width; ++x)
+                std::copy_n(texture.At(x, y), 4, used.At(x, y));
+        return used;
+    };
+    const ImageRGBA8 moved = blur(150.0f);
+    // What the source held before: the blur exchanges the picture in as the source, and the canvas
+    // of the picture then holds that former source.
+    const struct {
+        const char* name;
+        std::function<void()> hold;
+    } sources[] = {
+        {"the ping-pong's own picture of a smaller layer",
+         [&] { renderer->pingPong->CanvasA()->SetDimensions(24, 10, 3); }},
+        {"a picture of its own texture bound as the source",
+         [&] {
+             renderer->pingPong->BindTexture(Picture(24, {255, 0, 255, 255}));
+         }},
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        source.hold();
+        EXPECT_TRUE(ImageNear(blur(0.0f), quarters, 0, 0, "still-from-another-source"))
+            << "a layer that stays keeps its picture";
+        source.hold();
+        EXPECT_TRUE(ImageNear(blur(150.0f), moved, 0, 0, "moving-from-another-source"))
+            << "a moving one is blurred as from any other source";
+        renderer->pingPong->ReleaseBoundSource();
+        renderer->pingPong->CanvasA()->SetDimensions(128, 128, 3);
+    }
 }
 
 TEST_F(MotionBlurDriver, TargetGrowsOnlyWhenTheResultNeedsMore) {

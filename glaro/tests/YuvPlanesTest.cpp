@@ -9,12 +9,14 @@
 // frame's own rows give the planes its upside-down copy gave, code for code, and every row of them
 // (the last luma row, the first chroma row, odd sizes) is the pass's filter of the frame's pixels;
 // pipelined frames finish into their own buffers; a short buffer is left alone; an 8-bit and a float
-// frame of the same pixels give the same planes.
+// frame of the same pixels give the same planes; a still past the viewer's size keeps its pixels in an
+// export of its size, so that its pair is mixed there too.
 
 #include "EngineTestSupport.h"
 #include "GlTest.h"
 #include "GlTestContext.h"
 
+#include <caches/ImageCaches.h>
 #include <core/PingPong.h>
 #include <core/RenderSettings.h>
 #include <core/Renderer.h>
@@ -481,6 +483,8 @@ TEST_F(YuvPlanesTest, APairFramesPlanesAreMixedFromItsPicturesAndAnythingAfterTh
     };
     const Case cases[] = {
         {1920, 1080, 4, false, "the export's size, the upper half faded in"},
+        {2048, 1152, 4, false,
+         "past the viewer's size: the stills keep their pixels, so the pass mixes them"},
         {21, 7, 6, false, "a last texel of one pixel and an odd chroma row"},
         {64, 36, 0, false, "the upper fully transparent: the lower alone"},
         {64, 36, 9, false, "the upper opaque: the upper alone"},
@@ -534,6 +538,48 @@ TEST_F(YuvPlanesTest, APairFramesPlanesAreMixedFromItsPicturesAndAnythingAfterTh
         const auto luma = own.begin() + std::ptrdiff_t(c.width) * c.height;
         EXPECT_GT(*std::max_element(own.begin(), luma) - *std::min_element(own.begin(), luma), 100);
     }
+}
+
+// A still larger than the viewer's 1920 x 1088 in an export of its own size shows its own pixels, code
+// for code, not a copy scaled down to the viewer's size and drawn back up; an export to the viewer's
+// size still reads it at that size, and each keeps its own picture.
+TEST_F(YuvPlanesTest, AStillPastTheViewersSizeKeepsItsPixelsInAnExportOfItsSize) {
+    constexpr int kWidth = 2048, kHeight = 1152;
+    const QImage noise = Noise(kWidth, kHeight, 9);
+    const auto shot = Shot(noise, "large.png");
+    const auto exported = [&] {
+        engine->BeginExport();
+        std::vector<std::uint8_t> bgr(std::size_t(kWidth) * kHeight * 3);
+        engine->RenderFrame(shot, 0, oxel::project::BPC_8BitInteger, kstw::media::BGR, ScaleFit, AspectSquare,
+                            kWidth, kHeight, static_cast<std::uint32_t>(bgr.size()), bgr.data());
+        engine->EndExport();
+        return bgr;
+    };
+    const auto expectOwnPixels = [&](const std::vector<std::uint8_t>& bgr) {
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            const std::uint8_t* row = noise.constScanLine(y);
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint8_t* out = &bgr[(std::size_t(y) * kWidth + std::size_t(x)) * 3];
+                differing += out[0] != row[3 * x + 2] || out[1] != row[3 * x + 1] || out[2] != row[3 * x];
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels of " << kWidth * kHeight;
+    };
+    expectOwnPixels(exported());
+    // An export to the viewer's size in between reads the still at that size, under a key of its own:
+    // the export of the still's size finds its own picture again.
+    engine->BeginExport();
+    std::vector<std::uint8_t> small(std::size_t(1920) * 1080 * 3);
+    engine->RenderFrame(shot, 0, oxel::project::BPC_8BitInteger, kstw::media::BGR, ScaleFit, AspectSquare,
+                        1920, 1080, static_cast<std::uint32_t>(small.size()), small.data());
+    engine->EndExport();
+    lib::PixelDataPtr data;
+    const std::wstring key = lib::ImageCacheKey(folder.filePath("large.png").toStdWString());
+    ASSERT_TRUE(lib::GetImageCacheEntry(*GlaroTestAccess::TheRenderer(*engine).pixelDataCache, key, data));
+    EXPECT_EQ(data->width, 1920);
+    expectOwnPixels(exported());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // Asked for as planes only where they are mixed, a pair frame comes back as its mixed planes and a

@@ -2,13 +2,19 @@
 // picture and decoding on, the idle release on the timer thread, and the read contract.
 #include "MCTestFiles.h"
 
+#include <codec/Decoder.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
+
+#include <malloc.h>
+#include <unistd.h>
 
 using namespace kstw::media;
 using mctest::Audio;
@@ -188,6 +194,74 @@ TEST(MCVideoStream, IdleReleaseDropsDecoderAndCache) {
     s = video->DecodeStatistics();
     EXPECT_GT(s.decoded, beforeRelease);
     EXPECT_EQ(ShownFrame(three.pixels, 64, 48, 3, 6), 3);
+}
+
+namespace {
+double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+} // namespace
+
+// The idle release gives the decoders' memory back: a shot's few decoders, each with its frame
+// threads, closed after a pause in a drag and opened again at the next, kept what their threads had
+// freed resident in those threads' heaps, more or less from one run to the next.
+TEST(MCVideoStream, TheIdleReleaseGivesTheDecodersMemoryBack) {
+    // The program's allocator thresholds (buffers below 32 MB in the heaps, a heap's free top given
+    // back past 128 KB), and frame threads whatever the machine's cores.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    codec::SetDecoderThreads(8);
+    mediatest::ScratchDir dir;
+    mediatest::MovieFixture movie;
+    movie.container = "mp4";
+    movie.video = mctest::Video("libx264", 1280, 720, 24);
+    mediatest::WriteMovie(dir / "movie.mp4", movie);
+    std::vector<std::unique_ptr<MCFile>> files;
+    std::vector<std::shared_ptr<MCVideoStream>> streams;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(mctest::OpenMC(dir / "movie.mp4"));
+        streams.push_back(mctest::VideoOf(*files.back()));
+        ASSERT_NE(streams.back(), nullptr);
+    }
+    const auto decodeAndRelease = [&](int round) {
+        // Each decoder decodes on from the start, as after a seek; the flag releases it 100 ms after.
+        for (const auto& stream : streams)
+            EXPECT_EQ(Get(*stream, 20, ThreeChannels, 1).result, kMediaOk);
+        const double decoding = ResidentMiB();
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        const auto released = [&] {
+            for (const auto& stream : streams)
+                if (stream->DecodeStatistics().releases < round)
+                    return false;
+            return true;
+        };
+        while (!released() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(released());
+        return decoding;
+    };
+    // The first rounds load the decoder's code and tables, give the frame threads their heaps and
+    // fill the threads' stack cache, which stay whatever is given back.
+    decodeAndRelease(1);
+    decodeAndRelease(2);
+    malloc_trim(0);
+    const double before = ResidentMiB();
+    const double decoding = decodeAndRelease(3);
+    // The memory goes back on the timer's thread once the last decoder is released; on a busy
+    // machine a while after.
+    const auto kept = [&] { return ResidentMiB() - before; };
+    const auto givenUpAt = Clock::now() + std::chrono::seconds(3);
+    while (kept() >= 0.2 * (decoding - before) && Clock::now() < givenUpAt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double after = ResidentMiB();
+    codec::SetDecoderThreads(0);
+    ASSERT_GT(decoding - before, 40.0);
+    EXPECT_LT(after - before, 0.2 * (decoding - before))
+        << "resident " << before << " MiB before, " << decoding << " decoding, " << after
+        << " after the release";
 }
 
 TEST(MCVideoStream, DestroyingAStreamWhileItsTimerWaitsDoesNotBlock) {

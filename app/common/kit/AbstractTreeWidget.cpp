@@ -1,6 +1,7 @@
 #include <common/kit/AbstractTreeWidget.h>
 
 #include <common/kit/RubberBandStyle.h>
+#include <common/kit/Styles.h>
 
 #include <QBasicTimer>
 #include <QCursor>
@@ -99,7 +100,7 @@ AbstractTreeWidget::AbstractTreeWidget(QWidget* parent)
 }
 
 AbstractTreeWidget::~AbstractTreeWidget() {
-    setStyle(nullptr);
+    ResetOwnStyle(*this);
 }
 
 bool AbstractTreeWidget::IsOverlayShown() const {

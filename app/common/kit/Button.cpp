@@ -76,7 +76,7 @@ Button::Button(const QString& text, const QPixmap& picture, int optionFlags, int
 }
 
 Button::~Button() {
-    setStyle(nullptr);
+    ResetOwnStyle(*this);
 }
 
 void Button::SetUp(const QPixmap& picture, int optionFlags, const QColor& edgeColor, bool defaultSheets,

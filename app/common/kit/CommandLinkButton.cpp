@@ -51,7 +51,7 @@ CommandLinkButton::CommandLinkButton(const QString& title, const QString& descri
 }
 
 CommandLinkButton::~CommandLinkButton() {
-    setStyle(nullptr);
+    ResetOwnStyle(*this);
 }
 
 QRect CommandLinkButton::TitleRect() const {

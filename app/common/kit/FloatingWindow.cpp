@@ -116,7 +116,7 @@ FloatingWindow::~FloatingWindow() {
     if (QWidget* focus = QApplication::focusWidget();
         focus != nullptr && (focus == this || isAncestorOf(focus)))
         focus->clearFocus();
-    setStyle(nullptr);
+    ResetOwnStyle(*this);
 }
 
 QWidget* FloatingWindow::ContentWidget() const {

@@ -25,7 +25,7 @@ HyperlinkButton::HyperlinkButton(const QIcon& icon, const QString& text, QWidget
 }
 
 HyperlinkButton::~HyperlinkButton() {
-    setStyle(nullptr);
+    ResetOwnStyle(*this);
 }
 
 void HyperlinkButton::SlotClicked() {

@@ -14,7 +14,7 @@ Menu::Menu(bool large, QWidget* parent) : QMenu(parent) {
 
 Menu::~Menu() {
     if (m_style)
-        setStyle(nullptr);
+        ResetOwnStyle(*this);
 }
 
 } // namespace oxel::ui::common

@@ -8,6 +8,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <QWidget>
 
 namespace oxel::ui::common {
 namespace {
@@ -96,6 +97,12 @@ int MenuStyleXP::pixelMetric(PixelMetric metric, const QStyleOption* option, con
     if (metric == PM_SmallIconSize)
         return 48;
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void ResetOwnStyle(QWidget& widget) {
+    if (!widget.isWindow())
+        widget.setParent(nullptr);
+    widget.setStyle(nullptr);
 }
 
 std::unique_ptr<QStyle> CreateToolButtonStyle() {

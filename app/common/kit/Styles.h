@@ -5,7 +5,8 @@
 // style, so each pair of names (one per former desktop generation) names one class.
 //
 // A widget that uses one makes its own instance with the Create function, owns it, installs it
-// with QWidget::setStyle and, when it goes, sets its style back to none before deleting it.
+// with QWidget::setStyle and, when it goes, sets its style back to none with ResetOwnStyle before
+// deleting it.
 
 #include <common/settings/LorvexAppApi.h>
 
@@ -74,6 +75,14 @@ std::unique_ptr<QStyle> CreateCommandLinkButtonStyle();
 std::unique_ptr<QStyle> CreateHyperlinkButtonStyle();
 // The plain native style that floating windows install on themselves.
 std::unique_ptr<QStyle> CreateWindowStyle();
+
+// Sets the style of widget back to none in its own destructor, before the style it installed on
+// itself goes. A widget deleted with its parent is reset after the parent has told the style-sheet
+// caches that it is gone: the reset, which polishes the widget again, would parse the style sheets
+// of that parent and of its ancestors anew into entries of widgets that are gone, which nothing
+// ever removes (tens of kilobytes for each panel closed). A widget inside a window leaves its
+// parent first and takes the application's style sheet alone; a window keeps its owner.
+LORVEX_APP_API void ResetOwnStyle(QWidget& widget);
 
 // The rectangle of a button's focus frame: inside the sides the button draws (bits 1 left,
 // 2 right, 4 top, 8 bottom), with bottomInset pixels kept free above a drawn bottom side.

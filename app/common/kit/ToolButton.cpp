@@ -64,7 +64,7 @@ ToolButton::ToolButton(QAction* action, int optionFlags, int borderSides, const 
 }
 
 ToolButton::~ToolButton() {
-    setStyle(nullptr);
+    ResetOwnStyle(*this);
 }
 
 void ToolButton::SetUp(int optionFlags, const QColor& edgeColor) {

@@ -4,9 +4,11 @@
 #include "WidgetTestSupport.h"
 
 #include <common/kit/Button.h>
+#include <common/kit/HyperlinkButton.h>
 #include <common/kit/Menu.h>
 #include <common/kit/RubberBandStyle.h>
 #include <common/kit/ScopeGuards.h>
+#include <common/kit/StyleSheets.h>
 #include <common/kit/Styles.h>
 #include <common/kit/Theme.h>
 #include <common/kit/ToolButton.h>
@@ -14,11 +16,14 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyleOptionRubberBand>
 
 #include <memory>
+
+#include <malloc.h>
 
 using namespace oxel::ui::common;
 using kittest::PixelIs;
@@ -130,6 +135,57 @@ TEST(Styles, TheFocusFrameShowsAfterTheTabKeyOnlyInsideTheDrawnSides) {
             }
         }
     }
+}
+
+// Panels of the kit's buttons under a style sheet of their own, each shown in the window's stack and
+// deleted, as a project's screens are at every open and close: nothing stays in use. A button reset
+// its own style after its panel had told the style-sheet caches it was gone, and the reset parsed the
+// panel's sheet anew into an entry of the gone panel, about 3 KB a button for good.
+TEST(Styles, PanelsOfTheKitsButtonsDeletedWithTheirStyleSheetsLeaveNothingInUse) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap is not the one the C library counts";
+#endif
+    // The pictures the style sheet's painting keeps are a cache of their own, with its own limit.
+    const int pictureCache = QPixmapCache::cacheLimit();
+    QPixmapCache::setCacheLimit(0);
+    QWidget window;
+    auto* stack = new QStackedWidget(&window);
+    (new QHBoxLayout(&window))->addWidget(stack);
+    window.resize(400, 300);
+    ASSERT_TRUE(kittest::ShowExposed(window));
+    const QString sheet = LoadStyleSheet(QStringLiteral(":/Style/SequenceStyles.css"));
+    ASSERT_FALSE(sheet.isEmpty());
+    const auto showAndDeleteAPanel = [&] {
+        auto* panel = new QWidget;
+        panel->setStyleSheet(sheet);
+        auto* layout = new QHBoxLayout(panel);
+        for (int i = 0; i < 4; ++i) {
+            layout->addWidget(new HyperlinkButton(QIcon(), QStringLiteral("Export"), panel));
+            layout->addWidget(new ToolButton(QIcon(), 0, panel));
+            layout->addWidget(new Button(QStringLiteral("Apply"), QPixmap(), 0, panel));
+        }
+        stack->addWidget(panel);
+        stack->setCurrentWidget(panel);
+        QCoreApplication::processEvents();
+        delete panel;
+        QCoreApplication::processEvents();
+    };
+    const auto inUseKilobytes = [] {
+        const struct mallinfo2 counts = mallinfo2();
+        return double(counts.uordblks + counts.hblkhd) / 1024.0;
+    };
+    // The first panels fill what stays for good (the fonts' glyphs, the parsed application sheet).
+    for (int i = 0; i < 10; ++i)
+        showAndDeleteAPanel();
+    const double before = inUseKilobytes();
+    constexpr int kPanels = 60;
+    for (int i = 0; i < kPanels; ++i)
+        showAndDeleteAPanel();
+    const double perPanel = (inUseKilobytes() - before) / kPanels;
+    QPixmapCache::setCacheLimit(pictureCache);
+    // Twelve buttons a panel kept some 34 KB; what stays now is Qt's own caches filling up, some 2 KB
+    // a panel over these panels and under 1 KB over four times as many.
+    EXPECT_LT(perPanel, 8.0) << "KB in use per panel";
 }
 
 TEST(Styles, TheRubberBandIsAWhiteOutlineOverAFaintVeil) {

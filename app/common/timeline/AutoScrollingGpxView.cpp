@@ -1,6 +1,7 @@
 #include <common/timeline/AutoScrollingGpxView.h>
 
 #include <common/kit/RubberBandStyle.h>
+#include <common/kit/Styles.h>
 #include <common/kit/Theme.h>
 #include <common/timeline/AbstractTrackObject.h>
 
@@ -156,7 +157,7 @@ AutoScrollingGpxView::AutoScrollingGpxView(int flags, QWidget* parent)
 AutoScrollingGpxView::~AutoScrollingGpxView() {
     if (m_d->band != nullptr)
         m_d->band->setStyle(nullptr);
-    setStyle(nullptr);
+    ResetOwnStyle(*this);
 }
 
 int AutoScrollingGpxView::Flags() const {

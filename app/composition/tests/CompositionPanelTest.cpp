@@ -131,6 +131,17 @@ TEST_F(CompositionPanelTest, TheWidgetTreeCarriesItsNamesTipsAndFirstStatesAndSh
                                common::DataFieldCompositionDuration, 1, QVariant());
 }
 
+// A panel that goes still says so to whoever waits for it: Qt's style-sheet caches drop the panel's
+// parsed sheet when it does, and a panel that cut all its connections as it went left its sheet
+// parsed for good, at every close of a shot's tab or a project.
+TEST_F(CompositionPanelTest, APanelThatGoesStillSaysSo) {
+    Show();
+    bool said = false;
+    QObject::connect(panel.get(), &QObject::destroyed, [&said] { said = true; });
+    panel.reset();
+    EXPECT_TRUE(said);
+}
+
 TEST_F(CompositionPanelTest, LayerButtonsAndTheMotionBlurBoxFollowTheSelection) {
     Show();
     f.grade->SetMotionBlur(true);

@@ -17,6 +17,7 @@
 #include <common/expressions/ExpressionEngine.h>
 #include <common/settings/ApplicationSettings.h>
 #include <glaro/Glaro.h>
+#include <kcore/thread/UsableCpus.h>
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderAVI_DV.h>
 #include <media/KtEncoderAVI_PCM.h>
@@ -49,6 +50,7 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -57,6 +59,8 @@ extern "C" {
 #include <set>
 #include <stdexcept>
 #include <thread>
+
+#include <sched.h>
 
 namespace {
 
@@ -727,36 +731,67 @@ TEST_P(ExportOnLanesOrNot, EditsMadeWhileTheExportRunsLeaveItsFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(OneAndFour, ExportOnLanesOrNot, ::testing::Values(1, kLanes));
 
-TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseTwo) {
+// Neither the environment nor the setting: the job's lanes are chosen from the CPUs the process may
+// use (its affinity, not the machine's), the rasteriser's threads, the encoder's and the memory.
+TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseFromTheJobAndTheCpusItMayUse) {
     struct Restore {
         ~Restore() {
             unsetenv("LORVEX_EXPORT_LANES");
             setenv("LP_NUM_THREADS", lp.c_str(), 1);
             oxel::ui::common::SetExportRenderLanes(0);
+            sched_setaffinity(0, sizeof(mask), &mask);
         }
         std::string lp = std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "4";
+        cpu_set_t mask = [] {
+            cpu_set_t own;
+            CPU_ZERO(&own);
+            sched_getaffinity(0, sizeof(own), &own);
+            return own;
+        }();
     } restore;
-    const int fallback = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    using oxel::ui::exportscreen::ExportLoad;
+    const ExportLoad oneCpu{1920, 1080, 1}; // an encoder on one CPU
+    // The first `count` CPUs this thread may use, or false when it may use fewer.
+    const auto pin = [&](int count) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &restore.mask)) {
+                CPU_SET(cpu, &set);
+                ++taken;
+            }
+        return taken == count && sched_setaffinity(0, sizeof(set), &set) == 0;
+    };
     struct Case {
         const char* environment; // null: unset
         int setting;
         const char* rasteriserThreads; // null: unset
+        int pinnedCpus;                // 0: as the test runs
         int expected;
+        const char* why;
     };
     const Case cases[] = {
-        // Without either, two lanes whatever the rasteriser's threads: lanes share them.
-        {nullptr, 0, "1", fallback},
-        {nullptr, 0, "4", fallback},
-        {nullptr, 0, nullptr, fallback},
-        {nullptr, 3, "1", 3},
-        {"2", 3, "1", 2},
-        {"50", 0, "1", 8},
-        {"0", 5, "1", 5},             // not a count: the setting decides
-        {"two", 0, "1000", fallback}, // nor is this
+        {"2", 3, "1", 0, 2, "the environment first"},
+        {"50", 0, "1", 0, 8, "at most eight"},
+        {"0", 5, "1", 0, 5, "not a count: the setting decides"},
+        {nullptr, 3, "1", 0, 3, "the setting"},
+        {"two", 0, "1", 2, 1, "not a count either: chosen, two CPUs taken by the rasteriser and the encoder"},
+        {nullptr, 0, "1", 3, 2, "a third CPU free for a second lane's own work"},
+        {nullptr, 0, "2", 3, 1, "none free"},
+        {nullptr, 0, nullptr, 3, 1, "the rasteriser's threads unset: one a CPU"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.environment ? c.environment : "-") + " / " + std::to_string(c.setting) +
-                     " / " + (c.rasteriserThreads ? c.rasteriserThreads : "-"));
+                     " / " + (c.rasteriserThreads ? c.rasteriserThreads : "-") + " / " +
+                     std::to_string(c.pinnedCpus) + " CPUs: " + c.why);
+        if (c.pinnedCpus > 0 && !pin(c.pinnedCpus)) {
+            ADD_FAILURE() << "this test needs " << c.pinnedCpus << " CPUs";
+            continue;
+        }
+        if (c.pinnedCpus > 0) {
+            EXPECT_EQ(kcore::thread::UsableCpus(), c.pinnedCpus);
+        }
         if (c.environment)
             setenv("LORVEX_EXPORT_LANES", c.environment, 1);
         else
@@ -766,7 +801,39 @@ TEST(ExportLaneCount, ComesFromTheEnvironmentOrTheSettingElseTwo) {
         else
             unsetenv("LP_NUM_THREADS");
         oxel::ui::common::SetExportRenderLanes(c.setting);
-        EXPECT_EQ(oxel::ui::exportscreen::ExportLaneCount(), c.expected);
+        EXPECT_EQ(oxel::ui::exportscreen::ExportLaneCount(oneCpu), c.expected);
+        sched_setaffinity(0, sizeof(restore.mask), &restore.mask);
+    }
+}
+
+// The choice itself: a second lane only beside a CPU that neither the rasteriser nor the encoder keeps
+// busy, and only where another lane's frames fit in half the memory available.
+TEST(ExportLaneCount, ASecondLaneOnlyWhereACpuAndItsMemoryAreFree) {
+    using oxel::ui::exportscreen::ChosenLaneCount;
+    using oxel::ui::exportscreen::ExportLoad;
+    constexpr std::uint64_t kGB = std::uint64_t(1) << 30;
+    struct Case {
+        ExportLoad load;
+        int cpus, rasteriserThreads;
+        std::uint64_t available;
+        int expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{1920, 1080, 16}, 16, 16, 30 * kGB, 1, "H.264 keeps every CPU busy"},
+        {{3840, 2160, 8}, 8, 8, 30 * kGB, 1, "so at 8 CPUs"},
+        {{1280, 720, 16}, 16, 4, 30 * kGB, 1, "and beside a rasteriser of 4 threads"},
+        {{1920, 1080, 1}, 16, 16, 30 * kGB, 1, "DV beside a rasteriser on every CPU"},
+        {{1920, 1080, 1}, 16, 4, 30 * kGB, 2, "DV beside a rasteriser of 4 threads"},
+        {{1920, 1080, 1}, 4, 0, 30 * kGB, 2, "a rasteriser without threads draws on the lanes' own"},
+        {{1920, 1080, 1}, 2, 1, 30 * kGB, 1, "one CPU each"},
+        {{3840, 2160, 1}, 16, 4, 1 * kGB, 1, "a 3840 x 2160 lane does not fit in half of 1 GB"},
+        {{1920, 1080, 1}, 16, 4, 1 * kGB, 2, "a 1920 x 1080 lane does"},
+        {{1920, 1080, 1}, 16, 4, 0, 1, "no memory known to be free"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(ChosenLaneCount(c.load, c.cpus, c.rasteriserThreads, c.available), c.expected);
     }
 }
 

@@ -92,6 +92,17 @@ protected:
     std::unique_ptr<SequenceEditorPanel> panel;
 };
 
+// A panel that goes still says so to whoever waits for it: Qt's style-sheet caches drop the panel's
+// parsed sheet when it does, and a panel that cut all its connections as it went left its sheet
+// parsed for good, at every close of a project.
+TEST_F(EditorPanelTest, APanelThatGoesStillSaysSo) {
+    Shown();
+    bool said = false;
+    QObject::connect(panel.get(), &QObject::destroyed, [&said] { said = true; });
+    panel.reset();
+    EXPECT_TRUE(said);
+}
+
 TEST_F(EditorPanelTest, ADropMakesThePanelActiveAndADoubleClickOpensOnlyACompositeShot) {
     SequenceEditorPanel panel(model, panelId);
     panel.resize(1200, 500);

@@ -50,12 +50,14 @@ struct ClipInViewer {
     // The clip's picture (and, with sound, its linked sound) put on the sequence's first tracks for
     // frames frames, as the program's own insert does. Dress sees the picture before the engines
     // are pointed at the project. A failure fails the calling test.
+    // The sequence is width x height.
     void PutClip(const QString& file, int frames, bool withSound,
-                 const std::function<void(const project::VisualObjectPtr&)>& dress = {}) {
+                 const std::function<void(const project::VisualObjectPtr&)>& dress = {}, int width = 320,
+                 int height = 180) {
         document = common::OxelApplication::Instance()->GetDocument();
         sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_HD720_25, frames);
-        sequence->Settings().SetWidth(320);
-        sequence->Settings().SetHeight(180);
+        sequence->Settings().SetWidth(width);
+        sequence->Settings().SetHeight(height);
         project->SetSequence(sequence);
         document->SetProject(project);
         media = project->Media().CreateMediaAsset(file.toStdWString());
@@ -82,10 +84,11 @@ struct ClipInViewer {
                 new sequence::InsertObjectCmd(model, sequence->AudioTracks()[0], sound, 0, frames));
     }
 
-    // The viewer in a 400 x 300 window, showing the sequence, its first pane at hand.
-    void ShowViewer() {
+    // The viewer in a window of that size (400 x 300 unless told), showing the sequence, its first
+    // pane at hand.
+    void ShowViewer(int width = 400, int height = 300) {
         window = std::make_unique<QWidget>();
-        window->resize(400, 300);
+        window->resize(width, height);
         auto* layout = new QGridLayout(window.get());
         viewer =
             new viewer::ViewerPanelWidget(document->GetShortcutsController().get(), kcore::KtID::Generate());
@@ -107,6 +110,10 @@ struct ClipInViewer {
         }
         if (viewer)
             viewer->StopPlayback();
+        // The window owns the panel: put away twice (a test that shows several clips) touches
+        // neither again.
+        viewer = nullptr;
+        pane.reset();
         window.reset();
         QTest::qWait(10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -115,8 +122,10 @@ struct ClipInViewer {
         if (vimra) {
             vimra->ShutdownCache();
             document->SetVimra(nullptr);
+            vimra.reset();
         }
-        document->SetProject(nullptr);
+        if (document)
+            document->SetProject(nullptr);
     }
 
     static QString TestName() {

@@ -3,6 +3,7 @@
 #include <glaro/gl/GlApi.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace viewertest {
@@ -11,6 +12,8 @@ namespace {
 
 struct Counts {
     std::atomic<std::uint64_t> uploads{0};
+    std::mutex sizesMutex;
+    std::vector<std::pair<int, int>> sizes;
     std::thread::id starter;
     bool started = false;
     kcore::gl::GlApi saved;
@@ -21,9 +24,14 @@ Counts& Shared() {
     return counts;
 }
 
-void Count() {
-    if (std::this_thread::get_id() != Shared().starter)
-        Shared().uploads.fetch_add(1, std::memory_order_relaxed);
+void Count(GLsizei width, GLsizei height) {
+    Counts& counts = Shared();
+    if (std::this_thread::get_id() == counts.starter)
+        return;
+    counts.uploads.fetch_add(1, std::memory_order_relaxed);
+    const std::lock_guard lock(counts.sizesMutex);
+    if (counts.sizes.size() < 4096)
+        counts.sizes.emplace_back(int(width), int(height));
 }
 
 void GLAPIENTRY CountedTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
@@ -31,13 +39,13 @@ void GLAPIENTRY CountedTexImage2D(GLenum target, GLint level, GLint internalForm
                                   const void* data) {
     // A texture made without pixels (a canvas, a pool's target) uploads nothing.
     if (data)
-        Count();
+        Count(width, height);
     Shared().saved.TexImage2D(target, level, internalFormat, width, height, border, format, type, data);
 }
 
 void GLAPIENTRY CountedTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width,
                                      GLsizei height, GLenum format, GLenum type, const void* data) {
-    Count();
+    Count(width, height);
     Shared().saved.TexSubImage2D(target, level, x, y, width, height, format, type, data);
 }
 
@@ -52,6 +60,10 @@ void StartLaneUploadCount() {
     counts.saved = table;
     counts.starter = std::this_thread::get_id();
     counts.uploads.store(0, std::memory_order_relaxed);
+    {
+        const std::lock_guard lock(counts.sizesMutex);
+        counts.sizes.clear();
+    }
     table.TexImage2D = CountedTexImage2D;
     table.TexSubImage2D = CountedTexSubImage2D;
 }
@@ -68,6 +80,11 @@ void StopLaneUploadCount() {
 
 std::uint64_t LaneUploads() {
     return Shared().uploads.load(std::memory_order_relaxed);
+}
+
+std::vector<std::pair<int, int>> LaneUploadSizes() {
+    const std::lock_guard lock(Shared().sizesMutex);
+    return Shared().sizes;
 }
 
 } // namespace viewertest

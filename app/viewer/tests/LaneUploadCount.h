@@ -4,6 +4,8 @@
 // lane's. A file of its own: the engine's GL header cannot share a file with Qt's.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace viewertest {
 
@@ -13,5 +15,7 @@ namespace viewertest {
 void StartLaneUploadCount();
 void StopLaneUploadCount();
 std::uint64_t LaneUploads();
+// The width and height of each of those uploads, in the order made (the last 4096).
+std::vector<std::pair<int, int>> LaneUploadSizes();
 
 } // namespace viewertest

@@ -34,7 +34,8 @@ std::vector<std::uint32_t> ProgramsOfAPaneShown() {
     auto pane = std::make_unique<PaneLikeWidget>();
     pane->resize(64, 64);
     pane->show();
-    if (!QTest::qWaitForWindowExposed(pane.get()) || !QTest::qWaitFor([&] { return !pane->programs.empty(); }))
+    if (!QTest::qWaitForWindowExposed(pane.get()) ||
+        !QTest::qWaitFor([&] { return !pane->programs.empty(); }))
         return {};
     return pane->programs;
 }

@@ -217,6 +217,12 @@ TEST_F(SequencePlayback, TheWholeClipPlaysWithNearlyEveryFrameShownAndCounted) {
         << "every frame the clock passed is shown or counted as dropped";
     EXPECT_GE(sequence->CurrentTimeIndicator(), kFrames - 2);
     EXPECT_GT(played.worstLatenessMs, 0.0);
+    // Where every frame of the clip went, each once, with its reason.
+    EXPECT_EQ(played.frames.first, 0);
+    EXPECT_EQ(played.frames.end, kFrames);
+    EXPECT_EQ(played.frames.Total(), kFrames);
+    EXPECT_EQ(played.frames.count[PlaybackFrames::Shown], played.framesShown);
+    EXPECT_EQ(played.frames.count[PlaybackFrames::EndedFirst], 0) << "the clock reached every frame";
     EXPECT_TRUE(NothingReadAhead()) << "the end of playback drops what was read ahead: " << ReadAheadClips()
                                     << " clips, " << ReadAheadPictures() << " pictures";
 }

@@ -9,6 +9,7 @@
 
 #include <project/PanelRenderState.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -25,6 +26,16 @@ public:
                                std::int32_t bpc);
     static GlaroViewPtr Create(const GlaroCameraPtr& camera, std::uint32_t width, std::uint32_t height,
                                Downsample downsample, std::int32_t bpc);
+    // A view of a width x height picture that a pane shows at shownWidth x shownHeight: where
+    // that is smaller than the picture the downsample renders, the canvas texture is only as large
+    // as the shown size needs, and renders into it are drawn at that size (as a picture larger than
+    // the canvases is). A shown size of 0 x 0, or one as large, gives the view Create gives above.
+    static GlaroViewPtr Create(std::uint32_t width, std::uint32_t height, Downsample downsample,
+                               std::int32_t bpc, std::uint32_t shownWidth, std::uint32_t shownHeight);
+    // The canvas texture that Create gives for these sizes, as {width, height}.
+    static std::array<std::uint32_t, 2> CanvasTextureSize(std::uint32_t width, std::uint32_t height,
+                                                          Downsample downsample, std::uint32_t shownWidth,
+                                                          std::uint32_t shownHeight);
     ~GlaroView();
     GlaroView(const GlaroView&) = delete;
     GlaroView& operator=(const GlaroView&) = delete;
@@ -33,6 +44,12 @@ public:
     const GlaroCameraPtr& ViewCamera() const { return camera_; }
     void SetViewCamera(const GlaroCameraPtr& camera) { camera_ = camera; }
     Downsample DownsampleValue() const { return downsample_; }
+    // Whether a render of the view draws its whole scene at the canvas texture's size, its clips
+    // decoded to that size, rather than at the engine's preview size with only the last copy at
+    // the canvas's: for a view whose canvas is smaller (GlaroView::Create with a shown size) over
+    // a scene that draws alike at any scale, which the caller knows. Off by default.
+    bool SceneAtCanvasSize() const { return sceneAtCanvasSize_; }
+    void SetSceneAtCanvasSize(bool atCanvasSize) { sceneAtCanvasSize_ = atCanvasSize; }
     project::PanelRenderState::RenderOptions& Options() { return options_; }
     const project::PanelRenderState::RenderOptions& Options() const { return options_; }
 
@@ -48,6 +65,7 @@ private:
     GlaroCanvasPtr canvas_;
     GlaroCameraPtr camera_;
     Downsample downsample_;
+    bool sceneAtCanvasSize_ = false;
     project::PanelRenderState::RenderOptions options_;
 };
 

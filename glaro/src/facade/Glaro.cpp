@@ -177,8 +177,10 @@ void Glaro::SetComposition(const std::shared_ptr<project::CompositionAsset>& com
     try {
         const project::PanelRenderState::RenderOptions options =
             view ? view->Options() : project::PanelRenderState::RenderOptions{};
-        impl_->PrepareRenderSettings(impl_->renderMode, options, view ? view->ViewCamera() : nullptr,
-                                     impl_->width, impl_->height);
+        const std::array<std::int32_t, 2> size =
+            impl_->ViewSize(impl_->renderMode == 0 ? view.get() : nullptr);
+        impl_->PrepareRenderSettings(impl_->renderMode, options, view ? view->ViewCamera() : nullptr, size[0],
+                                     size[1]);
         renderer.rootMaterial.reset();
         renderer.rootMaterial = lib::CompositionLayerMaterial::Create(composition, impl_->project,
                                                                       composition->Settings().FrameRate(),
@@ -203,8 +205,10 @@ void Glaro::SetSequence(const std::shared_ptr<project::EditorSequence>& sequence
         impl_->NoteSequenceFrame(sequence, frame);
         const project::PanelRenderState::RenderOptions options =
             view ? view->Options() : project::PanelRenderState::RenderOptions{};
-        impl_->PrepareRenderSettings(impl_->renderMode, options, view ? view->ViewCamera() : nullptr,
-                                     impl_->width, impl_->height);
+        const std::array<std::int32_t, 2> size =
+            impl_->ViewSize(impl_->renderMode == 0 ? view.get() : nullptr);
+        impl_->PrepareRenderSettings(impl_->renderMode, options, view ? view->ViewCamera() : nullptr, size[0],
+                                     size[1]);
         renderer.rootMaterial.reset();
         renderer.rootMaterial = lib::EditorSequenceMaterial::Create(
             sequence, impl_->project, sequence->Settings().FrameRate(), frame, 0, renderer.renderSettings, 0);
@@ -347,7 +351,8 @@ bool Glaro::RenderView(const std::shared_ptr<GlaroView>& view, const std::functi
     const lib::CanvasPtr& viewCanvas = target.Canvas()->Impl();
     const project::PanelRenderState::RenderOptions options = target.Options();
     try {
-        impl_->PrepareRenderSettings(0, options, target.ViewCamera(), impl_->width, impl_->height);
+        const std::array<std::int32_t, 2> size = impl_->ViewSize(view.get());
+        impl_->PrepareRenderSettings(0, options, target.ViewCamera(), size[0], size[1]);
         std::int32_t w = root->width;
         std::int32_t h = root->height;
         if (root->kind == lib::CompositionMaterialKind && target.ViewCamera()) {

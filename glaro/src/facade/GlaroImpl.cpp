@@ -1,8 +1,10 @@
 #include <core/RenderSettings.h>
 #include <facade/GlaroImpl.h>
 #include <glaro/Glaro.h>
+#include <glaro/GlaroView.h>
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlStateRecord.h>
+#include <glaro/gl/KtTexture.h>
 #include <prefetch/PlaybackReadAhead.h>
 #include <prefetch/SequencePrefetcher.h>
 #include <prefetch/VideoFrameSource.h>
@@ -61,8 +63,7 @@ void GlaroImpl::EnsurePingPong(std::int32_t mode, std::int32_t w, std::int32_t h
     // request, never whatever size an earlier render (an export, a pass that grew a canvas) left.
     // A frame request gets at least the preview's size, as a fresh engine's first frame and the
     // viewer do; larger frames get their own size.
-    const std::int32_t wanted[2] = {mode != 0 ? std::max(w, width) : width,
-                                    mode != 0 ? std::max(h, height) : height};
+    const std::int32_t wanted[2] = {mode != 0 ? std::max(w, width) : w, mode != 0 ? std::max(h, height) : h};
     const lib::PingPongPtr& pingPong = renderer->pingPong;
     const auto exact = [&](const lib::CanvasPtr& canvas) {
         return canvas && canvas->Texture()->Width() == wanted[0] && canvas->Texture()->Height() == wanted[1];
@@ -85,6 +86,14 @@ void GlaroImpl::EnsurePingPong(std::int32_t mode, std::int32_t w, std::int32_t h
         renderer->resourceCaches->Purge();
     renderMode = mode != 0 ? 1 : 0;
     renderer->RecreatePingPong(wanted[0], wanted[1], ColourDepth());
+}
+
+std::array<std::int32_t, 2> GlaroImpl::ViewSize(const GlaroView* view) const {
+    if (!view || !view->SceneAtCanvasSize() || view->ViewCamera() || !view->Canvas() ||
+        !view->Canvas()->Texture())
+        return {width, height};
+    const kcore::gl::KtTexture& texture = *view->Canvas()->Texture();
+    return {std::clamp(texture.Width(), 1, width), std::clamp(texture.Height(), 1, height)};
 }
 
 void GlaroImpl::PrepareRenderSettings(std::int32_t mode,

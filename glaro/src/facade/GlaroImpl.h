@@ -1,4 +1,6 @@
 #pragma once
+
+#include <array>
 // The render engine's state behind the facade.
 
 #include <core/Renderer.h>
@@ -21,6 +23,8 @@ class EditorSequence;
 }
 
 namespace oxel::glaro {
+
+class GlaroView;
 
 namespace lib {
 class TriangleList;
@@ -70,8 +74,12 @@ public:
                                const GlaroCameraPtr& camera, std::int32_t width, std::int32_t height);
     // Rebuilds the ping-pong when the mode, the project's colour depth or a texture of another size
     // asks for it: in frame mode at width x height but never smaller than the preview size, in viewer
-    // mode (0) at the preview size; so that the canvases never depend on what was rendered before.
+    // mode (0) at width x height, which its callers give as the preview size or ViewSize's; so that
+    // the canvases never depend on what was rendered before.
     void EnsurePingPong(std::int32_t mode, std::int32_t width, std::int32_t height);
+    // The ping-pong's size for a viewer render into the view: the preview size, or the view's canvas
+    // texture where the view asks for its scene at that size and it is smaller.
+    std::array<std::int32_t, 2> ViewSize(const GlaroView* view) const;
     // 0 to 5 for an axis heading (-z, +z, +x, -x, -y, +y), 6 for any other.
     static std::int32_t ViewKindFromHeading(float x, float y, float z);
     std::int32_t ColourDepth() const;

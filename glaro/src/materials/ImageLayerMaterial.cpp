@@ -1,13 +1,18 @@
+#include <core/PingPong.h>
 #include <core/RenderContext.h>
 #include <core/RenderHelpers.h>
+#include <core/RenderSettings.h>
 #include <core/TextureDraws.h>
 #include <glaro/gl/GlApi.h>
 #include <materials/ImageLayerMaterial.h>
 
 #include <glaro/SourceReadFailure.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace oxel::glaro::lib {
@@ -25,6 +30,29 @@ std::uint32_t UploadFormat(kstw::media::KtChannelOrder order) {
     default:
         return GL_BGRA;
     }
+}
+
+constexpr std::int32_t kViewerLimit[2] = {1920, 1088};
+
+// The largest picture a still is read at: the viewer's 1920 x 1088, or in an export-quality render
+// of a larger frame that frame's canvases (at most the largest target), as the export reads its
+// clips: a 3840 x 2160 still in a 3840 x 2160 export keeps its pixels instead of being scaled down
+// to fit the viewer's size and drawn back up. A frame that fits the viewer's size reads stills as
+// the viewer does.
+std::array<std::int32_t, 2> ReadLimit(const RenderContext& context) {
+    const RenderSettings& settings = *context.renderSettings;
+    if (settings.exportFlag == 0 || !context.pingPong)
+        return {kViewerLimit[0], kViewerLimit[1]};
+    return {std::clamp(context.pingPong->Width(), kViewerLimit[0], settings.MaxWidth()),
+            std::clamp(context.pingPong->Height(), kViewerLimit[1], settings.MaxHeight())};
+}
+
+// The viewer's key is the file's own; a picture read at a larger limit is kept apart from it.
+std::wstring KeyAtLimit(const std::wstring& path, const std::array<std::int32_t, 2>& limit) {
+    std::wstring key = ImageCacheKey(path);
+    if (limit[0] != kViewerLimit[0] || limit[1] != kViewerLimit[1])
+        key += L'@' + std::to_wstring(limit[0]) + L'x' + std::to_wstring(limit[1]);
+    return key;
 }
 
 } // namespace
@@ -49,7 +77,7 @@ bool ImageLayerMaterial::CachedTexture(RenderContext& context, const std::wstrin
 }
 
 void ImageLayerMaterial::FetchTexture(RenderContext& context, KtTexturePtr& out) {
-    FetchTexture(context, ImageCacheKey(image->Filename()), out);
+    FetchTexture(context, KeyAtLimit(image->Filename(), ReadLimit(context)), out);
 }
 
 void ImageLayerMaterial::FetchTexture(RenderContext& context, const std::wstring& key, KtTexturePtr& out) {
@@ -59,7 +87,8 @@ void ImageLayerMaterial::FetchTexture(RenderContext& context, const std::wstring
     PixelDataPtr data;
     if (!GetImageCacheEntry(*context.pixelDataCache, key, data)) {
         auto loaded = std::make_shared<PixelData>();
-        loaded->Load(*image, 1920, 1088);
+        const std::array<std::int32_t, 2> limit = ReadLimit(context);
+        loaded->Load(*image, limit[0], limit[1]);
         data = loaded;
         // What was cached of the file before it changed is never found again.
         const std::wstring file = ImageCacheKeyPrefix(image->Filename());
@@ -96,7 +125,7 @@ std::int32_t ImageLayerMaterial::RenderContent(const CanvasPtr&, const TriangleL
                                                const LightList&, AlphaShadowMapCache*) {
     PingPong& pingPong = *context.pingPong;
     KtTexturePtr texture;
-    const std::wstring key = ImageCacheKey(image->Filename());
+    const std::wstring key = KeyAtLimit(image->Filename(), ReadLimit(context));
     if (CachedTexture(context, key, texture)) {
         // A framebuffer change ends the software rasteriser's binned scene and waits for it, so the
         // target stays attached unless it is not.

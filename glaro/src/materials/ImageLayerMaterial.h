@@ -35,10 +35,11 @@ public:
 
     // The finished texture of the image, under the key of the file as it is now on disk
     // (ImageCacheKey): from the texture cache, else made
-    // from the pixel cache's or freshly decoded pixels (at most 1920 x 1088) and added to the
-    // texture cache. Sets the image size. A file that cannot be read throws ImageUnreadable ("Cannot
-    // load image") and caches nothing. Uses the ping-pong framebuffer, so it must not run in the
-    // middle of a ping-pong sequence; framebuffer 0 is bound afterwards.
+    // from the pixel cache's or freshly decoded pixels (at most 1920 x 1088, or an export's larger
+    // frame, under a key of that size) and added to the texture cache. Sets the image size. A file
+    // that cannot be read throws ImageUnreadable ("Cannot load image") and caches nothing. Uses the
+    // ping-pong framebuffer, so it must not run in the middle of a ping-pong sequence; framebuffer 0
+    // is bound afterwards.
     void FetchTexture(RenderContext& context, kcore::gl::KtTexturePtr& out);
     void FetchTexture(RenderContext& context, const std::wstring& key, kcore::gl::KtTexturePtr& out);
     // The image's texture when the texture cache holds it (the image size set), without a GL call.

@@ -66,8 +66,13 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     // An export's lanes hold each picture in buffers of their own, sized to the limit they are
     // given: they read up to the export's canvas, so that a clip larger than 1920 x 1088 keeps its
     // own pixels instead of being scaled down to fit the viewer's buffer and drawn back up.
-    const int laneWidth = exportReads ? context.renderSettings->MaxWidth() : kMaxFrameWidth;
-    const int laneHeight = exportReads ? context.renderSettings->MaxHeight() : kMaxFrameHeight;
+    // A viewer's playback reads up to its canvases, which a view drawn at the size a pane shows it
+    // makes smaller than the buffer: a picture decoded any larger would only be scaled down by its
+    // first draw. A still reads up to the buffer, as before.
+    const int laneWidth = exportReads ? context.renderSettings->MaxWidth()
+                                      : std::min(kMaxFrameWidth, std::max(1, context.pingPong->Width()));
+    const int laneHeight = exportReads ? context.renderSettings->MaxHeight()
+                                       : std::min(kMaxFrameHeight, std::max(1, context.pingPong->Height()));
     // Held until the upload below: the engines sharing the reads may move the ring on meanwhile.
     ReadAheadLane::Picture shared;
     if (exportReads && context.sharedReads && !layerId.IsNull()) {

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include <malloc.h>
+#include <kcore/memory/GiveBackFreedMemory.h>
+
+#include <pthread.h>
 
 namespace oxel::glaro::lib {
 
@@ -266,6 +268,8 @@ struct ReadAheadLane::State {
         changed.notify_all();
     }
     void Run() {
+        // Named for a profile of playback to tell its decoding and conversion from the render's.
+        pthread_setname_np(pthread_self(), "read ahead");
         boost::shared_array<std::uint8_t> scratch;
         unsigned scratchSize = 0;
         // A decoder of its own, where the lane has to have one, is opened here rather than by the
@@ -612,7 +616,7 @@ void PlaybackReadAhead::EndRender() {
     // pictures of the placements it is done with beside those of the ones it reads.
     if (!ended.empty() && unusedRenders_ > 0) {
         ended.clear();
-        malloc_trim(0);
+        kcore::memory::GiveBackFreedMemory();
     }
 }
 

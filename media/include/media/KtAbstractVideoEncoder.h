@@ -44,6 +44,12 @@ public:
         (void)height;
         return kMediaUnexpected;
     }
+    // How many of the `cpus` the process may run on its frames keep busy, on threads of its own or on
+    // the caller's: one, unless the encoder spreads its work over threads of its own.
+    virtual int BusyCpus(int cpus) const {
+        (void)cpus;
+        return 1;
+    }
     // Ends the encoder without finishing its output.
     virtual int Abort() = 0;
     // Finishes the encoder: whatever it still holds goes to its writer.

@@ -68,6 +68,8 @@ public:
     // Results as PushFrame's: 0; 23; 7 no planes; 36.
     int PushPlanes(const unsigned char* const planes[3], const int strides[3], int width,
                    int height) override;
+    // libx264 makes threads for every CPU the process may use, and more, and keeps them busy.
+    int BusyCpus(int cpus) const override { return cpus; }
     // 0; 23 not initialised; 25 already finished.
     int Abort() override;
     // 0; 23; 25; 36 when the last frames could not be written.

@@ -2,6 +2,8 @@
 
 #include "core/CodecInfo.h"
 
+#include <kcore/memory/GiveBackFreedMemory.h>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -190,12 +192,19 @@ void MCVideoStream::OnIdle(std::uint64_t generation) {
             return;
     }
     // A request that came in while this callback waited has started a timer of its own.
+    bool released = false;
     if (generation == timerGeneration_) {
         if (decoderActive_ && importer_->IsOpen())
-            importer_->ReleaseVideoDecoder();
+            released = importer_->ReleaseVideoDecoder();
         decoderActive_ = false;
     }
     lock_->Unlock();
+    // The decoder's frame threads freed its pictures and contexts into heaps of their own: left
+    // there, the few decoders of a shot, opened again at each drag after a pause, kept a hundred
+    // megabytes more resident, more or less from one run to the next. Outside the lock: the walk of
+    // every heap (a few milliseconds) is no reason to hold up a frame request.
+    if (released)
+        kcore::memory::GiveBackFreedMemory();
 }
 
 } // namespace kstw::media

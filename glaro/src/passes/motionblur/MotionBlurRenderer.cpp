@@ -421,13 +421,17 @@ void MotionBlurRenderer::RenderMotionBlurPass(ShaderManager& shaders, const Canv
     pingPong.ExchangeSource(result);
     pingPong.Clear(shaders);
 
+    // From here on `result` holds the caller's source, of whatever size that picture was: the
+    // draw goes into the target's used area, and reads canvas A, which the exchange bound on unit 0
+    // (a bound source the caller drew from is no picture of this pass).
+    const Canvas& drawn = *pingPong.Target();
+    const Canvas& source = *pingPong.CanvasA();
+    const Canvas& velocity = *scratch;
     shaders.UseProgram(blurProgram_);
     float matrix[16];
-    Orthographic(*result, matrix);
+    Orthographic(drawn, matrix);
     const std::int32_t samples = PassCount(largestVelocity);
 
-    const Canvas& source = *pingPong.Source();
-    const Canvas& velocity = *scratch;
     const Uniforms& u = blurUniforms_;
     gl.UniformMatrix4fv(u.clipEyeMatrix, 1, GL_FALSE, matrix);
     gl.Uniform1i(u.textureMap, 0);
@@ -452,15 +456,15 @@ void MotionBlurRenderer::RenderMotionBlurPass(ShaderManager& shaders, const Canv
     // The samples after the first add only where the map holds motion: they are kept to its box,
     // a pixel wider each side. The averaging reads neighbours, so it keeps the whole quad.
     std::optional<GlRect> later;
-    if (movingBox && !averageVelocity && result->RequestedWidth() > 0 && result->RequestedHeight() > 0) {
+    if (movingBox && !averageVelocity && w > 0 && h > 0) {
         // Pixels per unit of the quad's texture coordinates under the viewport Orthographic set.
-        const float sx = float(result->RenderedWidth()) * fw / float(result->RequestedWidth());
-        const float sy = float(result->RenderedHeight()) * fh / float(result->RequestedHeight());
+        const float sx = float(drawn.RenderedWidth()) * fw / float(w);
+        const float sy = float(drawn.RenderedHeight()) * fh / float(h);
         const std::array<float, 4>& box = *movingBox;
         const int x0 = std::max(0, int(std::floor(box[0] * sx)) - 1);
         const int y0 = std::max(0, int(std::floor(box[1] * sy)) - 1);
-        const int x1 = int(std::min(std::ceil(box[2] * sx) + 1.0f, float(result->RenderedWidth())));
-        const int y1 = int(std::min(std::ceil(box[3] * sy) + 1.0f, float(result->RenderedHeight())));
+        const int x1 = int(std::min(std::ceil(box[2] * sx) + 1.0f, float(drawn.RenderedWidth())));
+        const int y1 = int(std::min(std::ceil(box[3] * sy) + 1.0f, float(drawn.RenderedHeight())));
         later = GlRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     }
     movingBox.reset();
