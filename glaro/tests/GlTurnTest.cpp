@@ -1,16 +1,21 @@
 // The engine's GL calls go one at a time in the process (the software rasteriser reads every
-// context's binning state during another's call), a thread holding the turn may take it again, and
-// a thread waiting for the rasteriser keeps no other thread out of GL.
+// context's binning state during another's call), a thread holding the turn may take it again, a
+// thread waiting for the rasteriser keeps no other thread out of GL, and two contexts drawing on two
+// threads at once leave the driver whole.
 
 #include "GlTest.h"
+#include "GlTestContext.h"
 
 #include <glaro/gl/GlApi.h>
 #include <glaro/gl/GlTurn.h>
+#include <glcontext/GlContext.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <thread>
@@ -122,6 +127,75 @@ TEST_F(GlTurns, AThreadTakesTheTurnAgainWhileItHoldsItAndKeepsOthersOutUntilItLe
     EXPECT_FALSE(GlTurn::Held());
     // The clear kept waiting goes through now; one more after it does at once.
     EXPECT_TRUE(ClearGoesThroughElsewhere());
+}
+
+// Scenes of textured draws into a target of the current context's own, each scene ended by a
+// flush; whether GL reported no error.
+bool DrawScenes(int scenes) {
+    const kcore::gl::GlApi& gl = Gl();
+    // More textures than a scene keeps on its first page of references.
+    std::array<GLuint, 40> sources{};
+    gl.GenTextures(GLsizei(sources.size()), sources.data());
+    std::vector<std::uint8_t> texels(16 * 16 * 4, 200);
+    for (const GLuint source : sources) {
+        gl.BindTexture(GL_TEXTURE_2D, source);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    }
+    GLuint target = 0, framebuffer = 0;
+    gl.GenTextures(1, &target);
+    gl.BindTexture(GL_TEXTURE_2D, target);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    gl.Viewport(0, 0, 256, 256);
+    static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+    gl.EnableVertexAttribArray(0);
+    gl.Enable(GL_TEXTURE_2D);
+    for (int scene = 0; scene < scenes; ++scene) {
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            gl.BindTexture(GL_TEXTURE_2D, sources[i]);
+            if (i % 8 == 0) {
+                texels[0] = std::uint8_t(scene);
+                gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+            }
+            gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        gl.Flush();
+    }
+    gl.Finish();
+    gl.Disable(GL_TEXTURE_2D);
+    gl.DisableVertexAttribArray(0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.DeleteFramebuffers(1, &framebuffer);
+    gl.DeleteTextures(1, &target);
+    gl.DeleteTextures(GLsizei(sources.size()), sources.data());
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    return gl.GetError() == GL_NO_ERROR;
+}
+
+// Two contexts of one display, each on a thread of its own, as two render lanes are, drawing
+// scenes that sample many textures: a draw that samples a texture has the driver look through the
+// other context's scenes while that context's thread ends them, and out of turn the process falls
+// over now and then.
+TEST_F(GlTurns, TwoContextsDrawingScenesAtOnceLeaveTheDriverWhole) {
+    void* secondContext = glaro::testing::SharedSecondContext();
+    if (!secondContext)
+        GTEST_SKIP() << "no second context";
+    glcontext::ContextHandle second = glcontext::Current();
+    second.context = secondContext;
+    constexpr int kScenes = 300;
+    auto drawn = std::async(std::launch::async, [second] {
+        if (!glcontext::MakeCurrent(second))
+            return false;
+        const bool clean = DrawScenes(kScenes);
+        glcontext::MakeCurrent({}, second.display);
+        return clean;
+    });
+    EXPECT_TRUE(DrawScenes(kScenes));
+    EXPECT_TRUE(drawn.get());
 }
 
 } // namespace

@@ -583,7 +583,7 @@ static int32_t TovikHostNotify(OxelHost* host, const char* key, int32_t value) n
     });
 }
 
-// Asked between a module's passes: no callback of the engine's may run here, only its answer.
+// Asked around each of a module's GL calls, on any thread: it must not throw nor call back.
 static void TovikDriverTurn(int32_t take) noexcept {
     if (take)
         kcore::gl::GlTurn::Take();
@@ -591,6 +591,7 @@ static void TovikDriverTurn(int32_t take) noexcept {
         kcore::gl::GlTurn::LetGo();
 }
 
+// Asked between a module's passes: no callback of the engine's may run here, only its answer.
 static int32_t TovikGivenUp(OxelHost* host, const void* record) noexcept {
     return Guard<int32_t>(host, "givenUp", 0, [&]() -> int32_t {
         oxel::glaro::PluginRenderServices* engine = RenderRecordScope::ServicesOf(record);
