@@ -5,6 +5,7 @@
 #include "TextConversion.h"
 
 #include <glaro/PluginRenderServices.h>
+#include <glaro/gl/GlTurn.h>
 #include <project/AbstractExpressionEngine.h>
 #include <project/AbstractPluginInstance.h>
 #include <project/PluginUITree.h>
@@ -582,6 +583,14 @@ static int32_t TovikHostNotify(OxelHost* host, const char* key, int32_t value) n
     });
 }
 
+// Asked around each of a module's GL calls, on any thread: it must not throw nor call back.
+static void TovikDriverTurn(int32_t take) noexcept {
+    if (take)
+        kcore::gl::GlTurn::Take();
+    else
+        kcore::gl::GlTurn::LetGo();
+}
+
 // Asked between a module's passes: no callback of the engine's may run here, only its answer.
 static int32_t TovikGivenUp(OxelHost* host, const void* record) noexcept {
     return Guard<int32_t>(host, "givenUp", 0, [&]() -> int32_t {
@@ -636,6 +645,7 @@ void FillExtensions(tagOxelExtensions& table) {
     table.updateHistogram = TovikUpdateHistogram;
     table.hostNotify = TovikHostNotify;
     table.givenUp = TovikGivenUp;
+    table.driverTurn = TovikDriverTurn;
 }
 
 int RenderLevel(float downsampleX, float downsampleY) {

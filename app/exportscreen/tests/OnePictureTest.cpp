@@ -7,6 +7,7 @@
 // Each row of the table is one small shot made by one fixture function; one more kind of document
 // is one more function and one more row.
 
+#include "DriverCallWatch.h"
 #include "ExportTestSupport.h"
 #include "PlacedClip.h"
 #include "RenderEngine.h"
@@ -555,41 +556,54 @@ const EditCase kEditCases[] = {
       {L"Pond Ripple", {nullptr, 0.0f}}}},
 };
 
+// The clip of the case, of a file written into `file`, on an editor sequence of its own, opened in
+// the document; null when it could not be made.
+project::EditorSequencePtr OpenEditedClip(const EditCase& c, const QString& file, const PluginsPtr& plugins) {
+    std::string errors;
+    if (!mediatest::RunFfmpegTool(
+            {"-f", "lavfi", "-i",
+             "testsrc2=s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":r=25", "-frames:v",
+             std::to_string(c.frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", file.toStdString()},
+            &errors)) {
+        ADD_FAILURE() << errors;
+        return nullptr;
+    }
+    auto project = project::Project::Create(plugins);
+    auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, c.frames);
+    sequence->Settings().SetWidth(kWidth);
+    sequence->Settings().SetHeight(kHeight);
+    sequence->Settings().SetFrameRate(25);
+    project->SetSequence(sequence);
+    const auto asset = project->Media().CreateMediaAsset(file.toStdWString());
+    project->Assets().AddAsset(asset);
+    const auto clip = apptest::PlaceClip<project::VisualObject>(sequence, *sequence->VideoTracks().Front(),
+                                                                asset, 0, c.frames);
+    for (const auto& [name, value] : c.effects) {
+        const auto plugin = FindPlugin(*plugins, name);
+        if (!plugin) {
+            ADD_FAILURE() << "no module " << std::string(name.begin(), name.end());
+            return nullptr;
+        }
+        auto effect = project::EffectInstance::Create(plugin);
+        effect->SetParent(clip->ID(), clip->ParentSequenceID());
+        if (value.first != nullptr)
+            effect->Animation().SetStaticValue(value.first, value.second);
+        clip->AddEffect(effect);
+    }
+    Document()->SetProject(project);
+    apptest::UseEngine(Document(), project);
+    return sequence;
+}
+
 TEST_F(OnePicture, ASequenceClipWhoseModulesReadOtherFramesExportsTheSameOnOneTwoAndFourLanes) {
     ASSERT_TRUE(mediatest::FfmpegToolAvailable());
     int index = 0;
     for (const EditCase& c : kEditCases) {
         SCOPED_TRACE(c.name);
         const QString tag = QStringLiteral("edit%1").arg(index++);
-        const QString file = folder.filePath(tag + QStringLiteral(".mp4"));
-        std::string errors;
-        ASSERT_TRUE(mediatest::RunFfmpegTool(
-            {"-f", "lavfi", "-i",
-             "testsrc2=s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":r=25", "-frames:v",
-             std::to_string(c.frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", file.toStdString()},
-            &errors))
-            << errors;
-        auto project = project::Project::Create(plugins);
-        auto sequence = project::EditorSequence::Create(project::AudioVideoSettings::Preset_None, c.frames);
-        sequence->Settings().SetWidth(kWidth);
-        sequence->Settings().SetHeight(kHeight);
-        sequence->Settings().SetFrameRate(25);
-        project->SetSequence(sequence);
-        const auto asset = project->Media().CreateMediaAsset(file.toStdWString());
-        project->Assets().AddAsset(asset);
-        const auto clip = apptest::PlaceClip<project::VisualObject>(
-            sequence, *sequence->VideoTracks().Front(), asset, 0, c.frames);
-        for (const auto& [name, value] : c.effects) {
-            const auto plugin = FindPlugin(*plugins, name);
-            ASSERT_TRUE(plugin);
-            auto effect = project::EffectInstance::Create(plugin);
-            effect->SetParent(clip->ID(), clip->ParentSequenceID());
-            if (value.first != nullptr)
-                effect->Animation().SetStaticValue(value.first, value.second);
-            clip->AddEffect(effect);
-        }
-        Document()->SetProject(project);
-        apptest::UseEngine(Document(), project);
+        const project::EditorSequencePtr sequence =
+            OpenEditedClip(c, folder.filePath(tag + QStringLiteral(".mp4")), plugins);
+        ASSERT_TRUE(sequence);
 
         const std::size_t frames = std::size_t(c.frames);
         std::vector<std::pair<std::string, std::vector<Picture>>> exports;
@@ -600,6 +614,25 @@ TEST_F(OnePicture, ASequenceClipWhoseModulesReadOtherFramesExportsTheSameOnOneTw
         EXPECT_NE(exports.front().second.front(), exports.front().second.back());
         EXPECT_EQ(Differences(exports), "");
     }
+}
+
+TEST_F(OnePicture, TwoLanesExportingAClipWhoseModulesReadOtherFramesCallTheDriverOneAtATime) {
+    ASSERT_TRUE(mediatest::FfmpegToolAvailable());
+    const EditCase& trails = kEditCases[1];
+    const project::EditorSequencePtr sequence =
+        OpenEditedClip(trails, folder.filePath(QStringLiteral("turns.mp4")), plugins);
+    ASSERT_TRUE(sequence);
+    std::vector<Picture> pictures;
+    exporttest::DriverCallWatch::Seen seen;
+    {
+        const exporttest::DriverCallWatch watch;
+        pictures = Export(sequence, 2, QStringLiteral("turns-two"), std::size_t(trails.frames));
+        seen = watch.SoFar();
+    }
+    EXPECT_EQ(pictures.size(), std::size_t(trails.frames));
+    // Both lanes drew.
+    EXPECT_GE(seen.threads, 2u);
+    EXPECT_EQ(seen.mostInside, 1);
 }
 
 // Shots whose expressions read the time, which is the playhead of their shot. Moving a playhead

@@ -2,6 +2,9 @@
 #include <glaro/gl/GlStateRecord.h>
 
 #include "GlClientMemory.h"
+#if !defined(KCORE_GL_MODULE_TABLE)
+#include "GlTurns.h"
+#endif
 
 #include <mutex>
 #include <stdexcept>
@@ -37,6 +40,9 @@ void InitialiseGl() {
 #undef KCORE_GL_LOAD
             GlStateRecord::Track(api);
             StateClientMemory(api);
+#if !defined(KCORE_GL_MODULE_TABLE)
+            TakeTurns(api);
+#endif
             loaded = true;
             return;
         }

@@ -426,6 +426,11 @@ typedef int32_t (*OxelHostNotifyFn)(OxelHost* host, const char* key, int32_t val
    the module may stop issuing passes, put the GL state back as at the end of a render and answer
    OxelNotifyGivenUp. */
 typedef int32_t (*OxelGivenUpFn)(OxelHost* host, const void* record);
+/* Any message, on the thread it came on: take (1) and let go of (0) the host's turn at the GL driver,
+   once around each GL call of the module. The host's other threads make no GL call while the module
+   holds it: Mesa's software rasteriser reads every context's binning state during a call on
+   another with no lock. Taking it may wait; nothing of the host is called while it is held. */
+typedef void (*OxelDriverTurnFn)(int32_t take);
 
 /* A host fills the entries it offers and clears the rest, so a module asks an entry only when it is
    not null; a module built when the table was shorter never reads the entries added after it. */
@@ -435,6 +440,7 @@ typedef struct tagOxelExtensions {
     OxelUpdateHistogramFn updateHistogram;
     OxelHostNotifyFn hostNotify;
     OxelGivenUpFn givenUp;
+    OxelDriverTurnFn driverTurn;
 } tagOxelExtensions;
 
 /* A fresh API record is filled for every call; fields a call does not use are zero. */
@@ -514,12 +520,13 @@ OXEL_OFFSET(OxelHost, instance, 16);
 OXEL_OFFSET(OxelHost, document, 24);
 OXEL_OFFSET(OxelHost, element, 32);
 
-OXEL_SIZE(tagOxelExtensions, 40);
+OXEL_SIZE(tagOxelExtensions, 48);
 OXEL_OFFSET(tagOxelExtensions, defineColorWheels, 0);
 OXEL_OFFSET(tagOxelExtensions, defineHistogram, 8);
 OXEL_OFFSET(tagOxelExtensions, updateHistogram, 16);
 OXEL_OFFSET(tagOxelExtensions, hostNotify, 24);
 OXEL_OFFSET(tagOxelExtensions, givenUp, 32);
+OXEL_OFFSET(tagOxelExtensions, driverTurn, 40);
 
 OXEL_SIZE(tagOxelAPI, 296);
 OXEL_OFFSET(tagOxelAPI, extensions, 0);

@@ -189,7 +189,7 @@ std::int32_t Dispatch(OxelHost* host, tagOxelAPI* api, std::int32_t message,
         if (!api)
             throw PluginException();
         if (message == OxelRenderSetup || message == OxelRender)
-            EnsureModuleGl();
+            EnsureModuleGl(*api);
         if (message == OxelQueryPixelStage)
             return OfferPixelStage(api, *module.stage);
         if (message == OxelStageValues)

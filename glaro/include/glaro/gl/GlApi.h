@@ -137,4 +137,8 @@ struct GlApi {
 // The table the engine calls through. Empty until InitialiseGl has run.
 GLARO_API GlApi& Gl();
 
+// The entries the engine's table calls once it holds the GL turn (GlTurn.h): the driver's, with the
+// state record's over them. A test puts an entry here to see the calls that are made under the turn.
+GLARO_API GlApi& GlUnderTurns();
+
 } // namespace kcore::gl

@@ -1,0 +1,133 @@
+#include <glaro/gl/GlTurn.h>
+
+#include "GlTurns.h"
+
+#include <cstdint>
+#include <mutex>
+
+namespace kcore::gl {
+
+namespace {
+
+std::mutex& TurnMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+thread_local int held = 0;
+
+// A module's copy takes its host's turn; the engine's, the mutex above.
+using HostTurnFn = void (*)(std::int32_t take);
+HostTurnFn& HostTurn() {
+    static HostTurnFn turn = nullptr;
+    return turn;
+}
+
+template <auto Member> struct Turned;
+
+template <typename R, typename... A, R (*GlApi::*Member)(A...)> struct Turned<Member> {
+    static R Call(A... arguments) {
+        const GlTurn turn;
+        return (GlUnderTurns().*Member)(arguments...);
+    }
+};
+
+// This context's commands carried out, waited for outside the turn, so that the call after it finds
+// nothing of this context to wait for while it holds the turn. Inside a turn held already (an effect
+// module's render) there is nobody to let in meanwhile.
+void AwaitOwnCommands() {
+    const GlApi& under = GlUnderTurns();
+    if (GlTurn::Held() || !under.FenceSync || !under.ClientWaitSync || !under.DeleteSync)
+        return;
+    GLsync fence = nullptr;
+    {
+        const GlTurn turn;
+        fence = under.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+    if (!fence)
+        return;
+    under.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, ~GLuint64(0));
+    const GlTurn turn;
+    under.DeleteSync(fence);
+}
+
+// It only waits, for a fence that is there whoever deletes it: a lane waiting for another lane's
+// commands must not keep that lane from finishing them.
+GLenum ClientWaitSync(GLsync fence, GLbitfield flags, GLuint64 timeout) {
+    return GlUnderTurns().ClientWaitSync(fence, flags, timeout);
+}
+
+void Finish() {
+    AwaitOwnCommands();
+    const GlTurn turn;
+    GlUnderTurns().Finish();
+}
+
+void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) {
+    AwaitOwnCommands();
+    const GlTurn turn;
+    GlUnderTurns().ReadPixels(x, y, width, height, format, type, pixels);
+}
+
+void* MapBuffer(GLenum target, GLenum access) {
+    // A buffer mapped to be written is one the engine fills for a draw to come: waiting would only
+    // end the scene being binned.
+    if (access != GL_WRITE_ONLY)
+        AwaitOwnCommands();
+    const GlTurn turn;
+    return GlUnderTurns().MapBuffer(target, access);
+}
+
+} // namespace
+
+void GlTurn::Take() {
+    if (held == 0) {
+        if (HostTurn())
+            HostTurn()(1);
+        else
+            TurnMutex().lock();
+    }
+    ++held;
+}
+
+void GlTurn::LetGo() {
+    if (--held == 0) {
+        if (HostTurn())
+            HostTurn()(0);
+        else
+            TurnMutex().unlock();
+    }
+}
+
+bool GlTurn::Held() {
+    return held > 0;
+}
+
+void TakeHostTurns(GlApi& table, void (*hostTurn)(std::int32_t take)) {
+    HostTurn() = hostTurn;
+    TakeTurns(table);
+}
+
+GlApi& GlUnderTurns() {
+    static GlApi under;
+    return under;
+}
+
+void TakeTurns(GlApi& table) {
+    GlUnderTurns() = table;
+#define KCORE_GL_TURN(member, symbol)                                                                        \
+    if (table.member)                                                                                        \
+        table.member = &Turned<&GlApi::member>::Call;
+    KCORE_GL_FUNCTIONS(KCORE_GL_TURN)
+#undef KCORE_GL_TURN
+    if (table.ClientWaitSync)
+        table.ClientWaitSync = &ClientWaitSync;
+    if (table.Finish)
+        table.Finish = &Finish;
+    if (table.ReadPixels)
+        table.ReadPixels = &ReadPixels;
+    if (table.MapBuffer)
+        table.MapBuffer = &MapBuffer;
+}
+
+} // namespace kcore::gl
