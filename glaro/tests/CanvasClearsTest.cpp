@@ -181,13 +181,13 @@ protected:
             shot->RenderSettings().SetMotionBlurEnabled(true);
             break;
         case Switch::HalfPixel:
-            layer->Animation().SetStaticValue(keys::kPosition, kcore::matl::KtPoint3_32f(32.5f, 18.0f, 0.0f));
+            layer->Animation().SetStaticValue(keys::kPosition, kcore::matl::KtPoint3_32f(0.5f, 0.0f, 0.0f));
             break;
         case Switch::SecondLayer: {
-            // Half transparent and off to one side: where it lies over the first, the first shows through.
+            // Off to one side on whole pixels: its transparent corner lies over the first, which shows
+            // through it.
             const auto over = Place(shot, oxel::project::AssetLayer::Create(image));
-            over->Animation().SetStaticValue(keys::kPosition, kcore::matl::KtPoint3_32f(40.0f, 22.0f, 0.0f));
-            over->Animation().SetStaticValue(keys::kOpacity, 50.0f);
+            over->Animation().SetStaticValue(keys::kPosition, kcore::matl::KtPoint3_32f(6.0f, 4.0f, 0.0f));
             break;
         }
         case Switch::ThreeD: {
@@ -296,6 +296,8 @@ TEST_F(CanvasClears, FirstLayerOverTheClearIsWrittenUnblendedOnlyWhereTheBlendAd
         Switch with;
         // Layer draws written unblended in one frame.
         std::uint64_t draws;
+        // Drawn without the multisample buffer, as a preview draws: every later layer goes in place too.
+        bool singleSampled = false;
     };
     const Unblended cases[] = {
         {"no module", 0, Switch::None, 1},
@@ -305,7 +307,9 @@ TEST_F(CanvasClears, FirstLayerOverTheClearIsWrittenUnblendedOnlyWhereTheBlendAd
         {"two modules at 60% opacity", 2, Switch::Opacity, 1},
         // Off the grid the export draws it through the multisample buffer, not into the target.
         {"a layer half a pixel off the grid", 0, Switch::HalfPixel, 0},
+        {"a layer half a pixel off the grid, single-sampled", 0, Switch::HalfPixel, 1, true},
         {"a second layer over the first", 1, Switch::SecondLayer, 1},
+        {"a second layer over the first, single-sampled", 1, Switch::SecondLayer, 1, true},
         {"two modules screened", 2, Switch::Screen, 0},
         {"two modules under a mask", 2, Switch::Mask, 0},
         {"two modules, motion blurred", 2, Switch::MotionBlur, 0},
@@ -315,8 +319,12 @@ TEST_F(CanvasClears, FirstLayerOverTheClearIsWrittenUnblendedOnlyWhereTheBlendAd
         SCOPED_TRACE(c.name);
         stages.clear();
         const auto shot = Build(Case{c.name, c.modules, c.with, 0});
+        const std::int32_t samples = Renderer().renderSettings->maxSamples;
+        if (c.singleSampled)
+            Renderer().renderSettings->maxSamples = 0;
         const Frame blended = Render(shot, true, false);
         const Frame unblended = Render(shot, true, true);
+        Renderer().renderSettings->maxSamples = samples;
         EXPECT_EQ(blended.unblended, 0u);
         EXPECT_EQ(unblended.unblended, c.draws);
         int worst = 0;
