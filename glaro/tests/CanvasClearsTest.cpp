@@ -1,7 +1,8 @@
 // A picture layer bound from its own texture, drawn through the engine's export with the working
 // canvases' clears that nothing reads left out, against the same frame with every clear: the same
 // picture, and the clears left out exactly where no mask, motion blur, 3D draw or blend program reads
-// a canvas the clear was for (each left clear one glClear fewer).
+// a canvas the clear was for (each left clear one glClear fewer). Then the first layer's draw over
+// the frame's clear written unblended against the same draw blended.
 
 #include "EngineTestSupport.h"
 #include "GlTest.h"
@@ -87,7 +88,7 @@ public:
     oxel::project::PixelStage stage;
 };
 
-enum class Switch { None, Opacity, Screen, Mask, MotionBlur, ThreeD };
+enum class Switch { None, Opacity, Screen, Mask, MotionBlur, ThreeD, HalfPixel, SecondLayer };
 
 struct Case {
     const char* name;
@@ -179,6 +180,16 @@ protected:
                 keys::kPosition, oxel::project::KeyFrame(400, kcore::matl::KtPoint3_32f(44.0f, 18.0f, 0.0f)));
             shot->RenderSettings().SetMotionBlurEnabled(true);
             break;
+        case Switch::HalfPixel:
+            layer->Animation().SetStaticValue(keys::kPosition, kcore::matl::KtPoint3_32f(0.5f, 0.0f, 0.0f));
+            break;
+        case Switch::SecondLayer: {
+            // Off to one side on whole pixels: its transparent corner lies over the first, which shows
+            // through it.
+            const auto over = Place(shot, oxel::project::AssetLayer::Create(image));
+            over->Animation().SetStaticValue(keys::kPosition, kcore::matl::KtPoint3_32f(6.0f, 4.0f, 0.0f));
+            break;
+        }
         case Switch::ThreeD: {
             layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
             layer->Animation().SetStaticValue(keys::kRotationY, 20.0f);
@@ -195,13 +206,15 @@ protected:
     struct Frame {
         std::vector<std::uint8_t> pixels;
         std::uint64_t clearsLeft = 0;
+        std::uint64_t unblended = 0;
         int glClears = 0;
     };
 
     // Frame 5 of the shot, with the clears left out or not, the canvases holding the earlier
     // frames' pictures.
-    Frame Render(const oxel::project::CompositionAssetPtr& shot, bool leave) {
+    Frame Render(const oxel::project::CompositionAssetPtr& shot, bool leave, bool unblended = true) {
         Renderer().renderSettings->canvasesLeftUncleared = leave;
+        Renderer().renderSettings->firstLayerUnblended = unblended;
         Frame out;
         out.pixels.assign(4 * std::size_t(kWidth) * kHeight, 0);
         engine->BeginExport();
@@ -210,6 +223,7 @@ protected:
                                 AspectSquare, kWidth, kHeight, std::uint32_t(out.pixels.size()),
                                 out.pixels.data());
         const std::uint64_t before = Renderer().canvasClearsLeft;
+        const std::uint64_t unblendedBefore = Renderer().layersDrawnUnblended;
         {
             const materialtest::DrawTargetLog log;
             engine->RenderFrame(shot, 5, oxel::project::BPC_8BitInteger, kstw::media::BGRA, ScaleFit,
@@ -220,6 +234,7 @@ protected:
             }));
         }
         out.clearsLeft = Renderer().canvasClearsLeft - before;
+        out.unblended = Renderer().layersDrawnUnblended - unblendedBefore;
         engine->EndExport();
         return out;
     }
@@ -267,5 +282,58 @@ TEST_F(CanvasClears, AreLeftOutOnlyWhereNothingReadsTheCanvasAndThePictureStaysT
         EXPECT_GT(lit, 0);
         for (const auto& stage : stages)
             EXPECT_EQ(stage->ownPasses, 0);
+    }
+}
+
+// The first layer's draw over the frame's clear, written with blending off, against the same draw
+// blended: the same picture, and unblended exactly where the normal blend draws in place over a target
+// nothing has touched since its clear. The picture's transparent corner and the frame around it show
+// a target that held anything but zero.
+TEST_F(CanvasClears, FirstLayerOverTheClearIsWrittenUnblendedOnlyWhereTheBlendAddsNothing) {
+    struct Unblended {
+        const char* name;
+        int modules;
+        Switch with;
+        // Layer draws written unblended in one frame.
+        std::uint64_t draws;
+        // Drawn without the multisample buffer, as a preview draws: every later layer goes in place too.
+        bool singleSampled = false;
+    };
+    const Unblended cases[] = {
+        {"no module", 0, Switch::None, 1},
+        {"one module", 1, Switch::None, 1},
+        {"two modules", 2, Switch::None, 1},
+        {"four modules", 4, Switch::None, 1},
+        {"two modules at 60% opacity", 2, Switch::Opacity, 1},
+        // Off the grid the export draws it through the multisample buffer, not into the target.
+        {"a layer half a pixel off the grid", 0, Switch::HalfPixel, 0},
+        {"a layer half a pixel off the grid, single-sampled", 0, Switch::HalfPixel, 1, true},
+        {"a second layer over the first", 1, Switch::SecondLayer, 1},
+        {"a second layer over the first, single-sampled", 1, Switch::SecondLayer, 1, true},
+        {"two modules screened", 2, Switch::Screen, 0},
+        {"two modules under a mask", 2, Switch::Mask, 0},
+        {"two modules, motion blurred", 2, Switch::MotionBlur, 0},
+        {"two modules on a 3D plane under a camera", 2, Switch::ThreeD, 0},
+    };
+    for (const Unblended& c : cases) {
+        SCOPED_TRACE(c.name);
+        stages.clear();
+        const auto shot = Build(Case{c.name, c.modules, c.with, 0});
+        const std::int32_t samples = Renderer().renderSettings->maxSamples;
+        if (c.singleSampled)
+            Renderer().renderSettings->maxSamples = 0;
+        const Frame blended = Render(shot, true, false);
+        const Frame unblended = Render(shot, true, true);
+        Renderer().renderSettings->maxSamples = samples;
+        EXPECT_EQ(blended.unblended, 0u);
+        EXPECT_EQ(unblended.unblended, c.draws);
+        int worst = 0;
+        long lit = 0;
+        for (std::size_t i = 0; i < blended.pixels.size(); ++i) {
+            worst = std::max(worst, std::abs(int(blended.pixels[i]) - int(unblended.pixels[i])));
+            lit += blended.pixels[i] != 0;
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_GT(lit, 0);
     }
 }

@@ -158,6 +158,12 @@ void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& 
     const std::uint32_t height = std::uint32_t(std::max(destination->RequestedHeight(), 0));
     const bool multisampled = static_cast<bool>(multisample);
     const bool inPlace = compositor.TargetState(key).drawsInPlace != 0;
+    // Over transparent black the normal blend gives the source itself: written without blending, the
+    // rasteriser need not read the target back.
+    const bool overwrite = context.renderSettings->firstLayerUnblended && inPlace && !multisampled &&
+                           key == 0 && context.clearedTarget &&
+                           context.clearedTarget == destination->Texture().get();
+    context.clearedTarget = nullptr;
     // A run the layer's effects left undrawn goes into this draw where the draw reads its picture texel
     // for texel (filter 0, below), multisampled or not: the program runs once a pixel, whose samples
     // all take its one texel.
@@ -226,7 +232,7 @@ void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& 
         composited =
             DrawThroughCompositor(*pingPong->Target(), context, manager, vertices.data(), count, width,
                                   height, targetSize, targetTextureSize, sourceSize, sourceTextureSize,
-                                  downsample, drawAspect, compositor, key, multisampled, run);
+                                  downsample, drawAspect, compositor, key, overwrite, run);
         gl.ActiveTexture(GL_TEXTURE0);
         pingPong->Source()->BindTexture();
         if (composited)
@@ -237,7 +243,9 @@ void DrawFlatRun(const CanvasPtr& destination, std::int32_t key, RenderContext& 
     if (!composited)
         DrawThroughCompositor(*pingPong->Target(), context, manager, vertices.data(), count, width, height,
                               targetSize, targetTextureSize, sourceSize, sourceTextureSize, downsample,
-                              drawAspect, compositor, key, multisampled);
+                              drawAspect, compositor, key, overwrite);
+    if (overwrite && count > 0)
+        ++context.layersDrawnUnblended;
     FinishLayerQuadDraw(*pingPong, key, compositor, destination, multisampled, nullptr, false);
 }
 
@@ -337,7 +345,7 @@ bool DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager
                            const float* vertices, std::int32_t count, std::uint32_t width,
                            std::uint32_t height, const float targetSize[2], const float targetTextureSize[2],
                            const float sourceSize[2], const float sourceTextureSize[2], int downsample,
-                           float scale, AbstractCompositor& compositor, std::int32_t key, bool,
+                           float scale, AbstractCompositor& compositor, std::int32_t key, bool overwrite,
                            const RunLeftForBlend* run) {
     target.SetDimensions(std::int32_t(width), std::int32_t(height), downsample);
     float projection[16];
@@ -351,9 +359,14 @@ bool DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager
     const ScopedSwitch texturing(target.Texture()->Target(), true);
     if (run)
         return context.planarCompositor->DrawFlatWithRun(context, manager, FromColumnMajor(projection),
-                                                         KtMatrix44_32f(), vertices, count, sizes, key, *run);
-    compositor.DrawFlat(context, manager, FromColumnMajor(projection), KtMatrix44_32f(), vertices, count,
-                        sizes, key);
+                                                         KtMatrix44_32f(), vertices, count, sizes, key, *run,
+                                                         overwrite);
+    if (overwrite && &compositor == context.planarCompositor.get())
+        context.planarCompositor->DrawFlatOverwriting(context, manager, FromColumnMajor(projection),
+                                                      KtMatrix44_32f(), vertices, count, sizes, key);
+    else
+        compositor.DrawFlat(context, manager, FromColumnMajor(projection), KtMatrix44_32f(), vertices, count,
+                            sizes, key);
     return true;
 }
 

@@ -120,12 +120,12 @@ int EmitPlanarTriangles(const TriangleList& list, const float projection[16], st
 // target texture's target enabled around the draw. Sizes are (width, height) pairs. With a run, the
 // renderer's planar compositor draws the picture from the run's input (bound on unit 0) through the
 // run's stages (PlanarCompositor::DrawFlatWithRun); false, with nothing drawn, when that program does
-// not build.
+// not build. With `overwrite` the planar compositor writes the draw with GL blending off.
 bool DrawThroughCompositor(Canvas& target, RenderContext& context, ShaderManager& manager,
                            const float* vertices, std::int32_t count, std::uint32_t width,
                            std::uint32_t height, const float targetSize[2], const float targetTextureSize[2],
                            const float sourceSize[2], const float sourceTextureSize[2], int downsample,
-                           float scale, AbstractCompositor& compositor, std::int32_t key, bool multisample,
+                           float scale, AbstractCompositor& compositor, std::int32_t key, bool overwrite,
                            const RunLeftForBlend* run = nullptr);
 
 } // namespace oxel::glaro::lib

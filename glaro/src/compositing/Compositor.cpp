@@ -3,6 +3,7 @@
 #include <core/RenderSettings.h>
 #include <core/VertexStream.h>
 #include <glaro/gl/GlApi.h>
+#include <glaro/gl/GlStateRecord.h>
 #include <records/LightData.h>
 
 #include <algorithm>
@@ -138,10 +139,20 @@ void PlanarCompositor::DrawFlat(RenderContext& context, ShaderManager& manager,
     FinishFlat(context, manager, *blend, vertices, count);
 }
 
+void PlanarCompositor::DrawFlatOverwriting(RenderContext& context, ShaderManager& manager,
+                                           const KtMatrix44_32f& projection, const KtMatrix44_32f& eyeMatrix,
+                                           const float* vertices, std::int32_t count,
+                                           const CompositeSizes& sizes, std::int32_t mode) {
+    const BlendPtr blend = table_.Find(0, mode);
+    const float off[4] = {0, 0, 0, 0};
+    BindBlend(*blend, manager, projection, eyeMatrix, sizes, FlatLayerLayout(), vertices, count, off);
+    FinishFlat(context, manager, *blend, vertices, count, true);
+}
+
 bool PlanarCompositor::DrawFlatWithRun(RenderContext& context, ShaderManager& manager,
                                        const KtMatrix44_32f& projection, const KtMatrix44_32f& eyeMatrix,
                                        const float* vertices, std::int32_t count, const CompositeSizes& sizes,
-                                       std::int32_t mode, const RunLeftForBlend& run) {
+                                       std::int32_t mode, const RunLeftForBlend& run, bool overwrite) {
     const BlendPtr blend = table_.Find(0, mode);
     const float off[4] = {0, 0, 0, 0};
     DrawSelectors selectors = SharedDrawSelectors(FlatLayerLayout(), vertices, count);
@@ -150,16 +161,19 @@ bool PlanarCompositor::DrawFlatWithRun(RenderContext& context, ShaderManager& ma
                             sizes.baseContent, sizes.baseMap, GL_TEXTURE1, selectors, run.run,
                             run.positionScale))
         return false;
-    FinishFlat(context, manager, *blend, vertices, count);
+    FinishFlat(context, manager, *blend, vertices, count, overwrite);
     return true;
 }
 
 void PlanarCompositor::FinishFlat(RenderContext& context, ShaderManager& manager, Blend& blend,
-                                  const float* vertices, std::int32_t count) {
+                                  const float* vertices, std::int32_t count, bool overwrite) {
     // Straight to GL: the next draw of this program starts a fresh cache after Finish.
     const float off[4] = {0, 0, 0, 0};
     Gl().Uniform4fv(blend.FogUniformLocations()[0], 1, off);
     Gl().Uniform4fv(blend.FogUniformLocations()[1], 1, off);
+    // Finish ends the cache that recorded the blend as applied, so the next Bind applies it again.
+    if (overwrite)
+        GlStateRecord::SetBlending(RestingBlending);
     DrawVertices(context.services.StreamBuffer().get(), FlatLayerLayout(), vertices, count);
     blend.Finish(manager);
 }

@@ -108,13 +108,19 @@ public:
                   const kcore::matl::KtMatrix44_32f& projection, const kcore::matl::KtMatrix44_32f& eyeMatrix,
                   const float* vertices, std::int32_t count, const CompositeSizes& sizes,
                   std::int32_t mode) override;
+    // DrawFlat with GL blending off: what a draw of the normal blend over transparent black writes.
+    void DrawFlatOverwriting(RenderContext& context, ShaderManager& manager,
+                             const kcore::matl::KtMatrix44_32f& projection,
+                             const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
+                             std::int32_t count, const CompositeSizes& sizes, std::int32_t mode);
     // DrawFlat with the picture made in the program from the run's input, bound on unit 0, through
-    // the run's stages (Blend::BindWithRun). False, with nothing drawn, when that program does not build.
+    // the run's stages (Blend::BindWithRun), overwriting as DrawFlatOverwriting when asked. False,
+    // with nothing drawn, when that program does not build.
     bool DrawFlatWithRun(RenderContext& context, ShaderManager& manager,
                          const kcore::matl::KtMatrix44_32f& projection,
                          const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
                          std::int32_t count, const CompositeSizes& sizes, std::int32_t mode,
-                         const RunLeftForBlend& run);
+                         const RunLeftForBlend& run, bool overwrite = false);
     void DrawTriangles(RenderContext& context, ShaderManager& manager, const LightList& lights,
                        const LightRange& range, const ShadowMapLookup* shadowMaps, const CanvasPtr& lightMap,
                        const kcore::matl::KtMatrix44_32f& projection,
@@ -127,9 +133,10 @@ public:
                                  LightRanges& ranges) const override;
 
 private:
-    // The fog off, the vertices drawn with the blend bound, the blend finished.
+    // The fog off, the vertices drawn with the blend bound (its GL blending off when `overwrite`), the
+    // blend finished.
     static void FinishFlat(RenderContext& context, ShaderManager& manager, Blend& blend,
-                           const float* vertices, std::int32_t count);
+                           const float* vertices, std::int32_t count, bool overwrite = false);
     // Whether the mode's blend in the row that reads no maps is the twin of its lit one.
     bool ReadsNoMapsInPlaceOfLit(std::int32_t mode) const;
 };

@@ -118,6 +118,7 @@ struct RenderContext {
     std::uint64_t& clipsDrawnSingleSampled;
     std::uint64_t& blendsDrawnSingleSampled;
     std::uint64_t& canvasClearsLeft;
+    std::uint64_t& layersDrawnUnblended;
     std::uint64_t& videoFramesBound;
     std::uint64_t& videoFramesFromPlanes;
     std::uint64_t& sidesShownWithoutCopy;
@@ -137,6 +138,10 @@ struct RenderContext {
     std::shared_ptr<PlaybackReadAhead>& sharedReads;
     int& sharedReadsKept;
     const std::function<bool()>*& givenUp;
+    // The frame's target while it holds its clear to transparent black and nothing has been drawn
+    // into it since, for the first batch's draw alone; null otherwise. The frame loop sets it, the
+    // first flat draw into it takes it.
+    const kcore::gl::KtTexture* clearedTarget = nullptr;
 };
 
 // Thrown at a safe point of a render whose caller has given it up: not a failure, so it is no

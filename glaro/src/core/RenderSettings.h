@@ -165,6 +165,10 @@ struct RenderSettings {
     // first batch, drawn in place (AbstractMaterial::LeavesCanvasesUnread). Each such clear is a pass of
     // its own on the software rasteriser. On; a test switches it off to draw the frame with them.
     bool canvasesLeftUncleared = true;
+    // That first batch's one draw into the frame's target, just cleared to transparent black, with the
+    // normal blend in place and single-sampled, is drawn with GL blending off: the source over zero is
+    // the source, and the rasteriser spares reading the target back. On; a test switches it off.
+    bool firstLayerUnblended = true;
     // Likewise a frame that is one transition's mix of its two sides into the empty sequence frame,
     // the transition offering a stage: the planes pass mixes the sides through it (LastDrawMayBeLeft).
     // On unless LORVEX_FUSE_STAGES=0; a test switches it off to have the transition draw its mix.

@@ -267,6 +267,9 @@ public:
     // Clears of a working canvas left out since the renderer was made because nothing read it
     // before it was drawn over or cleared (RenderSettings::canvasesLeftUncleared).
     std::uint64_t canvasClearsLeft = 0;
+    // Layer draws into a target just cleared to transparent black drawn with GL blending off since the
+    // renderer was made (RenderSettings::firstLayerUnblended).
+    std::uint64_t layersDrawnUnblended = 0;
     // Video frames bound as the source from their own upload since the renderer was made, where
     // they would otherwise be drawn into it (RenderSettings::bindVideoFrames).
     std::uint64_t videoFramesBound = 0;
@@ -360,6 +363,7 @@ public:
                           .clipsDrawnSingleSampled = clipsDrawnSingleSampled,
                           .blendsDrawnSingleSampled = blendsDrawnSingleSampled,
                           .canvasClearsLeft = canvasClearsLeft,
+                          .layersDrawnUnblended = layersDrawnUnblended,
                           .videoFramesBound = videoFramesBound,
                           .videoFramesFromPlanes = videoFramesFromPlanes,
                           .sidesShownWithoutCopy = sidesShownWithoutCopy,

@@ -417,7 +417,13 @@ std::int32_t TreeRun::DrawBatch(TriangleListVector& group, std::int32_t j, const
         return end + 2;
     }
     const bool blurred = motionBlurActive && item.perInstance;
-    ClearTargets(!cleared && target && FirstBatchLeavesScratch(group, range, blurred, dofApplies));
+    const bool leaveScratch =
+        !cleared && target && FirstBatchLeavesScratch(group, range, blurred, dofApplies);
+    ClearTargets(leaveScratch);
+    // Such a batch draws nothing into the frame's target before its composite. One flat list is one
+    // quad, whose triangles cover no pixel twice, so that composite may write its source over the clear.
+    if (leaveScratch && range.first == range.last)
+        context.clearedTarget = pingPong.Target()->Texture().get();
 
     const bool particle = item.kind == TriangleList::ParticleKind;
     if (blurred)
@@ -441,6 +447,7 @@ std::int32_t TreeRun::DrawBatch(TriangleListVector& group, std::int32_t j, const
     if (material.kind != WorldGridMaterialKind)
         RenderBatchPicture(group, j, end, lights, shadowList);
     CompositeBatch(group, range, lights, shadowList, blurred, dofApplies, dofPath);
+    context.clearedTarget = nullptr;
     if (target->Texture() == pingPong.Target()->Texture())
         *target = *saved;
     FlushWhenDue(group, end);
