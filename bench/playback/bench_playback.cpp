@@ -891,6 +891,17 @@ void PlayCase(benchmark::State& state, const Case& c) {
             if (!ended)
                 panel.viewer->StopPlayback();
             state.PauseTiming();
+            // The logs are the lane's thread's while it draws: they are taken once its render under
+            // way, and the still the stop asks for, are over, so that no pass opens in a log taken.
+            if ((CensusWanted() || PassesWanted()) && pane->Scene()->RenderLane()) {
+                const viewer::PaneRenderLane& lane = *pane->Scene()->RenderLane();
+                const auto idleBy = Clock::now() + std::chrono::seconds(10);
+                int quiet = 0;
+                while (quiet < 3 && Clock::now() < idleBy) {
+                    QTest::qWait(50);
+                    quiet = lane.RendersStarted() == lane.RendersFinished() ? quiet + 1 : 0;
+                }
+            }
             benchsupport::PlaybackCensus census;
             if (CensusWanted())
                 census = benchsupport::StopPlaybackCensus();

@@ -471,18 +471,30 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
 
 // A radius that is not whole in working texels (a picture drawn at another scale, a pixel aspect) is
 // the box of that many texels: the whole ones and, each way, the texel past them weighted by what is
-// left, at the borders clamped and open, through a pad, from block sums, one axis whole and the other
-// not.
+// left, at the borders clamped and open, through a pad, from block sums, two boxes a pass, one axis
+// whole and the other not.
 TEST_F(BoxBlurGl, TheRunningSumsTakeARadiusThatIsNotWholeAsTheBoxOfThatManyTexels) {
     const struct {
         int w, h;
         float radius, aspect;
         bool clamp;
         int iterations, pad;
-    } cases[] = {
-        {13, 9, 0.25f, 1, true, 2, 0},  {29, 17, 3.5f, 1, true, 2, 0},    {40, 23, 19.08f, 1, true, 2, 0},
-        {37, 12, 5.7f, 1, false, 1, 2}, {90, 75, 34.6f, 1, true, 2, 0},   {70, 40, 6.0f, 2, true, 2, 0},
-        {31, 19, 2.6f, 1, false, 3, 1}, {45, 26, 9.375f, 1, false, 1, 3}, {8, 6, 7.75f, 1, true, 2, 0}};
+    } cases[] = {{13, 9, 0.25f, 1, true, 2, 0},
+                 {29, 17, 3.5f, 1, true, 2, 0},
+                 {40, 23, 19.08f, 1, true, 2, 0},
+                 {37, 12, 5.7f, 1, false, 1, 2},
+                 {90, 75, 34.6f, 1, true, 2, 0},
+                 {70, 40, 6.0f, 2, true, 2, 0},
+                 {31, 19, 2.6f, 1, false, 3, 1},
+                 {45, 26, 9.375f, 1, false, 1, 3},
+                 {8, 6, 7.75f, 1, true, 2, 0},
+                 // Two boxes a pass, groups inside the bounds drawn apart: the smallest radius that takes it,
+                 // clamped and open, a pair and a single, through a pad, one axis whole.
+                 {61, 53, 3.25f, 1, true, 2, 0},
+                 {97, 80, 19.03f, 1, false, 3, 2},
+                 {83, 70, 7.5f, 1, true, 2, 0},
+                 {83, 70, 7.5f, 1, false, 2, 3},
+                 {120, 41, 9.0f, 1.5f, false, 2, 0}};
     for (const auto& c : cases) {
         Pixels pixels(c.w, c.h);
         const int W = c.w + 2 * c.pad, H = c.h + 2 * c.pad;

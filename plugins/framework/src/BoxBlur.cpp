@@ -386,7 +386,8 @@ const std::string kLines = std::to_string(kRunningSumLines);
 // and its running sum moves along the second box's whole window (2r + N of them) instead.
 // The interior form of it takes the groups whose boxes lie inside their bounds all along, drawn
 // apart from the others, so that no fragment there carries the tests and counts of the ends.
-enum class BoxesStage { Boxes, BoxesFromBlocks, Blocks, Twice, TwiceInterior };
+// The interior form with ends takes a radius that is not whole; the other stages take either.
+enum class BoxesStage { Boxes, BoxesFromBlocks, Blocks, Twice, TwiceInterior, TwiceInteriorEnds };
 
 // The start of every box stage: the fragment's line and its first result along it, the bounds
 // along and across, the last texel of the working size along it, and the results zero until set.
@@ -412,24 +413,20 @@ std::string LineStart() {
 }
 
 // Result k (a GLSL expression) as the mean of sum over the box at x = first + k, its texels within
-// [lo, hi] when clamped, else all 2r + 1 of them.
-std::string MeanOfBox(const std::string& k, const std::string& sum, const std::string& lo,
-                      const std::string& hi, const std::string& indent) {
-    return indent + "int count = clampToEdge ? min(x + radius, " + hi + ") - max(x - radius, " + lo +
-           ") + 1 : 2 * radius + 1;\n" + indent + "result[" + k + "] = count > 0 ? " + sum +
-           " * (1.0 / float(count)) : vec4(0.0);\n";
-}
-
-// The same where the box reaches a fraction of a texel further each way: the texels at x - radius - 1
+// [lo, hi] when clamped, else all of them, where the box reaches a fraction of a texel further each
+// way: the texels at x - radius - 1
 // and x + radius + 1 (left and right, zero outside the bounds) weigh `ends` each, so that the box of
 // a radius that is not whole in working texels (a picture drawn at another scale) is the whole box's
 // picture scaled. A whole radius has no ends, and its sums and counts are the whole box's as before.
-std::string MeanOfBoxWithEnds(const std::string& k, const std::string& indent) {
-    return indent +
-           "float count = clampToEdge ? float(min(x + radius, hi) - max(x - radius, lo) + 1) + ends * "
-           "(float(x - radius - 1 >= lo && x - radius - 1 <= hi) + float(x + radius + 1 >= lo && x + radius "
-           "+ 1 <= hi)) : float(2 * radius + 1) + 2.0 * ends;\n" +
-           indent + "vec4 box = ends > 0.0 ? sum + ends * (left + right) : sum;\n" + indent + "result[" + k +
+std::string MeanOfBoxWithEnds(const std::string& k, const std::string& indent, const std::string& lo = "lo",
+                              const std::string& hi = "hi") {
+    const auto in = [&](const std::string& i) {
+        return "float(" + i + " >= " + lo + " && " + i + " <= " + hi + ")";
+    };
+    return indent + "float count = clampToEdge ? float(min(x + radius, " + hi + ") - max(x - radius, " + lo +
+           ") + 1) + ends * (" + in("x - radius - 1") + " + " + in("x + radius + 1") +
+           ") : float(2 * radius + 1) + 2.0 * ends;\n" + indent +
+           "vec4 box = ends > 0.0 ? sum + ends * (left + right) : sum;\n" + indent + "result[" + k +
            "] = count > 0.0 ? box * (1.0 / count) : vec4(0.0);\n";
 }
 
@@ -453,7 +450,7 @@ std::string WriteResults() {
 // also leaves the first box's sums at first - r and first + r; the texels the slide takes off again
 // (s(first .. first + N - 2) and s(first - 2r .. first - 2r + N - 3)) are kept from it, so that each
 // further result costs one fetch.
-std::string TwiceInterior() {
+std::string TwiceInterior(bool withEnds) {
     const int n = kRunningSumLines;
     std::string text = "\t\tfloat scale = 1.0 / float((2 * radius + 1) * (2 * radius + 1));\n"
                        "\t\tvec4 d0 = Texel(first);\n"
@@ -486,11 +483,39 @@ std::string TwiceInterior() {
     for (int j = 1; j + 1 < n; ++j)
         text += "\t\tvec4 b" + std::to_string(j) + " = b" + std::to_string(j - 1) + " + d" +
                 std::to_string(j) + " - e" + std::to_string(j - 1) + ";\n";
-    text += "\t\tresult[0] = T * scale;\n";
-    for (int k = 1; k < n; ++k) {
+    if (!withEnds) {
+        text += "\t\tresult[0] = T * scale;\n";
+        for (int k = 1; k < n; ++k) {
+            const std::string K = std::to_string(k), P = std::to_string(k - 1);
+            text += "\t\tS += Texel(first + " + K + " + 2 * radius) - d" + P + ";\n\t\tT += S - b" + P +
+                    ";\n\t\tresult[" + K + "] = T * scale;\n";
+        }
+        return text;
+    }
+    // With ends e the two boxes are the triangle plus 2e (W - s(x)) plus e^2 (s(x - 2r - 2) + 2 s(x) +
+    // s(x + 2r + 2)), W the plain box of radius 2r + 1, itself the two halves b and S about x and the
+    // texels past them: l(m) = s(first - 2r - 2 + m), r(j) = s(first + 2r + j), most of them the
+    // slide's own fetches kept.
+    text = "\t\tfloat scale = 1.0 / ((float(2 * radius + 1) + 2.0 * ends) * (float(2 * radius + 1) + 2.0 * "
+           "ends));\n" +
+           text.substr(text.find('\n') + 1);
+    text += "\t\tvec4 l0 = Texel(first - 2 * radius - 2);\n\t\tvec4 l1 = Texel(first - 2 * radius - 1);\n";
+    for (int m = 2; m < n; ++m)
+        text += "\t\tvec4 l" + std::to_string(m) + " = e" + std::to_string(m - 2) + ";\n";
+    text += "\t\tvec4 l" + std::to_string(n) + " = Texel(first - 2 * radius + " + std::to_string(n - 2) +
+            ");\n\t\tvec4 d" + std::to_string(n - 1) + " = Texel(first + " + std::to_string(n - 1) + ");\n";
+    text += "\t\tvec4 b" + std::to_string(n - 1) + " = b" + std::to_string(n - 2) + " + d" +
+            std::to_string(n - 1) + " - l" + std::to_string(n) + ";\n";
+    for (int j = 1; j <= n + 1; ++j)
+        text +=
+            "\t\tvec4 r" + std::to_string(j) + " = Texel(first + 2 * radius + " + std::to_string(j) + ");\n";
+    for (int k = 0; k < n; ++k) {
         const std::string K = std::to_string(k), P = std::to_string(k - 1);
-        text += "\t\tS += Texel(first + " + K + " + 2 * radius) - d" + P + ";\n\t\tT += S - b" + P +
-                ";\n\t\tresult[" + K + "] = T * scale;\n";
+        if (k > 0)
+            text += "\t\tS += r" + K + " - d" + P + ";\n\t\tT += S - b" + P + ";\n";
+        text += "\t\tresult[" + K + "] = (T + 2.0 * ends * (b" + K + " + S - 2.0 * d" + K + " + l" +
+                std::to_string(k + 1) + " + r" + std::to_string(k + 1) + ") + ends * ends * (l" + K +
+                " + 2.0 * d" + K + " + r" + std::to_string(k + 2) + ")) * scale;\n";
     }
     return text;
 }
@@ -499,34 +524,42 @@ std::string TwiceInterior() {
 // size (as a pass after the first reads them); B(y) is the first box's mean at y, zero outside the
 // working size. The running sum S steps along y from first - r to first + N - 1 + r; T sums the
 // B of the second box's window, the first N - 1 of them kept for the slide. Needs 2r >= N - 2.
-std::string TwiceBody(bool interior) {
+std::string TwiceBody(bool interior, bool withEnds) {
     std::string text = LineStart();
     if (interior) {
-        text += TwiceInterior() + "\t}\n";
+        text += TwiceInterior(withEnds) + "\t}\n";
         text += WriteResults();
         return text + "}\n";
     }
-    text += "\t\tint y = first - radius;\n"
+    // B(y) is taken from first - r - 1, the second box's left end for the first result; each step
+    // keeps the texel it takes off and the one the next step takes in, the first box's ends at y.
+    text += "\t\tint y = first - radius - 1;\n"
             "\t\tvec4 S = vec4(0.0);\n"
             "\t\tfor (int i = max(y - radius, lo); i <= min(y + radius, hi); ++i)\n"
             "\t\t\tS += Texel(i);\n"
+            "\t\tvec4 gone, ahead;\n" +
+            EndTexel("gone", "y - radius - 1", "\t\t") + EndTexel("ahead", "y + radius + 1", "\t\t") +
             "\t\tvec4 T = vec4(0.0);\n";
     // One step of S to y (from y - 1), then B(y) into b.
     const auto step = [](const std::string& b, bool move) {
         std::string t;
         if (move)
             t += "\t\t\t++y;\n"
-                 "\t\t\tif (y + radius >= lo && y + radius <= hi)\n\t\t\t\tS += Texel(y + radius);\n"
-                 "\t\t\tif (y - radius - 1 >= lo && y - radius - 1 <= hi)\n\t\t\t\tS -= Texel(y - radius - "
-                 "1);\n";
-        t += "\t\t\tint c = clampToEdge ? min(y + radius, hi) - max(y - radius, lo) + 1 : 2 * radius + 1;\n"
+                 "\t\t\tS += ahead;\n" +
+                 EndTexel("gone", "y - radius - 1", "\t\t\t") + "\t\t\tS -= gone;\n" +
+                 EndTexel("ahead", "y + radius + 1", "\t\t\t");
+        t += "\t\t\tfloat c = clampToEdge ? float(min(y + radius, hi) - max(y - radius, lo) + 1) + ends * "
+             "(float(y - radius - 1 >= lo && y - radius - 1 <= hi) + float(y + radius + 1 >= lo && y + "
+             "radius + "
+             "1 <= hi)) : float(2 * radius + 1) + 2.0 * ends;\n"
              "\t\t\t" +
-             b + " = y >= 0 && y <= last && c > 0 ? S * (1.0 / float(c)) : vec4(0.0);\n";
+             b + " = y >= 0 && y <= last && c > 0.0 ? (S + ends * (gone + ahead)) * (1.0 / c) : vec4(0.0);\n";
         return t;
     };
+    text += "\t\tvec4 bm;\n\t\t{\n" + step("bm", false) + "\t\t}\n";
     for (int j = 0; j + 1 < kRunningSumLines; ++j) {
         const std::string J = std::to_string(j);
-        text += "\t\tvec4 b" + J + ";\n\t\t{\n" + step("b" + J, j > 0) + "\t\t\tT += b" + J + ";\n\t\t}\n";
+        text += "\t\tvec4 b" + J + ";\n\t\t{\n" + step("b" + J, true) + "\t\t\tT += b" + J + ";\n\t\t}\n";
     }
     text += "\t\twhile (y < first + radius)\n"
             "\t\t{\n"
@@ -534,12 +567,19 @@ std::string TwiceBody(bool interior) {
             step("b", true) +
             "\t\t\tT += b;\n"
             "\t\t}\n";
+    // Result k: its right end B(x + r + 1) is the next step, its left end B(x - r - 1) the one kept
+    // before it; the window then slides on by that step.
+    text += "\t\tvec4 left = bm, right;\n";
     for (int k = 0; k < kRunningSumLines; ++k) {
         const std::string K = std::to_string(k);
-        text += "\t\t{\n";
+        text += "\t\t{\n\t\t\tvec4 b;\n" + step("b", true) + "\t\t\tright = b;\n";
         if (k > 0)
-            text += "\t\t\tvec4 b;\n" + step("b", true) + "\t\t\tT += b - b" + std::to_string(k - 1) + ";\n";
-        text += "\t\t\tint x = first + " + K + ";\n" + MeanOfBox(K, "T", "0", "last", "\t\t\t") + "\t\t}\n";
+            text += "\t\t\tleft = b" + std::to_string(k - 1) + ";\n";
+        text += "\t\t\tint x = first + " + K + ";\n\t\t\tvec4 sum = T;\n" +
+                MeanOfBoxWithEnds(K, "\t\t\t", "0", "last");
+        if (k + 1 < kRunningSumLines)
+            text += "\t\t\tT += right - b" + K + ";\n";
+        text += "\t\t}\n";
     }
     text += "\t}\n";
     text += WriteResults();
@@ -631,8 +671,9 @@ std::string RunningBoxesSource(bool alongColumns, int split, BoxesStage stage) {
                 "}\n";
         return text;
     }
-    if (stage == BoxesStage::Twice || stage == BoxesStage::TwiceInterior)
-        return text + TwiceBody(stage == BoxesStage::TwiceInterior);
+    if (stage == BoxesStage::Twice || stage == BoxesStage::TwiceInterior ||
+        stage == BoxesStage::TwiceInteriorEnds)
+        return text + TwiceBody(stage != BoxesStage::Twice, stage == BoxesStage::TwiceInteriorEnds);
     text += LineStart() + "\t\tvec4 sum = vec4(0.0);\n"
                           "\t\tint start = max(first - radius, lo), end = min(first + radius, hi);\n";
     if (stage == BoxesStage::BoxesFromBlocks) {
@@ -718,7 +759,8 @@ const struct {
                     {BoxesStage::BoxesFromBlocks, ":FromBlocks"},
                     {BoxesStage::Blocks, ":Blocks"},
                     {BoxesStage::Twice, ":Twice"},
-                    {BoxesStage::TwiceInterior, ":TwiceInterior"}};
+                    {BoxesStage::TwiceInterior, ":TwiceInterior"},
+                    {BoxesStage::TwiceInteriorEnds, ":TwiceInteriorEnds"}};
 
 // Block sums pay once the box spans several blocks: on the software rasteriser their pass costs
 // more than it spares at radius 20 and less at 60.
@@ -990,10 +1032,9 @@ TexelRadius SplitRadius(float radius) {
     return {whole, radius - float(whole)};
 }
 
-// Two boxes a pass along both directions: whole radii that slide twice (the twice stages have no
-// ends).
+// Two boxes a pass along both directions: radii whose whole texels slide twice.
 bool PairsRepetitions(const TexelRadius& x, const TexelRadius& y) {
-    return x.ends == 0.0f && y.ends == 0.0f && SlidesTwice(x.whole) && SlidesTwice(y.whole);
+    return SlidesTwice(x.whole) && SlidesTwice(y.whole);
 }
 
 } // namespace
@@ -1176,11 +1217,13 @@ int BlurRunningSums(PingPongState& state, EffectData& data, Quad& quad, const Bo
         gl.DrawBuffers(kRunningSumLines, buffers);
         if (doubled) {
             int from = 0, to = 0;
-            InteriorGroups(split == 0 ? sourceInside : nullptr, alongColumns, w, h, radius, along, from, to);
+            // The ends reach one texel further each way for each box.
+            InteriorGroups(split == 0 ? sourceInside : nullptr, alongColumns, w, h,
+                           radius + (ends > 0.0f ? 1 : 0), along, from, to);
             use(boxesName + variant.suffix + ":Twice");
             drawParts(0, from);
             drawParts(to, along);
-            use(boxesName + variant.suffix + ":TwiceInterior");
+            use(boxesName + variant.suffix + (ends > 0.0f ? ":TwiceInteriorEnds" : ":TwiceInterior"));
             drawParts(from, to);
         } else {
             use(boxesName + variant.suffix + (fromBlocks ? ":FromBlocks" : ""));
