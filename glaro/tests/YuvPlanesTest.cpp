@@ -405,9 +405,9 @@ TEST_F(YuvPlanesTest, PipelinedFramesFinishInOrderAndAShortBufferIsLeftAlone) {
     EXPECT_EQ(fullRange[kWidth - 1], 0);
 }
 
-// The pass fetches an 8-bit frame's rows from their copy, four pixels a texel, and a float frame from
-// its own texture: the same pixels give the same planes both ways, the short last texel of a row and
-// the rows read bottom up included.
+// The pass fetches an 8-bit frame's rows from their copy, four pixels a texel, in the byte order the
+// frame is stored in, and a float frame from its own texture: the same pixels give the same planes
+// every way, the short last texel of a row and the rows read bottom up included.
 TEST_F(YuvPlanesTest, AnEightBitFrameAndAFloatFrameOfTheSamePixelsGiveTheSamePlanes) {
     struct Case {
         int width, height;
@@ -426,6 +426,12 @@ TEST_F(YuvPlanesTest, AnEightBitFrameAndAFloatFrameOfTheSamePixelsGiveTheSamePla
         std::transform(bytes.begin(), bytes.end(), floats.begin(), [](std::uint8_t b) { return b / 255.0f; });
         const kcore::gl::KtTexture eightBit(GL_TEXTURE_2D, GL_RGBA8, c.width, c.height, GL_RGBA,
                                             GL_UNSIGNED_BYTE, GL_NEAREST, bytes.data());
+        // The same pixels given in BGRA order, which the texture then keeps.
+        std::vector<std::uint8_t> swapped(bytes);
+        for (std::size_t i = 0; i < swapped.size(); i += 4)
+            std::swap(swapped[i], swapped[i + 2]);
+        const kcore::gl::KtTexture bgra(GL_TEXTURE_2D, GL_RGBA8, c.width, c.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                                        GL_NEAREST, swapped.data());
         const kcore::gl::KtTexture floating(GL_TEXTURE_2D, GL_RGBA32F, c.width, c.height, GL_RGBA, GL_FLOAT,
                                             GL_NEAREST, floats.data());
         const lib::YuvPlanesLayout layout = lib::YuvPlanesLayout::Of(c.width, c.height);
@@ -438,6 +444,7 @@ TEST_F(YuvPlanesTest, AnEightBitFrameAndAFloatFrameOfTheSamePixelsGiveTheSamePla
         };
         const std::vector<std::uint8_t> fromBytes = planesOf(eightBit);
         const std::vector<std::uint8_t> fromFloats = planesOf(floating);
+        EXPECT_EQ(planesOf(bgra), fromBytes);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         int largest = 0;
         for (std::size_t i = 0; i < fromBytes.size(); ++i)
@@ -680,6 +687,61 @@ TEST_F(YuvPlanesTest, APairMixedIntoPlanesLeavesTheMarginAndAPairDrawnLaterClear
     }
     engine->ReleaseReadBack(ring);
     engine->EndExport();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A mix's pictures are copied in the byte order each is stored in: the same pixels held in RGBA or
+// in BGRA order, on either side of a pair, alone, or mixed by the pair's own function, give the
+// planes of the pictures held in RGBA order, code for code.
+TEST_F(YuvPlanesTest, AMixsPicturesInEitherByteOrderGiveTheSamePlanes) {
+    constexpr int kWidth = 22, kHeight = 9;
+    const auto texture = [&](unsigned seed, bool bgra) {
+        const QImage noise = Noise(kWidth, kHeight, seed).convertToFormat(QImage::Format_RGBA8888);
+        std::vector<std::uint8_t> bytes(noise.constBits(), noise.constBits() + kWidth * kHeight * 4);
+        if (bgra)
+            for (std::size_t i = 0; i < bytes.size(); i += 4)
+                std::swap(bytes[i], bytes[i + 2]);
+        return std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA8, kWidth, kHeight,
+                                                      bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST,
+                                                      bytes.data());
+    };
+    const kcore::gl::KtTexturePtr lower[2] = {texture(1, false), texture(1, true)};
+    const kcore::gl::KtTexturePtr upper[2] = {texture(2, false), texture(2, true)};
+    const YuvPlanes format = FormatFor(kHeight);
+    const lib::YuvPlanesLayout layout = lib::YuvPlanesLayout::Of(kWidth, kHeight);
+    lib::YuvPlanesPass pass;
+    const auto planes = [&](bool lowerBgra, bool upperBgra, int kind) {
+        lib::YuvPairMix mix;
+        mix.lower = lower[lowerBgra].get();
+        if (kind != 1)
+            mix.upper = upper[upperBgra].get();
+        mix.mixed = kind == 2;
+        // Each channel weighed otherwise, so that a side read in the wrong order shows.
+        mix.environments =
+            kind == 2 ? "vec4 PairMix(vec4 lower, vec4 upper, vec2 position) {\n"
+                        "    return vec4(mix(lower.rgb * vec3(1.0, 0.5, 0.25), upper.rgb, 0.25), 1.0);\n}\n"
+                      : "vec4 LowerEnvironment(vec4 texel, vec4 tint, vec2 position) {\n"
+                        "    return vec4(texel.rgb * vec3(1.0, 0.5, 0.25), 1.0);\n}\n"
+                        "vec4 UpperEnvironment(vec4 texel, vec4 tint, vec2 position) {\n"
+                        "    return texel * tint.a;\n}\n";
+        std::fill_n(mix.upperTint, 4, 0.5f);
+        lib::YuvPlanesTargets targets;
+        EXPECT_TRUE(pass.DrawMix(mix, layout, format, targets));
+        std::vector<std::uint8_t> out(layout.PlaneBytes());
+        targets.Read(layout, out.data());
+        return out;
+    };
+    const char* const kinds[] = {"a pair over", "one picture", "a pair by its function"};
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::vector<std::uint8_t> rgba = planes(false, false, kind);
+        for (const auto& [lowerBgra, upperBgra] : {std::pair{true, false}, {false, true}, {true, true}}) {
+            if (kind == 1 && upperBgra)
+                continue;
+            SCOPED_TRACE(std::string(kinds[kind]) + (lowerBgra ? ", lower BGRA" : "") +
+                         (upperBgra ? ", upper BGRA" : ""));
+            EXPECT_TRUE(planes(lowerBgra, upperBgra, kind) == rgba);
+        }
+    }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

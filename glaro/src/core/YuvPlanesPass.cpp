@@ -43,7 +43,9 @@ void main() {
 // With ROW_QUADS the picture comes as its rows copied into a buffer, four 8-bit pixels to a 16-byte
 // texel: one fetch gives a fragment's four pixels of a row. On the software rasteriser a texel fetch
 // costs about the same whatever its size, and the fetches of the frame's own texture were most of the
-// pass's time; the copy is one pass over the rows in their order.
+// pass's time; the copy is one pass over the rows in their order. A copy keeps the byte order its
+// picture is stored in, so that the copy moves bytes instead of reordering every pixel: with
+// LOWER_BGRA (UPPER_BGRA) the lower's (upper's) copy holds blue in its first byte and red in its third.
 // With PAIR_MIX the picture is two pictures' row copies, the frame's pixel each texel pair mixed as
 // the pair's pass draws it: the frame's own draw and its 8-bit rounding are left out. With ONE_MIX
 // it is one picture's row copy, each texel through the function that would have drawn the frame;
@@ -141,12 +143,20 @@ void Quad(int t, int y, out vec3 pixels[4]) {
 #if defined(LOWER_PLANES)
         vec4 lowerTexel = lowerTexels[i];
 #else
+#if defined(LOWER_BGRA)
+        vec4 lowerTexel = Unpacked(lower[i]).bgra;
+#else
         vec4 lowerTexel = Unpacked(lower[i]);
+#endif
 #endif
 #if defined(UPPER_PLANES)
         vec4 upperTexel = upperTexels[i];
 #elif defined(PAIR_MIX)
+#if defined(UPPER_BGRA)
+        vec4 upperTexel = Unpacked(upper[i]).bgra;
+#else
         vec4 upperTexel = Unpacked(upper[i]);
+#endif
 #endif
 #if defined(TWO_MIX)
         pixels[i] = PairMix(lowerTexel, upperTexel, position).rgb;
@@ -169,7 +179,11 @@ void Quad(int t, int y, out vec3 pixels[4]) {
     if (last < 3)
         quad = uvec4(quad.x, quad[min(1, last)], quad[min(2, last)], quad[min(3, last)]);
     for (int i = 0; i < 4; ++i)
+#if defined(LOWER_BGRA)
+        pixels[i] = vec3((uvec3(quad[i]) >> uvec3(16u, 8u, 0u)) & 255u) * (1.0 / 255.0);
+#else
         pixels[i] = vec3((uvec3(quad[i]) >> uvec3(0u, 8u, 16u)) & 255u) * (1.0 / 255.0);
+#endif
 }
 #else
 uniform sampler2D picture;
@@ -219,7 +233,16 @@ void main() {
 )";
 
 // The kinds of mixing program, and the sides read from their planes.
-enum MixKind { PairMix = 0, OneMix = 1, TwoMix = 2, KindMask = 3, LowerPlanes = 4, UpperPlanes = 8 };
+enum MixKind {
+    PairMix = 0,
+    OneMix = 1,
+    TwoMix = 2,
+    KindMask = 3,
+    LowerPlanes = 4,
+    UpperPlanes = 8,
+    LowerBgra = 16,
+    UpperBgra = 32
+};
 
 // `environments` (a mix's) makes the mixing program of that kind.
 std::unique_ptr<kcore::gl::KtShaderProgram>
@@ -232,11 +255,18 @@ MakeProgram(bool rowQuads, const std::string* environments = nullptr, int kind =
             head += "#define LOWER_PLANES\n";
         if (kind & UpperPlanes)
             head += "#define UPPER_PLANES\n";
+        if (kind & LowerBgra)
+            head += "#define LOWER_BGRA\n";
+        if (kind & UpperBgra)
+            head += "#define UPPER_BGRA\n";
         if (kind & (LowerPlanes | UpperPlanes))
             head += PlaneColourSource();
         fragment.insert(fragment.find('\n') + 1, head + *environments);
-    } else if (rowQuads)
-        fragment.insert(fragment.find('\n') + 1, "#define ROW_QUADS\n");
+    } else if (rowQuads) {
+        fragment.insert(fragment.find('\n') + 1, (kind & LowerBgra)
+                                                     ? "#define ROW_QUADS\n#define LOWER_BGRA\n"
+                                                     : "#define ROW_QUADS\n");
+    }
     auto program = std::make_unique<kcore::gl::KtShaderProgram>(kVertexSource, fragment, false);
     program->BindAttribLocation(0, "in_Position");
     program->Link(false);
@@ -415,7 +445,12 @@ bool YuvPlanesPass::CopyRows(const kcore::gl::KtTexture& source, const YuvPlanes
     const kcore::gl::ScopedPackAlignment tight(1);
     gl.PixelStorei(GL_PACK_ROW_LENGTH, width);
     gl.BindBuffer(GL_PIXEL_PACK_BUFFER, rowsCopy->Buffer());
-    gl.ReadPixels(0, 0, std::min(width, source.Width()), layout.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // A texture given its pixels in BGRA order is stored so on the software rasteriser, which reads
+    // it back in RGBA order only by reordering each pixel alone.
+    const bool bgra = source.Format() == GL_BGRA;
+    gl.ReadPixels(0, 0, std::min(width, source.Width()), layout.height, bgra ? GL_BGRA : GL_RGBA,
+                  GL_UNSIGNED_BYTE, nullptr);
+    rowsInBgra_[slot] = bgra;
     gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
     // The source is not kept attached: a canvas the cache hands out again must not stay bound here.
@@ -485,9 +520,10 @@ void YuvPlanesPass::DrawCopied(const kcore::gl::KtTexture& source, bool rowQuads
         gl.BindTexture(GL_TEXTURE_BUFFER, rowsTexture_[0]);
     else
         gl.BindTexture(GL_TEXTURE_2D, source.Id());
-    std::unique_ptr<kcore::gl::KtShaderProgram>& built = programs_[rowQuads ? 1 : 0];
+    const bool bgra = rowQuads && rowsInBgra_[0];
+    std::unique_ptr<kcore::gl::KtShaderProgram>& built = programs_[rowQuads ? bgra ? 2 : 1 : 0];
     if (!built)
-        built = MakeProgram(rowQuads);
+        built = MakeProgram(rowQuads, nullptr, bgra ? LowerBgra : PairMix);
     const kcore::gl::KtShaderProgram& program = *built;
     program.Use();
     if (rowQuads)
@@ -685,7 +721,9 @@ bool YuvPlanesPass::DrawMix(const YuvPairMix& mix, const YuvPlanesLayout& layout
     const int kind = (!pair       ? OneMix
                       : mix.mixed ? TwoMix
                                   : PairMix) |
-                     (lowerPlanes ? LowerPlanes : 0) | (upperPlanes ? UpperPlanes : 0);
+                     (lowerPlanes ? LowerPlanes : 0) | (upperPlanes ? UpperPlanes : 0) |
+                     (!lowerPlanes && rowsInBgra_[0] ? LowerBgra : 0) |
+                     (pair && !upperPlanes && rowsInBgra_[1] ? UpperBgra : 0);
     const std::pair<std::string, int> key{mix.environments, kind};
     if (refusedMixes_.count(key))
         return false;

@@ -179,8 +179,9 @@ private:
     void DrawTargets(const kcore::gl::KtShaderProgram& program, const YuvPlanesLayout& layout,
                      const YuvPlanes& format, YuvPlanesTargets& targets, bool rowsReversed);
 
-    // The draw's program fetching the source texture, and the one fetching the row copy.
-    std::unique_ptr<kcore::gl::KtShaderProgram> programs_[2];
+    // The draw's program fetching the source texture, and those fetching the row copy in RGBA and in
+    // BGRA order.
+    std::unique_ptr<kcore::gl::KtShaderProgram> programs_[3];
     // The mixing programs, by their environments and their kind (PAIR_MIX, ONE_MIX, TWO_MIX, with the
     // sides read from their planes).
     std::map<std::pair<std::string, int>, std::unique_ptr<kcore::gl::KtShaderProgram>> mixPrograms_;
@@ -191,6 +192,8 @@ private:
     std::uint32_t rowsTexture_[2] = {}; // the buffer textures over rowsCopy_
     // The still texture each row copy holds, if it holds one.
     std::weak_ptr<const kcore::gl::KtTexture> rowsOfStill_[2];
+    // Whether each row copy holds its pixels in BGRA order, as its picture is stored.
+    bool rowsInBgra_[2] = {};
     std::uint64_t rowCopies_ = 0;
     std::uint64_t stillMixes_ = 0;
     std::int32_t maxBufferTexels_ = 0;
