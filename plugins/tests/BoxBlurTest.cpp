@@ -180,6 +180,24 @@ TEST_F(BoxBlurGl, TheDirectMethodKeepsEveryBoxExactWhenItPairsItsTaps) {
     }
 }
 
+// The running sums' cases' source, a pattern of every channel, and the same inside a transparent
+// pad of that many texels each way, as the model reads it.
+struct PaddedPattern {
+    Pixels pixels;
+    std::vector<Rgba> image;
+    PaddedPattern(int w, int h, int pad)
+        : pixels(w, h), image(std::size_t(w + 2 * pad) * std::size_t(h + 2 * pad), Rgba{0, 0, 0, 0}) {
+        const int W = w + 2 * pad;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Rgba v = {float((x * 7 + y * 3) % 11) / 10.0f, float((x * x + y) % 5) / 4.0f,
+                                y % 2 ? 1.0f : 0.0f, float((x + 2 * y) % 3) / 2.0f};
+                pixels.Set(x, y, v);
+                image[std::size_t((y + pad) * W + x + pad)] = v;
+            }
+    }
+};
+
 // The running sums over their own split targets, with the sequence run as the Blur module runs it;
 // pad grows the frame around the source on every side (the clamp-off growth).
 struct RunningSumRun {
@@ -441,16 +459,10 @@ TEST_F(BoxBlurGl, TheRunningSumsKeepEveryBoxExact) {
                  {45, 26, 9, false, 1, 3},
                  {27, 70, 40, false, 1, 2}};
     for (const auto& c : cases) {
-        Pixels pixels(c.w, c.h);
         const int W = c.w + 2 * c.pad, H = c.h + 2 * c.pad;
-        std::vector<Rgba> image(W * H, Rgba{0, 0, 0, 0});
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x) {
-                const Rgba v = {float((x * 7 + y * 3) % 11) / 10.0f, float((x * x + y) % 5) / 4.0f,
-                                y % 2 ? 1.0f : 0.0f, float((x + 2 * y) % 3) / 2.0f};
-                pixels.Set(x, y, v);
-                image[(y + c.pad) * W + x + c.pad] = v;
-            }
+        const PaddedPattern pattern(c.w, c.h, c.pad);
+        const Pixels& pixels = pattern.pixels;
+        const std::vector<Rgba>& image = pattern.image;
         RunningSumRun run(pixels, c.pad);
         fw::BoxBlur blur;
         blur.radius = float(c.radius);
@@ -496,16 +508,10 @@ TEST_F(BoxBlurGl, TheRunningSumsTakeARadiusThatIsNotWholeAsTheBoxOfThatManyTexel
                  {83, 70, 7.5f, 1, false, 2, 3},
                  {120, 41, 9.0f, 1.5f, false, 2, 0}};
     for (const auto& c : cases) {
-        Pixels pixels(c.w, c.h);
         const int W = c.w + 2 * c.pad, H = c.h + 2 * c.pad;
-        std::vector<Rgba> image(W * H, Rgba{0, 0, 0, 0});
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x) {
-                const Rgba v = {float((x * 7 + y * 3) % 11) / 10.0f, float((x * x + y) % 5) / 4.0f,
-                                y % 2 ? 1.0f : 0.0f, float((x + 2 * y) % 3) / 2.0f};
-                pixels.Set(x, y, v);
-                image[(y + c.pad) * W + x + c.pad] = v;
-            }
+        const PaddedPattern pattern(c.w, c.h, c.pad);
+        const Pixels& pixels = pattern.pixels;
+        const std::vector<Rgba>& image = pattern.image;
         RunningSumRun run(pixels, c.pad);
         fw::BoxBlur blur;
         blur.radius = c.radius;
