@@ -1119,11 +1119,13 @@ TEST_F(SequenceFrame, AnExportKeepsThePixelsOfAClipLargerThanTheViewersBuffer) {
         material, kcore::KtID::Generate(), std::make_shared<MaterialProperties>(),
         oxel::project::LayerDimensions::Dimensions2D, false, true, false, 0, 0, true, nullptr));
     RenderSettings& settings = *renderer->renderSettings;
-    const bool planesBefore = settings.planeVideoFrames;
+    const bool planesBefore = settings.exportPlaneVideoFrames;
     for (const bool planes : {false, true}) {
         SCOPED_TRACE(planes ? "planes" : "packed rows");
-        settings.planeVideoFrames = planes;
+        settings.exportPlaneVideoFrames = planes;
+        const std::uint64_t fromPlanes = renderer->videoFramesFromPlanes;
         const ImageRGBA8 frame = RenderFrame(3);
+        EXPECT_EQ(renderer->videoFramesFromPlanes - fromPlanes, planes ? 1u : 0u);
         EXPECT_EQ(material->frameWidth, kWidth);
         EXPECT_EQ(material->frameHeight, kHeight);
         ASSERT_EQ(frame.width, kWidth);
@@ -1139,7 +1141,7 @@ TEST_F(SequenceFrame, AnExportKeepsThePixelsOfAClipLargerThanTheViewersBuffer) {
             }
         EXPECT_LE(worst, 1) << "the largest difference from the decoded frame, in code values";
     }
-    settings.planeVideoFrames = planesBefore;
+    settings.exportPlaneVideoFrames = planesBefore;
     renderer->exportMode = false;
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

@@ -30,6 +30,8 @@
 #include <project/CompositionAsset.h>
 #include <project/ImageAsset.h>
 #include <project/KeyFrame.h>
+#include <project/MediaAsset.h>
+#include <project/MediaManager.h>
 #include <project/ProjectSettings.h>
 #include <project/PropertyManager.h>
 
@@ -37,6 +39,8 @@
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <ToolMedia.h>
 
 #include <gtest/gtest.h>
 
@@ -954,6 +958,92 @@ TEST_F(YuvPlanesTest, AStillDissolvesPicturesAreCopiedOnceAndAnImageRewrittenOnD
     engine->ReleaseReadBack(kept);
     engine->EndExport();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A movie clip of an export enters as its decoder's planes where they are 8-bit 4:2:0 (or 4:2:2)
+// and as packed rows otherwise, read in step by the one engine or through reads shared by several:
+// the frame's planes are those its packed rows give within one code value, for the matrices and
+// ranges a reader meets, a width of no whole chroma texel (rows the decoder pads past the picture),
+// and a clip of more bits a sample, which stays packed.
+TEST_F(YuvPlanesTest, AnExportsClipEnteringAsPlanesGivesThePlanesOfItsPackedRows) {
+    const struct Case {
+        const char* name;
+        int width, height;
+        std::vector<std::string> encoding;
+        bool planes;
+    } cases[] = {
+        {"BT.709, limited range", 1280, 720, {"-pix_fmt", "yuv420p"}, true},
+        {"BT.601, limited range", 640, 480, {"-pix_fmt", "yuv420p", "-colorspace", "smpte170m"}, true},
+        {"full range", 640, 480, {"-pix_fmt", "yuv420p", "-color_range", "pc"}, true},
+        {"odd chroma width, padded rows", 638, 358, {"-pix_fmt", "yuv420p"}, true},
+        {"4:2:2 chroma", 320, 240, {"-pix_fmt", "yuv422p"}, true},
+        {"ten bits a sample: packed", 320, 240, {"-pix_fmt", "yuv420p10le"}, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QStringLiteral("clip%1.mp4").arg(index++));
+        std::vector<std::string> args = {
+            "-f",   "lavfi",
+            "-i",   "testsrc2=s=" + std::to_string(c.width) + "x" + std::to_string(c.height) + ":r=25:d=0.2",
+            "-c:v", "libx264"};
+        args.insert(args.end(), c.encoding.begin(), c.encoding.end());
+        args.push_back(path.toStdString());
+        std::string errors;
+        ASSERT_TRUE(mediatest::RunFfmpegTool(args, &errors))
+            << "Debian's ffmpeg (scripts/packages.txt) must write the clip: " << errors;
+        project = std::make_shared<oxel::project::Project>();
+        engine = enginetest::NewEngine(project);
+        const oxel::project::MediaAssetPtr media = project->Media().CreateMediaAsset(path.toStdWString());
+        ASSERT_EQ(media->MediaFileStatus(), 0);
+        project->Assets().AddAsset(media);
+        auto composition = oxel::project::CompositionAsset::Create(
+            L"Shot", oxel::project::AudioVideoSettings::Preset_None, 5);
+        composition->Settings().SetWidth(c.width);
+        composition->Settings().SetHeight(c.height);
+        composition->Settings().SetFrameRate(25);
+        project->Assets().AddAsset(composition);
+        auto layer = oxel::project::AssetLayer::Create(media);
+        layer->SetParentComposition(composition);
+        layer->SetStartFrame(0);
+        layer->SetEndFrame(5);
+        composition->InsertLayer(0, layer);
+
+        lib::Renderer& renderer = GlaroTestAccess::TheRenderer(*engine);
+        lib::RenderSettings& settings = *renderer.renderSettings;
+        YuvPlanes format = FormatFor(c.height);
+        format.onlyWhereMixed = false;
+        const std::uint32_t size = Glaro::PlanesBufferSize(c.width, c.height);
+        const auto exported = [&](bool planesIn, bool shared) {
+            settings.exportPlaneVideoFrames = planesIn;
+            if (shared)
+                engine->ShareSourceReads(std::make_shared<SharedSourceReads>(1, 2));
+            engine->BeginExport();
+            FrameReadBack ring(1);
+            std::vector<std::uint8_t> out(size, 0xEE);
+            engine->StartRenderFrame(composition, 2, ScaleFit, AspectSquare, c.width, c.height, format, ring);
+            EXPECT_TRUE(engine->FinishRenderFrame(ring, size, out.data()));
+            engine->ReleaseReadBack(ring);
+            engine->EndExport();
+            engine->ShareSourceReads(nullptr);
+            return out;
+        };
+        const std::vector<std::uint8_t> packed = exported(false, false);
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(shared ? "reads shared by several engines" : "read in step");
+            const std::uint64_t before = renderer.videoFramesFromPlanes;
+            const std::vector<std::uint8_t> planes = exported(true, shared);
+            EXPECT_EQ(renderer.videoFramesFromPlanes - before, c.planes ? 1u : 0u);
+            int largest = 0;
+            for (std::size_t i = 0; i < planes.size(); ++i)
+                largest = std::max(largest, std::abs(int(planes[i]) - int(packed[i])));
+            EXPECT_LE(largest, 1) << "the largest difference of the planes, in code values";
+        }
+        const std::uint64_t before = renderer.videoFramesFromPlanes;
+        exported(false, true);
+        EXPECT_EQ(renderer.videoFramesFromPlanes, before) << "packed asked for, planes came";
+        engine.reset();
+    }
 }
 
 } // namespace

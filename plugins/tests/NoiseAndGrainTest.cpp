@@ -302,7 +302,7 @@ TEST_F(SeededEffectsInTheEngine, AFramesPatternIsThatOfItsTimeWhateverWayAndOrde
         const auto render = [&](Way way, const std::vector<int>& frames) {
             const oxel::glaro::GlaroPtr engine = enginetest::NewEngine(host.CurrentProject());
             oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
-            renderer.renderSettings->planeVideoFrames = c.movie;
+            renderer.renderSettings->exportPlaneVideoFrames = c.movie;
             renderer.renderSettings->runsMixedIntoPlanes = way == Planes;
             renderer.renderSettings->fusePixelStages = way != ModulesOwnPasses;
             engine->BeginExport();

@@ -910,7 +910,7 @@ TEST_F(StageRuns, AFrameDecodedAsPlanesIsReadAsItsPlanesWhereOnlyItsLastRunReads
         }
         const auto engine = NewEngine();
         oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
-        renderer.renderSettings->planeVideoFrames = true;
+        renderer.renderSettings->exportPlaneVideoFrames = true;
         engine->BeginExport();
         oxel::glaro::FrameReadBack ring(1);
         const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(width, height);

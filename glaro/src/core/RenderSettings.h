@@ -112,6 +112,12 @@ struct RenderSettings {
     // the draw that puts it into the source or its own texture (PlanePictureDraw), not by the reader
     // into packed rows. PlaneVideoFramesWanted(); a test switches it either way.
     bool planeVideoFrames = PlaneVideoFramesWanted();
+    // The same for an export's frames, read in step by one engine or through the reads several share:
+    // PlaneVideoFramesWanted(); a test switches it either way. Measured on the ten-clip export with
+    // colour effects and dissolves, where the planes pass converts every clip's planes itself, they
+    // still cost 1.03 of the packed frames' CPU: the pass's three fetches and conversion a quad cost
+    // more than the reader's conversion, the larger upload and the pass's row copy they spare.
+    bool exportPlaneVideoFrames = PlaneVideoFramesWanted();
     // A video frame bound from its planes whose picture only the last run of its effects reads, left
     // to the planes pass (a lone clip's, a transition side's), is not drawn: the pass converts the
     // planes itself (PlanePictureLeft). On; a test switches it off to draw the picture and read it.

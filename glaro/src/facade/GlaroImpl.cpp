@@ -242,13 +242,13 @@ void GlaroImpl::PrimeExportClips(const project::EditorSequence& sequence, std::i
                 // The source frame and the lane the clip's material asks for at that frame.
                 const std::int32_t source =
                     std::clamp(shown - clip->StartFrame() + clip->AssetInstanceStart(), 0, frames - 1);
+                const bool planes = settings.exportPlaneVideoFrames && stream->PixelBitCount() != 32;
                 if (shared)
                     reads->Prime({clip->ID(), 0}, stream, rate, settings.MaxWidth(), settings.MaxHeight(),
-                                 source, ReadAheadLane::Mode::Shared, renderer->sharedReadsKept);
+                                 source, ReadAheadLane::Mode::Shared, renderer->sharedReadsKept, planes);
                 else
                     reads->Prime({clip->ID(), 0}, stream, rate, settings.MaxWidth(), settings.MaxHeight(),
-                                 source, ReadAheadLane::Mode::InStep, 0,
-                                 settings.planeVideoFrames && stream->PixelBitCount() != 32);
+                                 source, ReadAheadLane::Mode::InStep, 0, planes);
             });
     }
 }

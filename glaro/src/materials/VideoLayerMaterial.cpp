@@ -57,12 +57,14 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     int w = 0;
     int h = 0;
     const std::uint8_t* pixels = context.stagingBuffer.bytes.get();
-    // A picture with alpha keeps its packed rows: the draw premultiplies them.
-    const bool askPlanes = context.renderSettings->planeVideoFrames && stream->PixelBitCount() != 32;
     std::shared_ptr<const kstw::media::KtFramePlanes> planes;
     // An export reads each clip through a reader of its own, decoded in step with the render: two
     // clips of one file (the sides of a dissolve) would otherwise move one decoder back and forth.
     const bool exportReads = context.exportMode && !context.playbackMode;
+    // A picture with alpha keeps its packed rows: the draw premultiplies them.
+    const bool askPlanes = (exportReads ? context.renderSettings->exportPlaneVideoFrames
+                                        : context.renderSettings->planeVideoFrames) &&
+                           stream->PixelBitCount() != 32;
     // An export's lanes hold each picture in buffers of their own, sized to the limit they are
     // given: they read up to the export's canvas, so that a clip larger than 1920 x 1088 keeps its
     // own pixels instead of being scaled down to fit the viewer's buffer and drawn back up.
@@ -78,14 +80,15 @@ std::int32_t VideoLayerMaterial::RenderContent(const CanvasPtr& sizeCanvas, cons
     if (exportReads && context.sharedReads && !layerId.IsNull()) {
         const std::shared_ptr<ReadAheadLane> lane =
             context.sharedReads->Lane({layerId, 0}, stream, frameRate, laneWidth, laneHeight,
-                                      ReadAheadLane::Mode::Shared, context.sharedReadsKept);
+                                      ReadAheadLane::Mode::Shared, context.sharedReadsKept, askPlanes);
         lane->SetLastFrame(lastSourceFrame);
         shared = lane->Take(sourceFrame);
     }
-    if (shared.pixels || (shared.result != 0 && !shared.elsewhere)) {
+    if (shared.pixels || shared.planes || (shared.result != 0 && !shared.elsewhere)) {
         if (shared.result != 0)
             return ReadFailed(shared.result, sizeCanvas, list, context);
         pixels = shared.pixels;
+        planes = shared.planes;
         w = shared.width;
         h = shared.height;
     } else if ((context.playbackMode || exportReads) && context.readAhead && !layerId.IsNull()) {

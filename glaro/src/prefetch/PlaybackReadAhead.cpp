@@ -336,7 +336,7 @@ ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWid
     s.keptBehind = std::max(keptBehind, 0);
     // A shared lane's pictures go to several engines at once, each of which uploads the rows it
     // holds by their buffer; it reads packed rows.
-    s.planes = planes && mode != Mode::Shared;
+    s.planes = planes;
     // In step, the reader is chosen on the first Take or Prime, so that a lane primed ahead of its
     // clip opens its file on a thread of its own rather than on the render's.
     s.chosen = mode != Mode::InStep || !stream;
@@ -460,7 +460,8 @@ ReadAheadLane::Picture ReadAheadLane::TakeShared(std::unique_lock<std::mutex>& l
         if (at < s.ready.size()) {
             const State::Slot& slot = s.ready[at];
             Picture picture;
-            picture.pixels = slot.pixels.get();
+            picture.pixels = slot.planes ? nullptr : slot.pixels.get();
+            picture.planes = slot.planes;
             picture.width = slot.width;
             picture.height = slot.height;
             picture.result = slot.result;
