@@ -334,8 +334,8 @@ ReadAheadLane::ReadAheadLane(VideoFrameSourcePtr stream, double rate, int maxWid
         s.kept = std::move(kept);
     s.ownReader = ownReader || mode != Mode::Ahead;
     s.keptBehind = std::max(keptBehind, 0);
-    // A shared lane's pictures go to several engines at once, each of which uploads the rows it
-    // holds by their buffer; it reads packed rows.
+    // A shared lane's pictures go to several engines at once, each uploading from the slot's own
+    // buffer (its planes or its rows), which the slot keeps while any of them holds it.
     s.planes = planes;
     // In step, the reader is chosen on the first Take or Prime, so that a lane primed ahead of its
     // clip opens its file on a thread of its own rather than on the render's.
