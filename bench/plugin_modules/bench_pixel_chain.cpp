@@ -9,8 +9,9 @@
 // The engine runs each chain twice in one run: fused (EngineChain/N/1, what its effect loop does by
 // default: one pass of its own for the run) and separate (EngineChain/N/0, the effects' own passes,
 // as with LORVEX_FUSE_STAGES=0). The census printed at the end says what each drew: the engine's own
-// count a frame (module passes, fused passes, target clears) beside the GL census (passes, clears,
-// full-frame writes and fetches a pixel, the modules' own renders measured beside the engine's).
+// count a frame (module passes, fused passes, target clears, layer draws by the lean program of a
+// texel-for-texel draw) beside the GL census (passes, clears, full-frame writes and fetches a pixel,
+// the modules' own renders measured beside the engine's).
 // CPU is the whole process's (the rasteriser's threads included); each frame ends with its
 // read-back, so the rasteriser's work counts in all. The closing lines give CPU-ms a frame and each
 // over the plain pass, and the picture check of each bare chain against the engine's (mean
@@ -391,6 +392,11 @@ struct Fixture {
         std::fflush(stdout);
     }
 
+    // The layer draws of the job that took the lean program of a texel-for-texel draw, a frame.
+    static void PrintLeanDraws(const std::string& title, std::uint64_t draws) {
+        std::printf("lean layer draws a frame: %s: %.2f\n", title.c_str(), double(draws) / kFrames);
+    }
+
     // Each job's passes over a few frames, each pass finished and timed.
     void PrintCensus() {
         const std::uint64_t pixels = std::uint64_t(g_width) * std::uint64_t(g_height);
@@ -402,9 +408,11 @@ struct Fixture {
                 benchsupport::InstallGlCensus();
                 benchsupport::StartPassLog(true);
                 const oxel::glaro::EffectCounts before = oxel::glaro::Glaro::ProcessEffectCounts();
+                const std::uint64_t leanBefore = chains[n]->Renderer().layersDrawnLean;
                 for (int f = 0; f < kFrames; ++f)
                     EngineFrame(n, f);
                 const oxel::glaro::EffectCounts after = oxel::glaro::Glaro::ProcessEffectCounts();
+                const std::uint64_t lean = chains[n]->Renderer().layersDrawnLean - leanBefore;
                 const auto records = benchsupport::StopPassLog();
                 benchsupport::RemoveGlCensus();
                 engine.EndExport();
@@ -412,6 +420,7 @@ struct Fixture {
                     "engine, " + std::to_string(n) + " module(s), " + (fused ? "fused" : "separate");
                 benchsupport::PrintPassCensus(stdout, title.c_str(), records, kFrames, pixels);
                 benchsupport::PrintEngineCensus(stdout, title.c_str(), before, after, kFrames);
+                PrintLeanDraws(title, lean);
             }
         for (const bool into : {true, false}) {
             oxel::glaro::Glaro& engine = screen->Engine();
@@ -420,9 +429,11 @@ struct Fixture {
             benchsupport::InstallGlCensus();
             benchsupport::StartPassLog(true);
             const oxel::glaro::EffectCounts before = oxel::glaro::Glaro::ProcessEffectCounts();
+            const std::uint64_t leanBefore = screen->Renderer().layersDrawnLean;
             for (int f = 0; f < kFrames; ++f)
                 EngineFrame(2, f, true);
             const oxel::glaro::EffectCounts after = oxel::glaro::Glaro::ProcessEffectCounts();
+            const std::uint64_t lean = screen->Renderer().layersDrawnLean - leanBefore;
             const auto records = benchsupport::StopPassLog();
             benchsupport::RemoveGlCensus();
             engine.EndExport();
@@ -430,6 +441,7 @@ struct Fixture {
                                       (into ? "run in the blend" : "run's own pass");
             benchsupport::PrintPassCensus(stdout, title.c_str(), records, kFrames, pixels);
             benchsupport::PrintEngineCensus(stdout, title.c_str(), before, after, kFrames);
+            PrintLeanDraws(title, lean);
         }
         for (const int n : {-1, 1, 2, 4, 5}) {
             benchsupport::InstallGlCensus();

@@ -2,7 +2,8 @@
 // canvases' clears that nothing reads left out, against the same frame with every clear: the same
 // picture, and the clears left out exactly where no mask, motion blur, 3D draw or blend program reads
 // a canvas the clear was for (each left clear one glClear fewer). Then the first layer's draw over
-// the frame's clear written unblended against the same draw blended.
+// the frame's clear written unblended against the same draw blended, and a layer's draw at its own
+// pixels by the lean program against the general one.
 
 #include "EngineTestSupport.h"
 #include "GlTest.h"
@@ -88,7 +89,7 @@ public:
     oxel::project::PixelStage stage;
 };
 
-enum class Switch { None, Opacity, Screen, Mask, MotionBlur, ThreeD, HalfPixel, SecondLayer };
+enum class Switch { None, Opacity, Screen, Mask, MotionBlur, ThreeD, HalfPixel, SecondLayer, Scaled, Fog };
 
 struct Case {
     const char* name;
@@ -190,6 +191,14 @@ protected:
             over->Animation().SetStaticValue(keys::kPosition, kcore::matl::KtPoint3_32f(6.0f, 4.0f, 0.0f));
             break;
         }
+        case Switch::Scaled:
+            layer->Animation().SetStaticValue(keys::kScale, oxel::project::Scale3D{50, 50, 100});
+            break;
+        case Switch::Fog:
+            shot->RenderSettings().SetFogEnabled(true);
+            shot->RenderSettings().SetFogNearDistance(0);
+            shot->RenderSettings().SetFogFarDistance(120);
+            [[fallthrough]];
         case Switch::ThreeD: {
             layer->SetDimensions(oxel::project::LayerDimensions::Plane3D);
             layer->Animation().SetStaticValue(keys::kRotationY, 20.0f);
@@ -207,14 +216,17 @@ protected:
         std::vector<std::uint8_t> pixels;
         std::uint64_t clearsLeft = 0;
         std::uint64_t unblended = 0;
+        std::uint64_t lean = 0;
         int glClears = 0;
     };
 
     // Frame 5 of the shot, with the clears left out or not, the canvases holding the earlier
     // frames' pictures.
-    Frame Render(const oxel::project::CompositionAssetPtr& shot, bool leave, bool unblended = true) {
+    Frame Render(const oxel::project::CompositionAssetPtr& shot, bool leave, bool unblended = true,
+                 bool lean = true) {
         Renderer().renderSettings->canvasesLeftUncleared = leave;
         Renderer().renderSettings->firstLayerUnblended = unblended;
+        Renderer().renderSettings->leanLayerDraws = lean;
         Frame out;
         out.pixels.assign(4 * std::size_t(kWidth) * kHeight, 0);
         engine->BeginExport();
@@ -224,6 +236,7 @@ protected:
                                 out.pixels.data());
         const std::uint64_t before = Renderer().canvasClearsLeft;
         const std::uint64_t unblendedBefore = Renderer().layersDrawnUnblended;
+        const std::uint64_t leanBefore = Renderer().layersDrawnLean;
         {
             const materialtest::DrawTargetLog log;
             engine->RenderFrame(shot, 5, oxel::project::BPC_8BitInteger, kstw::media::BGRA, ScaleFit,
@@ -235,6 +248,7 @@ protected:
         }
         out.clearsLeft = Renderer().canvasClearsLeft - before;
         out.unblended = Renderer().layersDrawnUnblended - unblendedBefore;
+        out.lean = Renderer().layersDrawnLean - leanBefore;
         engine->EndExport();
         return out;
     }
@@ -335,5 +349,61 @@ TEST_F(CanvasClears, FirstLayerOverTheClearIsWrittenUnblendedOnlyWhereTheBlendAd
         }
         EXPECT_LE(worst, 1);
         EXPECT_GT(lit, 0);
+    }
+}
+
+// The lean program of a draw that reads its picture texel for texel, against the general program on
+// the same frame: the same picture, and the lean one taken for every such draw of the normal blend
+// with at most the layer's opacity after the fetch (the fused run of modules folded in), never for a
+// blend program, a resampled picture or a fogged 3D plane.
+TEST_F(CanvasClears, LeanDrawsAreTakenExactlyWhereTheLayerIsDrawnTexelForTexel) {
+    struct Lean {
+        const char* name;
+        int modules;
+        Switch with;
+        // Lean layer draws in one frame.
+        std::uint64_t draws;
+        bool singleSampled = false;
+    };
+    const Lean cases[] = {
+        {"no module", 0, Switch::None, 1},
+        {"one module", 1, Switch::None, 1},
+        {"two modules", 2, Switch::None, 1},
+        {"four modules", 4, Switch::None, 1},
+        {"two modules at 60% opacity", 2, Switch::Opacity, 1},
+        {"two modules screened", 2, Switch::Screen, 0},
+        {"a layer half a pixel off the grid", 0, Switch::HalfPixel, 0},
+        {"a layer half a pixel off the grid, single-sampled", 1, Switch::HalfPixel, 0, true},
+        {"a layer scaled to half", 1, Switch::Scaled, 0},
+        // The second lies off the frame's centre, which the engine samples bilinearly even on whole
+        // pixels: only the first is drawn lean.
+        {"a second layer over the first", 1, Switch::SecondLayer, 1},
+        {"a second layer over the first, single-sampled", 1, Switch::SecondLayer, 1, true},
+        // The plane is drawn fogged by the general program; the batch's picture it went into is then
+        // composited at its own pixels.
+        {"two modules on a 3D plane under a camera, fogged", 2, Switch::Fog, 1},
+    };
+    for (const Lean& c : cases) {
+        SCOPED_TRACE(c.name);
+        stages.clear();
+        const auto shot = Build(Case{c.name, c.modules, c.with, 0});
+        const std::int32_t samples = Renderer().renderSettings->maxSamples;
+        if (c.singleSampled)
+            Renderer().renderSettings->maxSamples = 0;
+        const Frame general = Render(shot, true, true, false);
+        const Frame lean = Render(shot, true, true, true);
+        Renderer().renderSettings->maxSamples = samples;
+        EXPECT_EQ(general.lean, 0u);
+        EXPECT_EQ(lean.lean, c.draws);
+        int worst = 0;
+        long lit = 0;
+        for (std::size_t i = 0; i < general.pixels.size(); ++i) {
+            worst = std::max(worst, std::abs(int(general.pixels[i]) - int(lean.pixels[i])));
+            lit += general.pixels[i] != 0;
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_GT(lit, 0);
+        for (const auto& stage : stages)
+            EXPECT_EQ(stage->ownPasses, 0);
     }
 }

@@ -514,6 +514,70 @@ TEST_F(Compositors, TheNormalMatrixTurnsNormalsTheWayTheEyeMatrixTurnsPlanes) {
     EXPECT_PIXEL_NEAR(target.Read(), 8, 8, {255, 255, 255, 255}, 2);
 }
 
+// A flat draw of the 8 x 8 varied layer at its own pixels over a coloured target, by the lean program
+// where nothing but one constant modulation follows the fetch with the normal blend, by the general
+// program elsewhere: whichever it takes, the picture is the general program's.
+TEST_F(Compositors, AFlatDrawTakesTheLeanProgramOnlyWhereItReadsItsPictureTexelForTexelUntinted) {
+    const auto varied = VariedLayer();
+    glBindTexture(GL_TEXTURE_2D, varied->Id());
+    CompositeSizes sizes = Sizes();
+    sizes.sourceContent[0] = sizes.sourceContent[1] = sizes.sourceMap[0] = sizes.sourceMap[1] = 8;
+    using Tint = std::array<float, 4>;
+    struct Row {
+        const char* what;
+        int mode;
+        float function, filter;
+        // The tint of each vertex in turn.
+        std::vector<Tint> tints;
+        bool lean;
+    };
+    const Tint white{1, 1, 1, 1}, colour{0.9f, 0.5f, 0.2f, 0.8f};
+    const Row rows[] = {
+        {"no texture function", 0, 0, 0, {colour}, true},
+        {"modulated by opaque white", 0, 3, 0, {white}, true},
+        {"the layer's opacity", 0, 3, 0, {{1, 1, 1, 0.6f}}, true},
+        {"modulated by one colour", 0, 3, 0, {colour}, true},
+        {"modulated by colours that differ", 0, 3, 0, {colour, white}, false},
+        {"colourised", 0, 1, 0, {colour}, false},
+        {"tinted by lightness", 0, 2, 0, {colour}, false},
+        {"filled with the tint", 0, 4, 0, {colour}, false},
+        {"resampled", 0, 0, 1, {white}, false},
+        {"added", 2, 0, 0, {white}, false},
+        {"screened", 4, 0, 0, {white}, false},
+    };
+    RenderSettings& settings = *renderer->renderSettings;
+    const auto draw = [&](const Row& row, bool lean) {
+        settings.leanLayerDraws = lean;
+        target.Clear(40 / 255.0f, 160 / 255.0f, 90 / 255.0f, 200 / 255.0f);
+        std::vector<float> vertices;
+        const std::vector<LayerVertex> corners = Rectangle({}, -4, -4, 4, 4, 0);
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const Tint& tint = row.tints[i % row.tints.size()];
+            vertices.insert(vertices.end(), {corners[i].x, corners[i].y, corners[i].s, corners[i].t,
+                                             row.function, row.filter, tint[0], tint[1], tint[2], tint[3]});
+        }
+        const std::uint64_t before = renderer->layersDrawnLean;
+        renderer->planarCompositor->DrawFlat(*renderer, *renderer->shaderManager, Projection(),
+                                             KtMatrix44_32f(), vertices.data(), 6, sizes, row.mode);
+        settings.leanLayerDraws = true;
+        return std::pair{target.Read(), renderer->layersDrawnLean - before};
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto [general, generalDraws] = draw(row, false);
+        const auto [lean, leanDraws] = draw(row, true);
+        EXPECT_EQ(generalDraws, 0u);
+        EXPECT_EQ(leanDraws, row.lean ? 1u : 0u);
+        ASSERT_EQ(general.data.size(), lean.data.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < general.data.size(); ++i)
+            worst = std::max(worst, std::abs(int(general.data[i]) - int(lean.data[i])));
+        EXPECT_LE(worst, 1);
+        EXPECT_NE(general.At(8, 8)[1], 160) << "the layer shows";
+        ExpectPassEndState(GlStateSnapshot::Capture());
+    }
+}
+
 TEST_F(Compositors, AParticleBlendStaysCurrentUntilTheNextProgram) {
     for (int i = 0; i < 3; ++i)
         lights.Append(PointLight(0, 0, -50, 0.4f, 1, 100));

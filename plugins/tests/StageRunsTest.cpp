@@ -490,7 +490,8 @@ private:
 };
 
 // A run whose program does not build is drawn effect by effect, by the modules' own passes; a run whose
-// own pass builds but whose composite's program does not is drawn by its own pass.
+// own pass builds but whose composite's program does not is drawn by its own pass. A text that clashes
+// with the general composite program alone goes into the lean program of a draw at the layer's pixels.
 TEST_F(StageRuns, ARunWhoseStagesDoNotBuildIsDrawnByTheModules) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -505,10 +506,14 @@ TEST_F(StageRuns, ARunWhoseStagesDoNotBuildIsDrawnByTheModules) {
         // blend the program computes fills with the destination when it draws unsampled, in a frame of
         // the working textures' size, where the picture's texture takes the fill in its place.
         bool embossFirst = false;
+        // The normal blend's draw at the layer's own pixels by the general program, not by its lean
+        // one, which declares none of the general program's functions.
+        bool general = false;
     } cases[] = {
         // HSL after the broken stage's own pass is a run of its own, drawn by the composite.
         {"a text that is no GLSL", false, 1, 0, 1},
-        {"a text that clashes with the composite's", true, 0, 1, 0},
+        {"a text that clashes with the composite's", true, 0, 1, 0, Blend::Normal, false, true},
+        {"a text that clashes with the general composite's, drawn lean", true, 0, 0, 1},
         {"a text that clashes with the composite's, screened", true, 0, 1, 0, Blend::Screen},
         // The picture's texture, which took the destination's copy for the composite, gives it back.
         {"a text that clashes with the composite's, screened after a stageless module", true, 1, 1, 0,
@@ -538,6 +543,7 @@ TEST_F(StageRuns, ARunWhoseStagesDoNotBuildIsDrawnByTheModules) {
         if (c.embossFirst)
             renderer.renderSettings->maxSamples = 0;
         renderer.renderSettings->fusePixelStages = false;
+        renderer.renderSettings->leanLayerDraws = !c.general;
         const std::vector<std::uint8_t> separate = shot.RenderBytes(0);
         const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
         renderer.renderSettings->fusePixelStages = true;

@@ -226,6 +226,34 @@ bool Blend::BindWithRun(ShaderManager& manager, const KtMatrix44_32f& projection
     return true;
 }
 
+bool Blend::BindLean(ShaderManager& manager, const KtMatrix44_32f& projection,
+                     const KtMatrix44_32f& eyeMatrix, const float sourceContentDim[2],
+                     const float sourceMapDim[2], std::uint32_t sourceUnit, const float* scale,
+                     const StageRun* run, const float positionScale[2]) {
+    if (!usesGLBlend_ || lightSource_)
+        return false;
+    static const std::string vertexSource = LeanLayerVertexSource();
+    const bool scaled = scale != nullptr;
+    const std::string key =
+        std::string("lean\n") + (scaled ? "scaled\n" : "") + (run ? StageRunKey(*run, true) : std::string());
+    bool built = false;
+    if (!programs_.SelectPasted(
+            DrawSelectors{}, key, [&](const std::string&) { return LeanLayerFragmentSource(scaled, run); },
+            [](KtShaderProgram& program) { BindLayerAttributes(program, false); }, built, &vertexSource))
+        return false;
+    // No destination copy: the GL blend state combines.
+    BindCurrent(manager, built, projection, eyeMatrix, sourceContentDim, sourceMapDim, sourceUnit,
+                sourceContentDim, sourceMapDim, sourceUnit);
+    const KtShaderProgram& program = *Program();
+    if (scaled)
+        Gl().Uniform4fv(program.GetUniformLocation("layerScale"), 1, scale);
+    if (run) {
+        SetStageRunUniforms(program, *run, "Run");
+        Gl().Uniform2fv(program.GetUniformLocation("runPositionScale"), 1, positionScale);
+    }
+    return true;
+}
+
 void Blend::BindCurrent(ShaderManager& manager, bool built, const KtMatrix44_32f& projection,
                         const KtMatrix44_32f& eyeMatrix, const float sourceContentDim[2],
                         const float sourceMapDim[2], std::uint32_t sourceUnit, const float baseContentDim[2],

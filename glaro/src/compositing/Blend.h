@@ -128,6 +128,15 @@ public:
                      const float sourceMapDim[2], std::uint32_t sourceUnit, const float baseContentDim[2],
                      const float baseMapDim[2], std::uint32_t baseUnit, DrawSelectors selectors,
                      const StageRun& run, const float positionScale[2]);
+    // Bind with the lean program of a draw that reads the layer's picture texel for texel
+    // (LeanLayerFragmentSource), built at first need and kept by what it applies: the texel times
+    // `scale` (4 floats) when given, after the run's stages, with their uniforms, when given. Only an
+    // unlit GL blend has one: false, with nothing bound, for any other or when the program does not
+    // build.
+    bool BindLean(ShaderManager& manager, const kcore::matl::KtMatrix44_32f& projection,
+                  const kcore::matl::KtMatrix44_32f& eyeMatrix, const float sourceContentDim[2],
+                  const float sourceMapDim[2], std::uint32_t sourceUnit, const float* scale,
+                  const StageRun* run, const float positionScale[2]);
     // End, linear filters on unit 0 (left active), and the shader manager unbinds.
     void Finish(ShaderManager& manager);
     // End and linear filters on unit 0, without releasing the program: what the shader data does

@@ -56,6 +56,26 @@ bool RangeHasShadowMaps(const LightList& lights, const LightRange& range, const 
     return false;
 }
 
+// What the lean form of a texel-for-texel draw multiplies the texel by: nothing for no texture
+// function or a modulation by opaque white, else the modulation's own vec4(rgb * a, a). False where
+// the draw is no such draw: resampled, tinted or with vertices that modulate by different colours.
+bool LeanScale(const float* vertices, std::int32_t count, bool& scaled, float scale[4]) {
+    const DrawSelectors selectors = SharedDrawSelectors(FlatLayerLayout(), vertices, count);
+    scaled = false;
+    if (selectors.filter != 0)
+        return false;
+    if (selectors.function == 0)
+        return true;
+    float colour[4];
+    if (selectors.function != 3 || !SharedTexEnvColour(FlatLayerLayout(), vertices, count, colour))
+        return false;
+    scaled = !(colour[0] == 1.0f && colour[1] == 1.0f && colour[2] == 1.0f && colour[3] == 1.0f);
+    for (int c = 0; c < 3; ++c)
+        scale[c] = colour[c] * colour[3];
+    scale[3] = colour[3];
+    return true;
+}
+
 } // namespace
 
 std::int32_t LightProgramIndex(std::int32_t lights) {
@@ -135,7 +155,8 @@ void PlanarCompositor::DrawFlat(RenderContext& context, ShaderManager& manager,
                                 std::int32_t mode) {
     const BlendPtr blend = table_.Find(0, mode);
     const float off[4] = {0, 0, 0, 0};
-    BindBlend(*blend, manager, projection, eyeMatrix, sizes, FlatLayerLayout(), vertices, count, off);
+    if (!BindLean(context, manager, *blend, projection, eyeMatrix, vertices, count, sizes, nullptr))
+        BindBlend(*blend, manager, projection, eyeMatrix, sizes, FlatLayerLayout(), vertices, count, off);
     FinishFlat(context, manager, *blend, vertices, count);
 }
 
@@ -145,8 +166,26 @@ void PlanarCompositor::DrawFlatOverwriting(RenderContext& context, ShaderManager
                                            const CompositeSizes& sizes, std::int32_t mode) {
     const BlendPtr blend = table_.Find(0, mode);
     const float off[4] = {0, 0, 0, 0};
-    BindBlend(*blend, manager, projection, eyeMatrix, sizes, FlatLayerLayout(), vertices, count, off);
+    if (!BindLean(context, manager, *blend, projection, eyeMatrix, vertices, count, sizes, nullptr))
+        BindBlend(*blend, manager, projection, eyeMatrix, sizes, FlatLayerLayout(), vertices, count, off);
     FinishFlat(context, manager, *blend, vertices, count, true);
+}
+
+bool PlanarCompositor::BindLean(RenderContext& context, ShaderManager& manager, Blend& blend,
+                                const KtMatrix44_32f& projection, const KtMatrix44_32f& eyeMatrix,
+                                const float* vertices, std::int32_t count, const CompositeSizes& sizes,
+                                const RunLeftForBlend* run) {
+    bool scaled = false;
+    float scale[4];
+    if (!context.renderSettings || !context.renderSettings->leanLayerDraws || blend.Mode() != 0 ||
+        count <= 0 || !LeanScale(vertices, count, scaled, scale))
+        return false;
+    if (!blend.BindLean(manager, projection, eyeMatrix, sizes.sourceContent, sizes.sourceMap, GL_TEXTURE0,
+                        scaled ? scale : nullptr, run ? &run->run : nullptr,
+                        run ? run->positionScale : nullptr))
+        return false;
+    ++context.layersDrawnLean;
+    return true;
 }
 
 bool PlanarCompositor::DrawFlatWithRun(RenderContext& context, ShaderManager& manager,
@@ -154,6 +193,10 @@ bool PlanarCompositor::DrawFlatWithRun(RenderContext& context, ShaderManager& ma
                                        const float* vertices, std::int32_t count, const CompositeSizes& sizes,
                                        std::int32_t mode, const RunLeftForBlend& run, bool overwrite) {
     const BlendPtr blend = table_.Find(0, mode);
+    if (BindLean(context, manager, *blend, projection, eyeMatrix, vertices, count, sizes, &run)) {
+        FinishFlat(context, manager, *blend, vertices, count, overwrite);
+        return true;
+    }
     const float off[4] = {0, 0, 0, 0};
     DrawSelectors selectors = SharedDrawSelectors(FlatLayerLayout(), vertices, count);
     selectors.fog = FogSelector(off);

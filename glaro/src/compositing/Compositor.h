@@ -137,6 +137,14 @@ private:
     // blend finished.
     static void FinishFlat(RenderContext& context, ShaderManager& manager, Blend& blend,
                            const float* vertices, std::int32_t count, bool overwrite = false);
+    // Binds the lean form of the blend (Blend::BindLean) where the draw reads its picture texel for
+    // texel with the normal blend, untinted or modulated by one colour, and the render settings allow
+    // it (leanLayerDraws); true, and the draw counted (layersDrawnLean), when it did. With a run, the
+    // form applies its stages to the run's input.
+    static bool BindLean(RenderContext& context, ShaderManager& manager, Blend& blend,
+                         const kcore::matl::KtMatrix44_32f& projection,
+                         const kcore::matl::KtMatrix44_32f& eyeMatrix, const float* vertices,
+                         std::int32_t count, const CompositeSizes& sizes, const RunLeftForBlend* run);
     // Whether the mode's blend in the row that reads no maps is the twin of its lit one.
     bool ReadsNoMapsInPlaceOfLit(std::int32_t mode) const;
 };

@@ -7,6 +7,7 @@
 
 #include <kcore/gl/ShaderSources.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -448,6 +449,53 @@ std::string WithStageRun(const std::string& fragmentSource, const StageRun& run)
     return text;
 }
 
+bool SharedTexEnvColour(const VertexLayout& layout, const float* vertices, std::int64_t count,
+                        float colour[4]) {
+    if (count <= 0)
+        return false;
+    for (const VertexAttribute& a : layout.attributes) {
+        if (a.index != TexEnvColorAttribute || a.components != 4)
+            continue;
+        const float* first = vertices + a.offsetFloats;
+        for (std::int64_t i = 1; i < count; ++i)
+            for (int c = 0; c < 4; ++c)
+                if (first[i * layout.floatsPerVertex + c] != first[c])
+                    return false;
+        std::copy_n(first, 4, colour);
+        return true;
+    }
+    return false;
+}
+
+std::string LeanLayerVertexSource() {
+    return "in vec4 in_Position;\n"
+           "in vec2 in_TexCoord;\n"
+           "uniform mat4 clipEyeMatrix;\n"
+           "uniform vec2 blendMapDim;\n"
+           "varying vec2 ex_Texel;\n"
+           "void main()\n"
+           "{\n"
+           "\tex_Texel = in_TexCoord * blendMapDim;\n"
+           "\tgl_Position = clipEyeMatrix * in_Position;\n"
+           "}\n";
+}
+
+std::string LeanLayerFragmentSource(bool scaled, const StageRun* run) {
+    std::string text = "uniform sampler2D blendMap;\nvarying vec2 ex_Texel;\n";
+    if (scaled)
+        text += "uniform vec4 layerScale;\n";
+    if (run)
+        text += "uniform vec2 runPositionScale;\n" + StageRunSource(*run, "Run", true);
+    // The index is never negative at a pixel's centre, so the conversion's truncation is the floor
+    // that nearest sampling takes.
+    text += std::string(MainHead) + "\tvec4 blend = texelFetch(blendMap, ivec2(ex_Texel), 0);\n";
+    if (run)
+        text += "\tblend = Run_Rounded(Run(blend, (floor(ex_Texel) + 0.5) * runPositionScale));\n";
+    if (scaled)
+        text += "\tblend *= layerScale;\n";
+    return text + "\tgl_FragColor = blend;\n}\n";
+}
+
 KtShaderProgramPtr BuildSpecialisedProgram(const std::string& vertexSource, const std::string& fragmentSource,
                                            DrawSelectors selectors, const char* logBegin, const char* logEnd,
                                            const std::function<void(KtShaderProgram&)>& bindAttributes) {
@@ -483,7 +531,7 @@ void BindLayerAttributes(KtShaderProgram& program, bool lit) {
     if (lit)
         program.BindAttribLocation(2, "in_Normal");
     program.BindAttribLocation(TexFuncFilterAttribute, "in_TexFuncFilter");
-    program.BindAttribLocation(3, "in_TexEnvColor");
+    program.BindAttribLocation(TexEnvColorAttribute, "in_TexEnvColor");
     if (lit)
         BindLightingAttributes(program);
 }

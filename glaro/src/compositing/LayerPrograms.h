@@ -24,6 +24,8 @@ namespace oxel::glaro::lib {
 // lighting code and shadow-receiver flag (in_IsIllumIsShadowReceiver).
 inline constexpr std::uint32_t TexFuncFilterAttribute = 9;
 inline constexpr std::uint32_t IsIllumIsShadowReceiverAttribute = 12;
+// The attribute of each vertex's tint (in_TexEnvColor).
+inline constexpr std::uint32_t TexEnvColorAttribute = 3;
 
 // What the layer programs read per vertex and only ever compare with fixed values, as far as every
 // vertex of a draw shares it: the texture filter (0 nearest, 1 bilinear) and function (0 none, 1 to
@@ -72,6 +74,21 @@ std::string SpecialisedFragmentSource(const std::string& fragmentSource, DrawSel
 // texel (filter 0): there the texel is the one the run's own pass would have drawn. Throws
 // std::invalid_argument for a text without the layer's sampling and texture environment.
 std::string WithStageRun(const std::string& fragmentSource, const StageRun& run);
+
+// The tint every one of the `count` vertices of the layout carries, exactly, into `colour`; false
+// where they differ or the layout carries none.
+bool SharedTexEnvColour(const VertexLayout& layout, const float* vertices, std::int64_t count,
+                        float colour[4]);
+
+// The lean pair of a GL-blend draw that reads the layer's picture texel for texel (filter 0), unlit
+// and unfogged, with no texture function or the modulation by one colour that all its vertices share:
+// one varying, the texel's index, and one fetch by it, where the general program interpolates three,
+// samples by normalised coordinates and mixes in a fog of nothing. With `scaled` the texel is
+// multiplied by the uniform layerScale (the modulation's vec4(rgb * a, a)); with a run, the run's
+// stages are applied first and rounded as WithStageRun applies them. The same pixels as the general
+// program's form for the draw.
+std::string LeanLayerVertexSource();
+std::string LeanLayerFragmentSource(bool scaled, const StageRun* run);
 
 // The light code of the GL-blend programs: the source's for the GL-blend budget, empty without one.
 std::string GlBlendLightCode(const LightShaderSource* source);

@@ -52,10 +52,12 @@ public:
     // Makes current the form of the selectors built from a fragment text of its own, which `text`
     // makes from the blend's general one at first need (a run of pixel stages pasted in) and `key`
     // names; true in `built` when it was built just now. Null, with the current form unchanged, when
-    // its program does not build: that form is refused from then on, not built again each draw.
+    // its program does not build: that form is refused from then on, not built again each draw. A
+    // form that reads fewer inputs than the blend's vertex program writes brings its own.
     Form* SelectPasted(DrawSelectors selectors, const std::string& key,
                        const std::function<std::string(const std::string&)>& text,
-                       const std::function<void(kcore::gl::KtShaderProgram&)>& bindAttributes, bool& built) {
+                       const std::function<void(kcore::gl::KtShaderProgram&)>& bindAttributes, bool& built,
+                       const std::string* vertexSource = nullptr) {
         built = false;
         const std::string formKey = std::to_string(selectors.FormIndex()) + '\n' + key;
         if (refused_.count(formKey) != 0)
@@ -63,8 +65,9 @@ public:
         Form& form = pasted_[formKey];
         if (!form.program) {
             try {
-                form.program = BuildSpecialisedProgram(vertexSource_, text(fragmentSource_), selectors,
-                                                       logBegin_, logEnd_, bindAttributes);
+                form.program = BuildSpecialisedProgram(vertexSource ? *vertexSource : vertexSource_,
+                                                       text(fragmentSource_), selectors, logBegin_, logEnd_,
+                                                       bindAttributes);
             } catch (const kcore::gl::KtGLSLexception&) {
                 pasted_.erase(formKey);
                 refused_.insert(formKey);

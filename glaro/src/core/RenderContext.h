@@ -119,6 +119,7 @@ struct RenderContext {
     std::uint64_t& blendsDrawnSingleSampled;
     std::uint64_t& canvasClearsLeft;
     std::uint64_t& layersDrawnUnblended;
+    std::uint64_t& layersDrawnLean;
     std::uint64_t& videoFramesBound;
     std::uint64_t& videoFramesFromPlanes;
     std::uint64_t& sidesShownWithoutCopy;

@@ -175,6 +175,12 @@ struct RenderSettings {
     // normal blend in place and single-sampled, is drawn with GL blending off: the source over zero is
     // the source, and the rasteriser spares reading the target back. On; a test switches it off.
     bool firstLayerUnblended = true;
+    // A flat draw of the normal blend that reads its layer's picture texel for texel, untinted (no
+    // texture function, or the layer's opacity as one modulation all its vertices share), takes its
+    // blend's lean program: one varying and one fetch by the texel's index, with the run of stages
+    // left for the draw folded in (PlanarCompositor::BindLean). On; a test switches it off to draw
+    // the same frame with the general program.
+    bool leanLayerDraws = true;
     // Likewise a frame that is one transition's mix of its two sides into the empty sequence frame,
     // the transition offering a stage: the planes pass mixes the sides through it (LastDrawMayBeLeft).
     // On unless LORVEX_FUSE_STAGES=0; a test switches it off to have the transition draw its mix.

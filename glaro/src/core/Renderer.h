@@ -270,6 +270,9 @@ public:
     // Layer draws into a target just cleared to transparent black drawn with GL blending off since the
     // renderer was made (RenderSettings::firstLayerUnblended).
     std::uint64_t layersDrawnUnblended = 0;
+    // Flat layer draws that took their blend's lean program since the renderer was made, because they
+    // read their picture texel for texel (RenderSettings::leanLayerDraws).
+    std::uint64_t layersDrawnLean = 0;
     // Video frames bound as the source from their own upload since the renderer was made, where
     // they would otherwise be drawn into it (RenderSettings::bindVideoFrames).
     std::uint64_t videoFramesBound = 0;
@@ -364,6 +367,7 @@ public:
                           .blendsDrawnSingleSampled = blendsDrawnSingleSampled,
                           .canvasClearsLeft = canvasClearsLeft,
                           .layersDrawnUnblended = layersDrawnUnblended,
+                          .layersDrawnLean = layersDrawnLean,
                           .videoFramesBound = videoFramesBound,
                           .videoFramesFromPlanes = videoFramesFromPlanes,
                           .sidesShownWithoutCopy = sidesShownWithoutCopy,
