@@ -20,6 +20,7 @@
 #include <common/settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
+#include <glaro/gl/GlTurn.h>
 #include <glaro/gl/KtGLexception.h>
 #include <guardipc/GuardClient.h>
 #include <project/CompositionAsset.h>
@@ -781,6 +782,15 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
                                                                      &units);
         d.textureUnitCount = std::min(units, 16);
     }
+    // The window's drawing holds the driver's turn around this paint (OxelApplication::notify), which
+    // draws with GL calls of its own outside the engine's table. The pane's own work in it (its lane
+    // made or asked for a picture, the document handed to the engine, a render on this thread) takes
+    // the turn for each call only, as a lane does, so that whatever it waits for never waits on a
+    // lane kept from the turn.
+    const auto outOfTurn = [](const auto& work) {
+        const kcore::gl::GlTurnGap gap;
+        return work();
+    };
     const kcore::gl::KtShaderProgramTable& shaders = PaneShaders();
     const auto drawControls = [&] { ControlManager().Render(); };
     // Without controls that draw (none at all, or none shown in this view, selected or active now)
@@ -801,8 +811,8 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         ResetGLState(d.textureUnitCount);
         PresentCanvas(w, h, model, fbo);
         present = false;
-    } else if (model.RenderFlags().frameDirty && !stillAfterPaint && !AskLane()) {
-        RenderFrame(fbo, handOver, render);
+    } else if (model.RenderFlags().frameDirty && !stillAfterPaint && !outOfTurn([&] { return AskLane(); })) {
+        outOfTurn([&] { RenderFrame(fbo, handOver, render); });
         if (!d.playing)
             NoteEndStill(model.CurrentTimeIndicator());
         // Making or rendering the engine's view makes the render context current, partly behind
@@ -829,7 +839,7 @@ void GraphicsScene::drawBackground(QPainter* painter, const QRectF&) {
         if (d.lane && model.RenderFlags().documentDirty && !d.playing) {
             // A change asked of the lane at once (RenderAgain) or after this paint left the scene
             // for picking to now.
-            model.HandOverToGlaro();
+            outOfTurn([&] { model.HandOverToGlaro(); });
             // Handing over may have made the render context current behind Qt's back. Only then:
             // releasing and taking the pane's context again flushes it and makes the window
             // system look at its surface, in every paint of playback.

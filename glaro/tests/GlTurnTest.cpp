@@ -1,7 +1,8 @@
 // The engine's GL calls go one at a time in the process (the software rasteriser reads every
 // context's binning state during another's call), a thread holding the turn may take it again, a
-// thread waiting for the rasteriser keeps no other thread out of GL, and two contexts drawing on two
-// threads at once leave the driver whole.
+// thread waiting for the rasteriser keeps no other thread out of GL, a gap in a hold lets others in
+// until the hold is back as it was, and two contexts drawing on two threads at once leave the driver
+// whole.
 
 #include "GlTest.h"
 #include "GlTestContext.h"
@@ -126,6 +127,36 @@ TEST_F(GlTurns, AThreadTakesTheTurnAgainWhileItHoldsItAndKeepsOthersOutUntilItLe
     }
     EXPECT_FALSE(GlTurn::Held());
     // The clear kept waiting goes through now; one more after it does at once.
+    EXPECT_TRUE(ClearGoesThroughElsewhere());
+}
+
+TEST_F(GlTurns, AGapLetsOtherThreadsInAndTakesTheHoldBackAsDeepAsItWas) {
+    GlUnderTurns().Clear = NoteClear;
+    {
+        const GlTurn outer;
+        {
+            const GlTurn inner;
+            {
+                const kcore::gl::GlTurnGap gap;
+                EXPECT_FALSE(GlTurn::Held());
+                EXPECT_TRUE(ClearGoesThroughElsewhere());
+                // The gap's own calls take the turn for themselves.
+                Gl().Clear(0);
+            }
+            EXPECT_TRUE(GlTurn::Held());
+        }
+        // The outer hold is back too: another thread waits until it is let go of.
+        EXPECT_TRUE(GlTurn::Held());
+        EXPECT_FALSE(ClearGoesThroughElsewhere());
+    }
+    EXPECT_FALSE(GlTurn::Held());
+    EXPECT_TRUE(ClearGoesThroughElsewhere());
+    {
+        // Without a hold a gap takes nothing.
+        const kcore::gl::GlTurnGap gap;
+        EXPECT_FALSE(GlTurn::Held());
+    }
+    EXPECT_FALSE(GlTurn::Held());
     EXPECT_TRUE(ClearGoesThroughElsewhere());
 }
 

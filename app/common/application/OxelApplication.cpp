@@ -11,17 +11,21 @@
 #include <common/model/UserPrompts.h>
 #include <common/model/WindowMessages.h>
 
+#include <glaro/gl/GlTurn.h>
 #include <identity/ProgramIdentity.h>
 
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
 #include <QPointer>
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QUndoStack>
+#include <QWindow>
 
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
@@ -35,6 +39,51 @@ bool g_leftButtonHeld = false;
 bool Swallow(QEvent* event) {
     event->ignore();
     return true;
+}
+
+// What an event has the window system toolkit do with GL on this thread. Its calls go to the driver
+// through its own tables, outside the engine's, and the software rasteriser must see them one at a
+// time with the lanes' (kcore::gl::GlTurn): a window with GL children draws and composes them on an
+// update or expose; a GL widget makes its framebuffer when shown, resized or moved to another
+// window or screen, and paints into it with GL. A widget painted by the CPU inside that work (into
+// the window's backing store) draws no GL and may wait for anything.
+enum class ToolkitGl : std::uint8_t { None, Draws, RasterPaint };
+
+bool ComposesWithGl(const QWindow* window) {
+    return window != nullptr && window->surfaceType() == QSurface::OpenGLSurface;
+}
+
+bool PaintsWithGl(const QWidget* widget) {
+    for (; widget != nullptr; widget = widget->isWindow() ? nullptr : widget->parentWidget())
+        if (qobject_cast<const QOpenGLWidget*>(widget) != nullptr)
+            return true;
+    return false;
+}
+
+ToolkitGl ToolkitGlOf(QObject* receiver, QEvent::Type type) {
+    switch (type) {
+    case QEvent::UpdateRequest:
+    case QEvent::Expose:
+        if (receiver->isWindowType())
+            return ComposesWithGl(static_cast<QWindow*>(receiver)) ? ToolkitGl::Draws : ToolkitGl::None;
+        if (receiver->isWidgetType()) {
+            const auto* widget = static_cast<QWidget*>(receiver);
+            return widget->isWindow() && ComposesWithGl(widget->windowHandle()) ? ToolkitGl::Draws
+                                                                                : ToolkitGl::None;
+        }
+        return ToolkitGl::None;
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::WindowChangeInternal:
+    case QEvent::ScreenChangeInternal:
+        return qobject_cast<QOpenGLWidget*>(receiver) != nullptr ? ToolkitGl::Draws : ToolkitGl::None;
+    case QEvent::Paint:
+        if (!receiver->isWidgetType())
+            return ToolkitGl::None;
+        return PaintsWithGl(static_cast<QWidget*>(receiver)) ? ToolkitGl::Draws : ToolkitGl::RasterPaint;
+    default:
+        return ToolkitGl::None;
+    }
 }
 
 } // namespace
@@ -194,6 +243,18 @@ bool OxelApplication::notify(QObject* receiver, QEvent* event) {
         g_leftButtonHeld = false;
         break;
     default:
+        break;
+    }
+    switch (ToolkitGlOf(receiver, event->type())) {
+    case ToolkitGl::Draws: {
+        const kcore::gl::GlTurn turn;
+        return QApplication::notify(receiver, event);
+    }
+    case ToolkitGl::RasterPaint: {
+        const kcore::gl::GlTurnGap gap;
+        return QApplication::notify(receiver, event);
+    }
+    case ToolkitGl::None:
         break;
     }
     return QApplication::notify(receiver, event);

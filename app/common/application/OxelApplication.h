@@ -3,8 +3,9 @@
 // program (the render context, the document, the web panes' control), the registration of the
 // main window with its two pop-ups, and an event hook that keeps mouse input consistent while the
 // left button is held, lets the program block mouse input during a long modal step, tells the
-// main window of every press before it is delivered, and keeps Qt's cache timers quiet while an
-// export runs. Exactly one exists; GUI thread only.
+// main window of every press before it is delivered, keeps Qt's cache timers quiet while an
+// export runs, and holds the driver's GL turn (kcore::gl::GlTurn) around Qt's own GL work: the
+// drawing and composition of windows with GL widgets. Exactly one exists; GUI thread only.
 
 #include <common/settings/LorvexAppApi.h>
 

@@ -103,6 +103,20 @@ bool GlTurn::Held() {
     return held > 0;
 }
 
+GlTurnGap::GlTurnGap() : m_held(held) {
+    if (m_held > 0) {
+        held = 1;
+        GlTurn::LetGo();
+    }
+}
+
+GlTurnGap::~GlTurnGap() {
+    if (m_held > 0) {
+        GlTurn::Take();
+        held = m_held;
+    }
+}
+
 void TakeHostTurns(GlApi& table, void (*hostTurn)(std::int32_t take)) {
     HostTurn() = hostTurn;
     TakeTurns(table);

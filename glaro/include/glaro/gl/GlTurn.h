@@ -7,7 +7,9 @@
 // effect module's own table takes the same turn through its host (the driverTurn extension). A
 // thread may take the turn again while it holds it. Waits for the rasteriser are made outside the
 // turn: ClientWaitSync takes none, and Finish, ReadPixels and a mapping for reading wait for this
-// context's commands before they take it.
+// context's commands before they take it. The program's thread holds the turn around the window
+// system toolkit's own GL work (its windows' drawing and composition), which goes to the driver
+// through the toolkit's tables, not this one.
 
 #include <glaro/GlaroApi.h>
 
@@ -30,6 +32,20 @@ public:
     static void LetGo();
     // Whether the calling thread holds the turn.
     static bool Held();
+};
+
+// Lets go of the calling thread's hold on the turn, however deep, while it lives, and takes it back
+// as deep: for work of its own that a thread runs inside a hold around the toolkit's (a pane's paint
+// in the window's composition), which may wait for a thread that wants the turn.
+class GLARO_API GlTurnGap {
+public:
+    GlTurnGap();
+    ~GlTurnGap();
+    GlTurnGap(const GlTurnGap&) = delete;
+    GlTurnGap& operator=(const GlTurnGap&) = delete;
+
+private:
+    int m_held;
 };
 
 // For an effect module's copy of the table, once it is filled: the turn is its host's, taken (1) and
