@@ -9,6 +9,7 @@
 #include <viewer/ViewportMapping.h>
 
 #include <glaro/Glaro.h>
+#include <glaro/gl/GlApi.h>
 #include <glaro/gl/KtShaderProgramTable.h>
 #include <glaro/gl/KtTexture.h>
 
@@ -297,6 +298,22 @@ void ViewBuffers::DeleteMultisampleBuffer(unsigned name) {
 std::shared_ptr<kcore::gl::KtTexture> ViewBuffers::NewViewTexture(int width, int height) {
     return std::make_shared<kcore::gl::KtTexture>(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA,
                                                   GL_UNSIGNED_BYTE, GL_LINEAR);
+}
+
+void ClearTextureOnLane(unsigned target, unsigned texture) {
+    const kcore::gl::GlApi& gl = kcore::gl::Gl();
+    GLuint framebuffer = 0;
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture, 0);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.DeleteFramebuffers(1, &framebuffer);
+}
+
+void FinishOnLane() {
+    kcore::gl::Gl().Finish();
 }
 
 } // namespace oxel::ui::viewer

@@ -1,5 +1,7 @@
 #include <viewer/PaneRenderLane.h>
 
+#include <viewer/CanvasDrawing.h>
+
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/HandOver.h>
@@ -21,7 +23,6 @@
 #include <project/SequenceTracks.h>
 
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
 
 #include <algorithm>
 #include <array>
@@ -47,19 +48,16 @@ constexpr std::int32_t kViewBpc = 1000;
 // The engine leaves a canvas as it was when it has no scene to draw (an empty sequence): a pool
 // view must not show what it held for an older frame.
 void ClearCanvas(const glaro::GlaroCanvas& canvas) {
-    QOpenGLContext* context = QOpenGLContext::currentContext();
     const kcore::gl::KtTexturePtr texture = canvas.Texture();
-    if (!context || !texture)
+    if (!QOpenGLContext::currentContext() || !texture)
         return;
-    QOpenGLFunctions& gl = *context->functions();
-    GLuint framebuffer = 0;
-    gl.glGenFramebuffers(1, &framebuffer);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture->Target(), texture->Id(), 0);
-    gl.glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl.glClear(GL_COLOR_BUFFER_BIT);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.glDeleteFramebuffers(1, &framebuffer);
+    ClearTextureOnLane(texture->Target(), texture->Id());
+}
+
+// The pane samples the picture from another context: it must be whole before it goes.
+void FinishPicture() {
+    if (QOpenGLContext::currentContext())
+        FinishOnLane();
 }
 
 double SteadySeconds() {
@@ -451,8 +449,7 @@ struct PaneRenderLane::Private {
                 engine->SetComposition(composition, 0, view);
                 engine->RenderLayer(layers[std::size_t(work.target.layer)], work.frame, view, 3);
                 NoteReadAhead(*engine);
-                if (QOpenGLContext* context = QOpenGLContext::currentContext())
-                    context->functions()->glFinish();
+                FinishPicture();
                 return view;
             }
             // The playhead stands on the frame rendered, as the program's does on the one it shows:
@@ -465,9 +462,7 @@ struct PaneRenderLane::Private {
             return nullptr;
         }
         NoteReadAhead(*engine);
-        // The pane samples the picture from another context: it must be whole before it goes.
-        if (QOpenGLContext* context = QOpenGLContext::currentContext())
-            context->functions()->glFinish();
+        FinishPicture();
         return view;
     }
 };

@@ -5,6 +5,7 @@
 #include <glaro/gl/GlTurn.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -77,6 +78,50 @@ TurnAtCalls StopTurnAtCallsWatch() {
     table.TexSubImage2D = watch.saved.TexSubImage2D;
     watch.started = false;
     return watch.seen;
+}
+
+namespace {
+
+struct LaneWatch {
+    std::thread::id starter;
+    bool started = false;
+    kcore::gl::GlApi saved;
+    std::atomic<int> finishes{0};
+};
+
+LaneWatch& LaneWatched() {
+    static LaneWatch watch;
+    return watch;
+}
+
+void GLAPIENTRY LaneFinish() {
+    LaneWatch& watch = LaneWatched();
+    if (std::this_thread::get_id() != watch.starter)
+        watch.finishes.fetch_add(1, std::memory_order_relaxed);
+    watch.saved.Finish();
+}
+
+} // namespace
+
+void StartLaneFinishesWatch() {
+    LaneWatch& watch = LaneWatched();
+    if (watch.started)
+        return;
+    kcore::gl::GlApi& table = kcore::gl::Gl();
+    watch.starter = std::this_thread::get_id();
+    watch.started = true;
+    watch.finishes = 0;
+    watch.saved = table;
+    table.Finish = LaneFinish;
+}
+
+int StopLaneFinishesWatch() {
+    LaneWatch& watch = LaneWatched();
+    if (!watch.started)
+        return 0;
+    kcore::gl::Gl().Finish = watch.saved.Finish;
+    watch.started = false;
+    return watch.finishes.load();
 }
 
 bool DrawEngineScenes(const std::atomic<bool>& stop, std::atomic<int>& drawn) {

@@ -23,4 +23,10 @@ struct TurnAtCalls {
 void StartTurnAtCallsWatch();
 TurnAtCalls StopTurnAtCallsWatch();
 
+// The finishes that threads other than the starter's (the lanes') make through the engine's table,
+// which takes the driver's turn for the flush and waits outside it. Start and stop while no lane
+// draws.
+void StartLaneFinishesWatch();
+int StopLaneFinishesWatch();
+
 } // namespace viewertest

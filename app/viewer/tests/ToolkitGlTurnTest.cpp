@@ -327,6 +327,29 @@ TEST_F(ViewerInTurn, APaneRenderingOnTheProgramsThreadTakesTheTurnForEachCallOnl
                                   << " draws and uploads of the render made with the turn held around them";
 }
 
+TEST_F(ViewerInTurn, ThePanesLaneFinishesEachPictureThroughTheEnginesTurn) {
+    ASSERT_NO_FATAL_FAILURE(Show());
+    const PaneRenderLane* lane = pane->Scene()->RenderLane();
+    ASSERT_NE(lane, nullptr) << "the pane renders on its lane";
+    const auto idle = [&] { return lane->RendersStarted() == lane->RendersFinished(); };
+    ASSERT_TRUE(kittest::WaitFor(idle, 5000));
+    const std::uint64_t before = lane->RendersFinished();
+    viewertest::StartLaneFinishesWatch();
+    Click(viewer->Playback()->PlayButton());
+    ASSERT_TRUE(viewer->IsPlaying());
+    WaitWhilePlaying([&] { return sequence->CurrentTimeIndicator() >= 20; }, 5000);
+    Click(viewer->Playback()->PlayButton());
+    const bool rested = kittest::WaitFor(idle, 5000);
+    const int finishes = viewertest::StopLaneFinishesWatch();
+    ASSERT_TRUE(rested);
+    const auto rendered = int(lane->RendersFinished() - before);
+    ASSERT_GT(rendered, 10);
+    // The pane samples each picture from its own context: the lane waits for it whole, and that wait
+    // must go through the engine's table, which makes it outside the driver's turn and the flush
+    // inside it. A render given up for a newer frame hands over no picture.
+    EXPECT_GE(finishes, rendered / 2) << "of " << rendered << " pictures rendered";
+}
+
 TEST_F(ViewerInTurn, AViewerPlayedStoppedAndSoughtWhileALaneDrawsNeverWaitsForEver) {
     ASSERT_NO_FATAL_FAILURE(Show());
     ASSERT_NE(pane->Scene()->RenderLane(), nullptr) << "the pane renders on its lane";
