@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -128,6 +129,41 @@ TEST_F(GlTurns, AThreadTakesTheTurnAgainWhileItHoldsItAndKeepsOthersOutUntilItLe
     EXPECT_FALSE(GlTurn::Held());
     // The clear kept waiting goes through now; one more after it does at once.
     EXPECT_TRUE(ClearGoesThroughElsewhere());
+}
+
+TEST_F(GlTurns, TheThreadFirstInLineWaitsForNoMoreThanTheCallUnderWayWhileAnotherTakesTheTurnCallByCall) {
+    // A lane's calls, back to back: each takes the turn, works a while inside it and lets it go.
+    std::atomic<bool> stop{false};
+    std::atomic<int> laneCalls{0};
+    std::thread lane([&] {
+        while (!stop.load()) {
+            const GlTurn turn;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            ++laneCalls;
+        }
+    });
+    while (laneCalls.load() < 20)
+        std::this_thread::yield();
+    // The window's thread: between asking for the turn and holding it, the lane may finish the call
+    // it is in and one it began before the window asked.
+    int mostPassed = 0;
+    std::thread window([&] {
+        GlTurn::PutThisThreadFirst();
+        for (int round = 0; round < 40; ++round) {
+            const int before = laneCalls.load();
+            {
+                const GlTurn turn;
+                mostPassed = std::max(mostPassed, laneCalls.load() - before);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    window.join();
+    stop = true;
+    lane.join();
+    EXPECT_LE(mostPassed, 2) << "lane calls made while the window's thread waited for the turn";
 }
 
 TEST_F(GlTurns, AGapLetsOtherThreadsInAndTakesTheHoldBackAsDeepAsItWas) {

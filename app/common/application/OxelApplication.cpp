@@ -124,6 +124,9 @@ void OxelApplication::PrepareEnvironment() {
 OxelApplication::OxelApplication(int& argc, char** argv, WebControlMaker webControl)
     : QApplication(argc, argv), m_d(new Private) {
     RegisterDataMetaTypes();
+    // The window's drawing holds the driver's turn (notify below): the lanes' call-by-call turns
+    // must not keep it waiting for a whole render.
+    kcore::gl::GlTurn::PutThisThreadFirst();
     m_d->renderContext = std::make_shared<OxelRenderContext>();
     m_d->document = std::make_shared<OxelDocument>(m_d->renderContext);
     m_d->webControlMaker = std::move(webControl);

@@ -368,6 +368,9 @@ TEST_F(LaneDragPaints, TheReleaseGivesUpAnOlderValuesStillAndRendersOnlyTheLastV
             setRadius(Radius() + 3);
         ASSERT_TRUE(kittest::WaitFor([&] { return lane.RendersStarted() > started; }, 30000));
         ASSERT_EQ(lane.RendersStarted(), started + 1) << "the second value's render begins";
+        // Under way when the last step comes; once it has come, the lane may give it up at once.
+        ASSERT_EQ(lane.RendersFinished(), started)
+            << "the second value's render is under way at the last step";
         QPoint end = at + QPoint(6, 0);
         if (c.end == End::ReleaseAfterAnotherStep) {
             end = at + QPoint(9, 0);
@@ -378,7 +381,6 @@ TEST_F(LaneDragPaints, TheReleaseGivesUpAnOlderValuesStillAndRendersOnlyTheLastV
         else
             setRadius(Radius() + 3);
         const int last = Radius();
-        ASSERT_EQ(lane.RendersFinished(), started) << "the render was still under way at the end";
         const std::size_t shownAtEnd = pane->Scene()->LanePictures().size();
         ASSERT_TRUE(kittest::WaitFor([&] { return Settled(); }, 60000)) << "the pane settles";
         // Nothing more may come: a render asked for late would show here.

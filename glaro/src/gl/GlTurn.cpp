@@ -2,6 +2,7 @@
 
 #include "GlTurns.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -15,6 +16,13 @@ std::mutex& TurnMutex() {
 }
 
 thread_local int held = 0;
+thread_local bool firstInLine = false;
+
+// How many first-in-line threads wait for the turn now.
+std::atomic<int>& FirstWaiting() {
+    static std::atomic<int> waiting{0};
+    return waiting;
+}
 
 // A module's copy takes its host's turn; the engine's, the mutex above.
 using HostTurnFn = void (*)(std::int32_t take);
@@ -82,10 +90,20 @@ void* MapBuffer(GLenum target, GLenum access) {
 
 void GlTurn::Take() {
     if (held == 0) {
-        if (HostTurn())
+        if (HostTurn()) {
             HostTurn()(1);
-        else
+        } else if (firstInLine) {
+            std::atomic<int>& waiting = FirstWaiting();
+            waiting.fetch_add(1);
             TurnMutex().lock();
+            if (waiting.fetch_sub(1) == 1)
+                waiting.notify_all();
+        } else {
+            std::atomic<int>& waiting = FirstWaiting();
+            for (int now = waiting.load(); now > 0; now = waiting.load())
+                waiting.wait(now);
+            TurnMutex().lock();
+        }
     }
     ++held;
 }
@@ -101,6 +119,10 @@ void GlTurn::LetGo() {
 
 bool GlTurn::Held() {
     return held > 0;
+}
+
+void GlTurn::PutThisThreadFirst() {
+    firstInLine = true;
 }
 
 GlTurnGap::GlTurnGap() : m_held(held) {

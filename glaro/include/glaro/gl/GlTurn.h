@@ -32,6 +32,11 @@ public:
     static void LetGo();
     // Whether the calling thread holds the turn.
     static bool Held();
+    // Makes the calling thread (the window's) the first in line for the turn: a thread that takes it
+    // call by call, as the lanes do, lets it go and would win it straight back before a waiting
+    // thread woke, keeping the window from its drawing for a whole render. While this thread waits,
+    // the others wait for it before they take the turn.
+    static void PutThisThreadFirst();
 };
 
 // Lets go of the calling thread's hold on the turn, however deep, while it lives, and takes it back
