@@ -166,6 +166,38 @@ TEST_F(GlTurns, TheThreadFirstInLineWaitsForNoMoreThanTheCallUnderWayWhileAnothe
     EXPECT_LE(mostPassed, 2) << "lane calls made while the window's thread waited for the turn";
 }
 
+TEST_F(GlTurns, TheThreadFirstInLineTakingTheTurnBackToBackLetsAWaitingThreadInBetween) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> laneCalls{0};
+    std::thread lane([&] {
+        while (!stop.load()) {
+            const GlTurn turn;
+            ++laneCalls;
+        }
+    });
+    while (laneCalls.load() < 20)
+        std::this_thread::yield();
+    constexpr int kHolds = 200;
+    int passed = 0;
+    std::thread window([&] {
+        GlTurn::PutThisThreadFirst();
+        const int before = laneCalls.load();
+        for (int hold = 0; hold < kHolds; ++hold) {
+            const GlTurn turn;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        }
+        passed = laneCalls.load() - before;
+    });
+    window.join();
+    stop = true;
+    lane.join();
+    // The window's holds and the lane's calls take turns.
+    EXPECT_GE(passed, kHolds / 2) << "lane calls made over " << kHolds
+                                  << " holds of the window's, back to back";
+}
+
 TEST_F(GlTurns, AGapLetsOtherThreadsInAndTakesTheHoldBackAsDeepAsItWas) {
     GlUnderTurns().Clear = NoteClear;
     {

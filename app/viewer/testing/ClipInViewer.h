@@ -25,14 +25,17 @@
 
 #include <PlaybackClock.h>
 #include <RenderEngine.h>
+#include <WidgetTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -98,6 +101,38 @@ struct ClipInViewer {
         viewer->SetSequence(model);
         ASSERT_TRUE(viewer->Controller() && !viewer->Controller()->Panes().empty());
         pane = viewer->Controller()->Panes().front();
+    }
+
+    // ShowViewer, then waits until the pane has taken the viewport's size and the strip takes a press
+    // of Play (only after its first half second).
+    void ShowViewerSettled(int width = 400, int height = 300) {
+        ASSERT_NO_FATAL_FAILURE(ShowViewer(width, height));
+        ASSERT_TRUE(kittest::WaitFor(
+            [&] {
+                const int* size = pane->Scene()->ViewModel()->ViewportSize();
+                const QWidget* viewport = pane->Widget()->viewport();
+                return !pane->Scene()->IsResizing() && size[0] == viewport->width() &&
+                       size[1] == viewport->height();
+            },
+            8000));
+        QTest::qWait(600);
+    }
+
+    // Waits while the clip plays as the program's own event loop runs, straight from one event to
+    // the next, until done or the time is up. QTest's waits sleep 10 ms between passes of the loop:
+    // the poll that finds a new frame asks for its paint, which then waits out one sleep before it
+    // begins, and the next poll another after it ends; some 20 ms of every 40 ms frame that the
+    // program never loses, and with the rasteriser slowed by a loaded machine about one frame in ten
+    // dropped.
+    static bool WaitWhilePlaying(const std::function<bool()>& done, int milliseconds) {
+        // Wakes the loop to look at done when no event does.
+        QTimer look;
+        look.start(20);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done() && elapsed.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return done();
     }
 
     // The window's picture beside the test's output when it failed, then everything put away, the

@@ -895,15 +895,6 @@ protected:
         QTest::qWait(600);
     }
     void TearDown() override { PutAway(QStringLiteral("viewer-lane-") + TestName()); }
-    static bool WaitWhilePlaying(const std::function<bool()>& done, int milliseconds) {
-        QTimer look;
-        look.start(20);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!done() && elapsed.elapsed() < milliseconds)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return done();
-    }
 
     static QTemporaryDir* clipFolder;
 };

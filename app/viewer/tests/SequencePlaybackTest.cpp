@@ -121,35 +121,10 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(PutClip(clipFolder->filePath(QStringLiteral("clip.mp4")), kFrames, true));
-        ASSERT_NO_FATAL_FAILURE(ShowViewer());
-        ASSERT_TRUE(kittest::WaitFor(
-            [&] {
-                const int* size = pane->Scene()->ViewModel()->ViewportSize();
-                const QWidget* viewport = pane->Widget()->viewport();
-                return !pane->Scene()->IsResizing() && size[0] == viewport->width() &&
-                       size[1] == viewport->height();
-            },
-            8000));
-        // The strip takes a press of Play only after its first half second.
-        QTest::qWait(600);
+        ASSERT_NO_FATAL_FAILURE(ShowViewerSettled());
     }
     void TearDown() override { PutAway(QStringLiteral("viewer-") + TestName()); }
 
-    // Waits while the clip plays as the program's own event loop runs, straight from one event to
-    // the next. QTest's waits sleep 10 ms between passes of the loop: the poll that finds a new
-    // frame asks for its paint, which then waits out one sleep before it begins, and the next poll
-    // another after it ends; some 20 ms of every 40 ms frame that the program never loses, and
-    // with the rasteriser slowed by a loaded machine about one frame in ten dropped.
-    static bool WaitWhilePlaying(const std::function<bool()>& done, int milliseconds) {
-        // Wakes the loop to look at done when no event does.
-        QTimer look;
-        look.start(20);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!done() && elapsed.elapsed() < milliseconds)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return done();
-    }
     // The sound ends on the audio thread, which the engine says at once; the pane hears of it at
     // its next poll and only then puts the playhead on the clock's last frame.
     bool WaitForTheEnd() {

@@ -272,30 +272,10 @@ protected:
 
     void Show() {
         ASSERT_NO_FATAL_FAILURE(PutClip(clipFolder->filePath(QStringLiteral("clip.mp4")), kFrames, true));
-        ASSERT_NO_FATAL_FAILURE(ShowViewer());
-        ASSERT_TRUE(kittest::WaitFor(
-            [&] {
-                const int* size = pane->Scene()->ViewModel()->ViewportSize();
-                const QWidget* viewport = pane->Widget()->viewport();
-                return !pane->Scene()->IsResizing() && size[0] == viewport->width() &&
-                       size[1] == viewport->height();
-            },
-            8000));
-        // The strip takes a press of Play only after its first half second.
-        QTest::qWait(600);
+        ASSERT_NO_FATAL_FAILURE(ShowViewerSettled());
     }
     void Click(QWidget* widget, QPoint at = {}) {
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
-    }
-    // The program's event loop run straight from one event to the next until done or the time is up.
-    static bool WaitWhilePlaying(const std::function<bool()>& done, int milliseconds) {
-        QTimer look;
-        look.start(20);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!done() && elapsed.elapsed() < milliseconds)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return done();
     }
 
     static QTemporaryDir* clipFolder;

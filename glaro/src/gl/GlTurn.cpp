@@ -17,11 +17,25 @@ std::mutex& TurnMutex() {
 
 thread_local int held = 0;
 thread_local bool firstInLine = false;
+// Set when a first-in-line thread let go while others waited: it takes the turn again only once one
+// of them has had it (othersTaken moved past `owedSince`), or it would keep them out for good.
+thread_local bool owes = false;
+thread_local int owedSince = 0;
 
 // How many first-in-line threads wait for the turn now.
 std::atomic<int>& FirstWaiting() {
     static std::atomic<int> waiting{0};
     return waiting;
+}
+
+// How many other threads wait for the turn now, and how many times one of them has taken it.
+std::atomic<int>& OthersWaiting() {
+    static std::atomic<int> waiting{0};
+    return waiting;
+}
+std::atomic<int>& OthersTaken() {
+    static std::atomic<int> taken{0};
+    return taken;
 }
 
 // A module's copy takes its host's turn; the engine's, the mutex above.
@@ -93,16 +107,26 @@ void GlTurn::Take() {
         if (HostTurn()) {
             HostTurn()(1);
         } else if (firstInLine) {
+            if (owes) {
+                std::atomic<int>& taken = OthersTaken();
+                for (int now = taken.load(); now == owedSince; now = taken.load())
+                    taken.wait(now);
+                owes = false;
+            }
             std::atomic<int>& waiting = FirstWaiting();
             waiting.fetch_add(1);
             TurnMutex().lock();
             if (waiting.fetch_sub(1) == 1)
                 waiting.notify_all();
         } else {
+            OthersWaiting().fetch_add(1);
             std::atomic<int>& waiting = FirstWaiting();
             for (int now = waiting.load(); now > 0; now = waiting.load())
                 waiting.wait(now);
             TurnMutex().lock();
+            OthersWaiting().fetch_sub(1);
+            OthersTaken().fetch_add(1);
+            OthersTaken().notify_all();
         }
     }
     ++held;
@@ -110,10 +134,16 @@ void GlTurn::Take() {
 
 void GlTurn::LetGo() {
     if (--held == 0) {
-        if (HostTurn())
+        if (HostTurn()) {
             HostTurn()(0);
-        else
-            TurnMutex().unlock();
+            return;
+        }
+        if (firstInLine && OthersWaiting().load() > 0) {
+            // Read while the turn is held, so that no other thread has taken it since.
+            owes = true;
+            owedSince = OthersTaken().load();
+        }
+        TurnMutex().unlock();
     }
 }
 
