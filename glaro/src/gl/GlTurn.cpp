@@ -28,7 +28,8 @@ std::atomic<int>& FirstWaiting() {
     return waiting;
 }
 
-// How many other threads wait for the turn now, and how many times one of them has taken it.
+// How many other threads wait for the turn past the first-in-line threads' gate, and how many times
+// one of them has taken it.
 std::atomic<int>& OthersWaiting() {
     static std::atomic<int> waiting{0};
     return waiting;
@@ -107,22 +108,24 @@ void GlTurn::Take() {
         if (HostTurn()) {
             HostTurn()(1);
         } else if (firstInLine) {
+            // Others still to pass the gate wait from now on; one already past it takes its turn.
+            std::atomic<int>& waiting = FirstWaiting();
+            waiting.fetch_add(1);
             if (owes) {
                 std::atomic<int>& taken = OthersTaken();
                 for (int now = taken.load(); now == owedSince; now = taken.load())
                     taken.wait(now);
                 owes = false;
             }
-            std::atomic<int>& waiting = FirstWaiting();
-            waiting.fetch_add(1);
             TurnMutex().lock();
             if (waiting.fetch_sub(1) == 1)
                 waiting.notify_all();
         } else {
-            OthersWaiting().fetch_add(1);
             std::atomic<int>& waiting = FirstWaiting();
             for (int now = waiting.load(); now > 0; now = waiting.load())
                 waiting.wait(now);
+            // Past the gate: this thread takes the turn whoever waits now.
+            OthersWaiting().fetch_add(1);
             TurnMutex().lock();
             OthersWaiting().fetch_sub(1);
             OthersTaken().fetch_add(1);
