@@ -35,6 +35,8 @@
 // --lanes=N ours alone on N lanes, once, in a process that has run nothing before it, so that its
 // peak memory is that job's alone (and a heap profiler sees one job); --keep=FILE then keeps its
 // file. With --floor the floor alone, once, so (with --census, after one export of ours, its census).
+// The rounds start after one untimed export of ours and of the floor, so that no lane count measured
+// first is charged with the process's one-time costs.
 // Needs an X server.
 
 #include "AppStart.h"
@@ -751,6 +753,17 @@ int main(int argc, char** argv) {
         return runCensus();
     // The job's export writes here whatever the job; each run's file is kept in the job's folder.
     const QString oursFile = folder.path() + QStringLiteral("/export.mp4");
+    // The process's first export pays what every later one finds made (the engine's programs linked, the
+    // caches and heaps grown, the plug-ins' first calls): some 10 % of a 1080p job, which would be charged
+    // to whichever lane count is measured first. One export of ours and one of the floor, untimed, first.
+    {
+        qputenv("LORVEX_EXPORT_LANES", "1");
+        std::printf("warm-up, untimed: ");
+        if (ExportOnce(folder.path(), *jobs.front().work) < 0 ||
+            BareExportOnce(jobs.front().folder, bare, *jobs.front().work) < 0)
+            return 1;
+        qunsetenv("LORVEX_EXPORT_LANES");
+    }
     for (int round = 0; round < rounds; ++round) {
         for (JobRuns& job : jobs) {
             const ColourWork& work = *job.work;

@@ -70,23 +70,28 @@ protected:
         cleared = false;
     }
     void TearDown() override {
+        // Every hold of the test is let go of by now, so a clear kept waiting goes through; it reads the
+        // table, which must not be restored under it.
+        for (std::thread& thread : elsewhere)
+            thread.join();
         GlUnderTurns() = saved;
         GlTest::TearDown();
     }
 
-    // Whether a clear on another thread goes through within a second. The thread is left to finish
-    // by itself: one that waits for a turn never let go would hold the test up for good.
-    static bool ClearGoesThroughElsewhere() {
+    // Whether a clear on another thread goes through within a second. The thread is not waited for
+    // here: one that waits for a turn still held goes through when the test lets it go.
+    bool ClearGoesThroughElsewhere() {
         auto done = std::make_shared<std::promise<void>>();
         std::future<void> through = done->get_future();
-        std::thread([done] {
+        elsewhere.emplace_back([done] {
             Gl().Clear(0);
             done->set_value();
-        }).detach();
+        });
         return through.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
     }
 
     kcore::gl::GlApi saved;
+    std::vector<std::thread> elsewhere;
 };
 
 TEST_F(GlTurns, NoTwoThreadsAreInsideTheDriverAtOnce) {
