@@ -565,7 +565,8 @@ int ReadProjectFile(QWidget* parent, const QString& path, std::shared_ptr<projec
     std::vector<project::DocumentRepair> repairs;
     try {
         advance(progress ? progress->ProgressBar()->value() + 50 : 50);
-        // Rendering, and so expression evaluation, runs on this (the GUI) thread.
+        // The document's own engine, used on this (the GUI) thread: the panels' values and a pane that
+        // renders here. The viewer's lanes and an export evaluate on engines of their own copies.
         loaded->SetExpressionEngine(std::make_shared<ExpressionEngine>(loaded));
         LoadAssets(loaded, progress);
         if (!RestoreAssetInstancesOf(loaded, projectElement)) {

@@ -102,7 +102,7 @@ struct RenderSettings {
     // On; a test switches it off to draw them one by one.
     bool oneLayerPairPass = true;
     // An export frame read back as planes in place that is such a pair and nothing else is not drawn:
-    // the planes pass mixes the two pictures itself (PairForPlanes). On; a test switches it off to
+    // the planes pass mixes the two pictures itself (FrameDrawMayBeLeft, LeaveFrameDraw). On; a test switches it off to
     // draw the frame and read its planes.
     bool pairsMixedIntoPlanes = true;
     // An opaque video frame at its clip's size is uploaded with its rows reversed and bound as the
@@ -158,7 +158,7 @@ struct RenderSettings {
     bool stagesAtRestLeftOut = true;
     // An export frame read back as planes in place whose picture is one clip's picture through the
     // last fused run of its effects, the clip alone over the empty sequence frame, is not drawn: the
-    // planes pass puts the run's input through its stages itself (LastRunMayBeLeft). On; a test
+    // planes pass puts the run's input through its stages itself (LeaveRunForPlanes). On; a test
     // switches it off to draw the run and read the frame's planes.
     bool runsMixedIntoPlanes = true;
     // The last fused run of a layer composited at its own pixels (a flat draw that reads its picture

@@ -4,8 +4,8 @@
 // quad, its blend (geometryWord) and the facts of its kind; these draws choose the path and run the
 // passes. The draws map onto the material runs of the engine as follows: Composite dispatches to
 // the runs; Composite2D and Composite3D are the depth-of-field and motion-sample runs over the
-// list's samples; DrawSample draws one sample (RenderTriangleLists); Draw2D and Draw3D are the
-// unlit and lit runs (RenderUnlitRun, RenderLitRun).
+// list's samples; DrawSample draws one sample; Draw2D and Draw3D are the unlit and lit runs
+// (RenderUnlitRun, and the lit batch, DrawLitBatch).
 //
 // A kind that draws in a way of its own (AbstractMaterial::Draws) has its variant beside these
 // (frame/TextDraws.h, frame/KindDraws.h); DrawsFor and CompositeLayer pick it. Every draw runs on
