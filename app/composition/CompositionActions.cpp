@@ -21,10 +21,6 @@
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/dialogs/PresetDialog.h>
 #include <common/dialogs/TextSettingsDialog.h>
-#include <common/kit/ActionHelpers.h>
-#include <common/kit/ModalRunners.h>
-#include <common/kit/ScopedActionHider.h>
-#include <common/kit/ShortcutsController.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
@@ -38,6 +34,10 @@
 #include <common/propertytree/MenuUtilities.h>
 #include <composition/CameraSettingsDialog.h>
 #include <composition/CompositionSettingsDialog.h>
+#include <kit/ActionHelpers.h>
+#include <kit/ModalRunners.h>
+#include <kit/ScopedActionHider.h>
+#include <kit/ShortcutsController.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

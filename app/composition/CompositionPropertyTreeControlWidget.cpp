@@ -6,8 +6,6 @@
 #include <composition/LayerAttributeOperations.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/kit/AbstractControl.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
@@ -22,6 +20,8 @@
 #include <common/propertytree/LayerControlWidget.h>
 #include <common/propertytree/PropertyTreeTitleWidget.h>
 #include <common/timeline/TimelineConversions.h>
+#include <kit/AbstractControl.h>
+#include <kit/ToolButton.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -4,10 +4,6 @@
 #include <composition/LayerAttributeOperations.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/kit/Icon.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataFields.h>
@@ -18,6 +14,10 @@
 #include <common/propertytree/LayerControlWidget.h>
 #include <common/propertytree/PropertyTree.h>
 #include <common/propertytree/PropertyTreeLabel.h>
+#include <kit/Icon.h>
+#include <kit/ScopeGuards.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -4,7 +4,6 @@
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceRowWidgets.h>
 
-#include <common/kit/ScopeGuards.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
@@ -14,6 +13,7 @@
 #include <common/model/SequenceMetaTypes.h>
 #include <common/propertytree/TreeItemCache.h>
 #include <common/propertytree/TreeItemHelpers.h>
+#include <kit/ScopeGuards.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AudioObject.h>

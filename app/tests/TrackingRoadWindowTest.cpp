@@ -12,7 +12,6 @@
 
 #include <ToolMedia.h>
 #include <common/application/ProjectFile.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ScreenType.h>
 #include <common/propertytree/PropertyTreeWidget.h>
@@ -21,6 +20,7 @@
 #include <composition/FeatureTrackingManager.h>
 #include <composition/FeatureTrackingPanelWidget.h>
 #include <composition/LayerTimelinePropertyTree.h>
+#include <kit/ToolButton.h>
 #include <media/MediaModel.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanelManager.h>

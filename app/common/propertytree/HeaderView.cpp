@@ -1,8 +1,8 @@
 #include <common/propertytree/HeaderView.h>
 
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/UiTheme.h>
 #include <common/propertytree/PropertyTree.h>
+#include <kit/ScopeGuards.h>
+#include <kit/UiTheme.h>
 
 #include <QPainter>
 #include <QResizeEvent>

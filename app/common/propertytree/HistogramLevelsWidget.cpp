@@ -1,9 +1,9 @@
 #include <common/propertytree/HistogramLevelsWidget.h>
 
-#include <common/kit/ButtonPainting.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/Theme.h>
-#include <common/kit/UiTheme.h>
+#include <kit/ButtonPainting.h>
+#include <kit/ScopeGuards.h>
+#include <kit/Theme.h>
+#include <kit/UiTheme.h>
 
 #include <QLinearGradient>
 #include <QMouseEvent>

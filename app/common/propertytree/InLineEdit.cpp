@@ -1,8 +1,8 @@
 #include <common/propertytree/InLineEdit.h>
 
-#include <common/kit/Theme.h>
-#include <common/kit/UiTheme.h>
 #include <common/propertytree/PropertyTreeLabel.h>
+#include <kit/Theme.h>
+#include <kit/UiTheme.h>
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,7 +1,7 @@
 #include <common/propertytree/LayerControlWidget.h>
 
-#include <common/kit/ScopeGuards.h>
 #include <common/model/KtIDMetaType.h>
+#include <kit/ScopeGuards.h>
 
 #include <QListView>
 

@@ -1,11 +1,6 @@
 #include <common/propertytree/PropertyTree.h>
 
 #include <common/document/PluginHostServices.h>
-#include <common/kit/ColorChannelWidget.h>
-#include <common/kit/ColorControlWidget.h>
-#include <common/kit/RowWidgetsInView.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/Theme.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/GuardedCall.h>
 #include <common/model/KtIDMetaType.h>
@@ -18,6 +13,11 @@
 #include <common/propertytree/PropertyTreeWidget.h>
 #include <common/propertytree/TreeItemHelpers.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/ColorChannelWidget.h>
+#include <kit/ColorControlWidget.h>
+#include <kit/RowWidgetsInView.h>
+#include <kit/ScopeGuards.h>
+#include <kit/Theme.h>
 
 #include <QApplication>
 #include <QCursor>

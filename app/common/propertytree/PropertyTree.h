@@ -9,13 +9,13 @@
 // of widgets. It also handles selection, renaming, drags and the drop indicator. The base observes
 // no model itself.
 
-#include <common/kit/AbstractControl.h>
-#include <common/kit/AbstractTreeWidget.h>
 #include <common/model/CommonModel.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/TreeItem.h>
 #include <common/propertytree/DropManager.h>
 #include <common/settings/LorvexAppApi.h>
+#include <kit/AbstractControl.h>
+#include <kit/AbstractTreeWidget.h>
 
 #include <kcore/KtID.h>
 

@@ -2,7 +2,7 @@
 // The name label of object rows, group headings and title cells of the property trees: a block in
 // the selection colour while its row is selected, a frame while the row's owner is highlighted.
 
-#include <common/kit/Label.h>
+#include <kit/Label.h>
 
 #include <QRect>
 

@@ -1,12 +1,12 @@
 #include <common/propertytree/PropertyTreeTitleWidget.h>
 
-#include <common/kit/Icon.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/UiTheme.h>
 #include <common/propertytree/PropertyTreeControlWidget.h>
 #include <common/propertytree/PropertyTreeLabel.h>
 #include <common/propertytree/TreeItemHelpers.h>
+#include <kit/Icon.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QGridLayout>

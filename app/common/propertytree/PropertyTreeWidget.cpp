@@ -1,12 +1,12 @@
 #include <common/propertytree/PropertyTreeWidget.h>
 
-#include <common/kit/AbstractControl.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/UiTheme.h>
 #include <common/propertytree/InLineEdit.h>
 #include <common/propertytree/PropertyTreeLabel.h>
 #include <common/propertytree/TreeItemHelpers.h>
+#include <kit/AbstractControl.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QMouseEvent>

@@ -5,9 +5,6 @@
 #include "PropertyTreeTestSupport.h"
 
 #include <common/document/PluginHostServices.h>
-#include <common/kit/ColorControlWidget.h>
-#include <common/kit/RotationControlWidget.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/DragMimeType.h>
 #include <common/propertytree/DropManager.h>
 #include <common/propertytree/HistogramLevelsWidget.h>
@@ -15,6 +12,9 @@
 #include <common/propertytree/PropertyTreeLabel.h>
 #include <common/propertytree/PropertyTreeTitleWidget.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/ColorControlWidget.h>
+#include <kit/RotationControlWidget.h>
+#include <kit/ToolButton.h>
 
 #include <QCursor>
 #include <QDataStream>

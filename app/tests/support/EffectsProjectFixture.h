@@ -5,10 +5,10 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/BreadCrumbTrail.h>
 #include <common/model/SignalSlotController.h>
 #include <composition/CompositionModel.h>
 #include <docking/WindowSystemModel.h>
+#include <kit/BreadCrumbTrail.h>
 #include <media/MediaModel.h>
 #include <panels/EffectsPanelManager.h>
 #include <panels/EffectsScreenMetadata.h>

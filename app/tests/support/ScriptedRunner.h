@@ -5,7 +5,7 @@
 // drag ends with the drop action the test gives (none by default: nobody accepted it), or the drag
 // is carried to a target the test names, as the window system would deliver it there.
 
-#include <common/kit/ModalRunners.h>
+#include <kit/ModalRunners.h>
 
 #include <QAction>
 #include <QApplication>

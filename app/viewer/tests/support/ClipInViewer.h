@@ -11,8 +11,8 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/ShortcutsController.h>
 #include <common/model/CommandProcessor.h>
+#include <kit/ShortcutsController.h>
 
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>

@@ -14,10 +14,6 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/HistoryWidget.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/Button.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FileMenuButtons.h>
-#include <common/kit/Label.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/PanelType.h>
 #include <common/model/ScreenType.h>
@@ -29,6 +25,10 @@
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/Exporter.h>
+#include <kit/Button.h>
+#include <kit/ComboBox.h>
+#include <kit/FileMenuButtons.h>
+#include <kit/Label.h>
 #include <panels/EffectsPanelManager.h>
 #include <screens/EffectsScreen.h>
 #include <screens/ExportScreen.h>
