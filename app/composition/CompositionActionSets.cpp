@@ -8,9 +8,9 @@
 #include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerMetaTypes.h>
-#include <common/propertytree/MenuUtilities.h>
 #include <kit/Action.h>
 #include <kit/ShortcutsController.h>
+#include <propertytree/MenuUtilities.h>
 
 #include <project/CompositionAsset.h>
 #include <project/KeyFrame.h>

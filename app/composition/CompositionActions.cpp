@@ -31,13 +31,13 @@
 #include <common/model/MaskMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
-#include <common/propertytree/MenuUtilities.h>
 #include <composition/CameraSettingsDialog.h>
 #include <composition/CompositionSettingsDialog.h>
 #include <kit/ActionHelpers.h>
 #include <kit/ModalRunners.h>
 #include <kit/ScopedActionHider.h>
 #include <kit/ShortcutsController.h>
+#include <propertytree/MenuUtilities.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

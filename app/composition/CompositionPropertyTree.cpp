@@ -16,12 +16,12 @@
 #include <common/model/ObjectTypeCodes.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>
-#include <common/propertytree/DropManager.h>
-#include <common/propertytree/PropertyTreeControlWidget.h>
 #include <kit/ColorChannelWidget.h>
 #include <kit/ColorControlWidget.h>
 #include <kit/ScopeGuards.h>
 #include <kit/ToolButton.h>
+#include <propertytree/DropManager.h>
+#include <propertytree/PropertyTreeControlWidget.h>
 
 #include <project/AssetLayer.h>
 #include <project/Project.h>

@@ -10,14 +10,14 @@
 #include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/LayerControlWidget.h>
-#include <common/propertytree/PropertyTree.h>
-#include <common/propertytree/PropertyTreeLabel.h>
 #include <kit/Icon.h>
 #include <kit/ScopeGuards.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/LayerControlWidget.h>
+#include <propertytree/PropertyTree.h>
+#include <propertytree/PropertyTreeLabel.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

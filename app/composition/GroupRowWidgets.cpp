@@ -17,9 +17,9 @@
 #include <common/model/PanelType.h>
 #include <common/model/ParticleMetaTypes.h>
 #include <common/model/SignalSlotController.h>
-#include <common/propertytree/MenuUtilities.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
+#include <propertytree/MenuUtilities.h>
 #include <tracking/TrackerCommands.h>
 #include <tracking/TrackingUtilities.h>
 

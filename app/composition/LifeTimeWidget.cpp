@@ -8,13 +8,13 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/ParticleMetaTypes.h>
-#include <common/propertytree/TreeItemCache.h>
 #include <kit/BreadCrumbTrail.h>
 #include <kit/InformationWidget.h>
 #include <kit/Label.h>
 #include <kit/LabelScrubber.h>
 #include <kit/Placard.h>
 #include <kit/UiTheme.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/AbstractLayer.h>
 #include <project/CompositionAsset.h>

@@ -8,13 +8,13 @@
 
 #include <common/model/CommandProcessor.h>
 #include <common/model/ObjectTypeCodes.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/PropertyTreeLabel.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
 #include <kit/ScopeGuards.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/PropertyTreeLabel.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/EffectInstance.h>

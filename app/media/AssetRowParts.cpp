@@ -2,10 +2,10 @@
 
 #include <media/AbstractMediaWidget.h>
 
-#include <common/propertytree/InLineEdit.h>
 #include <kit/Label.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
 
 #include <project/XmlHelpers.h>
 

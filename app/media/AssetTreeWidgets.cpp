@@ -3,9 +3,9 @@
 #include <media/RowRenaming.h>
 
 #include <common/model/SignalSlotController.h>
-#include <common/propertytree/InLineEdit.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
 
 #include <project/EditorSequence.h>
 #include <project/TimeCode.h>

@@ -5,10 +5,10 @@
 
 #include <common/document/RelinkAsset.h>
 #include <common/model/AssetQueries.h>
-#include <common/propertytree/InLineEdit.h>
 #include <kit/AnimatedThumbnail.h>
 #include <kit/Label.h>
 #include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
 
 #include <project/MediaAudioStream.h>
 #include <project/MediaVideoStream.h>

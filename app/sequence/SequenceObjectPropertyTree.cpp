@@ -11,9 +11,9 @@
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/propertytree/TreeItemCache.h>
-#include <common/propertytree/TreeItemHelpers.h>
 #include <kit/ScopeGuards.h>
+#include <propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemHelpers.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AudioObject.h>

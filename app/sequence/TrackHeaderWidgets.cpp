@@ -5,10 +5,10 @@
 
 #include <common/model/CommandProcessor.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/propertytree/InLineEdit.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
 #include <kit/UiTheme.h>
+#include <propertytree/InLineEdit.h>
 
 #include <QFrame>
 #include <QHBoxLayout>

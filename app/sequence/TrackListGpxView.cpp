@@ -8,9 +8,9 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/UserPrompts.h>
-#include <common/propertytree/InLineEdit.h>
 #include <kit/ModalRunners.h>
 #include <kit/Theme.h>
+#include <propertytree/InLineEdit.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -14,7 +14,6 @@
 #include <common/application/ProjectFile.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ScreenType.h>
-#include <common/propertytree/PropertyTreeWidget.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPanel.h>
 #include <composition/FeatureTrackingManager.h>
@@ -24,6 +23,7 @@
 #include <media/MediaModel.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanelManager.h>
+#include <propertytree/PropertyTreeWidget.h>
 #include <screens/EffectsScreen.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>

@@ -60,11 +60,11 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/model/CommandProcessor.h>
-#include <common/propertytree/PropertyTreeWidget.h>
 #include <kit/LabelScrubber.h>
 #include <kit/ShortcutsController.h>
 #include <kit/SliderControl.h>
 #include <kit/ToolButton.h>
+#include <propertytree/PropertyTreeWidget.h>
 
 #include <codec/PictureReader.h>
 #include <glaro/Glaro.h>

@@ -5,12 +5,12 @@
 #include "WidgetTestSupport.h"
 
 #include <common/model/KeyFrameMetaTypes.h>
-#include <common/propertytree/LayerControlWidget.h>
 #include <kit/Dial.h>
 #include <kit/Label.h>
 #include <kit/LabelScrubber.h>
 #include <kit/Orientation3DControlWidget.h>
 #include <kit/RotationControlWidget.h>
+#include <propertytree/LayerControlWidget.h>
 
 #include <project/PointLayer.h>
 

@@ -1,8 +1,6 @@
 // Every value control of the kit answers the meta-object cast to the control interface, which is
 // how property rows and panels reach the value of a widget they did not make.
 
-#include <common/propertytree/HistogramLevelsWidget.h>
-#include <common/propertytree/LayerControlWidget.h>
 #include <kit/AbstractControl.h>
 #include <kit/CheckBox.h>
 #include <kit/ColorBlockWidget.h>
@@ -20,6 +18,8 @@
 #include <kit/RotationControlWidget.h>
 #include <kit/Slider.h>
 #include <kit/SliderControl.h>
+#include <propertytree/HistogramLevelsWidget.h>
+#include <propertytree/LayerControlWidget.h>
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,6 @@
 
 #include <common/model/ControlFactoryData.h>
 #include <common/model/Scale3DLinked.h>
-#include <common/propertytree/HistogramLevelsWidget.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/PropertyTreeLabel.h>
-#include <common/propertytree/PropertyTreeTitleWidget.h>
 #include <kit/CheckBox.h>
 #include <kit/ColorCorrectionControlWidget.h>
 #include <kit/ComboBox.h>
@@ -21,6 +17,10 @@
 #include <kit/RotationControlWidget.h>
 #include <kit/SliderControl.h>
 #include <kit/ToolButton.h>
+#include <propertytree/HistogramLevelsWidget.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/PropertyTreeLabel.h>
+#include <propertytree/PropertyTreeTitleWidget.h>
 
 #include <QAbstractButton>
 #include <QBoxLayout>

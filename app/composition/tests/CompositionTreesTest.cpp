@@ -15,11 +15,11 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/SignalSlotController.h>
-#include <common/propertytree/PropertyTreeLabel.h>
-#include <common/propertytree/TreeItemCache.h>
 #include <kit/AbstractControl.h>
 #include <kit/ColorChannelWidget.h>
 #include <kit/ToolButton.h>
+#include <propertytree/PropertyTreeLabel.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>
 #include <project/PropertyKeys.h>

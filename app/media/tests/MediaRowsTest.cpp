@@ -17,11 +17,11 @@
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/document/RelinkAsset.h>
 #include <common/model/SignalSlotController.h>
-#include <common/propertytree/InLineEdit.h>
 #include <kit/AnimatedThumbnail.h>
 #include <kit/Button.h>
 #include <kit/Label.h>
 #include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
 
 #include <project/MediaAudioStream.h>
 

@@ -9,12 +9,12 @@
 #include <sequence/SequenceRowWidgets.h>
 
 #include <common/model/ControlFactoryData.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/MenuUtilities.h>
 #include <kit/CheckBox.h>
 #include <kit/LabelScrubber.h>
 #include <kit/SliderControl.h>
 #include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/MenuUtilities.h>
 
 #include <QBoxLayout>
 #include <QMenu>

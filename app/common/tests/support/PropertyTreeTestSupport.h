@@ -7,9 +7,9 @@
 
 #include <common/model/PropertyValues.h>
 #include <common/model/TreeItem.h>
-#include <common/propertytree/PropertyTree.h>
-#include <common/propertytree/PropertyTreeControlWidget.h>
-#include <common/propertytree/PropertyTreeWidget.h>
+#include <propertytree/PropertyTree.h>
+#include <propertytree/PropertyTreeControlWidget.h>
+#include <propertytree/PropertyTreeWidget.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

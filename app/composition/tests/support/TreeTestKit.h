@@ -11,9 +11,9 @@
 #include <composition/LayerPropertyTree.h>
 #include <composition/LayerTimelinePropertyTree.h>
 
-#include <common/propertytree/PropertyTreeTitleWidget.h>
-#include <common/propertytree/PropertyTreeWidget.h>
 #include <kit/ScopeGuards.h>
+#include <propertytree/PropertyTreeTitleWidget.h>
+#include <propertytree/PropertyTreeWidget.h>
 
 #include <QTreeWidgetItemIterator>
 

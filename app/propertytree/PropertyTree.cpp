@@ -1,23 +1,23 @@
-#include <common/propertytree/PropertyTree.h>
+#include <propertytree/PropertyTree.h>
 
 #include <common/document/PluginHostServices.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/GuardedCall.h>
 #include <common/model/KtIDMetaType.h>
-#include <common/propertytree/HeaderView.h>
-#include <common/propertytree/HistogramLevelsWidget.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/PropertyTreeControlWidget.h>
-#include <common/propertytree/PropertyTreeLabel.h>
-#include <common/propertytree/PropertyTreeTitleWidget.h>
-#include <common/propertytree/PropertyTreeWidget.h>
-#include <common/propertytree/TreeItemHelpers.h>
 #include <common/settings/ApplicationSettings.h>
 #include <kit/ColorChannelWidget.h>
 #include <kit/ColorControlWidget.h>
 #include <kit/RowWidgetsInView.h>
 #include <kit/ScopeGuards.h>
 #include <kit/Theme.h>
+#include <propertytree/HeaderView.h>
+#include <propertytree/HistogramLevelsWidget.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/PropertyTreeControlWidget.h>
+#include <propertytree/PropertyTreeLabel.h>
+#include <propertytree/PropertyTreeTitleWidget.h>
+#include <propertytree/PropertyTreeWidget.h>
+#include <propertytree/TreeItemHelpers.h>
 
 #include <QApplication>
 #include <QCursor>

@@ -1,12 +1,12 @@
-#include <common/propertytree/PropertyTreeWidget.h>
+#include <propertytree/PropertyTreeWidget.h>
 
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/PropertyTreeLabel.h>
-#include <common/propertytree/TreeItemHelpers.h>
 #include <kit/AbstractControl.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
 #include <kit/UiTheme.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/PropertyTreeLabel.h>
+#include <propertytree/TreeItemHelpers.h>
 
 #include <QBoxLayout>
 #include <QMouseEvent>

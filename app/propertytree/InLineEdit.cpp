@@ -1,8 +1,8 @@
-#include <common/propertytree/InLineEdit.h>
+#include <propertytree/InLineEdit.h>
 
-#include <common/propertytree/PropertyTreeLabel.h>
 #include <kit/Theme.h>
 #include <kit/UiTheme.h>
+#include <propertytree/PropertyTreeLabel.h>
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include <common/propertytree/LayerControlWidget.h>
+#include <propertytree/LayerControlWidget.h>
 
 #include <common/model/KtIDMetaType.h>
 #include <kit/ScopeGuards.h>

@@ -1,10 +1,8 @@
-#include <common/propertytree/PropertyTreeControlWidget.h>
+#include <propertytree/PropertyTreeControlWidget.h>
 
 #include <common/model/ControlFactoryData.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/Scale3DLinked.h>
-#include <common/propertytree/HistogramLevelsWidget.h>
-#include <common/propertytree/LayerControlWidget.h>
 #include <kit/AbstractControl.h>
 #include <kit/CheckBox.h>
 #include <kit/ColorChannelWidget.h>
@@ -20,6 +18,8 @@
 #include <kit/SliderControl.h>
 #include <kit/Theme.h>
 #include <kit/UiTheme.h>
+#include <propertytree/HistogramLevelsWidget.h>
+#include <propertytree/LayerControlWidget.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

@@ -1,4 +1,4 @@
-#include <common/propertytree/DropManager.h>
+#include <propertytree/DropManager.h>
 
 #include <common/formats/ClipboardRecords.h>
 #include <common/formats/EffectPresetFiles.h>

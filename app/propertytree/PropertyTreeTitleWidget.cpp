@@ -1,12 +1,12 @@
-#include <common/propertytree/PropertyTreeTitleWidget.h>
+#include <propertytree/PropertyTreeTitleWidget.h>
 
-#include <common/propertytree/PropertyTreeControlWidget.h>
-#include <common/propertytree/PropertyTreeLabel.h>
-#include <common/propertytree/TreeItemHelpers.h>
 #include <kit/Icon.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
 #include <kit/UiTheme.h>
+#include <propertytree/PropertyTreeControlWidget.h>
+#include <propertytree/PropertyTreeLabel.h>
+#include <propertytree/TreeItemHelpers.h>
 
 #include <QBoxLayout>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
-#include <common/propertytree/TreeItemHelpers.h>
+#include <propertytree/TreeItemHelpers.h>
 
-#include <common/propertytree/PropertyTree.h>
+#include <propertytree/PropertyTree.h>
 
 #include <QHeaderView>
 #include <QTreeWidget>

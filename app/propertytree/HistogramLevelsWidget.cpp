@@ -1,4 +1,4 @@
-#include <common/propertytree/HistogramLevelsWidget.h>
+#include <propertytree/HistogramLevelsWidget.h>
 
 #include <kit/ButtonPainting.h>
 #include <kit/ScopeGuards.h>

@@ -1,4 +1,4 @@
-#include <common/propertytree/PluginParameterRows.h>
+#include <propertytree/PluginParameterRows.h>
 
 #include <common/model/ControlFactoryData.h>
 

@@ -1,8 +1,8 @@
-#include <common/propertytree/PropertyTreeLabel.h>
+#include <propertytree/PropertyTreeLabel.h>
 
-#include <common/propertytree/PropertyTree.h>
-#include <common/propertytree/PropertyTreeWidget.h>
 #include <kit/Theme.h>
+#include <propertytree/PropertyTree.h>
+#include <propertytree/PropertyTreeWidget.h>
 
 #include <QPainter>
 #include <QTreeWidgetItem>

@@ -1,8 +1,8 @@
-#include <common/propertytree/HeaderView.h>
+#include <propertytree/HeaderView.h>
 
-#include <common/propertytree/PropertyTree.h>
 #include <kit/ScopeGuards.h>
 #include <kit/UiTheme.h>
+#include <propertytree/PropertyTree.h>
 
 #include <QPainter>
 #include <QResizeEvent>

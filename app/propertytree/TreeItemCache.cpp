@@ -1,4 +1,4 @@
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>

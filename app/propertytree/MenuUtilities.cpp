@@ -1,4 +1,4 @@
-#include <common/propertytree/MenuUtilities.h>
+#include <propertytree/MenuUtilities.h>
 
 #include <project/AbstractPlugin.h>
 
