@@ -7,7 +7,7 @@
 # above the diagonal) and the includes outside the table, and does not fail.
 #
 # The table has one row per folder, bottom first: "<folder>: <folders it may include>", where a
-# folder is a path below ROOT ("." is the top level, "common/kit" a sub-folder), and a folder listed
+# folder is a path below ROOT ("." is the top level, "common/model" a sub-folder), and a folder listed
 # only through its sub-folders ("common") stands for those of its sub-folders listed above; a line
 # that starts with white space goes on with the row above it. Every folder a row allows is named:
 # there is no wildcard, so that the table stays the graph the includes draw. A file belongs to the
@@ -24,8 +24,8 @@
 # whole program, and the test rows it names; no program row may include a test row, or the program
 # would need its tests to build.
 #
-# Test programs are not scanned (the folders named in SKIP, by default tests, fuzz and testing, at
-# any depth below the row that holds them, so that a test row inside a tests folder is scanned):
+# Test programs are not scanned (the folders named in SKIP, by default tests and fuzz, at any
+# depth below the row that holds them, so that a test row inside a tests folder is scanned):
 # they link whatever they drive, the whole program included, and no library is built from them, so
 # an include of theirs is no edge between libraries.
 cmake_minimum_required(VERSION 3.25)
@@ -37,7 +37,7 @@ if(NOT LAYERING OR NOT EXISTS "${LAYERING}")
   message(FATAL_ERROR "LAYERING must name the layering table (given: '${LAYERING}')")
 endif()
 if(NOT DEFINED SKIP)
-  set(SKIP tests fuzz testing)
+  set(SKIP tests fuzz)
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
@@ -137,7 +137,7 @@ foreach(row RANGE ${last_row})
   endif()
 endforeach()
 
-# Longest folder first, so that a file in common/kit is kit's and not common's.
+# Longest folder first, so that a file in common/model is model's and not common's.
 set(rows_by_length "")
 foreach(row IN LISTS rows)
   string(LENGTH "${row}" length)
