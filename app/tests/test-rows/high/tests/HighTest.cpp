@@ -1,2 +1,3 @@
-// A test, not scanned: its include of the kit is no edge.
+// A test, not scanned: its includes of the kits are no edges.
 #include <high/tests/support/Kit.h>
+#include <low/tests/support/Other.h>
