@@ -7,7 +7,7 @@
 # above the diagonal) and the includes outside the table, and does not fail.
 #
 # The table has one row per folder, bottom first: "<folder>: <folders it may include>", where a
-# folder is a path below ROOT ("." is the top level, "common/kit" a sub-folder), and a folder listed
+# folder is a path below ROOT ("." is the top level, "common/model" a sub-folder), and a folder listed
 # only through its sub-folders ("common") stands for those of its sub-folders listed above; a line
 # that starts with white space goes on with the row above it. Every folder a row allows is named:
 # there is no wildcard, so that the table stays the graph the includes draw. A file belongs to the
@@ -19,9 +19,15 @@
 # may include them, and they may include nothing below ROOT, or the library's users would need its
 # sources to build; such an include fails like one outside the table.
 #
-# Test programs are not scanned (the folders named in SKIP, by default tests, fuzz and testing, at
-# any depth): they link whatever they drive, the whole program included, and no library is built
-# from them, so an include of theirs is no edge between libraries.
+# A row written "test <folder>: <test rows>" is a test row: the kit that test programs share
+# (fixtures, harnesses, mains). It may include every program row, since what includes it links the
+# whole program, and the test rows it names; no program row may include a test row, or the program
+# would need its tests to build.
+#
+# Test programs are not scanned (the folders named in SKIP, by default tests and fuzz, at any
+# depth below the row that holds them, so that a test row inside a tests folder is scanned):
+# they link whatever they drive, the whole program included, and no library is built from them, so
+# an include of theirs is no edge between libraries.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
@@ -31,7 +37,7 @@ if(NOT LAYERING OR NOT EXISTS "${LAYERING}")
   message(FATAL_ERROR "LAYERING must name the layering table (given: '${LAYERING}')")
 endif()
 if(NOT DEFINED SKIP)
-  set(SKIP tests fuzz testing)
+  set(SKIP tests fuzz)
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
@@ -55,12 +61,17 @@ foreach(line IN LISTS table_lines)
   endif()
 endforeach()
 set(rows "")
+set(program_rows "")
+set(test_rows "")
 set(row_count 0)
 set(table_errors "")
 foreach(line IN LISTS table_rows)
   string(REGEX MATCH "^[0-9]+" table_line_number "${line}")
   string(REGEX REPLACE "^[0-9]+\\|" "" line "${line}")
-  if(NOT line MATCHES "^([^: \t]+)[ \t]*:(.*)$")
+  set(test_row FALSE)
+  if(line MATCHES "^test[ \t]+([^: \t]+)[ \t]*:(.*)$")
+    set(test_row TRUE)
+  elseif(NOT line MATCHES "^([^: \t]+)[ \t]*:(.*)$")
     string(APPEND table_errors "  ${LAYERING}:${table_line_number}: not \"<folder>: <folders>\": ${line}\n")
     continue()
   endif()
@@ -93,10 +104,24 @@ foreach(line IN LISTS table_rows)
         "  ${LAYERING}:${table_line_number}: ${folder} may include ${target}, which is not listed above it\n")
     endif()
   endforeach()
+  if(NOT test_row)
+    foreach(target IN LISTS allowed)
+      if(target IN_LIST test_rows)
+        string(APPEND table_errors
+          "  ${LAYERING}:${table_line_number}: ${folder} may include ${target}, a test row: no program row includes one\n")
+      endif()
+    endforeach()
+  endif()
   set(row_${row_count}_name "${folder}")
   set(row_${row_count}_allowed ${allowed})
+  set(row_${row_count}_named ${allowed})
   set(row_index_${folder} ${row_count})
   list(APPEND rows "${folder}")
+  if(test_row)
+    list(APPEND test_rows "${folder}")
+  else()
+    list(APPEND program_rows "${folder}")
+  endif()
   math(EXPR row_count "${row_count} + 1")
 endforeach()
 if(table_errors)
@@ -105,8 +130,14 @@ endif()
 if(row_count EQUAL 0)
   message(FATAL_ERROR "${LAYERING} lists no folder")
 endif()
+math(EXPR last_row "${row_count} - 1")
+foreach(row RANGE ${last_row})
+  if(row_${row}_name IN_LIST test_rows)
+    list(APPEND row_${row}_allowed ${program_rows})
+  endif()
+endforeach()
 
-# Longest folder first, so that a file in common/kit is kit's and not common's.
+# Longest folder first, so that a file in common/model is model's and not common's.
 set(rows_by_length "")
 foreach(row IN LISTS rows)
   string(LENGTH "${row}" length)
@@ -170,9 +201,15 @@ set(offending_count 0)
 set(unplaced "")
 set(scanned 0)
 foreach(source IN LISTS sources)
+  row_of("${source}" from_row)
+  set(below_row "${source}")
+  if(NOT from_row STREQUAL "" AND NOT from_row STREQUAL ".")
+    string(LENGTH "${from_row}/" length)
+    string(SUBSTRING "${source}" ${length} -1 below_row)
+  endif()
   set(skipped FALSE)
   foreach(name IN LISTS SKIP)
-    if(source MATCHES "(^|/)${name}/")
+    if(below_row MATCHES "(^|/)${name}/")
       set(skipped TRUE)
       break()
     endif()
@@ -180,7 +217,6 @@ foreach(source IN LISTS sources)
   if(skipped)
     continue()
   endif()
-  row_of("${source}" from_row)
   if(from_row STREQUAL "")
     string(APPEND unplaced "  ${source}\n")
     continue()
@@ -231,6 +267,8 @@ foreach(source IN LISTS sources)
     endif()
     if(to_row STREQUAL "")
       set(to_row "(no folder of the table)")
+    elseif(to_row IN_LIST test_rows)
+      set(to_row "the test row ${to_row}")
     endif()
     string(APPEND offending "  ${source}:${line_number}: ${from_row} includes ${to_row}: ${target}\n")
     math(EXPR offending_count "${offending_count} + 1")
@@ -343,7 +381,7 @@ if(PRINT)
   set(unused "")
   foreach(row RANGE ${last})
     foreach(column RANGE ${last})
-      if(NOT DEFINED count_${row}_${column} AND row_${column}_name IN_LIST row_${row}_allowed)
+      if(NOT DEFINED count_${row}_${column} AND row_${column}_name IN_LIST row_${row}_named)
         string(APPEND unused "  ${row_${row}_name} includes nothing of ${row_${column}_name}\n")
       endif()
     endforeach()

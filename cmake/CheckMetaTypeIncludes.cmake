@@ -19,7 +19,8 @@
 # indented, as the house writes them), its types and aliases.
 #
 # An include is looked for beside the including file (quoted form), then below each of ROOTS and
-# each "testing" folder below them; one that lands elsewhere (Qt, a library) is not followed.
+# each test kit below them (a "testing" or "tests/support" folder), whose headers the test programs
+# include by file name; one that lands elsewhere (Qt, a library) is not followed.
 cmake_minimum_required(VERSION 3.25)
 
 # A list given through add_test arrives with its separators escaped.
@@ -39,7 +40,7 @@ foreach(root IN LISTS ROOTS)
   list(APPEND include_roots "${root}")
   file(GLOB_RECURSE testing_folders LIST_DIRECTORIES true "${root}/*")
   foreach(folder IN LISTS testing_folders)
-    if(IS_DIRECTORY "${folder}" AND folder MATCHES "/testing$")
+    if(IS_DIRECTORY "${folder}" AND folder MATCHES "/(testing|tests/support)$")
       list(APPEND include_roots "${folder}")
     endif()
   endforeach()

@@ -1,12 +1,12 @@
 #include <composition/CameraSettingsDialog.h>
 
 #include <common/dialogs/SettingsDialogParts.h>
-#include <common/kit/Button.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/PropertyContainerWidget.h>
-#include <common/kit/ToolButton.h>
+#include <kit/Button.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/PropertyContainerWidget.h>
+#include <kit/ToolButton.h>
 
 #include <QDoubleValidator>
 #include <QGridLayout>

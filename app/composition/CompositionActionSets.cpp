@@ -4,13 +4,13 @@
 #include <composition/CompositionModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/kit/Action.h>
-#include <common/kit/ShortcutsController.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerMetaTypes.h>
-#include <common/propertytree/MenuUtilities.h>
+#include <kit/Action.h>
+#include <kit/ShortcutsController.h>
+#include <propertytree/MenuUtilities.h>
 
 #include <project/CompositionAsset.h>
 #include <project/KeyFrame.h>

@@ -21,10 +21,6 @@
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/dialogs/PresetDialog.h>
 #include <common/dialogs/TextSettingsDialog.h>
-#include <common/kit/ActionHelpers.h>
-#include <common/kit/ModalRunners.h>
-#include <common/kit/ScopedActionHider.h>
-#include <common/kit/ShortcutsController.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataMetaTypes.h>
@@ -35,9 +31,13 @@
 #include <common/model/MaskMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
-#include <common/propertytree/MenuUtilities.h>
 #include <composition/CameraSettingsDialog.h>
 #include <composition/CompositionSettingsDialog.h>
+#include <kit/ActionHelpers.h>
+#include <kit/ModalRunners.h>
+#include <kit/ScopedActionHider.h>
+#include <kit/ShortcutsController.h>
+#include <propertytree/MenuUtilities.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

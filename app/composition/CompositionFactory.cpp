@@ -6,7 +6,7 @@
 #include <composition/PropertyRowTable.h>
 
 #include <common/model/ObjectTypeCodes.h>
-#include <common/propertytree/PluginParameterRows.h>
+#include <propertytree/PluginParameterRows.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/PropertyKeys.h>

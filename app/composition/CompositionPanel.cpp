@@ -8,23 +8,23 @@
 #include <composition/LayerTimelinePropertyTree.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/HyperlinkButton.h>
-#include <common/kit/Icon.h>
-#include <common/kit/KeyframeControlWidget.h>
-#include <common/kit/MiniSplitter.h>
-#include <common/kit/PopLayout.h>
-#include <common/kit/StyleSheets.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/ToolButtonGroup.h>
-#include <common/kit/UiTheme.h>
 #include <common/model/ScreenType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/WindowMessages.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
 #include <common/timeline/TimelineConversions.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/HyperlinkButton.h>
+#include <kit/Icon.h>
+#include <kit/KeyframeControlWidget.h>
+#include <kit/MiniSplitter.h>
+#include <kit/PopLayout.h>
+#include <kit/StyleSheets.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <kit/ToolButtonGroup.h>
+#include <kit/UiTheme.h>
 
 #include <project/CompositionAsset.h>
 #include <project/Project.h>

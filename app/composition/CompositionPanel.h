@@ -10,8 +10,8 @@
 #include <composition/CompositionPropertyTree.h>
 
 #include <common/model/KtIDMetaType.h>
-#include <common/propertytree/DropManager.h>
 #include <common/timeline/AbstractTimelinePanel.h>
+#include <propertytree/DropManager.h>
 
 #include <kcore/KtID.h>
 

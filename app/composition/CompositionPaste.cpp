@@ -14,7 +14,7 @@
 #include <common/model/LayerMakers.h>
 #include <common/model/LayerQueries.h>
 #include <common/model/UserPrompts.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -7,10 +7,6 @@
 #include <composition/TextureListWidget.h>
 #include <composition/TreeDropDelegates.h>
 
-#include <common/kit/ColorChannelWidget.h>
-#include <common/kit/ColorControlWidget.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
@@ -20,8 +16,12 @@
 #include <common/model/ObjectTypeCodes.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>
-#include <common/propertytree/DropManager.h>
-#include <common/propertytree/PropertyTreeControlWidget.h>
+#include <kit/ColorChannelWidget.h>
+#include <kit/ColorControlWidget.h>
+#include <kit/ScopeGuards.h>
+#include <kit/ToolButton.h>
+#include <propertytree/DropManager.h>
+#include <propertytree/PropertyTreeControlWidget.h>
 
 #include <project/AssetLayer.h>
 #include <project/Project.h>

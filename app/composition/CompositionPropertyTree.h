@@ -13,7 +13,7 @@
 
 #include <common/model/CommonModel.h>
 #include <common/model/KtIDMetaType.h>
-#include <common/propertytree/PropertyTree.h>
+#include <propertytree/PropertyTree.h>
 
 #include <QtPlugin>
 

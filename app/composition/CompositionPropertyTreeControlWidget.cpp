@@ -6,8 +6,6 @@
 #include <composition/LayerAttributeOperations.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/kit/AbstractControl.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
@@ -19,9 +17,11 @@
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/Scale3DLinked.h>
-#include <common/propertytree/LayerControlWidget.h>
-#include <common/propertytree/PropertyTreeTitleWidget.h>
 #include <common/timeline/TimelineConversions.h>
+#include <kit/AbstractControl.h>
+#include <kit/ToolButton.h>
+#include <propertytree/LayerControlWidget.h>
+#include <propertytree/PropertyTreeTitleWidget.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

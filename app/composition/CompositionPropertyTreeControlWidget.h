@@ -10,7 +10,7 @@
 #include <composition/CompositionModel.h>
 
 #include <common/model/KtIDMetaType.h>
-#include <common/propertytree/PropertyTreeControlWidget.h>
+#include <propertytree/PropertyTreeControlWidget.h>
 
 #include <QVariant>
 

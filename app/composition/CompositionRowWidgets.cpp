@@ -4,20 +4,20 @@
 #include <composition/LayerAttributeOperations.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/kit/Icon.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataFields.h>
 #include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/ObjectTypeCodes.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/LayerControlWidget.h>
-#include <common/propertytree/PropertyTree.h>
-#include <common/propertytree/PropertyTreeLabel.h>
+#include <kit/Icon.h>
+#include <kit/ScopeGuards.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/LayerControlWidget.h>
+#include <propertytree/PropertyTree.h>
+#include <propertytree/PropertyTreeLabel.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

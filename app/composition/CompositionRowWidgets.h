@@ -14,7 +14,7 @@
 #include <composition/CompositionModel.h>
 
 #include <common/model/KtIDMetaType.h>
-#include <common/propertytree/PropertyTreeWidget.h>
+#include <propertytree/PropertyTreeWidget.h>
 
 #include <pyrel/Particle3DEffect.h>
 

@@ -3,7 +3,7 @@
 
 #include <common/model/CodedObjects.h>
 #include <common/model/ObjectTypeCodes.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/AbstractPlugin.h>
 

@@ -8,10 +8,10 @@
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 
-#include <common/kit/FrameTimeEdit.h>
-#include <common/kit/ScaleControlWidget.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
+#include <kit/FrameTimeEdit.h>
+#include <kit/ScaleControlWidget.h>
 
 namespace oxel::ui::common {
 class PlayheadOverlayWidget;

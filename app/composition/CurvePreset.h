@@ -5,7 +5,7 @@
 #include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
 
-#include <common/kit/ToolButton.h>
+#include <kit/ToolButton.h>
 
 #include <project/KeyFrameList.h>
 

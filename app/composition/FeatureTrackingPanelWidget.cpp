@@ -2,24 +2,24 @@
 
 #include <common/dialogs/FeatureTrackingSettingsDialog.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/BreadCrumbTrail.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/InformationWidget.h>
-#include <common/kit/Label.h>
-#include <common/kit/Placard.h>
-#include <common/kit/PropertyContainerWidget.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/ToolButtonGroup.h>
-#include <common/kit/WidgetResetManager.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataFields.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
+#include <kit/BreadCrumbTrail.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/ComboBox.h>
+#include <kit/InformationWidget.h>
+#include <kit/Label.h>
+#include <kit/Placard.h>
+#include <kit/PropertyContainerWidget.h>
+#include <kit/ScopeGuards.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <kit/ToolButtonGroup.h>
+#include <kit/WidgetResetManager.h>
 #include <tracking/TrackingUtilities.h>
 
 #include <project/AbstractLayer.h>
@@ -29,10 +29,10 @@
 #include <project/PropertyManager.h>
 #include <project/TrackingPoint.h>
 
-#include <common/kit/UiTheme.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/MaskMetaTypes.h>
+#include <kit/UiTheme.h>
 
 #include <QAction>
 #include <QActionGroup>

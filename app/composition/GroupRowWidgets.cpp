@@ -7,8 +7,6 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
@@ -19,7 +17,9 @@
 #include <common/model/PanelType.h>
 #include <common/model/ParticleMetaTypes.h>
 #include <common/model/SignalSlotController.h>
-#include <common/propertytree/MenuUtilities.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <propertytree/MenuUtilities.h>
 #include <tracking/TrackerCommands.h>
 #include <tracking/TrackingUtilities.h>
 

@@ -7,8 +7,8 @@
 
 #include <common/model/CodedObjects.h>
 #include <common/model/DragMimeType.h>
-#include <common/propertytree/TreeItemCache.h>
 #include <common/timeline/TimelineConversions.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>
 

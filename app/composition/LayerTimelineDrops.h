@@ -7,7 +7,7 @@
 #include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 
-#include <common/propertytree/DropManager.h>
+#include <propertytree/DropManager.h>
 
 #include <QList>
 #include <QRectF>

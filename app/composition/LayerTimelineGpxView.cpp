@@ -7,7 +7,6 @@
 #include <composition/LayerTimelineItems.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/kit/ScopeGuards.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
@@ -18,6 +17,7 @@
 #include <common/timeline/KeyFrameTimes.h>
 #include <common/timeline/Snapping.h>
 #include <common/timeline/TimelineConversions.h>
+#include <kit/ScopeGuards.h>
 
 #include <project/CompositionAsset.h>
 #include <project/Project.h>

@@ -12,9 +12,9 @@
 #include <composition/LayerTimelineHost.h>
 
 #include <common/model/KtIDMetaType.h>
-#include <common/propertytree/DropManager.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
 #include <common/timeline/SnappingOverlayWidget.h>
+#include <propertytree/DropManager.h>
 
 #include <project/KeyFrame.h>
 #include <project/PropertyManager.h>

@@ -1,8 +1,8 @@
 #include <composition/LayerTimelinePropertyTree.h>
 
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/Theme.h>
 #include <common/model/GuardedCall.h>
+#include <kit/ScopeGuards.h>
+#include <kit/Theme.h>
 
 #include <QPainter>
 #include <QScrollBar>

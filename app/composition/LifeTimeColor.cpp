@@ -4,16 +4,16 @@
 #include <composition/OverlifeListWidget.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/kit/CheckBox.h>
-#include <common/kit/ColorGradientWidget.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/Theme.h>
-#include <common/kit/UiTheme.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ParticleMetaTypes.h>
 #include <common/model/ValueMetaTypes.h>
+#include <kit/CheckBox.h>
+#include <kit/ColorGradientWidget.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
+#include <kit/LabelScrubber.h>
+#include <kit/Theme.h>
+#include <kit/UiTheme.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

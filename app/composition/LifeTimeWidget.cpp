@@ -4,17 +4,17 @@
 #include <composition/LifeTimeGraph.h>
 #include <composition/OverlifeListWidget.h>
 
-#include <common/kit/BreadCrumbTrail.h>
-#include <common/kit/InformationWidget.h>
-#include <common/kit/Label.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/Placard.h>
-#include <common/kit/UiTheme.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/ParticleMetaTypes.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <kit/BreadCrumbTrail.h>
+#include <kit/InformationWidget.h>
+#include <kit/Label.h>
+#include <kit/LabelScrubber.h>
+#include <kit/Placard.h>
+#include <kit/UiTheme.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/AbstractLayer.h>
 #include <project/CompositionAsset.h>

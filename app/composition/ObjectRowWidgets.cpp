@@ -6,15 +6,15 @@
 #include <composition/ParticleTypeCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/kit/CheckBox.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ObjectTypeCodes.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/PropertyTreeLabel.h>
+#include <kit/CheckBox.h>
+#include <kit/ComboBox.h>
+#include <kit/ScopeGuards.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/PropertyTreeLabel.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/EffectInstance.h>

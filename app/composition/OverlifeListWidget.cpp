@@ -1,9 +1,9 @@
 #include <composition/OverlifeListWidget.h>
 
-#include <common/kit/CheckBox.h>
-#include <common/kit/ColoredCheckBox.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/UiTheme.h>
+#include <kit/CheckBox.h>
+#include <kit/ColoredCheckBox.h>
+#include <kit/ScopeGuards.h>
+#include <kit/UiTheme.h>
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -13,7 +13,7 @@
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/MaskMetaTypes.h>
 #include <common/model/PropertyValues.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>
 #include <project/KeyFrameList.h>

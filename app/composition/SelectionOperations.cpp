@@ -14,7 +14,7 @@
 #include <common/model/ObjectTypeCodes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/UserPrompts.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemCache.h>
 #include <tracking/TrackerCommands.h>
 
 #include <project/CompositionAsset.h>

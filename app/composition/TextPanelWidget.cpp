@@ -4,22 +4,22 @@
 #include <composition/TextTokenCommands.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/kit/ColorBlockWidget.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/InformationWidget.h>
-#include <common/kit/Label.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/PipetteButton.h>
-#include <common/kit/PropertyContainerWidget.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/ToolButtonGroup.h>
 #include <common/model/CommandProcessor.h>
+#include <kit/ColorBlockWidget.h>
+#include <kit/ComboBox.h>
+#include <kit/InformationWidget.h>
+#include <kit/Label.h>
+#include <kit/LabelScrubber.h>
+#include <kit/PipetteButton.h>
+#include <kit/PropertyContainerWidget.h>
+#include <kit/ScopeGuards.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <kit/ToolButtonGroup.h>
 
 #include <project/FontCache.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <QAction>
 #include <QActionGroup>

@@ -9,8 +9,8 @@
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
-#include <common/propertytree/TreeItemCache.h>
-#include <common/propertytree/TreeItemHelpers.h>
+#include <propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemHelpers.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

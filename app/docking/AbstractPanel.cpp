@@ -7,8 +7,8 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/ShortcutsController.h>
 #include <common/model/SignalSlotController.h>
+#include <kit/ShortcutsController.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -7,8 +7,8 @@
 #include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 
-#include <common/kit/WindowBorder.h>
 #include <common/model/KtIDMetaType.h>
+#include <kit/WindowBorder.h>
 
 #include <kcore/KtID.h>
 

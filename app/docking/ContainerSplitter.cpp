@@ -2,7 +2,7 @@
 
 #include <docking/ContainerLayout.h>
 
-#include <common/kit/Theme.h>
+#include <kit/Theme.h>
 
 #include <QEvent>
 #include <QMouseEvent>

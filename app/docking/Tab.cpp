@@ -4,8 +4,8 @@
 #include <docking/DockingDrag.h>
 #include <docking/TabBar.h>
 
-#include <common/kit/Label.h>
-#include <common/kit/ToolButton.h>
+#include <kit/Label.h>
+#include <kit/ToolButton.h>
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include <effects/EffectsItemWidgets.h>
 
-#include <common/kit/Label.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/TreeRowHover.h>
+#include <kit/Label.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <kit/TreeRowHover.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QLabel>

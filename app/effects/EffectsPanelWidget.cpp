@@ -2,13 +2,13 @@
 
 #include <effects/EffectsTreeWidget.h>
 
-#include <common/kit/Button.h>
-#include <common/kit/Placard.h>
-#include <common/kit/RoundedLabel.h>
-#include <common/kit/SearchLineEdit.h>
 #include <common/model/DataType.h>
+#include <kit/Button.h>
+#include <kit/Placard.h>
+#include <kit/RoundedLabel.h>
+#include <kit/SearchLineEdit.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>

@@ -3,12 +3,12 @@
 #include <effects/EffectDragFormats.h>
 #include <effects/EffectsItemWidgets.h>
 
-#include <common/kit/ApplicationConstants.h>
-#include <common/kit/ModalRunners.h>
-#include <common/kit/ScopedActionHider.h>
 #include <common/model/SignalSlotController.h>
-#include <common/propertytree/TreeItemHelpers.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/ApplicationConstants.h>
+#include <kit/ModalRunners.h>
+#include <kit/ScopedActionHider.h>
+#include <propertytree/TreeItemHelpers.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>

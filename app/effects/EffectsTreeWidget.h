@@ -10,7 +10,7 @@
 #include <effects/EffectsModel.h>
 #include <effects/Resources.h>
 
-#include <common/kit/AbstractTreeWidget.h>
+#include <kit/AbstractTreeWidget.h>
 
 #include <QMap>
 #include <QString>

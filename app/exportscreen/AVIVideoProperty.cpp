@@ -7,12 +7,12 @@
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/SettingsNames.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/ScopeGuards.h>
+#include <kit/ToolButton.h>
 
 #include <QGridLayout>
 #include <QXmlStreamWriter>

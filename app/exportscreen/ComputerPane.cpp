@@ -15,18 +15,18 @@
 #include <common/document/OxelDocument.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/PropertyContainerWidget.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/Theme.h>
-#include <common/kit/UiTheme.h>
 #include <common/model/DataType.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/UserPrompts.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
+#include <kit/PropertyContainerWidget.h>
+#include <kit/ScopeGuards.h>
+#include <kit/Theme.h>
+#include <kit/UiTheme.h>
 
 #include <media/KtAbstractAudioEncoder.h>
 #include <media/KtAbstractVideoEncoder.h>

@@ -1,10 +1,10 @@
 #include <exportscreen/ExportProgressDialog.h>
 
-#include <common/kit/AnimatedThumbnail.h>
-#include <common/kit/Button.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/UiTheme.h>
+#include <kit/AnimatedThumbnail.h>
+#include <kit/Button.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/UiTheme.h>
 
 #include <project/Project.h>
 #include <shell/ShowInFileManager.h>

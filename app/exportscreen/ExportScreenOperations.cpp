@@ -3,13 +3,13 @@
 
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/kit/Button.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/ScopeGuards.h>
 #include <common/model/AssetQueries.h>
 #include <common/model/DataType.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/UserPrompts.h>
+#include <kit/Button.h>
+#include <kit/ComboBox.h>
+#include <kit/ScopeGuards.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -7,14 +7,14 @@
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/SliderControl.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/SettingsNames.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
+#include <kit/LabelScrubber.h>
+#include <kit/LineEdit.h>
+#include <kit/ScopeGuards.h>
+#include <kit/SliderControl.h>
+#include <kit/ToolButton.h>
 
 #include <media/KtEncoderH264.h>
 

@@ -2,15 +2,15 @@
 
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/UiTheme.h>
 #include <common/model/DataType.h>
 #include <common/model/SettingsNames.h>
 #include <exportscreen/ExportScreenOperations.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/ScopeGuards.h>
+#include <kit/ToolButton.h>
+#include <kit/UiTheme.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

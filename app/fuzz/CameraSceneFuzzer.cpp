@@ -2,7 +2,7 @@
 // memory errors it stops when an import that reports success leaves a composite shot the rest of
 // the program cannot use: a frame size outside 1 to the largest frame, a rate outside 1 to 100, no
 // length, or a pixel aspect ratio that is not a positive number.
-#include <common/kit/ApplicationConstants.h>
+#include <kit/ApplicationConstants.h>
 #include <tracking/CameraTrackingFactory.h>
 
 #include <QCoreApplication>

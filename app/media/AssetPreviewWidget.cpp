@@ -9,17 +9,17 @@
 #include <media/SetDataCmd.h>
 
 #include <common/document/RelinkAsset.h>
-#include <common/kit/ModalRunners.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/TrimmerWidget.h>
 #include <common/lanes/HandOver.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
+#include <kit/ModalRunners.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <kit/TrimmerWidget.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <project/AssetList.h>
 #include <project/AudioVideoSettings.h>

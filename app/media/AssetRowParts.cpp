@@ -2,10 +2,10 @@
 
 #include <media/AbstractMediaWidget.h>
 
-#include <common/kit/Label.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
-#include <common/propertytree/InLineEdit.h>
+#include <kit/Label.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
 
 #include <project/XmlHelpers.h>
 

@@ -2,10 +2,10 @@
 
 #include <media/RowRenaming.h>
 
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/SignalSlotController.h>
-#include <common/propertytree/InLineEdit.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
 
 #include <project/EditorSequence.h>
 #include <project/TimeCode.h>

@@ -4,8 +4,8 @@
 #include <media/MediaTransfer.h>
 #include <media/RowRenaming.h>
 
-#include <common/kit/ToolButton.h>
-#include <common/propertytree/InLineEdit.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
 
 #include <project/XmlHelpers.h>
 

@@ -1,16 +1,16 @@
 #include <media/CameraTrackingDialog.h>
 
 #include <common/dialogs/SettingsDialogParts.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/PropertyContainerWidget.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/ComboBox.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/PropertyContainerWidget.h>
 
-#include <common/kit/UiTheme.h>
 #include <common/model/SettingsNames.h>
+#include <kit/UiTheme.h>
 
 #include <project/AudioVideoSettings.h>
 

@@ -4,11 +4,11 @@
 #include <media/RowRenaming.h>
 
 #include <common/document/RelinkAsset.h>
-#include <common/kit/AnimatedThumbnail.h>
-#include <common/kit/Label.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/AssetQueries.h>
-#include <common/propertytree/InLineEdit.h>
+#include <kit/AnimatedThumbnail.h>
+#include <kit/Label.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
 
 #include <project/MediaAudioStream.h>
 #include <project/MediaVideoStream.h>

@@ -10,14 +10,14 @@
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/document/RelinkAsset.h>
-#include <common/kit/ModalRunners.h>
-#include <common/kit/ScopedActionHider.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/Theme.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
 #include <composition/CompositionSettingsDialog.h>
+#include <kit/ModalRunners.h>
+#include <kit/ScopedActionHider.h>
+#include <kit/ShortcutsController.h>
+#include <kit/Theme.h>
 #include <media/CameraTrackingDialog.h>
 
 #include <common/settings/ApplicationSettings.h>

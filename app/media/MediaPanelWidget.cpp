@@ -4,13 +4,13 @@
 #include <media/MediaActions.h>
 #include <media/ToolBoxWidget.h>
 
-#include <common/kit/Button.h>
-#include <common/kit/Placard.h>
-#include <common/kit/RoundedLabel.h>
-#include <common/kit/SearchLineEdit.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/SplitButton.h>
-#include <common/kit/ToolButton.h>
+#include <kit/Button.h>
+#include <kit/Placard.h>
+#include <kit/RoundedLabel.h>
+#include <kit/SearchLineEdit.h>
+#include <kit/ShortcutsController.h>
+#include <kit/SplitButton.h>
+#include <kit/ToolButton.h>
 
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>

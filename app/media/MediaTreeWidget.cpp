@@ -10,11 +10,11 @@
 #include <media/MediaTreeWidgetPrivate.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/kit/ScopeGuards.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/SignalSlotController.h>
+#include <kit/ScopeGuards.h>
 
 #include <project/AssetList.h>
 #include <project/ImageAsset.h>

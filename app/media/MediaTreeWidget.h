@@ -13,11 +13,11 @@
 #include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
 
-#include <common/kit/AbstractTreeWidget.h>
 #include <common/model/AssetInfo.h>
 #include <common/model/CommonModel.h>
 #include <common/model/DataType.h>
 #include <common/model/KtIDMetaType.h>
+#include <kit/AbstractTreeWidget.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

@@ -1,8 +1,8 @@
 #pragma once
 // The media tree's state, shared by the files of its rows and of its interaction.
 
-#include <common/kit/RowWidgetsInView.h>
 #include <common/settings/LorvexAppApi.h>
+#include <kit/RowWidgetsInView.h>
 #include <media/MediaActiveObject.h>
 #include <media/MediaRowDelegate.h>
 #include <media/MediaTreeWidget.h>

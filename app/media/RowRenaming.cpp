@@ -5,7 +5,7 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataFields.h>
 #include <common/model/KtIDMetaType.h>
-#include <common/propertytree/InLineEdit.h>
+#include <propertytree/InLineEdit.h>
 
 namespace oxel::ui::media {
 

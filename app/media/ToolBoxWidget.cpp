@@ -3,10 +3,10 @@
 #include <media/MediaImport.h>
 #include <media/MediaTreeWidget.h>
 
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <project/Project.h>
 

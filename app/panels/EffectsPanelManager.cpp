@@ -2,10 +2,10 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/ShortcutsController.h>
 #include <docking/AbstractPanel.h>
 #include <docking/PanelOverlay.h>
 #include <effects/EffectsModel.h>
+#include <kit/ShortcutsController.h>
 #include <media/MediaModel.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/ControlsPanel.h>

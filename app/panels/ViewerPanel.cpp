@@ -6,11 +6,11 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/Theme.h>
 #include <common/lanes/FrameSnapshot.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
+#include <kit/ShortcutsController.h>
+#include <kit/Theme.h>
 #include <viewer/PlaybackWidget.h>
 #include <viewer/ViewerPanelTools.h>
 #include <viewer/ViewerPanelWidget.h>

@@ -3,10 +3,10 @@
 #include <projectscreen/PaneSupport.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/PropertyContainerWidget.h>
-#include <common/kit/UiTheme.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
+#include <kit/PropertyContainerWidget.h>
+#include <kit/UiTheme.h>
 
 #include <project/Project.h>
 

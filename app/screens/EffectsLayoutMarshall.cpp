@@ -5,7 +5,6 @@
 #include <common/document/OxelDocument.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/kit/WindowGeometry.h>
 #include <common/model/PanelType.h>
 #include <common/model/WorkspaceInfo.h>
 #include <common/settings/ApplicationSettings.h>
@@ -14,6 +13,7 @@
 #include <docking/ContainerGroup.h>
 #include <docking/ContainerLayout.h>
 #include <docking/ContainerManager.h>
+#include <kit/WindowGeometry.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanelManager.h>
 #include <screens/EffectsScreen.h>

@@ -5,7 +5,6 @@
 #include <common/dialogs/WorkspacesWidget.h>
 #include <common/document/OxelDocument.h>
 #include <common/formats/WorkspaceFiles.h>
-#include <common/kit/Theme.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/WindowMessages.h>
@@ -17,6 +16,7 @@
 #include <docking/ContainerManager.h>
 #include <docking/ScreenDropEdgeOverlay.h>
 #include <docking/TabBar.h>
+#include <kit/Theme.h>
 #include <media/MediaModel.h>
 #include <media/MediaPanelWidget.h>
 #include <panels/CompositionTimelinePanel.h>

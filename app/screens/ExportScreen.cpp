@@ -4,12 +4,12 @@
 #include <common/document/OxelDocument.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/kit/Label.h>
-#include <common/kit/ScreenTab.h>
-#include <common/kit/UiTheme.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportScreenModel.h>
 #include <exportscreen/VideoSharingPane.h>
+#include <kit/Label.h>
+#include <kit/ScreenTab.h>
+#include <kit/UiTheme.h>
 #include <project/XmlHelpers.h>
 #include <web/OxelWebControl.h>
 #include <web/WebViewWidget.h>

@@ -9,14 +9,14 @@
 #include <common/application/DisplayQueries.h>
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/Button.h>
-#include <common/kit/Label.h>
-#include <common/kit/ScreenTab.h>
-#include <common/kit/UiTheme.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/UserPrompts.h>
 #include <common/model/WindowMessages.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/Button.h>
+#include <kit/Label.h>
+#include <kit/ScreenTab.h>
+#include <kit/UiTheme.h>
 #include <web/OxelWebControl.h>
 #include <web/WebViewWidget.h>
 

@@ -1,7 +1,7 @@
 #include <screens/WebScreenNotice.h>
 
 #include <common/application/OxelApplication.h>
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 #include <web/OxelWebAssistant.h>
 #include <web/OxelWebControl.h>
 #include <web/WebViewWidget.h>

@@ -3,7 +3,7 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/kit/Theme.h>
+#include <kit/Theme.h>
 
 #include <project/AssetList.h>
 #include <project/ImageAsset.h>

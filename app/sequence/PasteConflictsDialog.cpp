@@ -1,7 +1,7 @@
 #include <sequence/PasteConflictsDialog.h>
 
-#include <common/kit/CommandLinkButton.h>
-#include <common/kit/FloatingTitleBar.h>
+#include <kit/CommandLinkButton.h>
+#include <kit/FloatingTitleBar.h>
 
 #include <QBoxLayout>
 

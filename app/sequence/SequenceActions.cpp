@@ -8,10 +8,6 @@
 #include <common/dialogs/ConvertToCompositionDialog.h>
 #include <common/dialogs/PresetDialog.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/Action.h>
-#include <common/kit/ModalRunners.h>
-#include <common/kit/ScopedActionHider.h>
-#include <common/kit/ShortcutsController.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/GuardedCall.h>
@@ -20,6 +16,10 @@
 #include <common/model/UserPrompts.h>
 #include <common/timeline/TimelineConversions.h>
 #include <composition/CompositionSettingsDialog.h>
+#include <kit/Action.h>
+#include <kit/ModalRunners.h>
+#include <kit/ScopedActionHider.h>
+#include <kit/ShortcutsController.h>
 #include <sequence/PasteConflictsDialog.h>
 
 #include <project/CompositionAsset.h>

@@ -10,17 +10,6 @@
 #include <sequence/SequenceTools.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/kit/HyperlinkButton.h>
-#include <common/kit/Icon.h>
-#include <common/kit/Label.h>
-#include <common/kit/PopLayout.h>
-#include <common/kit/RubberBandStyle.h>
-#include <common/kit/ScaleControlWidget.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/StyleSheets.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/ToolButtonGroup.h>
-#include <common/kit/UiTheme.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/SequenceMetaTypes.h>
 #include <common/model/SignalSlotController.h>
@@ -28,6 +17,17 @@
 #include <common/timeline/PlayheadOverlayWidget.h>
 #include <common/timeline/SnappingOverlayWidget.h>
 #include <common/timeline/TimelineConversions.h>
+#include <kit/HyperlinkButton.h>
+#include <kit/Icon.h>
+#include <kit/Label.h>
+#include <kit/PopLayout.h>
+#include <kit/RubberBandStyle.h>
+#include <kit/ScaleControlWidget.h>
+#include <kit/ScopeGuards.h>
+#include <kit/StyleSheets.h>
+#include <kit/ToolButton.h>
+#include <kit/ToolButtonGroup.h>
+#include <kit/UiTheme.h>
 
 #include <project/Project.h>
 #include <vimra/PlaybackEngine.h>

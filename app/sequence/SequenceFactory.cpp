@@ -2,7 +2,7 @@
 
 #include <common/model/ControlFactoryData.h>
 #include <common/model/DataType.h>
-#include <common/propertytree/PluginParameterRows.h>
+#include <propertytree/PluginParameterRows.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/PropertyKeys.h>

@@ -4,7 +4,6 @@
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceRowWidgets.h>
 
-#include <common/kit/ScopeGuards.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
@@ -12,8 +11,9 @@
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/propertytree/TreeItemCache.h>
-#include <common/propertytree/TreeItemHelpers.h>
+#include <kit/ScopeGuards.h>
+#include <propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemHelpers.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AudioObject.h>

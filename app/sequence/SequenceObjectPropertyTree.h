@@ -7,9 +7,9 @@
 // context menu, reset and rename. GUI thread only.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/propertytree/DropManager.h>
-#include <common/propertytree/PropertyTree.h>
 #include <common/settings/LorvexAppApi.h>
+#include <propertytree/DropManager.h>
+#include <propertytree/PropertyTree.h>
 #include <sequence/SequenceModel.h>
 
 #include <kcore/KtID.h>

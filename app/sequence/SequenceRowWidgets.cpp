@@ -3,8 +3,6 @@
 #include <sequence/DataCommands.h>
 #include <sequence/EffectCommands.h>
 
-#include <common/kit/CheckBox.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ControlFactoryData.h>
@@ -12,8 +10,10 @@
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/MenuUtilities.h>
+#include <kit/CheckBox.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/MenuUtilities.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>

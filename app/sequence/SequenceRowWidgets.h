@@ -14,8 +14,8 @@
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/propertytree/PropertyTreeControlWidget.h>
-#include <common/propertytree/PropertyTreeWidget.h>
+#include <propertytree/PropertyTreeControlWidget.h>
+#include <propertytree/PropertyTreeWidget.h>
 
 #include <kcore/KtID.h>
 #include <project/AudioObject.h>

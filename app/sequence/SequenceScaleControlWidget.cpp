@@ -1,7 +1,7 @@
 #include <sequence/SequenceScaleControlWidget.h>
 
-#include <common/kit/Button.h>
 #include <common/model/SequenceMetaTypes.h>
+#include <kit/Button.h>
 
 #include <project/EditorSequence.h>
 

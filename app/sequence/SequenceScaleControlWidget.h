@@ -7,7 +7,7 @@
 #include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/kit/ScaleControlWidget.h>
+#include <kit/ScaleControlWidget.h>
 
 #include <memory>
 

@@ -3,10 +3,10 @@
 #include <sequence/DataCommands.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/kit/Theme.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/SequenceMetaTypes.h>
 #include <common/model/SignalSlotController.h>
+#include <kit/Theme.h>
 
 #include <QObject>
 #include <QPainter>

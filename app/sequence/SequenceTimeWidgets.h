@@ -6,9 +6,9 @@
 #include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/kit/FrameTimeEdit.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
+#include <kit/FrameTimeEdit.h>
 
 #include <boost/noncopyable.hpp>
 

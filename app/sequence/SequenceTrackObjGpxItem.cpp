@@ -3,9 +3,9 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/kit/Theme.h>
 #include <common/model/DataType.h>
 #include <common/timeline/TimelineConversions.h>
+#include <kit/Theme.h>
 
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/KtIDMetaType.h>

@@ -25,8 +25,8 @@
 #include <common/model/SequenceMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
-#include <common/propertytree/DropManager.h>
 #include <common/timeline/TimelineConversions.h>
+#include <propertytree/DropManager.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>

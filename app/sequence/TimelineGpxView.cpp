@@ -9,8 +9,6 @@
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TransitionGpxItem.h>
 
-#include <common/kit/ModalRunners.h>
-#include <common/kit/Theme.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
@@ -18,6 +16,8 @@
 #include <common/model/SequenceMetaTypes.h>
 #include <common/timeline/Snapping.h>
 #include <common/timeline/TimelineConversions.h>
+#include <kit/ModalRunners.h>
+#include <kit/Theme.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetList.h>

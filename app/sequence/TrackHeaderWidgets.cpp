@@ -3,12 +3,12 @@
 #include <sequence/DataCommands.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/UiTheme.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/propertytree/InLineEdit.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <kit/UiTheme.h>
+#include <propertytree/InLineEdit.h>
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -5,12 +5,12 @@
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TrackHeaderWidgets.h>
 
-#include <common/kit/ModalRunners.h>
-#include <common/kit/Theme.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/UserPrompts.h>
-#include <common/propertytree/InLineEdit.h>
+#include <kit/ModalRunners.h>
+#include <kit/Theme.h>
+#include <propertytree/InLineEdit.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>

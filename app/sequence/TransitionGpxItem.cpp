@@ -4,11 +4,11 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/kit/Theme.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/SequenceMetaTypes.h>
 #include <common/timeline/TimelineConversions.h>
+#include <kit/Theme.h>
 
 #include <QCoreApplication>
 #include <QPainter>

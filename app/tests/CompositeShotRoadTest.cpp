@@ -8,17 +8,17 @@
 
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
-#include <common/kit/Button.h>
-#include <common/kit/FileMenuButtons.h>
-#include <common/kit/HyperlinkButton.h>
-#include <common/kit/KeyframeControlWidget.h>
-#include <common/kit/ToolButton.h>
 #include <composition/CompositionPanel.h>
 #include <composition/CompositionSettingsDialog.h>
 #include <composition/LayerTimelineGpxView.h>
 #include <composition/LayerTimelineItems.h>
 #include <composition/LayerTimelinePropertyTree.h>
 #include <docking/WindowSystemModel.h>
+#include <kit/Button.h>
+#include <kit/FileMenuButtons.h>
+#include <kit/HyperlinkButton.h>
+#include <kit/KeyframeControlWidget.h>
+#include <kit/ToolButton.h>
 #include <media/MediaActions.h>
 #include <media/MediaPanelWidget.h>
 #include <panels/CompositionTimelinePanel.h>

@@ -6,10 +6,6 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/WindowBorder.h>
-#include <common/kit/WindowStateButton.h>
 #include <common/model/SignalSlotController.h>
 #include <docking/AbstractPanel.h>
 #include <docking/Container.h>
@@ -23,6 +19,10 @@
 #include <docking/Tab.h>
 #include <docking/TabBar.h>
 #include <docking/WindowSystemModel.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/ShortcutsController.h>
+#include <kit/WindowBorder.h>
+#include <kit/WindowStateButton.h>
 #include <panels/EffectsPanelManager.h>
 #include <window/EventFilter.h>
 #include <window/MainAppWindow.h>

@@ -6,7 +6,6 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/ShortcutsController.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <composition/CompositionModel.h>
@@ -18,6 +17,7 @@
 #include <docking/DockingDrag.h>
 #include <docking/PanelOverlay.h>
 #include <docking/WindowSystemModel.h>
+#include <kit/ShortcutsController.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanel.h>
 #include <panels/EffectsPanelManager.h>

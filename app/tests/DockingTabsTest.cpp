@@ -3,9 +3,6 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/Label.h>
-#include <common/kit/PanelToolsWidget.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/SignalSlotController.h>
 #include <docking/AbstractPanel.h>
 #include <docking/DockingDrag.h>
@@ -15,6 +12,9 @@
 #include <docking/TabViewport.h>
 #include <docking/TabWidgetStack.h>
 #include <docking/WindowSystemModel.h>
+#include <kit/Label.h>
+#include <kit/PanelToolsWidget.h>
+#include <kit/ToolButton.h>
 
 #include <QAction>
 #include <QApplication>

@@ -11,7 +11,6 @@
 #include "WidgetTestSupport.h"
 
 #include <common/application/ProjectFile.h>
-#include <common/kit/ShortcutsController.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ScreenType.h>
@@ -20,6 +19,7 @@
 #include <composition/CompositionPanel.h>
 #include <composition/LayerTimelineGpxView.h>
 #include <docking/WindowSystemModel.h>
+#include <kit/ShortcutsController.h>
 #include <media/MediaPanelWidget.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanelManager.h>

@@ -11,11 +11,6 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/kit/BreadCrumbTrail.h>
-#include <common/kit/Button.h>
-#include <common/kit/Menu.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/MaskMetaTypes.h>
@@ -31,6 +26,11 @@
 #include <docking/Tab.h>
 #include <docking/TabBar.h>
 #include <docking/WindowSystemModel.h>
+#include <kit/BreadCrumbTrail.h>
+#include <kit/Button.h>
+#include <kit/Menu.h>
+#include <kit/ShortcutsController.h>
+#include <kit/ToolButton.h>
 #include <media/MediaModel.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/ControlsPanel.h>

@@ -10,7 +10,6 @@
 
 #include <common/application/ProjectFile.h>
 #include <common/formats/WorkspaceFiles.h>
-#include <common/kit/Label.h>
 #include <common/model/AssetInfo.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
@@ -25,6 +24,7 @@
 #include <docking/ScreenDropEdgeOverlay.h>
 #include <docking/Tab.h>
 #include <docking/TabBar.h>
+#include <kit/Label.h>
 #include <media/AssetPreviewWidget.h>
 #include <media/MediaPanelWidget.h>
 #include <media/PreviewPlayback.h>

@@ -6,8 +6,6 @@
 
 #include <common/application/ProjectFile.h>
 #include <common/formats/ScreenXmlException.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/WindowStateButton.h>
 #include <docking/AbstractPanel.h>
 #include <docking/Container.h>
 #include <docking/ContainerGroup.h>
@@ -18,6 +16,8 @@
 #include <docking/Tab.h>
 #include <docking/TabBar.h>
 #include <docking/WindowSystemModel.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/WindowStateButton.h>
 #include <panels/EffectsPanelManager.h>
 #include <screens/EffectsLayoutMarshall.h>
 #include <screens/EffectsScreen.h>

@@ -11,13 +11,6 @@
 
 #include <common/application/ProjectFile.h>
 #include <common/dialogs/FileMenuWidget.h>
-#include <common/kit/Button.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FileMenuButtons.h>
-#include <common/kit/Icon.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/ShortcutsController.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/SequenceMetaTypes.h>
 #include <common/settings/ApplicationSettings.h>
@@ -26,6 +19,13 @@
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/Exporter.h>
+#include <kit/Button.h>
+#include <kit/ComboBox.h>
+#include <kit/FileMenuButtons.h>
+#include <kit/Icon.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/ShortcutsController.h>
 #include <media/MediaModel.h>
 #include <panels/EffectsPanelManager.h>
 #include <projectscreen/EditorSettingsPane.h>

@@ -13,12 +13,12 @@
 #include "WidgetTestSupport.h"
 
 #include <common/application/ProjectFile.h>
-#include <common/kit/Button.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/WindowStateButton.h>
 #include <common/model/CommandProcessor.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/Button.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/WindowStateButton.h>
 #include <media/FileAssetTreeWidgets.h>
 #include <media/MediaActions.h>
 #include <media/MediaPanelWidget.h>

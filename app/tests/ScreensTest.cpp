@@ -6,14 +6,14 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/Icon.h>
-#include <common/kit/Label.h>
-#include <common/kit/ScreenTab.h>
 #include <common/model/CommandProcessor.h>
 #include <common/settings/ApplicationSettings.h>
 #include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/VideoSharingPane.h>
+#include <kit/Icon.h>
+#include <kit/Label.h>
+#include <kit/ScreenTab.h>
 #include <screens/ExportScreen.h>
 #include <screens/HelpScreen.h>
 #include <screens/HomeScreen.h>

@@ -13,17 +13,17 @@
 #include "WidgetTestSupport.h"
 
 #include <common/application/ProjectFile.h>
-#include <common/kit/AnimatedThumbnail.h>
-#include <common/kit/Button.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/ScreenType.h>
 #include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportJobs.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/Exporter.h>
+#include <kit/AnimatedThumbnail.h>
+#include <kit/Button.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
+#include <kit/ToolButton.h>
 #include <media/FileAssetTreeWidgets.h>
 #include <media/MediaPanelWidget.h>
 #include <media/MediaTreeWidget.h>

@@ -12,18 +12,18 @@
 
 #include <ToolMedia.h>
 #include <common/application/ProjectFile.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ScreenType.h>
-#include <common/propertytree/PropertyTreeWidget.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPanel.h>
 #include <composition/FeatureTrackingManager.h>
 #include <composition/FeatureTrackingPanelWidget.h>
 #include <composition/LayerTimelinePropertyTree.h>
+#include <kit/ToolButton.h>
 #include <media/MediaModel.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanelManager.h>
+#include <propertytree/PropertyTreeWidget.h>
 #include <screens/EffectsScreen.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>

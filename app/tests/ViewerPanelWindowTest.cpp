@@ -15,10 +15,6 @@
 #include <ScriptedPrompts.h>
 #include <common/application/ProjectFile.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
-#include <common/kit/Button.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/SplitButton.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/LayerMetaTypes.h>
@@ -32,6 +28,10 @@
 #include <composition/LayerTimelineGpxView.h>
 #include <docking/WindowSystemModel.h>
 #include <effects/EffectDragFormats.h>
+#include <kit/Button.h>
+#include <kit/LineEdit.h>
+#include <kit/SplitButton.h>
+#include <kit/ToolButton.h>
 #include <media/MediaModel.h>
 #include <media/MediaPanelWidget.h>
 #include <panels/CompositionTimelinePanel.h>

@@ -5,7 +5,7 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/model/KtIDMetaType.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/CompositionAsset.h>

@@ -15,9 +15,9 @@
 #include <common/application/OxelApplication.h>
 #include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/Theme.h>
 #include <common/model/UserPrompts.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/Theme.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/GlTurn.h>

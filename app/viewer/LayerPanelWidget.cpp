@@ -11,8 +11,8 @@
 #include <viewer/ViewerPanelWidget.h>
 #include <viewer/ViewerToolBar.h>
 
-#include <common/kit/BreadCrumbTrail.h>
-#include <common/kit/ShortcutsController.h>
+#include <kit/BreadCrumbTrail.h>
+#include <kit/ShortcutsController.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -1,15 +1,15 @@
 #include <viewer/PlaybackWidget.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/kit/Button.h>
-#include <common/kit/FrameTimeEdit.h>
-#include <common/kit/Placard.h>
-#include <common/kit/PopLayout.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/TrimmerWidget.h>
-#include <common/kit/UiTheme.h>
 #include <common/lanes/HandOver.h>
+#include <kit/Button.h>
+#include <kit/FrameTimeEdit.h>
+#include <kit/Placard.h>
+#include <kit/PopLayout.h>
+#include <kit/ShortcutsController.h>
+#include <kit/ToolButton.h>
+#include <kit/TrimmerWidget.h>
+#include <kit/UiTheme.h>
 
 #include <glaro/Glaro.h>
 #include <vimra/PlaybackEngine.h>

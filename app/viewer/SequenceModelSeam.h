@@ -7,7 +7,7 @@
 #include <common/model/AbstractCommand.h>
 #include <common/model/CommonModel.h>
 #include <common/model/TreeItem.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <sequence/DataCommands.h>
 #include <sequence/SequenceModel.h>

@@ -16,7 +16,7 @@
 #include <common/model/ParticleMetaTypes.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/CompositionAsset.h>

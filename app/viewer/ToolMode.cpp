@@ -11,13 +11,13 @@
 
 #include <common/dialogs/TextSettingsDialog.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/ShortcutsController.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/LayerMakers.h>
 #include <common/model/MaskMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/ValueMetaTypes.h>
+#include <kit/ShortcutsController.h>
 
 #include <composition/CompositionModel.h>
 #include <composition/LayerCommands.h>

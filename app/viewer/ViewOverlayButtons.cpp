@@ -2,8 +2,8 @@
 
 #include <viewer/CameraController.h>
 
-#include <common/kit/Theme.h>
-#include <common/kit/UiTheme.h>
+#include <kit/Theme.h>
+#include <kit/UiTheme.h>
 
 #include <QActionGroup>
 #include <QFontMetrics>

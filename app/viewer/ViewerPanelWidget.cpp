@@ -5,7 +5,7 @@
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerToolBar.h>
 
-#include <common/kit/ShortcutsController.h>
+#include <kit/ShortcutsController.h>
 
 #include <QGridLayout>
 

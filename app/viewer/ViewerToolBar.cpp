@@ -2,8 +2,8 @@
 
 #include <viewer/AbstractViewModel.h>
 
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/ToolButtonGroup.h>
+#include <kit/ShortcutsController.h>
+#include <kit/ToolButtonGroup.h>
 
 #include <QAction>
 #include <QActionGroup>

@@ -2,11 +2,11 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/document/RelinkAsset.h>
-#include <common/kit/Button.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Theme.h>
-#include <common/kit/WarningWidget.h>
 #include <common/model/AssetQueries.h>
+#include <kit/Button.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Theme.h>
+#include <kit/WarningWidget.h>
 
 #include <project/AssetList.h>
 #include <project/ImageAsset.h>

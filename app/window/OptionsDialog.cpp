@@ -1,11 +1,11 @@
 #include <window/OptionsDialog.h>
 
-#include <common/kit/Button.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
+#include <kit/Button.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
 #include <window/OptionsPanes.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QLabel>

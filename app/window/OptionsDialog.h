@@ -3,8 +3,8 @@
 // into every pane's fields, nothing stored), OK (every pane stores its fields) and Cancel. It
 // deletes itself when closed.
 
-#include <common/kit/FloatingWindow.h>
 #include <common/settings/LorvexAppApi.h>
+#include <kit/FloatingWindow.h>
 
 #include <QPushButton>
 

@@ -2,19 +2,19 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FrameTimeEdit.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/Theme.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/UserPrompts.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/ComboBox.h>
+#include <kit/FrameTimeEdit.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/ScopeGuards.h>
+#include <kit/Theme.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/TimeCode.h>

@@ -6,10 +6,10 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/WorkspacesWidget.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/WindowStateButton.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/PanelMenuInfo.h>
+#include <kit/ShortcutsController.h>
+#include <kit/WindowStateButton.h>
 #include <window/RibbonWidgets.h>
 
 #include <project/Project.h>

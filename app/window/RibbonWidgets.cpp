@@ -1,7 +1,7 @@
 #include <window/RibbonWidgets.h>
 
-#include <common/kit/Styles.h>
-#include <common/kit/UiTheme.h>
+#include <kit/Styles.h>
+#include <kit/UiTheme.h>
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -2,9 +2,9 @@
 // The hand-painted parts of the ribbon bar: the product logo (a button that opens the about box),
 // the screen tabs, the quick buttons with their focus-frame style, and the two-pixel divider.
 
-#include <common/kit/Styles.h>
 #include <common/model/ScreenType.h>
 #include <common/settings/LorvexAppApi.h>
+#include <kit/Styles.h>
 
 #include <QLabel>
 #include <QPixmap>

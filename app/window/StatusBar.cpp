@@ -1,9 +1,9 @@
 #include <window/StatusBar.h>
 
-#include <common/kit/Icon.h>
-#include <common/kit/Label.h>
-#include <common/kit/UiTheme.h>
 #include <common/model/CommandProcessor.h>
+#include <kit/Icon.h>
+#include <kit/Label.h>
+#include <kit/UiTheme.h>
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -23,7 +23,7 @@
 
 #include <common/document/EarlyInit.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/SliderControl.h>
+#include <kit/SliderControl.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -11,10 +11,10 @@
 #include "InterleavedRuns.h"
 
 #include <common/document/EarlyInit.h>
-#include <common/kit/AbstractControl.h>
-#include <common/kit/SliderControl.h>
-#include <common/propertytree/PropertyTree.h>
-#include <common/propertytree/PropertyTreeControlWidget.h>
+#include <kit/AbstractControl.h>
+#include <kit/SliderControl.h>
+#include <propertytree/PropertyTree.h>
+#include <propertytree/PropertyTreeControlWidget.h>
 
 #include <project/PropertyManager.h>
 

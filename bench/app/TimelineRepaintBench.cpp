@@ -10,12 +10,12 @@
 #include "InterleavedRuns.h"
 
 #include <common/document/EarlyInit.h>
-#include <common/kit/Theme.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
 #include <common/timeline/AbstractTrackObject.h>
 #include <common/timeline/TimebarItems.h>
 #include <common/timeline/TimelineConversions.h>
+#include <kit/Theme.h>
 
 #include <project/AudioVideoSettings.h>
 

@@ -13,7 +13,7 @@
 #include <common/model/FieldIdentifiers.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerMetaTypes.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/GradeLayer.h>
 #include <project/PropertyManager.h>

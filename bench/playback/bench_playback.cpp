@@ -74,8 +74,8 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/ToolButton.h>
+#include <kit/ShortcutsController.h>
+#include <kit/ToolButton.h>
 
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderH264.h>

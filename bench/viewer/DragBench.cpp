@@ -59,12 +59,12 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/SliderControl.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
-#include <common/propertytree/PropertyTreeWidget.h>
+#include <kit/LabelScrubber.h>
+#include <kit/ShortcutsController.h>
+#include <kit/SliderControl.h>
+#include <kit/ToolButton.h>
+#include <propertytree/PropertyTreeWidget.h>
 
 #include <codec/PictureReader.h>
 #include <glaro/Glaro.h>

@@ -5,9 +5,9 @@
 #include <common/document/AtomicFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/expressions/ExpressionEngine.h>
-#include <common/kit/ProgressDialog.h>
 #include <common/model/UserPrompts.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/ProgressDialog.h>
 
 #include <kcore/KtID.h>
 #include <media/KtAbstractMediaFile.h>

@@ -1,8 +1,8 @@
 #include <common/dialogs/AboutDialog.h>
 
-#include <common/kit/Label.h>
-#include <common/kit/UiTheme.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/Label.h>
+#include <kit/UiTheme.h>
 
 #include <identity/ProgramIdentity.h>
 

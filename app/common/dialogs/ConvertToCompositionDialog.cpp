@@ -1,10 +1,10 @@
 #include <common/dialogs/ConvertToCompositionDialog.h>
 
-#include <common/kit/Button.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/UiTheme.h>
+#include <kit/Button.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QGridLayout>

@@ -1,15 +1,15 @@
 #include <common/dialogs/FeatureTrackingSettingsDialog.h>
 
 #include <common/dialogs/SettingsDialogParts.h>
-#include <common/kit/ApplicationConstants.h>
-#include <common/kit/Button.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/PropertyContainerWidget.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/WidgetResetManager.h>
+#include <kit/ApplicationConstants.h>
+#include <kit/Button.h>
+#include <kit/ComboBox.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/PropertyContainerWidget.h>
+#include <kit/ToolButton.h>
+#include <kit/WidgetResetManager.h>
 
 #include <common/settings/ApplicationSettings.h>
 

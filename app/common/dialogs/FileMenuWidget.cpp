@@ -2,12 +2,12 @@
 
 #include <common/dialogs/MenuListWidgets.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/FileMenuButtons.h>
-#include <common/kit/Label.h>
-#include <common/kit/Placard.h>
-#include <common/kit/ShortcutsController.h>
+#include <kit/FileMenuButtons.h>
+#include <kit/Label.h>
+#include <kit/Placard.h>
+#include <kit/ShortcutsController.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <kcore/KtID.h>
 

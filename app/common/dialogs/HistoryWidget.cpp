@@ -1,8 +1,8 @@
 #include <common/dialogs/HistoryWidget.h>
 
-#include <common/kit/Button.h>
-#include <common/kit/UiTheme.h>
 #include <common/model/CommandProcessor.h>
+#include <kit/Button.h>
+#include <kit/UiTheme.h>
 
 #include <QHBoxLayout>
 #include <QUndoStack>

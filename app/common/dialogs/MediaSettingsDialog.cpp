@@ -4,18 +4,18 @@
 
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/document/RelinkAsset.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ColorBlockWidget.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/PipetteButton.h>
-#include <common/kit/PropertyContainerWidget.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/ColorBlockWidget.h>
+#include <kit/ComboBox.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/PipetteButton.h>
+#include <kit/PropertyContainerWidget.h>
 
-#include <common/kit/UiTheme.h>
 #include <common/model/SettingsNames.h>
+#include <kit/UiTheme.h>
 
 #include <media/KtAbstractCodecInfo.h>
 #include <project/MediaAudioStream.h>

@@ -1,11 +1,11 @@
 #include <common/dialogs/MenuListWidgets.h>
 
-#include <common/kit/FileMenuButtons.h>
-#include <common/kit/FileMenuCheckBox.h>
-#include <common/kit/Label.h>
+#include <kit/FileMenuButtons.h>
+#include <kit/FileMenuCheckBox.h>
+#include <kit/Label.h>
 
-#include <common/kit/UiTheme.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -2,20 +2,20 @@
 #include <common/model/MetadataKeys.h>
 
 #include <common/dialogs/SettingsDialogParts.h>
-#include <common/kit/ApplicationConstants.h>
-#include <common/kit/Button.h>
-#include <common/kit/ColorBlockWidget.h>
-#include <common/kit/ColorSwatchIcon.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/PipetteButton.h>
-#include <common/kit/PropertyContainerWidget.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/DataType.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/ApplicationConstants.h>
+#include <kit/Button.h>
+#include <kit/ColorBlockWidget.h>
+#include <kit/ColorSwatchIcon.h>
+#include <kit/ComboBox.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/PipetteButton.h>
+#include <kit/PropertyContainerWidget.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
 
 #include <common/model/SettingsNames.h>
 

@@ -4,19 +4,19 @@
 #include <common/document/OxelDocument.h>
 #include <common/formats/EffectPresetFiles.h>
 #include <common/formats/FileNameRegExp.h>
-#include <common/kit/ApplicationConstants.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/Placard.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/ApplicationConstants.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/Placard.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <project/Effect3DLayer.h>
 

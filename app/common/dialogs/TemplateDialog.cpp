@@ -1,12 +1,12 @@
 #include <common/dialogs/TemplateDialog.h>
 
 #include <common/formats/FileNameRegExp.h>
-#include <common/kit/Button.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
+#include <kit/Button.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QRegularExpressionValidator>

@@ -2,15 +2,15 @@
 
 #include <common/formats/FileNameRegExp.h>
 #include <common/formats/WorkspaceFiles.h>
-#include <common/kit/Button.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/UserPrompts.h>
+#include <kit/Button.h>
+#include <kit/ComboBox.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QGridLayout>

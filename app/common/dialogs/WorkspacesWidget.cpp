@@ -3,12 +3,12 @@
 #include <common/dialogs/WorkspaceDialog.h>
 #include <common/document/OxelDocument.h>
 #include <common/formats/WorkspaceFiles.h>
-#include <common/kit/FileMenuButtons.h>
-#include <common/kit/Label.h>
-#include <common/kit/Placard.h>
 #include <common/model/SignalSlotController.h>
+#include <kit/FileMenuButtons.h>
+#include <kit/Label.h>
+#include <kit/Placard.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QPainter>

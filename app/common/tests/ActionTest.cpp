@@ -1,7 +1,7 @@
 // The action of held shortcuts: keys from the window system while the program's window is active,
 // and the ways a hold ends when the release never comes.
 
-#include <common/kit/Action.h>
+#include <kit/Action.h>
 
 #include <WidgetTestSupport.h>
 

@@ -4,13 +4,13 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/Dial.h>
-#include <common/kit/Label.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/Orientation3DControlWidget.h>
-#include <common/kit/RotationControlWidget.h>
 #include <common/model/KeyFrameMetaTypes.h>
-#include <common/propertytree/LayerControlWidget.h>
+#include <kit/Dial.h>
+#include <kit/Label.h>
+#include <kit/LabelScrubber.h>
+#include <kit/Orientation3DControlWidget.h>
+#include <kit/RotationControlWidget.h>
+#include <propertytree/LayerControlWidget.h>
 
 #include <project/PointLayer.h>
 

@@ -13,14 +13,14 @@
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ColorBlockWidget.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/PipetteButton.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/ColorBlockWidget.h>
+#include <kit/ComboBox.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/PipetteButton.h>
 
 #include <project/AssetList.h>
 #include <project/ImageAsset.h>

@@ -3,13 +3,13 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/Button.h>
-#include <common/kit/FileMenuCheckBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/Menu.h>
-#include <common/kit/ScreenTab.h>
-#include <common/kit/Theme.h>
-#include <common/kit/UiTheme.h>
+#include <kit/Button.h>
+#include <kit/FileMenuCheckBox.h>
+#include <kit/Label.h>
+#include <kit/Menu.h>
+#include <kit/ScreenTab.h>
+#include <kit/Theme.h>
+#include <kit/UiTheme.h>
 
 #include <QAction>
 #include <QLayout>

@@ -4,12 +4,12 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/ColorBlockWidget.h>
-#include <common/kit/ColorChannelWidget.h>
-#include <common/kit/ColorControlWidget.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/PipetteButton.h>
 #include <common/model/ValueMetaTypes.h>
+#include <kit/ColorBlockWidget.h>
+#include <kit/ColorChannelWidget.h>
+#include <kit/ColorControlWidget.h>
+#include <kit/LabelScrubber.h>
+#include <kit/PipetteButton.h>
 
 #include <QColorDialog>
 #include <QHBoxLayout>

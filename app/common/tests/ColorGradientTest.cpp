@@ -6,16 +6,16 @@
 #include "ScriptedPrompts.h"
 #include "WidgetTestSupport.h"
 
-#include <common/kit/CheckBox.h>
-#include <common/kit/ColorBlockWidget.h>
-#include <common/kit/ColorGradient.h>
-#include <common/kit/ColorGradientWidget.h>
-#include <common/kit/ColoredCheckBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/PipetteButton.h>
-#include <common/kit/Slider.h>
-#include <common/kit/Theme.h>
+#include <kit/CheckBox.h>
+#include <kit/ColorBlockWidget.h>
+#include <kit/ColorGradient.h>
+#include <kit/ColorGradientWidget.h>
+#include <kit/ColoredCheckBox.h>
+#include <kit/Label.h>
+#include <kit/LabelScrubber.h>
+#include <kit/PipetteButton.h>
+#include <kit/Slider.h>
+#include <kit/Theme.h>
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -6,19 +6,19 @@
 #include "WidgetTestSupport.h"
 
 #include <common/dialogs/PresetFolderWidget.h>
-#include <common/kit/CheckBoxBanner.h>
-#include <common/kit/CommandLinkButton.h>
-#include <common/kit/ImageButton.h>
-#include <common/kit/KeyframeControlWidget.h>
-#include <common/kit/Label.h>
-#include <common/kit/Placard.h>
-#include <common/kit/PropertyContainerWidget.h>
-#include <common/kit/TextEdit.h>
-#include <common/kit/TextEditWrapper.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
+#include <kit/CheckBoxBanner.h>
+#include <kit/CommandLinkButton.h>
+#include <kit/ImageButton.h>
+#include <kit/KeyframeControlWidget.h>
+#include <kit/Label.h>
+#include <kit/Placard.h>
+#include <kit/PropertyContainerWidget.h>
+#include <kit/TextEdit.h>
+#include <kit/TextEditWrapper.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <QBoxLayout>
 #include <QDialog>

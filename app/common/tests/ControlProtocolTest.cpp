@@ -1,25 +1,25 @@
 // Every value control of the kit answers the meta-object cast to the control interface, which is
 // how property rows and panels reach the value of a widget they did not make.
 
-#include <common/kit/AbstractControl.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ColorBlockWidget.h>
-#include <common/kit/ColorChannelWidget.h>
-#include <common/kit/ColorControlWidget.h>
-#include <common/kit/ColorCorrectionControlWidget.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Component3DControls.h>
-#include <common/kit/Dial.h>
-#include <common/kit/FrameTimeEdit.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/Orientation3DControlWidget.h>
-#include <common/kit/PipetteButton.h>
-#include <common/kit/RotationControlWidget.h>
-#include <common/kit/Slider.h>
-#include <common/kit/SliderControl.h>
-#include <common/propertytree/HistogramLevelsWidget.h>
-#include <common/propertytree/LayerControlWidget.h>
+#include <kit/AbstractControl.h>
+#include <kit/CheckBox.h>
+#include <kit/ColorBlockWidget.h>
+#include <kit/ColorChannelWidget.h>
+#include <kit/ColorControlWidget.h>
+#include <kit/ColorCorrectionControlWidget.h>
+#include <kit/ComboBox.h>
+#include <kit/Component3DControls.h>
+#include <kit/Dial.h>
+#include <kit/FrameTimeEdit.h>
+#include <kit/LabelScrubber.h>
+#include <kit/LineEdit.h>
+#include <kit/Orientation3DControlWidget.h>
+#include <kit/PipetteButton.h>
+#include <kit/RotationControlWidget.h>
+#include <kit/Slider.h>
+#include <kit/SliderControl.h>
+#include <propertytree/HistogramLevelsWidget.h>
+#include <propertytree/LayerControlWidget.h>
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <common/model/DragMimeType.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/UserPrompts.h>
-#include <common/propertytree/DropManager.h>
 #include <media/MediaTransfer.h>
+#include <propertytree/DropManager.h>
 
 #include <ScriptedPrompts.h>
 #include <WidgetTestSupport.h>

@@ -9,8 +9,8 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/MenuListWidgets.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/FileMenuButtons.h>
-#include <common/kit/Label.h>
+#include <kit/FileMenuButtons.h>
+#include <kit/Label.h>
 
 #include <QAction>
 #include <QFile>

@@ -5,14 +5,14 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/ComboBox.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/FloatingWindow.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/UiTheme.h>
-#include <common/kit/WindowBorder.h>
-#include <common/kit/WindowStateButton.h>
+#include <kit/ComboBox.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/FloatingWindow.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/UiTheme.h>
+#include <kit/WindowBorder.h>
+#include <kit/WindowStateButton.h>
 
 #include <QMouseEvent>
 #include <QPointer>

@@ -3,11 +3,11 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/BreadCrumbTrail.h>
-#include <common/kit/Icon.h>
-#include <common/kit/InformationWidget.h>
-#include <common/kit/Label.h>
-#include <common/kit/UiTheme.h>
+#include <kit/BreadCrumbTrail.h>
+#include <kit/Icon.h>
+#include <kit/InformationWidget.h>
+#include <kit/Label.h>
+#include <kit/UiTheme.h>
 
 #include <QHBoxLayout>
 #include <QLabel>

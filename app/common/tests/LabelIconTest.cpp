@@ -4,10 +4,10 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/Icon.h>
-#include <common/kit/Label.h>
-#include <common/kit/Theme.h>
-#include <common/kit/UiTheme.h>
+#include <kit/Icon.h>
+#include <kit/Label.h>
+#include <kit/Theme.h>
+#include <kit/UiTheme.h>
 
 #include <QPainter>
 

@@ -8,18 +8,18 @@
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/dialogs/TextSettingsDialog.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ColorBlockWidget.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/DataType.h>
 #include <common/model/MetadataKeys.h>
 #include <common/settings/ApplicationSettings.h>
 #include <composition/CameraSettingsDialog.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/ColorBlockWidget.h>
+#include <kit/ComboBox.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/ToolButton.h>
 #include <media/CameraTrackingDialog.h>
 
 #include <project/AssetList.h>

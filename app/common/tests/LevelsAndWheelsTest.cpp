@@ -4,11 +4,11 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/ColorCorrectionControlWidget.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/Slider.h>
-#include <common/kit/SliderControl.h>
-#include <common/propertytree/HistogramLevelsWidget.h>
+#include <kit/ColorCorrectionControlWidget.h>
+#include <kit/LabelScrubber.h>
+#include <kit/Slider.h>
+#include <kit/SliderControl.h>
+#include <propertytree/HistogramLevelsWidget.h>
 
 #include <QSignalSpy>
 

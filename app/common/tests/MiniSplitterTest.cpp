@@ -1,6 +1,6 @@
 // The thin-handle splitter on the X server: what its handles show and where they take the mouse.
 
-#include <common/kit/MiniSplitter.h>
+#include <kit/MiniSplitter.h>
 
 #include <WidgetTestSupport.h>
 

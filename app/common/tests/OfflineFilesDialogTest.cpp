@@ -9,12 +9,12 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/Button.h>
-#include <common/kit/WarningWidget.h>
 #include <common/model/AssetQueries.h>
 #include <common/model/DataType.h>
 #include <common/model/MetadataKeys.h>
 #include <common/model/UserPrompts.h>
+#include <kit/Button.h>
+#include <kit/WarningWidget.h>
 #include <window/OfflineFilesDialog.h>
 
 #include <project/AssetList.h>

@@ -6,18 +6,18 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FrameTimeEdit.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
 #include <common/model/CommandProcessor.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/ComboBox.h>
+#include <kit/FrameTimeEdit.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
 #include <window/OptionsDialog.h>
 #include <window/OptionsPanes.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/PopLayout.h>
+#include <kit/PopLayout.h>
 
 #include <QPushButton>
 #include <QSpacerItem>

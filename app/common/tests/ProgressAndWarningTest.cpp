@@ -3,11 +3,11 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/Button.h>
-#include <common/kit/Label.h>
-#include <common/kit/ProgressDialog.h>
-#include <common/kit/Theme.h>
-#include <common/kit/WarningWidget.h>
+#include <kit/Button.h>
+#include <kit/Label.h>
+#include <kit/ProgressDialog.h>
+#include <kit/Theme.h>
+#include <kit/WarningWidget.h>
 
 #include <QLabel>
 #include <QLayout>

@@ -13,11 +13,11 @@
 #include <common/application/OxelApplication.h>
 #include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/ProgressDialog.h>
 #include <common/lanes/ProjectCopies.h>
 #include <common/model/DataType.h>
 #include <common/model/MetadataKeys.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/ProgressDialog.h>
 
 #include <media/KtMediaResult.h>
 #include <project/AbstractAssetInstance.h>

@@ -4,23 +4,23 @@
 
 #include "PropertyTreeTestSupport.h"
 
-#include <common/kit/CheckBox.h>
-#include <common/kit/ColorCorrectionControlWidget.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Component3DControls.h>
-#include <common/kit/Dial.h>
-#include <common/kit/Icon.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/RotationControlWidget.h>
-#include <common/kit/SliderControl.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/ControlFactoryData.h>
 #include <common/model/Scale3DLinked.h>
-#include <common/propertytree/HistogramLevelsWidget.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/PropertyTreeLabel.h>
-#include <common/propertytree/PropertyTreeTitleWidget.h>
+#include <kit/CheckBox.h>
+#include <kit/ColorCorrectionControlWidget.h>
+#include <kit/ComboBox.h>
+#include <kit/Component3DControls.h>
+#include <kit/Dial.h>
+#include <kit/Icon.h>
+#include <kit/LabelScrubber.h>
+#include <kit/LineEdit.h>
+#include <kit/RotationControlWidget.h>
+#include <kit/SliderControl.h>
+#include <kit/ToolButton.h>
+#include <propertytree/HistogramLevelsWidget.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/PropertyTreeLabel.h>
+#include <propertytree/PropertyTreeTitleWidget.h>
 
 #include <QAbstractButton>
 #include <QBoxLayout>

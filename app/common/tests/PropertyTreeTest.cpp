@@ -5,16 +5,16 @@
 #include "PropertyTreeTestSupport.h"
 
 #include <common/document/PluginHostServices.h>
-#include <common/kit/ColorControlWidget.h>
-#include <common/kit/RotationControlWidget.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/DragMimeType.h>
-#include <common/propertytree/DropManager.h>
-#include <common/propertytree/HistogramLevelsWidget.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/PropertyTreeLabel.h>
-#include <common/propertytree/PropertyTreeTitleWidget.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/ColorControlWidget.h>
+#include <kit/RotationControlWidget.h>
+#include <kit/ToolButton.h>
+#include <propertytree/DropManager.h>
+#include <propertytree/HistogramLevelsWidget.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/PropertyTreeLabel.h>
+#include <propertytree/PropertyTreeTitleWidget.h>
 
 #include <QCursor>
 #include <QDataStream>

@@ -5,7 +5,7 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <common/kit/ShortcutsController.h>
+#include <kit/ShortcutsController.h>
 
 #include <QAction>
 #include <QSignalSpy>

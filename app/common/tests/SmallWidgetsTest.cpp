@@ -5,19 +5,19 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/AnimatedThumbnail.h>
-#include <common/kit/Button.h>
-#include <common/kit/ColorSwatchIcon.h>
-#include <common/kit/CustomTooltip.h>
-#include <common/kit/HyperlinkButton.h>
-#include <common/kit/Menu.h>
-#include <common/kit/RoundedLabel.h>
-#include <common/kit/SearchLineEdit.h>
-#include <common/kit/SplitButton.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/ToolButtonGroup.h>
+#include <kit/AnimatedThumbnail.h>
+#include <kit/Button.h>
+#include <kit/ColorSwatchIcon.h>
+#include <kit/CustomTooltip.h>
+#include <kit/HyperlinkButton.h>
+#include <kit/Menu.h>
+#include <kit/RoundedLabel.h>
+#include <kit/SearchLineEdit.h>
+#include <kit/SplitButton.h>
+#include <kit/ToolButton.h>
+#include <kit/ToolButtonGroup.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <QAction>
 #include <QActionGroup>

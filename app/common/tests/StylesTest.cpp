@@ -3,15 +3,15 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/Button.h>
-#include <common/kit/HyperlinkButton.h>
-#include <common/kit/Menu.h>
-#include <common/kit/RubberBandStyle.h>
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/StyleSheets.h>
-#include <common/kit/Styles.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
+#include <kit/Button.h>
+#include <kit/HyperlinkButton.h>
+#include <kit/Menu.h>
+#include <kit/RubberBandStyle.h>
+#include <kit/ScopeGuards.h>
+#include <kit/StyleSheets.h>
+#include <kit/Styles.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
 
 #include <QHBoxLayout>
 #include <QLineEdit>

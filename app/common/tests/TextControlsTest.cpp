@@ -4,13 +4,13 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/AbstractControl.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FrameTimeEdit.h>
-#include <common/kit/LineEdit.h>
 #include <common/model/ControlFactoryData.h>
 #include <common/model/KtIDMetaType.h>
+#include <kit/AbstractControl.h>
+#include <kit/CheckBox.h>
+#include <kit/ComboBox.h>
+#include <kit/FrameTimeEdit.h>
+#include <kit/LineEdit.h>
 
 #include <project/TimeCode.h>
 

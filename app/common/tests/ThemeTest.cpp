@@ -2,9 +2,9 @@
 // precision and the override cursor, with the application object of the program (Fusion and the
 // common style sheet).
 
-#include <common/kit/StyleSheets.h>
-#include <common/kit/Theme.h>
-#include <common/kit/UiTheme.h>
+#include <kit/StyleSheets.h>
+#include <kit/Theme.h>
+#include <kit/UiTheme.h>
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -5,9 +5,9 @@
 #include "TimelineTestItems.h"
 #include "WidgetTestSupport.h"
 
-#include <common/kit/ShortcutsController.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
 #include <common/timeline/TimebarItems.h>
+#include <kit/ShortcutsController.h>
 
 #include <QGraphicsSimpleTextItem>
 #include <QMenu>

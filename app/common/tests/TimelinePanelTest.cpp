@@ -5,14 +5,14 @@
 #include "TimelineTestItems.h"
 #include "WidgetTestSupport.h"
 
-#include <common/kit/ActionHelpers.h>
-#include <common/kit/Placard.h>
-#include <common/kit/ScaleControlWidget.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/Slider.h>
-#include <common/kit/ToolButton.h>
 #include <common/timeline/AbstractTimelinePanel.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
+#include <kit/ActionHelpers.h>
+#include <kit/Placard.h>
+#include <kit/ScaleControlWidget.h>
+#include <kit/ShortcutsController.h>
+#include <kit/Slider.h>
+#include <kit/ToolButton.h>
 
 #include <QHBoxLayout>
 #include <QScrollBar>

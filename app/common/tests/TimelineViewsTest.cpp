@@ -5,10 +5,10 @@
 #include "TimelineTestItems.h"
 #include "WidgetTestSupport.h"
 
-#include <common/kit/ScaleControlWidget.h>
-#include <common/kit/Slider.h>
 #include <common/timeline/AbstractTimelinePanel.h>
 #include <common/timeline/TimelineConversions.h>
+#include <kit/ScaleControlWidget.h>
+#include <kit/Slider.h>
 
 #include <QCursor>
 #include <QGraphicsScene>

@@ -3,12 +3,12 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/AbstractControl.h>
-#include <common/kit/CustomTooltip.h>
-#include <common/kit/Menu.h>
-#include <common/kit/PanelToolsWidget.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
+#include <kit/AbstractControl.h>
+#include <kit/CustomTooltip.h>
+#include <kit/Menu.h>
+#include <kit/PanelToolsWidget.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
 
 #include <QAction>
 #include <QActionGroup>

@@ -4,8 +4,8 @@
 
 #include <common/model/ControlFactoryData.h>
 #include <common/model/FieldIdentifiers.h>
-#include <common/propertytree/PluginParameterRows.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/PluginParameterRows.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <NotificationSpy.h>
 

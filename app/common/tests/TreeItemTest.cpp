@@ -4,7 +4,7 @@
 #include "WidgetTestSupport.h"
 
 #include <common/model/TreeItem.h>
-#include <common/propertytree/TreeItemHelpers.h>
+#include <propertytree/TreeItemHelpers.h>
 
 #include <QHeaderView>
 #include <QLabel>

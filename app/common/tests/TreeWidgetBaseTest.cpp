@@ -3,8 +3,8 @@
 
 #include "PropertyTreeTestSupport.h"
 
-#include <common/kit/AbstractTreeWidget.h>
-#include <common/propertytree/HeaderView.h>
+#include <kit/AbstractTreeWidget.h>
+#include <propertytree/HeaderView.h>
 
 #include <QKeyEvent>
 #include <QRubberBand>

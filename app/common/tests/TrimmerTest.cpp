@@ -3,8 +3,8 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/Theme.h>
-#include <common/kit/TrimmerWidget.h>
+#include <kit/Theme.h>
+#include <kit/TrimmerWidget.h>
 
 #include <QLayout>
 #include <QSignalSpy>

@@ -3,8 +3,8 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/kit/Theme.h>
-#include <common/kit/WindowBorder.h>
+#include <kit/Theme.h>
+#include <kit/WindowBorder.h>
 
 #include <QGuiApplication>
 #include <QVBoxLayout>

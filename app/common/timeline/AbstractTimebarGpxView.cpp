@@ -1,8 +1,8 @@
 #include <common/timeline/AbstractTimebarGpxView.h>
 
-#include <common/kit/ActionHelpers.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
 #include <common/timeline/TimebarItems.h>
+#include <kit/ActionHelpers.h>
 
 #include <QContextMenuEvent>
 #include <QGraphicsScene>

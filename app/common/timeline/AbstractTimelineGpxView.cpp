@@ -1,7 +1,7 @@
 #include <common/timeline/AbstractTimelineGpxView.h>
 
-#include <common/kit/ScopeGuards.h>
-#include <common/kit/Theme.h>
+#include <kit/ScopeGuards.h>
+#include <kit/Theme.h>
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsRectItem>

@@ -1,8 +1,8 @@
 #include <common/timeline/AbstractTimelinePanel.h>
 
-#include <common/kit/ScaleControlWidget.h>
-#include <common/kit/ShortcutsController.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
+#include <kit/ScaleControlWidget.h>
+#include <kit/ShortcutsController.h>
 
 #include <QAction>
 #include <QWheelEvent>

@@ -1,7 +1,7 @@
 #include <common/timeline/AbstractTrackObject.h>
 
-#include <common/kit/Theme.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
+#include <kit/Theme.h>
 
 #include <project/TimeCode.h>
 

@@ -1,9 +1,9 @@
 #include <common/timeline/AutoScrollingGpxView.h>
 
-#include <common/kit/RubberBandStyle.h>
-#include <common/kit/Styles.h>
-#include <common/kit/Theme.h>
 #include <common/timeline/AbstractTrackObject.h>
+#include <kit/RubberBandStyle.h>
+#include <kit/Styles.h>
+#include <kit/Theme.h>
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #include <common/timeline/SnappingOverlayWidget.h>
 
-#include <common/kit/ApplicationConstants.h>
+#include <kit/ApplicationConstants.h>
 
 #include <QPainter>
 #include <QPixmap>

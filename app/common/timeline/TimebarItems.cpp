@@ -1,7 +1,7 @@
 #include <common/timeline/TimebarItems.h>
 
-#include <common/kit/Theme.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
+#include <kit/Theme.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/TimeCode.h>

@@ -16,10 +16,6 @@
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/dialogs/PresetDialog.h>
 #include <common/dialogs/TextSettingsDialog.h>
-#include <common/kit/Button.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/KeyFrameMetaTypes.h>
@@ -29,6 +25,10 @@
 #include <common/model/SignalSlotController.h>
 #include <common/model/ValueMetaTypes.h>
 #include <composition/CameraSettingsDialog.h>
+#include <kit/Button.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
 
 #include <project/CameraLayer.h>
 #include <project/KeyFrameList.h>

@@ -13,10 +13,10 @@
 #include <composition/LayerTimelineItems.h>
 #include <composition/LayerTimelinePropertyTree.h>
 
-#include <common/kit/RowWidgetsInView.h>
-#include <common/kit/ToolButton.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/PropertyTreeWidget.h>
+#include <kit/RowWidgetsInView.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/PropertyTreeWidget.h>
 
 #include <project/SolidAsset.h>
 

@@ -13,18 +13,18 @@
 #include <composition/LayerTimelineItems.h>
 #include <composition/LayerTimelinePropertyTree.h>
 
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/HyperlinkButton.h>
-#include <common/kit/KeyframeControlWidget.h>
-#include <common/kit/Menu.h>
-#include <common/kit/MiniSplitter.h>
-#include <common/kit/Slider.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/ToolButtonGroup.h>
 #include <common/model/SignalSlotController.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
 #include <composition/CompositionSettingsDialog.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/HyperlinkButton.h>
+#include <kit/KeyframeControlWidget.h>
+#include <kit/Menu.h>
+#include <kit/MiniSplitter.h>
+#include <kit/Slider.h>
+#include <kit/ToolButton.h>
+#include <kit/ToolButtonGroup.h>
 
 #include <common/model/DragMimeType.h>
 #include <media/MediaTransfer.h>

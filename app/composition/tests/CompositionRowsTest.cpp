@@ -12,22 +12,22 @@
 #include <composition/PropertyDataCommands.h>
 #include <composition/RemoveLayerCmd.h>
 
-#include <common/kit/AbstractControl.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Component3DControls.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/SliderControl.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/CodedObjects.h>
 #include <common/model/KeyFrameMetaTypes.h>
 #include <common/model/PanelType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
 #include <common/model/ValueMetaTypes.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/MenuUtilities.h>
-#include <common/propertytree/PropertyTreeTitleWidget.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <kit/AbstractControl.h>
+#include <kit/ComboBox.h>
+#include <kit/Component3DControls.h>
+#include <kit/LabelScrubber.h>
+#include <kit/SliderControl.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/MenuUtilities.h>
+#include <propertytree/PropertyTreeTitleWidget.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/MediaAsset.h>
 #include <project/PropertyKeys.h>

@@ -12,14 +12,14 @@
 #include <composition/RemoveLayerCmd.h>
 #include <composition/TextureListWidget.h>
 
-#include <common/kit/AbstractControl.h>
-#include <common/kit/ColorChannelWidget.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/PropertyValues.h>
 #include <common/model/SignalSlotController.h>
-#include <common/propertytree/PropertyTreeLabel.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <kit/AbstractControl.h>
+#include <kit/ColorChannelWidget.h>
+#include <kit/ToolButton.h>
+#include <propertytree/PropertyTreeLabel.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>
 #include <project/PropertyKeys.h>

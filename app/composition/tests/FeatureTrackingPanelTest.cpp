@@ -8,12 +8,12 @@
 
 #include <composition/FeatureTrackingPanelWidget.h>
 
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/PropertyContainerWidget.h>
 #include <common/model/UserPrompts.h>
 #include <common/model/ValueMetaTypes.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/ComboBox.h>
+#include <kit/PropertyContainerWidget.h>
 
 #include <project/PropertyKeys.h>
 #include <project/TrackingPoint.h>

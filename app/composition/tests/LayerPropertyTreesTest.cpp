@@ -8,9 +8,9 @@
 #include <composition/PropertyDataCommands.h>
 #include <composition/RemoveLayerCmd.h>
 
-#include <common/kit/Theme.h>
 #include <common/model/CommandProcessor.h>
-#include <common/propertytree/DropManager.h>
+#include <kit/Theme.h>
+#include <propertytree/DropManager.h>
 
 #include <project/PointLayer.h>
 

@@ -7,9 +7,9 @@
 #include <composition/LifeTimeGraph.h>
 #include <composition/OverlifeListWidget.h>
 
-#include <common/kit/CheckBox.h>
-#include <common/kit/ColoredCheckBox.h>
 #include <common/model/ValueMetaTypes.h>
+#include <kit/CheckBox.h>
+#include <kit/ColoredCheckBox.h>
 
 #include <QContextMenuEvent>
 #include <QHoverEvent>

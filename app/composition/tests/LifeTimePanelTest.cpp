@@ -11,14 +11,14 @@
 #include <composition/OverlifeListWidget.h>
 #include <panels/LifeTimePanel.h>
 
-#include <common/kit/CheckBox.h>
-#include <common/kit/ColorGradientWidget.h>
-#include <common/kit/ColoredCheckBox.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/Theme.h>
 #include <common/model/ValueMetaTypes.h>
+#include <kit/CheckBox.h>
+#include <kit/ColorGradientWidget.h>
+#include <kit/ColoredCheckBox.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
+#include <kit/LabelScrubber.h>
+#include <kit/Theme.h>
 
 #include <pyrel/EmitterSystem.h>
 

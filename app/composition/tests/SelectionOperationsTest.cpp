@@ -13,7 +13,7 @@
 #include <composition/SelectionOperations.h>
 
 #include <common/model/CommandProcessor.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/LightLayer.h>
 #include <project/PropertyKeys.h>

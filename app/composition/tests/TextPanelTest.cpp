@@ -7,14 +7,14 @@
 
 #include <composition/TextPanelWidget.h>
 
-#include <common/kit/ColorBlockWidget.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/InformationWidget.h>
-#include <common/kit/Label.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/Theme.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/ToolButtonGroup.h>
+#include <kit/ColorBlockWidget.h>
+#include <kit/ComboBox.h>
+#include <kit/InformationWidget.h>
+#include <kit/Label.h>
+#include <kit/LabelScrubber.h>
+#include <kit/Theme.h>
+#include <kit/ToolButton.h>
+#include <kit/ToolButtonGroup.h>
 
 #include <project/FontCache.h>
 

@@ -10,8 +10,8 @@
 #include <common/model/CodedObjects.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/ObjectTypeCodes.h>
-#include <common/propertytree/DropManager.h>
-#include <common/propertytree/TreeItemCache.h>
+#include <propertytree/DropManager.h>
+#include <propertytree/TreeItemCache.h>
 
 #include <project/GradeLayer.h>
 #include <project/testing/FakePlugin.h>

@@ -10,14 +10,14 @@
 #include <common/dialogs/PresetDialog.h>
 #include <common/dialogs/PresetFolderWidget.h>
 #include <common/formats/EffectPresetFiles.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/RoundedLabel.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/LayerMetaTypes.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/RoundedLabel.h>
+#include <kit/ToolButton.h>
 
 #include <project/Effect3DLayer.h>
 #include <project/EffectInstance.h>

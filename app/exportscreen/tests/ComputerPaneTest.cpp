@@ -23,14 +23,14 @@
 #include <exportscreen/MP4VideoProperty.h>
 
 #include <common/formats/ScreenXmlException.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/PropertyContainerWidget.h>
 #include <common/model/UserPrompts.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/PropertyContainerWidget.h>
 
 #include <media/KtAbstractAudioStream.h>
 #include <media/KtAbstractMediaFile.h>

@@ -9,8 +9,8 @@
 #include <exportscreen/ExportScreenOperations.h>
 
 #include <common/formats/ScreenXmlException.h>
-#include <common/kit/ComboBox.h>
 #include <common/model/KtIDMetaType.h>
+#include <kit/ComboBox.h>
 
 #include <QSignalSpy>
 #include <QXmlStreamReader>

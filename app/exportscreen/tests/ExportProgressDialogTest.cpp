@@ -7,7 +7,7 @@
 
 #include <exportscreen/ExportProgressDialog.h>
 
-#include <common/kit/FloatingTitleBar.h>
+#include <kit/FloatingTitleBar.h>
 #include <shell/ShowInFileManager.h>
 
 #include <QAbstractButton>

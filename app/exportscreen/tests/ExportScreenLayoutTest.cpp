@@ -11,8 +11,8 @@
 #include <exportscreen/VideoSharingPane.h>
 #include <screens/ExportScreen.h>
 
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
 
 #include <QBoxLayout>
 #include <QGridLayout>

@@ -13,11 +13,11 @@
 #include <exportscreen/MP4VideoProperty.h>
 
 #include <common/formats/ScreenXmlException.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/SliderControl.h>
-#include <common/kit/ToolButton.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/SliderControl.h>
+#include <kit/ToolButton.h>
 
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderAVI_DV.h>

@@ -19,16 +19,16 @@
 #include <exportscreen/VideoSharingUploader.h>
 
 #include <common/formats/ScreenXmlException.h>
-#include <common/kit/Button.h>
-#include <common/kit/CheckBox.h>
-#include <common/kit/CheckBoxBanner.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/ImageButton.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/TextEdit.h>
-#include <common/kit/TextEditWrapper.h>
-#include <common/kit/ToolButton.h>
+#include <kit/Button.h>
+#include <kit/CheckBox.h>
+#include <kit/CheckBoxBanner.h>
+#include <kit/ComboBox.h>
+#include <kit/ImageButton.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/TextEdit.h>
+#include <kit/TextEditWrapper.h>
+#include <kit/ToolButton.h>
 
 #include <LoopbackServer.h>
 

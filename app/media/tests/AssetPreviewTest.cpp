@@ -11,13 +11,13 @@
 #include <media/AssetPreviewWidget.h>
 #include <media/MediaTransfer.h>
 
-#include <common/kit/ToolButton.h>
-#include <common/kit/TrimmerWidget.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
+#include <kit/ToolButton.h>
+#include <kit/TrimmerWidget.h>
 
-#include <common/kit/UiTheme.h>
+#include <kit/UiTheme.h>
 
 #include <project/MediaAudioStream.h>
 

@@ -31,18 +31,18 @@
 #include <common/application/OxelApplication.h>
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/kit/Button.h>
-#include <common/kit/FileMenuButtons.h>
-#include <common/kit/Label.h>
-#include <common/kit/RoundedLabel.h>
-#include <common/kit/SearchLineEdit.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/SplitButton.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/TrimmerWidget.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/ScreenType.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/Button.h>
+#include <kit/FileMenuButtons.h>
+#include <kit/Label.h>
+#include <kit/RoundedLabel.h>
+#include <kit/SearchLineEdit.h>
+#include <kit/ShortcutsController.h>
+#include <kit/SplitButton.h>
+#include <kit/ToolButton.h>
+#include <kit/TrimmerWidget.h>
 
 #include <guardipc/GuardSharedBlock.h>
 #include <project/MediaAudioStream.h>

@@ -8,7 +8,7 @@
 #include <media/AssetTreeWidgets.h>
 #include <media/BinFolderTreeWidget.h>
 
-#include <common/propertytree/InLineEdit.h>
+#include <propertytree/InLineEdit.h>
 
 #include <project/XmlHelpers.h>
 

@@ -16,12 +16,12 @@
 
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/document/RelinkAsset.h>
-#include <common/kit/AnimatedThumbnail.h>
-#include <common/kit/Button.h>
-#include <common/kit/Label.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/SignalSlotController.h>
-#include <common/propertytree/InLineEdit.h>
+#include <kit/AnimatedThumbnail.h>
+#include <kit/Button.h>
+#include <kit/Label.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
 
 #include <project/MediaAudioStream.h>
 

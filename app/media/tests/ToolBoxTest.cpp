@@ -11,7 +11,7 @@
 #include <media/MediaTreeWidget.h>
 #include <media/ToolBoxWidget.h>
 
-#include <common/kit/ToolButton.h>
+#include <kit/ToolButton.h>
 
 #include <QDragEnterEvent>
 #include <QLabel>

@@ -17,12 +17,12 @@
 #include <common/dialogs/TemplateDialog.h>
 #include <common/document/OxelDocument.h>
 #include <common/formats/CompositionTemplates.h>
-#include <common/kit/Button.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/UiTheme.h>
+#include <kit/Button.h>
+#include <kit/ComboBox.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/ToolButton.h>
+#include <kit/UiTheme.h>
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>

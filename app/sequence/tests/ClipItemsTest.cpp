@@ -6,9 +6,9 @@
 #include <sequence/SequenceMimeTypes.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/kit/Theme.h>
 #include <common/model/DragMimeType.h>
 #include <common/timeline/DropIndicatorGpxItem.h>
+#include <kit/Theme.h>
 
 #include <QApplication>
 #include <QDataStream>

@@ -4,12 +4,12 @@
 #include <WidgetTestSupport.h>
 
 #include <common/dialogs/ConvertToCompositionDialog.h>
-#include <common/kit/Button.h>
-#include <common/kit/CommandLinkButton.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/WindowStateButton.h>
-#include <common/propertytree/MenuUtilities.h>
+#include <kit/Button.h>
+#include <kit/CommandLinkButton.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/LineEdit.h>
+#include <kit/WindowStateButton.h>
+#include <propertytree/MenuUtilities.h>
 #include <sequence/PasteConflictsDialog.h>
 
 #include <project/AbstractPluginManager.h>

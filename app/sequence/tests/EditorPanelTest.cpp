@@ -17,14 +17,14 @@
 #include <sequence/TrackHeaderWidgets.h>
 #include <sequence/TrackListGpxView.h>
 
-#include <common/kit/HyperlinkButton.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/ToolButtonGroup.h>
 #include <common/model/DragMimeType.h>
 #include <common/model/SignalSlotController.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
 #include <common/timeline/SnappingOverlayWidget.h>
 #include <common/timeline/TimelineConversions.h>
+#include <kit/HyperlinkButton.h>
+#include <kit/ToolButton.h>
+#include <kit/ToolButtonGroup.h>
 
 #include <project/CompositionAsset.h>
 

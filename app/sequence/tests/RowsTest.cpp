@@ -8,13 +8,13 @@
 #include <sequence/SequenceFactory.h>
 #include <sequence/SequenceRowWidgets.h>
 
-#include <common/kit/CheckBox.h>
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/SliderControl.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/ControlFactoryData.h>
-#include <common/propertytree/InLineEdit.h>
-#include <common/propertytree/MenuUtilities.h>
+#include <kit/CheckBox.h>
+#include <kit/LabelScrubber.h>
+#include <kit/SliderControl.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
+#include <propertytree/MenuUtilities.h>
 
 #include <QBoxLayout>
 #include <QMenu>

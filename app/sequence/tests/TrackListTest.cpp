@@ -10,8 +10,8 @@
 #include <sequence/TrackHeaderWidgets.h>
 #include <sequence/TrackListGpxView.h>
 
-#include <common/kit/ToolButton.h>
-#include <common/propertytree/InLineEdit.h>
+#include <kit/ToolButton.h>
+#include <propertytree/InLineEdit.h>
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

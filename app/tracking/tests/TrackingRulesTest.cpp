@@ -8,13 +8,13 @@
 #include <common/application/OxelApplication.h>
 #include <common/dialogs/FeatureTrackingSettingsDialog.h>
 #include <common/document/OxelDocument.h>
-#include <common/kit/ApplicationConstants.h>
-#include <common/kit/Button.h>
-#include <common/kit/ComboBox.h>
-#include <common/kit/FloatingTitleBar.h>
-#include <common/kit/Label.h>
-#include <common/kit/LineEdit.h>
-#include <common/kit/ToolButton.h>
+#include <kit/ApplicationConstants.h>
+#include <kit/Button.h>
+#include <kit/ComboBox.h>
+#include <kit/FloatingTitleBar.h>
+#include <kit/Label.h>
+#include <kit/LineEdit.h>
+#include <kit/ToolButton.h>
 #include <tracking/TrackingUtilities.h>
 
 #include <project/AssetLayer.h>

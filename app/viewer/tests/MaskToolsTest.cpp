@@ -17,8 +17,8 @@
 #include "RenderEngine.h"
 #include "SinglePane.h"
 
-#include <common/kit/ShortcutsController.h>
 #include <common/model/CommandProcessor.h>
+#include <kit/ShortcutsController.h>
 
 #include <QPainterPath>
 #include <QUndoStack>

@@ -19,13 +19,13 @@
 #include <sequence/ObjectCommands.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/kit/LabelScrubber.h>
-#include <common/kit/ShortcutsController.h>
-#include <common/kit/SliderControl.h>
-#include <common/kit/ToolButton.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/SequenceMetaTypes.h>
 #include <common/settings/ApplicationSettings.h>
+#include <kit/LabelScrubber.h>
+#include <kit/ShortcutsController.h>
+#include <kit/SliderControl.h>
+#include <kit/ToolButton.h>
 
 #include <glaro/GlaroCamera.h>
 

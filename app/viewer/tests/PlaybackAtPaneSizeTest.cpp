@@ -19,7 +19,7 @@
 #include "LaneUploadCount.h"
 #include "ProgramPlugins.h"
 
-#include <common/kit/ToolButton.h>
+#include <kit/ToolButton.h>
 
 #include <glaro/GlaroView.h>
 #include <glaro/gl/KtTexture.h>

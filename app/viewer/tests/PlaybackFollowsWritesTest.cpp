@@ -15,7 +15,7 @@
 #include "ClipInViewer.h"
 
 #include <common/document/DocumentWatch.h>
-#include <common/kit/ToolButton.h>
+#include <kit/ToolButton.h>
 
 #include <project/AudioObject.h>
 #include <project/Project.h>

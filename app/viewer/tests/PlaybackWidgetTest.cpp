@@ -6,11 +6,11 @@
 
 #include "PanelShot.h"
 
-#include <common/kit/Button.h>
-#include <common/kit/FrameTimeEdit.h>
-#include <common/kit/ToolButton.h>
-#include <common/kit/TrimmerWidget.h>
 #include <common/model/CommandProcessor.h>
+#include <kit/Button.h>
+#include <kit/FrameTimeEdit.h>
+#include <kit/ToolButton.h>
+#include <kit/TrimmerWidget.h>
 
 #include <gtest/gtest.h>
 

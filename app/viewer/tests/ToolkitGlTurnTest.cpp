@@ -14,9 +14,9 @@
 #include "ClipInViewer.h"
 #include "EngineScenes.h"
 
-#include <common/kit/ToolButton.h>
-#include <common/kit/TrimmerWidget.h>
 #include <common/lanes/RenderLane.h>
+#include <kit/ToolButton.h>
+#include <kit/TrimmerWidget.h>
 
 #include <glaro/gl/GlTurn.h>
 

@@ -12,7 +12,7 @@
 #include <viewer/ViewerPanelWidget.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/kit/ShortcutsController.h>
+#include <kit/ShortcutsController.h>
 
 #include <project/AssetLayer.h>
 #include <project/PanelRenderState.h>

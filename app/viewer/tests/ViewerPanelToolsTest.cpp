@@ -7,7 +7,7 @@
 #include "PanelShot.h"
 #include "SinglePane.h"
 
-#include <common/kit/Button.h>
+#include <kit/Button.h>
 
 #include <NotificationSpy.h>
 #include <ScriptedPrompts.h>

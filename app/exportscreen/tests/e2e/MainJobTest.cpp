@@ -9,7 +9,7 @@
 #include "ToolMedia.h"
 
 #include <common/dialogs/MenuListWidgets.h>
-#include <common/kit/ToolButton.h>
+#include <kit/ToolButton.h>
 #include <media/MediaActions.h>
 #include <media/MediaPanelWidget.h>
 #include <media/MediaTreeWidget.h>
