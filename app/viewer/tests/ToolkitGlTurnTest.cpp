@@ -226,8 +226,13 @@ TEST(ToolkitGlInTurn, AWindowDrawnWithGlWhileALaneDrawsLeavesTheDriverWhole) {
 
     LaneDrawing lane;
     ASSERT_TRUE(lane.Started());
+    // The lane's pace alone, on this machine at its load now, for the message below.
     QElapsedTimer elapsed;
     elapsed.start();
+    while (elapsed.elapsed() < 1000)
+        QTest::qWait(20);
+    const int aloneScenes = lane.Scenes();
+    const qint64 aloneMs = elapsed.restart();
     // The window's framebuffers are made anew at each resize, its GL widget drawn and the window
     // composed at each update, while the lane draws all along.
     for (int step = 0; elapsed.elapsed() < 2500; ++step) {
@@ -237,14 +242,23 @@ TEST(ToolkitGlInTurn, AWindowDrawnWithGlWhileALaneDrawsLeavesTheDriverWhole) {
         strip->update();
         QCoreApplication::processEvents();
     }
-    const int laneScenes = lane.Scenes();
+    const int laneScenes = lane.Scenes() - aloneScenes;
+    const qint64 besideMs = elapsed.elapsed();
+    // Taken before any expectation: a failed one grabs the window for its screenshot, which draws
+    // the GL widget again outside the test's loop.
+    const std::set<std::string> outOfTurn = scenes->outOfTurn;
+    const std::set<std::string> composedOutOfTurn = compositionOutOfTurn;
     EXPECT_TRUE(lane.Stop()) << "the lane's GL reported an error";
     EXPECT_GT(scenes->paints, 20);
     EXPECT_GT(strip->paints, 20);
-    EXPECT_GT(laneScenes, 20);
-    EXPECT_TRUE(scenes->outOfTurn.empty())
-        << "a GL widget step ran outside the turn: " << *scenes->outOfTurn.begin();
-    EXPECT_TRUE(compositionOutOfTurn.empty()) << "the window was composed outside the turn";
+    // The window's holds back to back let the lane in between, a call at least after each
+    // (GlTurns.TheThreadFirstInLineTakingTheTurnBackToBackLetsAWaitingThreadInBetween counts them):
+    // it goes on drawing, however slowly beside a window that draws as fast as it can.
+    EXPECT_GT(aloneScenes, 0);
+    EXPECT_GT(laneScenes, 0) << laneScenes << " scenes in " << besideMs << " ms beside the window, "
+                             << aloneScenes << " in " << aloneMs << " ms alone";
+    EXPECT_TRUE(outOfTurn.empty()) << "a GL widget step ran outside the turn: " << *outOfTurn.begin();
+    EXPECT_TRUE(composedOutOfTurn.empty()) << "the window was composed outside the turn";
     EXPECT_EQ(strip->paintsInTurn, 0) << "of " << strip->paints << " paints by the CPU";
 }
 
