@@ -3,6 +3,7 @@
 #include <viewer/CanvasDrawing.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/HandOver.h>
 #include <common/lanes/ProjectCopies.h>
@@ -317,8 +318,7 @@ struct PaneRenderLane::Private {
             if (lane.Engine()) {
                 lane.Engine()->SetProject(made);
             } else {
-                lane.SetEngine(glaro::Glaro::Create(lane.Context(), made, fontCache, registryKey, 50,
-                                                    engineLog, 100, 70, 128, 500));
+                lane.SetEngine(common::MakeEngine(lane.Context(), made, fontCache, registryKey, engineLog));
             }
             copy = std::move(made);
             copiedBase = work.baseSnapshot;
