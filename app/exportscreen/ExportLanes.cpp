@@ -3,6 +3,7 @@
 #include <exportscreen/ExportActiveObject.h>
 
 #include <common/expressions/ExpressionSequence.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/ProjectCopies.h>
 #include <common/lanes/RenderLane.h>
@@ -148,9 +149,11 @@ struct ExportLanes::Shared {
             if (!source.expressions)
                 copy->SetExpressionEngine(nullptr);
             const int share = std::max(source.lanes, 1);
-            lane.SetEngine(glaro::Glaro::Create(lane.Context(), copy, source.fontCache, source.registryKey,
-                                                50, source.engineLog, 100, 70, std::max(128 / share, 16),
-                                                std::max(500 / share, 64)));
+            common::EngineRecipe recipe;
+            recipe.textureCacheBudget = std::max(recipe.textureCacheBudget / share, 16);
+            recipe.pixelCacheBudget = std::max(recipe.pixelCacheBudget / share, 64);
+            lane.SetEngine(common::MakeEngine(lane.Context(), copy, source.fontCache, source.registryKey,
+                                              source.engineLog, recipe));
             lane.Engine()->ShareSourceReads(reads);
             laneEngines = engines->ForLane(lane.Engine(), lane.Index());
             laneEngines->ShareFailureNotesOf(*engines);

@@ -9,6 +9,7 @@
 #include <exportscreen/StageQueue.h>
 
 #include <common/expressions/ExpressionSequence.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/ProjectCopies.h>
 #include <common/model/AssetQueries.h>
@@ -139,8 +140,8 @@ void MakeOwnCopy(const JobContext& job) {
                                           job.source.mediaFrames, job.source.playheads);
     if (!job.source.expressions)
         own.project->SetExpressionEngine(nullptr);
-    own.glaro = glaro::Glaro::Create(job.renderContext, own.project, job.source.fontCache,
-                                     job.source.registryKey, 50, job.source.engineLog, 100, 70, 128, 500);
+    own.glaro = common::MakeEngine(job.renderContext, own.project, job.source.fontCache,
+                                   job.source.registryKey, job.source.engineLog);
     own.kept = job.engines->RenderWith(own.glaro);
 }
 void DropOwnCopy(const JobContext& job) {

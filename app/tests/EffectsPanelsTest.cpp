@@ -10,6 +10,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/AssetMetaTypes.h>
@@ -466,8 +467,8 @@ TEST_F(EffectsPanels, ASnapshotOfTheCurrentShotIsWrittenAndItsFolderRemembered) 
     layer->SetEndFrame(25);
     alpha->AddLayer(layer);
     document->GetRenderContext()->MakeCurrent();
-    document->SetGlaro(glaro::Glaro::Create(document->GetRenderContext(), project, document->GetFontCache(),
-                                            L"", 50, false, 100, 70, 128, 500));
+    document->SetGlaro(
+        common::MakeEngine(document->GetRenderContext(), project, document->GetFontCache(), L"", false));
     SetMeta(MetadataTimelineKind, TimelineComposition);
     SetMetadataId(project, MetadataTimelineId, alpha->ID());
 

@@ -3,6 +3,7 @@
 #include <viewer/CanvasDrawing.h>
 
 #include <common/document/OxelDocument.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/HandOver.h>
 #include <common/lanes/ProjectCopies.h>
@@ -35,6 +36,7 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -301,8 +303,9 @@ struct PaneRenderLane::Private {
     }
 
     // On the lane: the copy at the work's snapshot, made from its base snapshot when the base is
-    // another, then brought from the snapshot it stands at to the work's.
-    bool EnsureCopy(const Work& work, common::RenderLane& lane) {
+    // another (with the lane's engine, the first time), then brought from the snapshot it stands at
+    // to the work's, with the shots' playheads as they were then.
+    bool TakeSnapshot(const Work& work, common::RenderLane& lane) {
         if (!work.snapshot || !work.baseSnapshot) {
             copy.reset();
             copiedBase.reset();
@@ -317,8 +320,7 @@ struct PaneRenderLane::Private {
             if (lane.Engine()) {
                 lane.Engine()->SetProject(made);
             } else {
-                lane.SetEngine(glaro::Glaro::Create(lane.Context(), made, fontCache, registryKey, 50,
-                                                    engineLog, 100, 70, 128, 500));
+                lane.SetEngine(common::MakeEngine(lane.Context(), made, fontCache, registryKey, engineLog));
             }
             copy = std::move(made);
             copiedBase = work.baseSnapshot;
@@ -333,6 +335,8 @@ struct PaneRenderLane::Private {
             followed = work.snapshot;
             ++follows;
         }
+        if (work.playheads)
+            common::GivePlayheads(*copy, *work.playheads);
         return true;
     }
 
@@ -370,6 +374,17 @@ struct PaneRenderLane::Private {
         return view;
     }
 
+    // On the lane: a view of the pool for the target, set to it and cleared.
+    std::shared_ptr<glaro::GlaroView> ViewFor(const Target& target) {
+        std::shared_ptr<glaro::GlaroView> view = FreeView(target);
+        view->Canvas()->Update(target.width, target.height, target.downsample);
+        view->Options() = target.options;
+        view->SetViewCamera(target.camera);
+        view->SetSceneAtCanvasSize(target.sceneAtShownSize);
+        ClearCanvas(*view->Canvas());
+        return view;
+    }
+
     // On the lane: the views beyond the pool's size for this depth that no picture holds go, under
     // the lane's context.
     void Trim(int depth) {
@@ -385,11 +400,12 @@ struct PaneRenderLane::Private {
         }
     }
 
-    // The view as the pane gets it: the pool keeps owning it, and the last copy the pane lets go of
-    // gives it back to the pool under the lock, so that the lane never renders into a picture the
-    // pane may still draw.
+    // On the lane: the view as the pane gets it, its picture whole. The pool keeps owning it, and
+    // the last copy the pane lets go of gives it back to the pool under the lock, so that the lane
+    // never renders into a picture the pane may still draw.
     std::shared_ptr<glaro::GlaroView> HandOut(const std::shared_ptr<glaro::GlaroView>& view,
                                               const std::shared_ptr<Private>& self) {
+        FinishPicture();
         {
             const std::lock_guard lock(mutex);
             busy.insert(view.get());
@@ -403,67 +419,88 @@ struct PaneRenderLane::Private {
             });
     }
 
-    // On the lane: renders the work's frame; null when nothing could be, or when the render was
-    // given up (abandoned then set).
-    std::shared_ptr<glaro::GlaroView> Render(const Work& work, common::RenderLane& lane, bool& abandoned) {
-        abandoned = false;
-        // A still of an older epoch is never handed over (Arrived): once the program's thread has
-        // flushed, it only keeps the lane from the newer one. Playback pictures run to their end.
-        const std::function<bool()> superseded = [this, still = work.still, epoch = work.epoch,
-                                                  request = work.request] {
-            return still && (liveEpoch.load(std::memory_order_relaxed) != epoch ||
-                             giveUpThrough.load(std::memory_order_relaxed) >= request);
-        };
-        if (!EnsureCopy(work, lane))
-            return nullptr;
-        if (work.playheads)
-            common::GivePlayheads(*copy, *work.playheads);
-        const std::shared_ptr<glaro::Glaro>& engine = lane.Engine();
+    // What the lane renders one picture of: the view of the pool it renders into and, for the
+    // layer pane, the one layer drawn by itself.
+    struct Scene {
+        std::shared_ptr<glaro::GlaroView> view;
+        std::optional<project::LayerPtr> layer;
+    };
+
+    // On the lane: a view of the pool set to the work's target and cleared, and the work's
+    // sequence or shot bound to the engine at its frame; no view when the copy has nothing there.
+    Scene BuildScene(const Work& work, glaro::Glaro& engine) {
+        std::shared_ptr<glaro::GlaroView> view = ViewFor(work.target);
         if (playbackMode != !work.still) {
             playbackMode = !work.still;
-            engine->SetPlaybackMode(playbackMode);
+            engine.SetPlaybackMode(playbackMode);
         }
-        std::shared_ptr<glaro::GlaroView> view = FreeView(work.target);
-        view->Canvas()->Update(work.target.width, work.target.height, work.target.downsample);
-        view->Options() = work.target.options;
-        view->SetViewCamera(work.target.camera);
-        view->SetSceneAtCanvasSize(work.target.sceneAtShownSize);
-        ClearCanvas(*view->Canvas());
         // An empty sequence or shot binds no scene: the one of an older frame or copy must not stay.
-        engine->Clear();
+        engine.Clear();
+        Scene scene;
         if (work.target.sequence) {
             const project::EditorSequencePtr sequence = copy->Sequence();
             if (!sequence)
-                return nullptr;
-            engine->SetSequence(sequence, work.frame, view);
+                return scene;
+            engine.SetSequence(sequence, work.frame, view);
         } else {
             const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(
                 copy->Assets().GetByID(work.target.composition));
             if (!composition)
-                return nullptr;
+                return scene;
             if (work.target.layer >= 0) {
-                // One layer by itself, as the layer pane shows it; such a render is not given up.
                 const project::LayerList& layers = composition->Layers();
                 if (std::size_t(work.target.layer) >= layers.size())
-                    return nullptr;
-                engine->SetComposition(composition, 0, view);
-                engine->RenderLayer(layers[std::size_t(work.target.layer)], work.frame, view, 3);
-                NoteReadAhead(*engine);
-                FinishPicture();
-                return view;
+                    return scene;
+                engine.SetComposition(composition, 0, view);
+                scene.layer = layers[std::size_t(work.target.layer)];
+            } else {
+                // The playhead stands on the frame rendered, as the program's does on the one it
+                // shows: playback renders frames ahead of it.
+                composition->SetCurrentTimeIndicator(work.frame);
+                engine.SetComposition(composition, work.frame, view);
             }
-            // The playhead stands on the frame rendered, as the program's does on the one it shows:
-            // playback renders frames ahead of it.
-            composition->SetCurrentTimeIndicator(work.frame);
-            engine->SetComposition(composition, work.frame, view);
         }
-        if (superseded() || !engine->Render(view, superseded)) {
+        scene.view = std::move(view);
+        return scene;
+    }
+
+    // On the lane: renders the scene bound; false when the render was given up.
+    bool RenderScene(const Work& work, const Scene& scene, glaro::Glaro& engine) {
+        if (scene.layer) {
+            // One layer by itself, as the layer pane shows it; such a render is not given up.
+            engine.RenderLayer(*scene.layer, work.frame, scene.view, 3);
+        } else {
+            // A still of an older epoch is never handed over (Arrived): once the program's thread
+            // has flushed, it only keeps the lane from the newer one. Playback pictures run to
+            // their end.
+            const std::function<bool()> superseded = [this, still = work.still, epoch = work.epoch,
+                                                      request = work.request] {
+                return still && (liveEpoch.load(std::memory_order_relaxed) != epoch ||
+                                 giveUpThrough.load(std::memory_order_relaxed) >= request);
+            };
+            if (superseded() || !engine.Render(scene.view, superseded))
+                return false;
+        }
+        NoteReadAhead(engine);
+        return true;
+    }
+
+    // On the lane: the work's picture, handed out to the pane; null when nothing could be rendered,
+    // or when the render was given up (abandoned then set).
+    std::shared_ptr<glaro::GlaroView> Render(const Work& work, common::RenderLane& lane,
+                                             const std::shared_ptr<Private>& self, bool& abandoned) {
+        abandoned = false;
+        if (!TakeSnapshot(work, lane))
+            return nullptr;
+        glaro::Glaro& engine = *lane.Engine();
+        const Scene scene = BuildScene(work, engine);
+        if (!scene.view)
+            return nullptr;
+        if (!RenderScene(work, scene, engine)) {
             abandoned = true;
             return nullptr;
         }
-        NoteReadAhead(*engine);
-        FinishPicture();
-        return view;
+        return HandOut(scene.view, self);
     }
 };
 
@@ -863,8 +900,7 @@ void PaneRenderLane::PostRun() {
             picture.request = work.request;
             bool abandoned = false;
             try {
-                if (const std::shared_ptr<glaro::GlaroView> view = s.Render(work, lane, abandoned))
-                    picture.view = s.HandOut(view, dp);
+                picture.view = s.Render(work, lane, dp, abandoned);
                 s.Trim(work.depth);
             } catch (const std::exception& error) {
                 std::cerr << "viewer lane: frame " << work.frame << " could not be rendered: " << error.what()

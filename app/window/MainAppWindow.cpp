@@ -9,6 +9,7 @@
 #include <common/document/OxelDocument.h>
 #include <common/document/RelinkAsset.h>
 #include <common/expressions/ExpressionEngine.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OpenGLChecks.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
@@ -663,10 +664,9 @@ void MainAppWindow::HandProjectToEngines(const std::shared_ptr<project::Project>
         if (const unsigned error = common::GetGlError(); error != 0)
             throw std::runtime_error("Cannot construct Glaro because OpenGL already has an error: " +
                                      std::to_string(error));
-        document->SetGlaro(glaro::Glaro::Create(document->GetRenderContext(), project,
-                                                document->GetFontCache(),
-                                                common::GetGlobalOptionsRegistryKey().toStdWString(), 50,
-                                                common::GetGlaroLog(), 100, 70, 128, 500));
+        document->SetGlaro(common::MakeEngine(document->GetRenderContext(), project, document->GetFontCache(),
+                                              common::GetGlobalOptionsRegistryKey().toStdWString(),
+                                              common::GetGlaroLog()));
     }
     if (const std::shared_ptr<vimra::Vimra>& vimra = document->GetVimra()) {
         // Called on the cache worker: the status bar takes it on the GUI thread. The window shuts

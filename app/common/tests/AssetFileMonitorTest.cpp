@@ -11,6 +11,7 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/AssetFileMonitor.h>
 #include <common/document/OxelDocument.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/FrameSnapshot.h>
 #include <common/settings/ApplicationSettings.h>
@@ -303,8 +304,7 @@ TEST_F(AssetFileMonitorTest, AChangedPictureShowsAfterRefresh) {
     shot->Settings().SetHeight(36);
     shot->Settings().SetFrameRate(25);
     Still("picture.png", "picture", Qt::red);
-    document->SetGlaro(
-        glaro::Glaro::Create(context, project, document->GetFontCache(), L"", 50, false, 100, 70, 128, 500));
+    document->SetGlaro(MakeEngine(context, project, document->GetFontCache(), L"", false));
     const auto centre = [&](const char* name) {
         const QString file = Path(name);
         EXPECT_TRUE(SnapshotCompositionFrame(file, shot, *document->GetGlaro()));

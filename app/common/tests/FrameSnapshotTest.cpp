@@ -3,6 +3,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/FrameSnapshot.h>
 
@@ -48,8 +49,8 @@ protected:
 
     void MakeEngine(project::BPC depth) {
         project->Settings().SetColorBitDepth(depth);
-        glaro = glaro::Glaro::Create(document->GetRenderContext(), project, document->GetFontCache(), L"", 50,
-                                     false, 100, 70, 128, 500);
+        glaro = ui::common::MakeEngine(document->GetRenderContext(), project, document->GetFontCache(), L"",
+                                       false);
     }
 
     // A red plane of that height over the composite shot's width, at the top of the picture.

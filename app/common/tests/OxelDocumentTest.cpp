@@ -5,6 +5,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
@@ -47,9 +48,8 @@ TEST_F(OxelDocumentTest, TheVideoMemoryCheckAsksTheEngineAndWarnsThroughTheSeam)
     auto project = oxel::project::Project::Create(nullptr);
     project->Settings().SetColorBitDepth(oxel::project::BPC_16BitFloat);
     context->MakeCurrent();
-    document.SetGlaro(oxel::glaro::Glaro::Create(context, project, document.GetFontCache(),
-                                                 GetGlobalOptionsRegistryKey().toStdWString(), 50, false, 100,
-                                                 70, 128, 500));
+    document.SetGlaro(MakeEngine(context, project, document.GetFontCache(),
+                                 GetGlobalOptionsRegistryKey().toStdWString(), false));
     document.SetProject(project);
 
     EXPECT_TRUE(document.CheckVideoMemory(1920, 1080, true));

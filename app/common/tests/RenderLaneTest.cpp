@@ -6,6 +6,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/RenderLane.h>
 
@@ -72,8 +73,7 @@ protected:
 
     std::shared_ptr<glaro::Glaro>
     MakeEngine(const std::shared_ptr<glaro::AbstractGlaroContext>& context) const {
-        return glaro::Glaro::Create(context, project, document->GetFontCache(), L"", 50, false, 100, 70, 128,
-                                    500);
+        return ui::common::MakeEngine(context, project, document->GetFontCache(), L"", false);
     }
 
     std::vector<std::uint8_t> Render(glaro::Glaro& engine) const {

@@ -12,6 +12,7 @@
 
 #include <common/document/NotifyUtilities.h>
 #include <common/expressions/ExpressionEngine.h>
+#include <common/gl/EngineRecipe.h>
 #include <glaro/Glaro.h>
 #include <project/ImageAsset.h>
 
@@ -171,9 +172,9 @@ TEST_F(ExportDocumentState, AStillReplacedOnDiskShowsTheNewPictureOnEveryEngine)
 
     const auto context = Document()->GetRenderContext();
     context->MakeCurrent();
-    const auto otherEngine = oxel::glaro::Glaro::Create(
-        context, project, Document()->GetFontCache(),
-        oxel::ui::common::GetGlobalOptionsRegistryKey().toStdWString(), 50, false, 100, 70, 128, 500);
+    const auto otherEngine =
+        oxel::ui::common::MakeEngine(context, project, Document()->GetFontCache(),
+                                     oxel::ui::common::GetGlobalOptionsRegistryKey().toStdWString(), false);
     const auto other = std::make_shared<ExportEngines>(otherEngine);
     const auto colourOf = [](const std::vector<QImage>& frames) {
         return frames.empty() ? QColor() : frames.front().pixelColor(kWidth / 2, kHeight / 2);

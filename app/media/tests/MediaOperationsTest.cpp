@@ -5,6 +5,7 @@
 
 #include <media/MediaImport.h>
 
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/FrameSnapshot.h>
 #include <common/model/ApplicationMessage.h>
@@ -35,9 +36,8 @@ protected:
     void WithEngine() {
         const auto context = document->GetRenderContext();
         context->MakeCurrent();
-        document->SetGlaro(glaro::Glaro::Create(context, project, document->GetFontCache(),
-                                                GetGlobalOptionsRegistryKey().toStdWString(), 50, false, 100,
-                                                70, 128, 500));
+        document->SetGlaro(MakeEngine(context, project, document->GetFontCache(),
+                                      GetGlobalOptionsRegistryKey().toStdWString(), false));
     }
     static CompositionAssetInfo Record(int width, int height, double rate, int duration) {
         CompositionAssetInfo info;

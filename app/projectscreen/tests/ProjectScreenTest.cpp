@@ -15,6 +15,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
@@ -62,9 +63,8 @@ protected:
         document->SetMainWindow(&window);
         document->SetGuardBlock(&block);
         document->GetRenderContext()->MakeCurrent();
-        document->SetGlaro(glaro::Glaro::Create(document->GetRenderContext(), project,
-                                                document->GetFontCache(), L"GlobalOptions", 50, false, 100,
-                                                70, 128, 500));
+        document->SetGlaro(common::MakeEngine(document->GetRenderContext(), project, document->GetFontCache(),
+                                              L"GlobalOptions", false));
         SetApplicationMessageHandler([this](QMessageBox::Icon, QWidget*, const QString& text) {
             messages.push_back(text.toStdString());
         });

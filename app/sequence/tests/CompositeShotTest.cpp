@@ -6,6 +6,7 @@
 
 #include <sequence/SequenceTools.h>
 
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/model/DataType.h>
 #include <common/model/KeyFrameMetaTypes.h>
@@ -275,9 +276,8 @@ TEST_F(CompositeShotTest, TheFormatComesFromTheSequenceOrFromTheClipsAsset) {
 TEST_F(CompositeShotTest, TheSelectedClipIsConvertedSelectedOpenedAndItsSizeChecked) {
     const auto context = document->GetRenderContext();
     context->MakeCurrent();
-    document->SetGlaro(glaro::Glaro::Create(context, project, document->GetFontCache(),
-                                            common::GetGlobalOptionsRegistryKey().toStdWString(), 50, false,
-                                            100, 70, 128, 500));
+    document->SetGlaro(common::MakeEngine(context, project, document->GetFontCache(),
+                                          common::GetGlobalOptionsRegistryKey().toStdWString(), false));
     // Far beyond any frame buffer the driver takes: the check warns.
     sequence->Settings().SetWidth(65536);
     sequence->Settings().SetHeight(65536);

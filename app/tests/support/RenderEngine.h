@@ -3,6 +3,7 @@
 // the main window makes it for the first project, and pointed at each test's project.
 
 #include <common/document/OxelDocument.h>
+#include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/settings/ApplicationSettings.h>
 
@@ -18,9 +19,9 @@ inline void UseEngine(const std::shared_ptr<oxel::ui::common::OxelDocument>& doc
     if (const auto engine = document->GetGlaro())
         engine->SetProject(project);
     else
-        document->SetGlaro(oxel::glaro::Glaro::Create(
+        document->SetGlaro(oxel::ui::common::MakeEngine(
             context, project, document->GetFontCache(),
-            oxel::ui::common::GetGlobalOptionsRegistryKey().toStdWString(), 50, false, 100, 70, 128, 500));
+            oxel::ui::common::GetGlobalOptionsRegistryKey().toStdWString(), false));
 }
 
 } // namespace apptest
