@@ -102,8 +102,8 @@ struct RenderSettings {
     // On; a test switches it off to draw them one by one.
     bool oneLayerPairPass = true;
     // An export frame read back as planes in place that is such a pair and nothing else is not drawn:
-    // the planes pass mixes the two pictures itself (FrameDrawMayBeLeft, LeaveFrameDraw). On; a test switches it off to
-    // draw the frame and read its planes.
+    // the planes pass mixes the two pictures itself (FrameDrawMayBeLeft, LeaveFrameDraw). On; a test
+    // switches it off to draw the frame and read its planes.
     bool pairsMixedIntoPlanes = true;
     // An opaque video frame at its clip's size is uploaded with its rows reversed and bound as the
     // source instead of drawn flipped into it (VideoLayerMaterial). On; a test switches it off.
