@@ -141,7 +141,7 @@ public:
     void PictureShown();
 
     // Playback: renders frames first, first + 1, ... up to last, at most depth pictures finished or
-    // under way at once. Pictures come in as PictureReady; Take hands the one of a frame over.
+    // under way at once. SignalPlaybackReady tells of pictures come in; Take hands the one of a frame over.
     void Play(const Target& target, int first, int last, int depth);
     // The account told of every playback frame asked for and of each one dropped on the lane's side
     // (late before its render, superseded, no picture); null for none. It must outlive the lane's

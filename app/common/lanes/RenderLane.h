@@ -50,7 +50,7 @@ public:
     void Drain();
 
     // On the lane's thread only: the lane's context and the engine it holds (null before one is
-    // set). SetEngine destroys the engine held before. Making an engine (glaro::Glaro::Create)
+    // set). SetEngine destroys the engine held before. Making an engine (MakeEngine, common/gl)
     // writes GL's one function table, which every engine reads: make engines one lane at a time,
     // while no lane renders.
     const std::shared_ptr<OxelRenderContext>& Context() const;
