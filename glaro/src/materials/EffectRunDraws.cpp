@@ -162,8 +162,11 @@ void DrawModulePass(EffectRunPlan& plan, const EffectRun& run, RenderContext& co
 }
 
 // Draws the run's pass into the ping-pong's target: the engine's pass of its stages, or its first
-// effect's own.
-void DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
+// effect's own. False, with nothing drawn, for a run whose every stage was left out: the source
+// stays the picture it was.
+bool DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
+    if (run.leftOut && !run.Fused())
+        return false;
     PingPong& pingPong = *context.pingPong;
     ShaderManager& shaders = *context.shaderManager;
     // Every other draw reads the source: a frame left undrawn from its planes is drawn now.
@@ -180,7 +183,7 @@ void DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
     if (run.Fused() && DrawStageRunPass(shaders, run.stages, run.frame, true)) {
         ++run.counts.fusedPasses;
         run.counts.fusedStages += run.stages.size();
-        return;
+        return true;
     }
     // A run whose program did not build is drawn effect by effect.
     if (run.Fused() && !run.grown)
@@ -188,23 +191,20 @@ void DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
     run.next = run.first + 1;
     DrawModulePass(plan, run, context);
     ++run.counts.modulePasses;
+    return true;
 }
 
-// Draws the run, or leaves it undrawn where the plan lets it; the ping-pong swaps wherever its picture
-// is the next source.
+// Draws the run, or leaves it undrawn to the planes pass or the composite where the plan lets it;
+// the ping-pong swaps wherever the run's picture is the next source.
 void DrawRun(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
-    if ((run.forPlanes && LeaveRunForPlanes(context, run, plan.Downsample())) ||
-        (run.toComposite && LeaveRunToComposite(&plan.Material(), context, run, plan.Downsample()))) {
+    const bool left =
+        (run.forPlanes && LeaveRunForPlanes(context, run, plan.Downsample())) ||
+        (run.toComposite && LeaveRunToComposite(&plan.Material(), context, run, plan.Downsample()));
+    const bool drawn = !left && DrawPass(plan, run, context);
+    if (left || drawn)
         context.pingPong->Swap();
-        return;
-    }
-    // Elsewhere a run whose every stage was left out draws nothing: the source stays the picture it
-    // was.
-    if (run.leftOut && !run.Fused())
-        return;
-    DrawPass(plan, run, context);
-    context.pingPong->Swap();
-    Gl().Flush();
+    if (drawn)
+        Gl().Flush();
 }
 
 } // namespace
