@@ -81,7 +81,7 @@ EffectRunPlan::EffectRunPlan(const AbstractMaterial& material, const KtMatrix44_
 }
 
 bool EffectRunPlan::Next(EffectRun& run) {
-    // The modules' services and hold last as long as the run they were asked for.
+    // The services handed to the modules, and the module held, last as long as the run they serve.
     run.services.reset();
     run.keep.reset();
     run.counts = EffectCensus{};
