@@ -6,6 +6,9 @@
 #include <core/RenderHelpers.h>
 #include <glaro/GlaroCamera.h>
 
+#include <pluginapi/OxelPluginAPI.h>
+#include <project/PixelStage.h>
+
 #include <gtest/gtest.h>
 
 using namespace materialtest;
@@ -18,6 +21,29 @@ namespace {
 std::array<float, 16> Identity() {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
+
+// A recording module that offers a colour stage, handing the colour on as it is: it joins a run, or,
+// refusing, asks for its own pass each time it is asked.
+class StageModule : public RecordingPlugin {
+public:
+    explicit StageModule(bool refuse_) : refuse(refuse_) {
+        stage.kind = OxelStageColour;
+        stage.variants = {"vec4 STAGE_Apply(vec4 c)\n{\n\treturn c;\n}\n"};
+        readTarget = false;
+    }
+    const oxel::project::PixelStage* Stage() const override { return &stage; }
+    bool StageValuesFor(oxel::project::EffectInstance*, oxel::project::PluginRenderHandle*,
+                        const tagOxelTexture&, const tagOxelTexture&, int, int, float, float, bool, float*,
+                        float*, float*, float*, float*, int, int, int, int, int,
+                        oxel::project::StageValues&) override {
+        ++asks;
+        return !refuse;
+    }
+
+    bool refuse;
+    int asks = 0;
+    oxel::project::PixelStage stage;
+};
 
 class EffectLoop : public RendererTest {
 protected:
@@ -240,4 +266,29 @@ TEST_F(EffectLoop, APlugInFailurePassesThroughWithThePingPongBoundAgain) {
     glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &attached);
     EXPECT_EQ(GLuint(attached), renderer->pingPong->Target()->Texture()->Id());
+}
+
+// A module that asks for its own pass ends the run before it and draws that pass when the loop
+// reaches it, without being asked again; the stages after it make a run of their own.
+TEST_F(EffectLoop, AStageThatAsksForItsOwnPassEndsTheRunAndIsAskedOnce) {
+    renderer->renderSettings->fusePixelStages = true;
+    const auto before = std::make_shared<StageModule>(false);
+    const auto refusing = std::make_shared<StageModule>(true);
+    const auto after = std::make_shared<StageModule>(false);
+    TestMaterial material(ImageMaterialKind, 64, 32,
+                          EffectInstanceList{NewEffect(before), NewEffect(refusing), NewEffect(after)});
+    const EffectCensus counted = renderer->effectCensus;
+
+    Run(material, 3);
+
+    EXPECT_EQ(refusing->asks, 1);
+    EXPECT_EQ(before->asks, 1);
+    EXPECT_EQ(after->asks, 1);
+    EXPECT_EQ(refusing->renders.size(), 1u);
+    EXPECT_TRUE(before->renders.empty());
+    EXPECT_TRUE(after->renders.empty());
+    EXPECT_EQ(renderer->effectCensus.fusedPasses - counted.fusedPasses, 2u);
+    EXPECT_EQ(renderer->effectCensus.fusedStages - counted.fusedStages, 2u);
+    EXPECT_EQ(renderer->effectCensus.modulePasses - counted.modulePasses, 1u);
+    EXPECT_EQ(renderer->effectCensus.targetClears - counted.targetClears, 3u);
 }

@@ -1149,8 +1149,9 @@ TEST_F(StageRuns, ThePerPixelModulesOfferTheirStagesAndNoOtherModuleDoes) {
 // colour inside the cube: on an opaque 8-bit video frame the leading stages of a run that say so are
 // left out, and the frame's planes are those of the stages drawn, code for code (a lone clip's last
 // run and a dissolve's sides, each left to the planes pass, which reads the frame's input as it is
-// where no stage is left). A stage after one that moves colours, a module that does not say so
-// (Gamma at its defaults gives the picture back too) and a frame with alpha keep theirs.
+// where no stage is left). A stage after one that moves colours or after a module's own pass, a
+// module that does not say so (Gamma at its defaults gives the picture back too) and a frame with
+// alpha keep theirs.
 TEST_F(StageRuns, StagesAtRestAreLeftOutOfARunReadingAnOpaqueVideoFrame) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -1195,6 +1196,8 @@ TEST_F(StageRuns, StagesAtRestAreLeftOutOfARunReadingAnOpaqueVideoFrame) {
          1},
         {"at rest after a stage that moves", false, false, {kBrightness, kHuesNeutral}, {}, 2, 2, 1},
         {"a module that does not say so", false, false, {gammaAtRest, brightnessAtRest}, {}, 2, 2, 1},
+        // The module's own pass draws the picture the run after it reads.
+        {"at rest after a module without a stage", false, false, {kEmboss, kHuesNeutral}, {}, 1, 1, 1},
         {"a dissolve, both sides at rest",
          true,
          false,

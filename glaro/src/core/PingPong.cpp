@@ -115,6 +115,35 @@ void PingPong::AttachTarget(CanvasPtr canvas) {
     canvasB_->Swap(*canvas);
 }
 
+bool PingPong::SizeTarget(ShaderManager& shaders, ResourceCacheManager& caches, float needWidth,
+                          float needHeight, std::int32_t width, std::int32_t height, int downsample) {
+    const KtTexture& texture = *canvasB_->Texture();
+    if (needWidth <= static_cast<float>(texture.Width()) &&
+        static_cast<float>(texture.Height()) >= needHeight) {
+        canvasB_->SetDimensions(width, height, downsample);
+        return false;
+    }
+    Detach();
+    KtTexturePtr exact;
+    try {
+        // Exactly the size asked for: a module reading past the picture's edge (a blur) finds the
+        // texture's edge there, never whatever margin a larger texture lent from the pool would add,
+        // which would make the picture depend on earlier frames.
+        exact = caches.CreateTexture(
+            static_cast<std::int32_t>(needWidth), static_cast<std::int32_t>(needHeight),
+            GlInternalFormatForBPC(bitsPerChannel_), 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, 1);
+    } catch (...) {
+        Reattach();
+        throw;
+    }
+    const CanvasPtr grown = std::make_shared<Canvas>(exact);
+    Reattach();
+    Clear(shaders, ClearArea::Whole(), grown);
+    grown->SetDimensions(width, height, downsample);
+    AttachTarget(grown);
+    return true;
+}
+
 namespace {
 
 // Clears the texels of `rect` in the attached texture to transparent black under a plain state.

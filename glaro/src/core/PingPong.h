@@ -90,6 +90,13 @@ public:
     // Drops the bound source (its canvas untouched), exchanges canvas A and B, binds the new source
     // on unit 0 and attaches the new target. Assumes the framebuffer is bound.
     void Swap();
+    // Readies the target for a pass that draws a width x height request at the downsample into at
+    // least needWidth x needHeight texels: a target texture smaller than that is replaced by a new
+    // one of the caches, of exactly that size and cleared whole (true); else the target is only
+    // sized for the request (false). Texture failures pass with the ping-pong attached again.
+    // Assumes the framebuffer is bound.
+    bool SizeTarget(ShaderManager& shaders, ResourceCacheManager& caches, float needWidth, float needHeight,
+                    std::int32_t width, std::int32_t height, int downsample);
     // Attaches the canvas's texture as colour attachment 0, then exchanges canvas B and the canvas:
     // drawing goes into the canvas's former texture; a second call with the same canvas undoes it.
     // Assumes the framebuffer is bound.
