@@ -1,0 +1,96 @@
+# cmake -DROOT=<folder> -DFOLDERS=<folders under ROOT, by commas> -DCTAGS=<universal ctags>
+#       [-DFUNCTION_LIMIT=200] [-DFILE_LIMIT=1200] -P CheckSizes.cmake
+# The house's size rules: no function of program code over FUNCTION_LIMIT lines (its first line
+# to its closing brace, as ctags finds them) and no file over FILE_LIMIT lines of code (lines that
+# are neither blank nor a comment alone). A function that long does several things that a reader
+# has to tell apart, and a file that long is several rooms under one name. Program code is every
+# source and header under FOLDERS outside the tests, the test kits, the fuzz targets and their
+# fixtures. Fails naming each offender, its file and line, and its size.
+cmake_minimum_required(VERSION 3.25)
+if(NOT DEFINED FUNCTION_LIMIT)
+  set(FUNCTION_LIMIT 200)
+endif()
+if(NOT DEFINED FILE_LIMIT)
+  set(FILE_LIMIT 1200)
+endif()
+if(NOT CTAGS)
+  message(FATAL_ERROR "CheckSizes.cmake needs CTAGS, the universal ctags program")
+endif()
+
+string(REPLACE "," ";" FOLDERS "${FOLDERS}")
+set(files "")
+foreach(folder ${FOLDERS})
+  file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h")
+  list(APPEND files ${found})
+endforeach()
+list(FILTER files EXCLUDE REGEX "(^|/)(tests|testing|fuzz|testdata)/")
+list(SORT files)
+list(LENGTH files file_count)
+if(file_count EQUAL 0)
+  message(FATAL_ERROR "no program code under ${ROOT} in ${FOLDERS}")
+endif()
+
+set(offences "")
+set(offence_count 0)
+foreach(path ${files})
+  # One list item a line: the separators and brackets of a list are the code's own characters.
+  file(READ "${ROOT}/${path}" text)
+  string(REGEX REPLACE "[][;\\]" " " text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(code 0)
+  set(in_comment FALSE)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(in_comment)
+      if(line MATCHES "\\*/")
+        set(in_comment FALSE)
+      endif()
+    elseif(line STREQUAL "" OR line MATCHES "^//")
+    elseif(line MATCHES "^/\\*")
+      if(NOT line MATCHES "\\*/")
+        set(in_comment TRUE)
+      endif()
+    else()
+      math(EXPR code "${code} + 1")
+    endif()
+  endforeach()
+  if(code GREATER FILE_LIMIT)
+    math(EXPR offence_count "${offence_count} + 1")
+    string(APPEND offences "  ${path}: ${code} lines of code (the limit is ${FILE_LIMIT})\n")
+  endif()
+endforeach()
+
+# One line a function: its first line, its last, the file and its qualified name.
+string(REPLACE ";" "\n" file_list "${files}")
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/size-check-files.txt" "${file_list}\n")
+execute_process(COMMAND "${CTAGS}" --languages=C++ --kinds-C++=f --fields=+ne -x
+    "--_xformat=%{line} %{end} %F %{scope}::%N" -L "${CMAKE_CURRENT_BINARY_DIR}/size-check-files.txt"
+  WORKING_DIRECTORY "${ROOT}" RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${CTAGS} failed: ${errors}")
+endif()
+string(REGEX MATCHALL "[^\n]+" functions "${listing}")
+list(LENGTH functions function_count)
+if(function_count EQUAL 0)
+  message(FATAL_ERROR "${CTAGS} found no function under ${ROOT}: is it universal ctags?")
+endif()
+foreach(row ${functions})
+  if(NOT row MATCHES "^([0-9]+) ([0-9]+) ([^ ]+) (.*)$")
+    continue() # a declaration without a body has no end
+  endif()
+  set(first "${CMAKE_MATCH_1}")
+  set(path "${CMAKE_MATCH_3}")
+  set(name "${CMAKE_MATCH_4}")
+  math(EXPR length "${CMAKE_MATCH_2} - ${first} + 1")
+  if(length GREATER FUNCTION_LIMIT)
+    string(REGEX REPLACE "^::" "" name "${name}")
+    math(EXPR offence_count "${offence_count} + 1")
+    string(APPEND offences "  ${path}:${first}: ${name} is ${length} lines (the limit is ${FUNCTION_LIMIT})\n")
+  endif()
+endforeach()
+
+if(offence_count GREATER 0)
+  message(FATAL_ERROR "${offence_count} over the size rules under ${ROOT}:\n${offences}")
+endif()
+message(STATUS "${file_count} files, ${function_count} functions under ${ROOT}: none over ${FUNCTION_LIMIT} "
+  "lines a function or ${FILE_LIMIT} lines of code a file")
