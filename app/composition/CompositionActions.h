@@ -8,8 +8,8 @@
 #include <common/model/AssetInfo.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/LayerSettingsInfo.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/ScopedActionHider.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

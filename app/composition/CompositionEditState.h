@@ -4,7 +4,7 @@
 // points and the flags that steer edits, with scope guards of the flags. GUI thread only.
 
 #include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>
 #include <kcore/KtID.h>

@@ -13,9 +13,9 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionEditState.h>
 #include <propertytree/TreeItemCache.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Abstract3DEffect.h>

@@ -3,7 +3,7 @@
 #include <composition/CompositionModel.h>
 
 #include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 namespace oxel::ui::composition {
 namespace {

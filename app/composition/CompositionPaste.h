@@ -3,8 +3,8 @@
 // selection names, or its copied properties onto the selected property rows. Each kind of paste
 // is one undo step; a paste that inserts nothing leaves none.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/TreeItem.h>
 

@@ -7,7 +7,6 @@
 #include <common/model/DataType.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
@@ -22,6 +21,7 @@
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
 #include <kit/WidgetResetManager.h>
+#include <settings/ApplicationSettings.h>
 
 #include <common/model/SettingsNames.h>
 #include <kit/UiTheme.h>

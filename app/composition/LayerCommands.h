@@ -7,8 +7,8 @@
 //
 // Every check runs before a command joins the open transaction.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/LayerSettingsInfo.h>
 

@@ -5,7 +5,7 @@
 // Each builder returns a group row with its rows already appended.
 
 #include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractLayer.h>
 #include <project/AssetLayer.h>

@@ -11,8 +11,8 @@
 // std::logic_error "Index invalid"; an identifier the model does not hold with std::domain_error
 // "item id not cached".
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/CodedObjects.h>
 #include <common/model/KtIDMetaType.h>

@@ -5,8 +5,8 @@
 // particle system which row was selected and which were checked, for the last ten systems shown.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/Label.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

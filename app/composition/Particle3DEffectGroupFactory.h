@@ -6,7 +6,7 @@
 
 #include <common/model/DataType.h>
 #include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Abstract3DEffect.h>

@@ -7,8 +7,8 @@
 // Drags and pipette picks change the characters live without undo; the commit that ends them is
 // one "Set Text Format" step.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/KtIDMetaType.h>
 

@@ -7,10 +7,10 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Placard.h>
 #include <kit/ScopedActionHider.h>
 #include <kit/ToolButton.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/Project.h>
 #include <project/TextureImage.h>

@@ -5,8 +5,8 @@
 // to each list widget, which keeps only those of its own list, once each; so undo and redo never
 // leave a row twice or missing.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/KtIDMetaType.h>
 

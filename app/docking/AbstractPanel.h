@@ -6,8 +6,8 @@
 
 #include <common/model/KtIDMetaType.h>
 #include <common/model/PanelType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

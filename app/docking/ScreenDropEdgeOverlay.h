@@ -4,7 +4,7 @@
 // and thickens and lights up while the drag hovers over it.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

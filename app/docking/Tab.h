@@ -3,7 +3,7 @@
 // panel when pressed and starts the panel's drag. It only emits signals; its bar acts on them.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -3,8 +3,8 @@
 // scroll arrows, the current panel's tool widget and the overlay that marks the edge a panel drag
 // would dock to. It turns its tabs' signals into window-system notifications and hub requests.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/KtIDMetaType.h>
 

@@ -2,7 +2,7 @@
 // The right end of a tab bar: shows the tool widget of the bar's current panel.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -5,7 +5,7 @@
 // also chooses the layout text the effects screen loads.
 
 #include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QString>
 

@@ -18,7 +18,6 @@
 #include <common/model/DataType.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
@@ -27,6 +26,7 @@
 #include <kit/ScopeGuards.h>
 #include <kit/Theme.h>
 #include <kit/UiTheme.h>
+#include <settings/ApplicationSettings.h>
 
 #include <media/KtAbstractAudioEncoder.h>
 #include <media/KtAbstractVideoEncoder.h>

@@ -10,7 +10,7 @@
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/ProjectCopies.h>
 #include <common/lanes/RenderLane.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QOpenGLContext>
 #include <QThread>

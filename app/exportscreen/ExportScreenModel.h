@@ -4,7 +4,7 @@
 // the project is looked up on every call, so a project opened later is seen at once.
 
 #include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <memory>
 

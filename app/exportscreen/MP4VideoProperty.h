@@ -4,8 +4,8 @@
 // are marked, with warning buttons, and reported invalid; the bit rates keep within the range the
 // encoder allows for the profile and level.
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/AbstractVideoProperty.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/KtIDMetaType.h>
 

@@ -5,8 +5,8 @@
 
 #include <common/model/ControlFactoryData.h>
 #include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QAbstractSlider>
 #include <QHash>

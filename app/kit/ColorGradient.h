@@ -6,7 +6,7 @@
 // every finished gesture by a signal that names the stop.
 
 #include <common/model/ColorGradientValue.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QWidget>

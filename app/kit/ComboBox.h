@@ -4,8 +4,8 @@
 // back to it. The mouse wheel never changes the choice, so that it scrolls the panel instead.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QComboBox>
 

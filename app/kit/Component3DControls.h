@@ -5,8 +5,8 @@
 // held when the interaction began.
 
 #include <common/model/ControlFactoryData.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -4,9 +4,9 @@
 // turn fraction is taken, as the document's angles are floats.
 
 #include <common/model/ControlFactoryData.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
 #include <kit/Dial.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

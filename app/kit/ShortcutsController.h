@@ -9,8 +9,8 @@
 // thread only.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kcore/KtID.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QHash>
 #include <QKeySequence>

@@ -3,8 +3,8 @@
 // between bin folders, a folder put into the bin, one setting of a composite shot, and a layer's
 // frames inside a composite shot.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/DataType.h>
 

@@ -6,7 +6,7 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>

@@ -4,8 +4,8 @@
 // layers and time marks). After redo and after undo the command tells the other screens' models
 // of the changed fields. The model pushes one only when the record changes something.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/AssetInfo.h>
 #include <common/model/WindowMessages.h>

@@ -20,7 +20,7 @@
 #include <kit/Theme.h>
 #include <media/CameraTrackingDialog.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <shell/ShowInFileManager.h>
 

@@ -6,9 +6,9 @@
 // project, and every change of them is announced on the media model, which the panel and the tree
 // both follow. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
 #include <media/MediaTreeWidget.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/KtIDMetaType.h>
 

@@ -10,8 +10,8 @@
 // trash buttons, and opens the property windows of assets. GUI thread only; the worker's results
 // come back through a queued signal.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/AssetInfo.h>
 #include <common/model/CommonModel.h>

@@ -4,7 +4,7 @@
 // folders first in both directions, then assets by name or by type text.
 
 #include <common/model/DataType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -5,7 +5,7 @@
 // timeline, and suspends them, all but the clipboard, while text is being edited.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 

@@ -5,7 +5,7 @@
 // sequence tree's shortcuts go under an owner of their own, live only while that tree is shown.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 

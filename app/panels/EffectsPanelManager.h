@@ -5,9 +5,9 @@
 // models the panels show and remembers the container each closed panel last sat in.
 
 #include <common/model/PanelType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <docking/PanelDirectory.h>
 #include <docking/WindowSystemModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -4,7 +4,7 @@
 // or key. The values are owned by the project's own identifier.
 
 #include <common/model/MetadataKeys.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -1,7 +1,7 @@
 #include <panels/ViewerPanel.h>
 
-#include <common/settings/ApplicationSettings.h>
 #include <panels/EffectsScreenMetadata.h>
+#include <settings/ApplicationSettings.h>
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>

@@ -5,7 +5,7 @@
 // and remembers in the project that it was last in front of its container.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 

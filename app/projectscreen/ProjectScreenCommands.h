@@ -6,8 +6,8 @@
 // each change on the screen's model, and tell the other screens' models through the main
 // window's messages after every redo and undo.
 
-#include <common/settings/LorvexAppApi.h>
 #include <projectscreen/ProjectScreenModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/DataType.h>
 #include <common/model/ModelCommand.h>

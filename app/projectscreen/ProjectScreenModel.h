@@ -4,7 +4,7 @@
 // model sees the new one at once.
 
 #include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/CompositionAsset.h>

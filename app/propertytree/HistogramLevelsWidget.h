@@ -7,8 +7,8 @@
 #include <common/document/PluginHostServices.h>
 #include <common/model/ControlFactoryData.h>
 #include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QHash>
 #include <QMap>

@@ -4,7 +4,7 @@
 // object's properties.
 
 #include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractPluginUITreeNode.h>
 

@@ -4,7 +4,6 @@
 #include <common/model/DragMimeType.h>
 #include <common/model/GuardedCall.h>
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ColorChannelWidget.h>
 #include <kit/ColorControlWidget.h>
 #include <kit/RowWidgetsInView.h>
@@ -18,6 +17,7 @@
 #include <propertytree/PropertyTreeTitleWidget.h>
 #include <propertytree/PropertyTreeWidget.h>
 #include <propertytree/TreeItemHelpers.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QApplication>
 #include <QCursor>

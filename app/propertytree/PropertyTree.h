@@ -12,10 +12,10 @@
 #include <common/model/CommonModel.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
 #include <kit/AbstractTreeWidget.h>
 #include <propertytree/DropManager.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

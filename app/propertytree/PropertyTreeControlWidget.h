@@ -7,8 +7,8 @@
 // the input) takes its previews back, so nothing previewed stays without an undo step.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <propertytree/PropertyTreeWidget.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/KeyFrame.h>

@@ -5,7 +5,7 @@
 // decides which mouse events reach the row. Object rows and group headings derive from it.
 
 #include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -10,7 +10,7 @@
 #include <common/model/CommonModel.h>
 #include <common/model/SelectionMerge.h>
 #include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

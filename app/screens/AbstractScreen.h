@@ -5,8 +5,8 @@
 
 #include <common/model/KtIDMetaType.h>
 #include <common/model/ScreenType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -7,7 +7,6 @@
 #include <common/formats/XmlAttributeReaders.h>
 #include <common/model/PanelType.h>
 #include <common/model/WorkspaceInfo.h>
-#include <common/settings/ApplicationSettings.h>
 #include <docking/AbstractPanel.h>
 #include <docking/Container.h>
 #include <docking/ContainerGroup.h>
@@ -17,6 +16,7 @@
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanelManager.h>
 #include <screens/EffectsScreen.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AssetList.h>
 #include <project/Project.h>

@@ -8,9 +8,9 @@
 #include <common/model/PanelMenuInfo.h>
 #include <common/model/PanelType.h>
 #include <common/model/WorkspaceInfo.h>
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <screens/AbstractScreen.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -12,11 +12,11 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/UserPrompts.h>
 #include <common/model/WindowMessages.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/Label.h>
 #include <kit/ScreenTab.h>
 #include <kit/UiTheme.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebControl.h>
 #include <web/WebViewWidget.h>
 

@@ -10,11 +10,11 @@
 // a zoom or a scroll has come to rest.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
 #include <common/timeline/AbstractTimelinePanel.h>
 #include <common/timeline/Snapping.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -6,7 +6,7 @@
 // "Effects" group at the effect's place in the clip's list. No row of the sequence key-frames.
 
 #include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AudioObject.h>
 #include <project/EffectInstance.h>

@@ -15,8 +15,8 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
 #include <propertytree/TreeItemCache.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/EditorSequence.h>

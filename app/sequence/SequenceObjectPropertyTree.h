@@ -7,10 +7,10 @@
 // context menu, reset and rename. GUI thread only.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <propertytree/DropManager.h>
 #include <propertytree/PropertyTree.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

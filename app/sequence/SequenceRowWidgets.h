@@ -6,9 +6,9 @@
 // its menu of the effects that suit the clip. SequenceObjectPropertyTreeEffectWidget is the row of
 // one effect, with its name and enabled box, kept up to date field by field by the model.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceFlyweight.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/AbstractDataFlyweight.h>
 #include <common/model/KtIDMetaType.h>

@@ -13,8 +13,8 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/KtIDMetaType.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
 #include <common/timeline/TimelineConversions.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AudioObject.h>
 #include <project/CompositionAsset.h>

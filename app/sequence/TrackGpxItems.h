@@ -4,8 +4,8 @@
 // last track where a drop makes a new track. Video rows draw their separator at the top, audio rows
 // at the bottom.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/AbstractDataFlyweight.h>
 #include <common/model/DataType.h>

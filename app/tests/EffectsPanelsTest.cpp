@@ -18,7 +18,6 @@
 #include <common/model/SequenceMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <composition/CompositionActions.h>
 #include <composition/CompositionModel.h>
 #include <composition/LayerPropertyTree.h>
@@ -44,6 +43,7 @@
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceEditorPanel.h>
 #include <sequence/SequenceObjectPropertyTree.h>
+#include <settings/ApplicationSettings.h>
 #include <viewer/LayerPanelWidget.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelTools.h>

@@ -20,7 +20,6 @@
 #include <common/model/MetadataKeys.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/WindowMessages.h>
-#include <common/settings/ApplicationSettings.h>
 #include <docking/AbstractPanel.h>
 #include <kit/FloatingTitleBar.h>
 #include <kit/FloatingWindow.h>
@@ -28,6 +27,7 @@
 #include <kit/WindowBorder.h>
 #include <screens/AbstractScreen.h>
 #include <screens/HomeScreen.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebAssistant.h>
 #include <web/OxelWebControl.h>
 #include <window/EventFilter.h>

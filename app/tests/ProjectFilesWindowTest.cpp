@@ -15,9 +15,9 @@
 #include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/ScreenType.h>
-#include <common/settings/ApplicationSettings.h>
 #include <docking/WindowSystemModel.h>
 #include <kit/FileMenuButtons.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebAssistant.h>
 #include <web/OxelWebControl.h>
 #include <window/MainAppWindow.h>

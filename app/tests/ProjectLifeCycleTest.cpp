@@ -13,7 +13,6 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
 #include <docking/ContainerManager.h>
 #include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
@@ -34,6 +33,7 @@
 #include <screens/EffectsScreen.h>
 #include <screens/ExportScreen.h>
 #include <screens/ProjectScreen.h>
+#include <settings/ApplicationSettings.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/View.h>
 #include <viewer/ViewerController.h>

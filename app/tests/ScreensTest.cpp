@@ -7,7 +7,6 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
 #include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/VideoSharingPane.h>
@@ -19,6 +18,7 @@
 #include <screens/HomeScreen.h>
 #include <screens/ProjectScreen.h>
 #include <screens/WebScreenNotice.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebAssistant.h>
 #include <web/OxelWebControl.h>
 #include <web/WebViewWidget.h>

@@ -4,7 +4,7 @@
 
 #include <common/model/CommonModel.h>
 #include <common/model/ModelCommand.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractLayer.h>
 #include <project/Tracker.h>

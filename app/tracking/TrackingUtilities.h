@@ -7,7 +7,7 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/matl/KtPoint.h>
 #include <project/AbstractLayer.h>

@@ -5,7 +5,7 @@
 // forwards the viewer's edits, selections and notifications to the document model. Always held by
 // shared pointer; GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/PropertyModifier.h>
 #include <viewer/ViewBuffers.h>
 #include <viewer/ViewSelection.h>

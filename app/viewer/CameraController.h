@@ -4,7 +4,7 @@
 // perspective camera kept in the pane's view state, or the active camera layer itself. Every
 // gesture event ends with one SignalCameraChanged. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CameraMath.h>
 

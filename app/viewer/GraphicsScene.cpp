@@ -16,8 +16,8 @@
 #include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Theme.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/GlTurn.h>

@@ -6,7 +6,7 @@
 // playback engine's frame while it plays, and holds the pane's camera controller and overlay
 // buttons. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CameraController.h>
 #include <viewer/MouseState.h>

@@ -5,7 +5,7 @@
 // that is online, a readable image, a solid); anything else leaves the pane grey and the controls
 // disabled.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/View.h>
 
 #include <composition/CompositionModel.h>

@@ -9,8 +9,8 @@
 #include <common/model/MaskMetaTypes.h>
 #include <common/model/ParticleMetaTypes.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
 #include <propertytree/TreeItemCache.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/AudioVideoSettings.h>

@@ -5,7 +5,7 @@
 // the project remembers. The tools' own handling of the pointer comes with them; the base offers
 // keys to the controls and refreshes them.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/MouseState.h>
 #include <viewer/SelectionManager.h>

@@ -5,7 +5,7 @@
 
 #include <common/model/AbstractCommand.h>
 #include <common/model/DataType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>

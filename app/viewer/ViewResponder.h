@@ -16,7 +16,7 @@
 
 #include <common/model/DataType.h>
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <memory>
 #include <vector>

@@ -12,7 +12,7 @@
 #include <common/document/OxelDocument.h>
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/CompositionAsset.h>

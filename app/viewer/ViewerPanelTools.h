@@ -5,7 +5,7 @@
 // Frame" (a snapshot of the viewer's current frame). Each entry edits the active view of the shown
 // object's panel render state and tells the panes, through a tools controller per shown object.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 
 #include <composition/CompositionModel.h>

@@ -4,7 +4,7 @@
 // Every switch of the shown object replaces the controller, and with it the panes, wholesale.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>

@@ -3,8 +3,8 @@
 // which scripts move, size, style and close it. Scripts never see the window itself.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 #include <web/WebScriptObject.h>
 
 #include <QObject>

@@ -5,7 +5,7 @@
 // dialogs on a script's request.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <web/AbstractWebWidget.h>
 
 #include <QHash>

@@ -17,7 +17,6 @@
 #include <common/model/SignalSlotController.h>
 #include <common/model/UserPrompts.h>
 #include <common/model/WindowMessages.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/FloatingWindow.h>
 #include <kit/Icon.h>
 #include <kit/Label.h>
@@ -28,6 +27,7 @@
 #include <screens/AbstractScreen.h>
 #include <screens/EffectsLayoutMarshall.h>
 #include <screens/EffectsScreen.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebAssistant.h>
 #include <web/OxelWebControl.h>
 #include <window/EditorDefaults.h>

@@ -6,9 +6,9 @@
 // application's activation to the project's assets, and drives the open project's hand-over to
 // the engines.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/ScreenArea.h>
 #include <docking/WindowSystemModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/UserPrompts.h>
 

@@ -6,8 +6,8 @@
 // the panels' models are told. The dialog accepts itself once no row is left. A file the media library cannot
 // open keeps its row. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/model/KtIDMetaType.h>
 #include <kcore/KtID.h>

@@ -4,7 +4,6 @@
 #include <common/document/OxelDocument.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
@@ -13,6 +12,7 @@
 #include <kit/LineEdit.h>
 #include <kit/ScopeGuards.h>
 #include <kit/Theme.h>
+#include <settings/ApplicationSettings.h>
 
 #include <kit/UiTheme.h>
 

@@ -5,9 +5,9 @@
 // it. A tab records the wanted screen in the window-system model; the main window switches.
 
 #include <common/model/ScreenType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 #include <panels/EffectsPanelManager.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -3,8 +3,8 @@
 // the screen tabs, the quick buttons with their focus-frame style, and the two-pixel divider.
 
 #include <common/model/ScreenType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/Styles.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QLabel>
 #include <QPixmap>

@@ -9,8 +9,8 @@
 #include <common/gl/XDisplay.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/ProgramRandom.h>
-#include <common/settings/ApplicationSettings.h>
 #include <fileio/OutputFile.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebControl.h>
 #include <window/EventFilter.h>
 #include <window/MainAppWindow.h>

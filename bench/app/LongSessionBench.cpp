@@ -23,7 +23,7 @@
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ScreenType.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/View.h>
 #include <viewer/ViewerController.h>

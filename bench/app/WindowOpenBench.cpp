@@ -24,8 +24,8 @@
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/ScreenType.h>
-#include <common/settings/ApplicationSettings.h>
 #include <sequence/SequenceEditorPanel.h>
+#include <settings/ApplicationSettings.h>
 #include <window/MainAppWindow.h>
 
 #include <guardipc/GuardSharedBlock.h>

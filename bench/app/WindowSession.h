@@ -14,7 +14,7 @@
 #include <common/gl/XDisplay.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 #include <window/Startup.h>
 
 #include <guardipc/GuardSharedBlock.h>

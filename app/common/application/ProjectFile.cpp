@@ -6,8 +6,8 @@
 #include <common/document/OxelDocument.h>
 #include <common/expressions/ExpressionEngine.h>
 #include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ProgressDialog.h>
+#include <settings/ApplicationSettings.h>
 
 #include <kcore/KtID.h>
 #include <media/KtAbstractMediaFile.h>

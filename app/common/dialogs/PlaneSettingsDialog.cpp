@@ -3,7 +3,6 @@
 
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/model/DataType.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/Button.h>
 #include <kit/ColorBlockWidget.h>
@@ -16,6 +15,7 @@
 #include <kit/PropertyContainerWidget.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
+#include <settings/ApplicationSettings.h>
 
 #include <common/model/SettingsNames.h>
 

@@ -7,7 +7,6 @@
 #include <common/model/AssetMetaTypes.h>
 #include <common/model/LayerMetaTypes.h>
 #include <common/model/SignalSlotController.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
@@ -15,6 +14,7 @@
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
 #include <kit/Placard.h>
+#include <settings/ApplicationSettings.h>
 
 #include <kit/UiTheme.h>
 

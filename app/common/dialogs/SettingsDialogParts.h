@@ -6,7 +6,7 @@
 // metadata, and which timeline the user worked in last.
 
 #include <common/model/MetadataKeys.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/CompositionAsset.h>

@@ -5,8 +5,8 @@
 // when closed.
 
 #include <common/model/LayerSettingsInfo.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/Project.h>
 #include <project/TextLayer.h>

@@ -7,7 +7,7 @@
 #include <common/dialogs/MenuListWidgets.h>
 #include <common/model/PanelMenuInfo.h>
 #include <common/model/WorkspaceInfo.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QWidget>

@@ -6,7 +6,7 @@
 #include <common/model/CommandProcessor.h>
 #include <common/model/DataFields.h>
 #include <common/model/DataType.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

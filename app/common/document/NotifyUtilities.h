@@ -4,7 +4,7 @@
 // the render engine forgets the pixels it cached for a file. GUI thread only.
 
 #include <common/model/WindowMessages.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

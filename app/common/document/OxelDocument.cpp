@@ -5,8 +5,8 @@
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
 #include <common/model/SignalSlotController.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ShortcutsController.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <guardipc/GuardClient.h>

@@ -4,8 +4,8 @@
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
 #include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ApplicationConstants.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/XmlHelpers.h>
 

@@ -2,7 +2,7 @@
 
 #include <common/document/AtomicFile.h>
 #include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/PropertyManager.h>

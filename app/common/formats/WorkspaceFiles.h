@@ -5,7 +5,7 @@
 // reads both. GUI thread only.
 
 #include <common/model/WorkspaceInfo.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QString>

@@ -7,7 +7,7 @@
 // transaction this way does nothing on undo or redo until it has been pushed, so that one made
 // and never pushed is never taken back without having been applied.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QCoreApplication>
 #include <QUndoCommand>

@@ -4,7 +4,7 @@
 // to it through the queue and auto-reset events only. A task that throws is a crash: with a guard
 // connection it is reported to the crash guard and the process ends with code 1.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <sync/Event.h>
 

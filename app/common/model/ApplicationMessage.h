@@ -5,7 +5,7 @@
 // (or without a widget application) only standard error gets it. Tests install a handler, which
 // receives the same arguments and shows nothing.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QMessageBox>
 #include <QString>

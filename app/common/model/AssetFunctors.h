@@ -2,7 +2,7 @@
 // Small searches and walks over the bin's weak asset lists and over the instance lists that
 // every asset keeps of the layers and clips showing it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

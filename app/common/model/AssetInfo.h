@@ -4,7 +4,7 @@
 // dialogs to the media model, which compares them with the asset (Matches) and turns what differs
 // into one undoable edit.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>
 #include <kcore/KtID.h>

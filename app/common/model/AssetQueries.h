@@ -4,7 +4,7 @@
 // aspect ratio, the frames a sequence or composition fills, and the file filter of the media
 // dialogs.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

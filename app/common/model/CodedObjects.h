@@ -8,7 +8,7 @@
 // std::invalid_argument with a fixed English message and change nothing.
 
 #include <common/model/DataType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AssetLayer.h>

@@ -5,7 +5,7 @@
 // refreshes until it is complete. No exception leaves it: a command that fails is reported once
 // (standard error and the message seam) and leaves no step. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QObject>

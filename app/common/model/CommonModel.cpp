@@ -1,6 +1,6 @@
 #include <common/model/CommonModel.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include <common/model/DataType.h>
 #include <common/model/NotificationModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -5,7 +5,7 @@
 // takes it out with qvariant_cast, which gives the record's defaults when the variant holds
 // anything else. Each record is registered under its full name when first made.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QList>

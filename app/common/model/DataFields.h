@@ -8,7 +8,7 @@
 
 #include <common/model/DataType.h>
 #include <common/model/WindowMessages.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -7,7 +7,7 @@
 // registered here are the ones receivers look types up by (QMetaType::fromName), while
 // QMetaType::name() keeps Qt's canonical spelling.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 

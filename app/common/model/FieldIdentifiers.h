@@ -2,7 +2,7 @@
 // The keys under which the property-tree item cache files its rows: an object's identifier with a
 // property key, a field or an item's name. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -5,7 +5,7 @@
 // DataMetaTypes.cpp; a file that puts one of these in a QVariant includes this header, so that
 // every file sees the same meta-type for it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/KeyFrame.h>
 #include <project/PropertyValue.h>

@@ -3,7 +3,7 @@
 // distance to their neighbours, and the frame-grid tests that let key-frame navigation step over
 // key frames lying between two frames.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/KeyFrame.h>
 #include <project/KeyFrameList.h>

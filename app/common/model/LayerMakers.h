@@ -2,7 +2,7 @@
 // New layers with the program's defaults, shared by the layer actions, paste, the text tool and
 // the drop handlers. The start frame of a new layer stays 0: the caller places it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

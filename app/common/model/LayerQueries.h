@@ -3,7 +3,7 @@
 // their span, a layer's pixel size and shape, whether its asset is offline, and filters that keep
 // the layers with a given parent, blend, dimensions, kind or asset kind (in input order).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractLayer.h>

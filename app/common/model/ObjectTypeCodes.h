@@ -5,7 +5,7 @@
 // Bad codes are caller errors: they throw std::invalid_argument with a fixed English message.
 
 #include <common/model/DataType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // The program's one pseudo-random generator, seeded once at start-up; every part of the program
 // that needs a non-cryptographic random number draws from it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QRandomGenerator>
 

@@ -4,7 +4,7 @@
 // thread only.
 
 #include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/PropertyManager.h>
 #include <project/PropertyValue.h>

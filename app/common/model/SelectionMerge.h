@@ -3,7 +3,7 @@
 // a modifier key. A selection map lists the selected identifiers per object type.
 
 #include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

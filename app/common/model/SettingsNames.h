@@ -3,7 +3,7 @@
 // aspect ratios, field orders, sample rates), and the pattern whose removal leaves the number of
 // a frame-rate name. Translated in the QObject context; unknown codes give an empty text.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QRegularExpression>
 #include <QString>

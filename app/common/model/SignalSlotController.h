@@ -10,7 +10,7 @@
 #include <common/model/PanelMenuInfo.h>
 #include <common/model/PanelType.h>
 #include <common/model/WorkspaceInfo.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -7,7 +7,7 @@
 // item to its rows by the item's object id.
 
 #include <common/model/DataType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

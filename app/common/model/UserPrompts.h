@@ -5,7 +5,7 @@
 // prompts, which answer from a script and record what was asked, so that nothing modal opens.
 // GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QColorDialog>

@@ -7,7 +7,7 @@
 // the sender's stack, and the receiving models are up to date when a send returns. A null or stale
 // handle, or one no window registered, delivers nothing.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <appmessages/AppMessages.h>
 

@@ -7,7 +7,7 @@
 #include <ScriptedPrompts.h>
 #include <SettingsSandbox.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/Project.h>
 #include <project/PropertyKeys.h>

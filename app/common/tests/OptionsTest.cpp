@@ -7,13 +7,13 @@
 #include "WidgetTestSupport.h"
 
 #include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
 #include <kit/FrameTimeEdit.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
+#include <settings/ApplicationSettings.h>
 #include <window/OptionsDialog.h>
 #include <window/OptionsPanes.h>
 

@@ -16,8 +16,8 @@
 #include <common/lanes/ProjectCopies.h>
 #include <common/model/DataType.h>
 #include <common/model/MetadataKeys.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ProgressDialog.h>
+#include <settings/ApplicationSettings.h>
 
 #include <media/KtMediaResult.h>
 #include <project/AbstractAssetInstance.h>

@@ -6,7 +6,6 @@
 
 #include <common/document/PluginHostServices.h>
 #include <common/model/DragMimeType.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ColorControlWidget.h>
 #include <kit/RotationControlWidget.h>
 #include <kit/ToolButton.h>
@@ -15,6 +14,7 @@
 #include <propertytree/InLineEdit.h>
 #include <propertytree/PropertyTreeLabel.h>
 #include <propertytree/PropertyTreeTitleWidget.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QCursor>
 #include <QDataStream>

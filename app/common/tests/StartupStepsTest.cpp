@@ -6,7 +6,7 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/model/ApplicationMessage.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 #include <window/Startup.h>
 
 #include <media/KtAbstractMediaFile.h>

@@ -5,8 +5,8 @@
 // and every change made here keeps out - in >= 1; the playhead lies in [0, FrameCount()].
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/TimelineFormats.h>
 

@@ -4,8 +4,8 @@
 // outside a range, track stacking, snap signals and Ctrl + wheel left to the panel (which zooms).
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/AutoScrollingGpxView.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/TimelineFormats.h>
 

@@ -4,7 +4,7 @@
 // Ctrl + wheel zooming, and the previous/next edit-point commands whose meaning each panel gives.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -6,8 +6,8 @@
 // selection to their model.
 
 #include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/TimelineConversions.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

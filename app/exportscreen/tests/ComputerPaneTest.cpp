@@ -24,13 +24,13 @@
 
 #include <common/formats/ScreenXmlException.h>
 #include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
 #include <kit/PropertyContainerWidget.h>
+#include <settings/ApplicationSettings.h>
 
 #include <media/KtAbstractAudioStream.h>
 #include <media/KtAbstractMediaFile.h>

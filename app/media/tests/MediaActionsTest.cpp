@@ -31,7 +31,7 @@
 #include <kit/ShortcutsController.h>
 #include <media/CameraTrackingDialog.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <shell/ShowInFileManager.h>
 

@@ -9,7 +9,7 @@
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/FrameSnapshot.h>
 #include <common/model/ApplicationMessage.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/MediaVideoStream.h>

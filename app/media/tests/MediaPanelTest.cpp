@@ -33,7 +33,6 @@
 #include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/ScreenType.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/FileMenuButtons.h>
 #include <kit/Label.h>
@@ -43,6 +42,7 @@
 #include <kit/SplitButton.h>
 #include <kit/ToolButton.h>
 #include <kit/TrimmerWidget.h>
+#include <settings/ApplicationSettings.h>
 
 #include <guardipc/GuardSharedBlock.h>
 #include <project/MediaAudioStream.h>

@@ -19,13 +19,13 @@
 #include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/ComboBox.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
 #include <kit/ScreenTab.h>
 #include <kit/UiTheme.h>
+#include <settings/ApplicationSettings.h>
 #include <web/WebViewWidget.h>
 
 #include <glaro/Glaro.h>

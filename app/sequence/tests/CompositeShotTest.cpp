@@ -14,7 +14,7 @@
 #include <common/model/SettingsMetaTypes.h>
 #include <common/model/SignalSlotController.h>
 #include <common/model/ValueMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>

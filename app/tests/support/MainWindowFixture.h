@@ -11,7 +11,7 @@
 #include <common/gl/OxelRenderContext.h>
 #include <common/model/ApplicationMessage.h>
 #include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <guardipc/GuardSharedBlock.h>
 #include <vimra/Vimra.h>

@@ -21,11 +21,11 @@
 
 #include <common/model/CommandProcessor.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/LabelScrubber.h>
 #include <kit/ShortcutsController.h>
 #include <kit/SliderControl.h>
 #include <kit/ToolButton.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/GlaroCamera.h>
 

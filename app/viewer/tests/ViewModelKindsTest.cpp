@@ -13,7 +13,7 @@
 
 #include <common/model/DataMetaTypes.h>
 #include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AudioObject.h>
 #include <project/ProjectMetadata.h>

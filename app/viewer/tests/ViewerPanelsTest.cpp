@@ -19,9 +19,9 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/BreadCrumbTrail.h>
 #include <kit/ShortcutsController.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -1,6 +1,6 @@
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
-#include <common/settings/FrameLimits.h>
+#include <settings/FrameLimits.h>
 
 #include <identity/ProgramIdentity.h>
 #include <project/AudioVideoSettings.h>

@@ -9,7 +9,7 @@
 //   an installer writes; written to the user's file;
 // - "Paths": the installation's folders, in the system-wide file only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QByteArray>
 #include <QColor>
