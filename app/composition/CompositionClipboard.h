@@ -8,7 +8,7 @@
 #include <composition/CompositionModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 
 #include <project/EffectInstance.h>
 #include <project/KeyFrame.h>

@@ -3,7 +3,7 @@
 // and justification new text gets, the last key press the Text panel forwarded, the selected path
 // points and the flags that steer edits, with scope guards of the flags. GUI thread only.
 
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 #include <settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>

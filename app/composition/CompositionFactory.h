@@ -4,7 +4,7 @@
 // places the rows and enters them in its object index; the builders read no property value and
 // change nothing in the project.
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 #include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>

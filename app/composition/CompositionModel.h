@@ -12,8 +12,8 @@
 // "Index invalid"); a kind a lookup does not serve throws std::domain_error "Unknown object type".
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommonModel.h>
 #include <composition/CompositionEditState.h>
+#include <model/CommonModel.h>
 #include <propertytree/TreeItemCache.h>
 #include <settings/LorvexAppApi.h>
 

@@ -2,7 +2,7 @@
 
 #include <composition/CompositionModel.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 #include <settings/ApplicationSettings.h>
 
 namespace oxel::ui::composition {

@@ -9,8 +9,8 @@
 #include <composition/CompositionPropertyTree.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimelinePanel.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/DropManager.h>
 
 #include <kcore/KtID.h>

@@ -11,8 +11,8 @@
 #include <composition/CompositionModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/CommonModel.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/CommonModel.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/PropertyTree.h>
 
 #include <QtPlugin>

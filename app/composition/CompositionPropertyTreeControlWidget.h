@@ -9,7 +9,7 @@
 #include <composition/CompositionModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/PropertyTreeControlWidget.h>
 
 #include <QVariant>

@@ -13,7 +13,7 @@
 #include <composition/CompositionModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/PropertyTreeWidget.h>
 
 #include <pyrel/Particle3DEffect.h>

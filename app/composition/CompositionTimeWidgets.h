@@ -8,10 +8,10 @@
 #include <composition/CompositionPropertyTree.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
 #include <kit/FrameTimeEdit.h>
 #include <kit/ScaleControlWidget.h>
+#include <model/KtIDMetaType.h>
 
 namespace oxel::ui::common {
 class PlayheadOverlayWidget;

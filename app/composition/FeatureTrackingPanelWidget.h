@@ -9,7 +9,7 @@
 #include <composition/FeatureTrackingManager.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <project/Tracker.h>
 #include <project/TrackingActiveObject.h>

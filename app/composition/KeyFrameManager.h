@@ -12,7 +12,7 @@
 #include <composition/CompositionModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QHash>
 #include <QList>

@@ -4,7 +4,7 @@
 // layer's properties ("Transform", "Material", "Audio"; the camera's "Lens", the light's "Light").
 // Each builder returns a group row with its rows already appended.
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 #include <settings/LorvexAppApi.h>
 
 #include <project/AbstractLayer.h>

@@ -7,7 +7,7 @@
 #include <composition/CompositionPropertyTree.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 namespace oxel::ui::composition {
 

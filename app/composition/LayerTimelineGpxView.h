@@ -11,9 +11,9 @@
 #include <composition/LayerTimelineHost.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
 #include <common/timeline/SnappingOverlayWidget.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/DropManager.h>
 
 #include <project/KeyFrame.h>

@@ -8,8 +8,8 @@
 #include <composition/CompositionModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/TreeItem.h>
 #include <common/timeline/AbstractTrackObject.h>
+#include <model/TreeItem.h>
 
 #include <kcore/KtID.h>
 

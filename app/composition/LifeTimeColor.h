@@ -9,7 +9,7 @@
 #include <composition/OverlifeListWidget.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <pyrel/ParticleSystem.h>

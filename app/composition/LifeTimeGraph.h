@@ -11,7 +11,7 @@
 #include <composition/OverlifeListWidget.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/KeyFrame.h>

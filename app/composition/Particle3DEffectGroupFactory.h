@@ -4,8 +4,8 @@
 // strategies, which the model builds as those objects enter the shot and places into the effect's
 // containers.
 
-#include <common/model/DataType.h>
-#include <common/model/TreeItem.h>
+#include <model/DataType.h>
+#include <model/TreeItem.h>
 #include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>

@@ -9,8 +9,8 @@
 #include <composition/CompositionCommand.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/DataType.h>
-#include <common/model/ParticleMetaTypes.h>
+#include <model/DataType.h>
+#include <model/ParticleMetaTypes.h>
 
 #include <pyrel/Deflector.h>
 #include <pyrel/EmitterSystem.h>

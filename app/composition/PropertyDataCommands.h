@@ -7,7 +7,7 @@
 #include <composition/CompositionCommand.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 
 #include <project/PropertyValue.h>
 

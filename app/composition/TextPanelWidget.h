@@ -10,7 +10,7 @@
 #include <composition/CompositionModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/TextLayer.h>

@@ -8,7 +8,7 @@
 #include <composition/CompositionModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <pyrel/PyrelTexture.h>

@@ -7,8 +7,8 @@
 #include <docking/WindowSystemModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <kit/WindowBorder.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

@@ -6,7 +6,7 @@
 #include <docking/WindowSystemModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The right end of a tab bar: shows the tool widget of the bar's current panel.
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>

@@ -7,7 +7,7 @@
 #include <settings/LorvexAppApi.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 
 #include <QList>
 #include <QMetaType>

@@ -3,10 +3,10 @@
 #include <effects/EffectDragFormats.h>
 #include <effects/EffectsItemWidgets.h>
 
-#include <common/model/SignalSlotController.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/ModalRunners.h>
 #include <kit/ScopedActionHider.h>
+#include <model/SignalSlotController.h>
 #include <propertytree/TreeItemHelpers.h>
 #include <settings/ApplicationSettings.h>
 

@@ -8,7 +8,7 @@
 #include <exportscreen/ExportScreenModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/Project.h>

@@ -1,5 +1,5 @@
 // First: oneTBB's headers, which the worker thread's queue uses, clash with Qt's emit macro.
-#include <common/model/ActiveObject.h>
+#include <model/ActiveObject.h>
 
 #include <exportscreen/ExportActiveObject.h>
 

@@ -12,7 +12,7 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/lanes/HandOver.h>
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 #include <settings/ApplicationSettings.h>
 
 #include <kcore/thread/UsableCpus.h>

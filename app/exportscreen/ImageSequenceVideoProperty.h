@@ -5,7 +5,7 @@
 #include <exportscreen/AbstractVideoProperty.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QXmlStreamReader>
 

@@ -4,8 +4,8 @@
 // point. Each shows one label scrubber per component and keeps the composite value and the value
 // held when the interaction began.
 
-#include <common/model/ControlFactoryData.h>
 #include <kit/AbstractControl.h>
+#include <model/ControlFactoryData.h>
 #include <settings/LorvexAppApi.h>
 
 #include <QWidget>

@@ -8,8 +8,8 @@
 // serve different panels. It does not own the actions: a destroyed action is forgotten. GUI
 // thread only.
 
-#include <common/model/KtIDMetaType.h>
 #include <kcore/KtID.h>
+#include <model/KtIDMetaType.h>
 #include <settings/LorvexAppApi.h>
 
 #include <QHash>

@@ -13,9 +13,9 @@
 #include <media/MediaTreeWidget.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/CommonModel.h>
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/CommonModel.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

@@ -8,7 +8,7 @@
 #include <media/AssetRowParts.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 namespace oxel::ui::media {
 

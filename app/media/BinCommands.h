@@ -6,7 +6,7 @@
 #include <media/MediaModelCmd.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractLayer.h>

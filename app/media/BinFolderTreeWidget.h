@@ -8,7 +8,7 @@
 #include <media/AbstractMediaWidget.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QBasicTimer>
 

@@ -5,7 +5,7 @@
 // depends on no more of the composition model than this.
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 #include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>

@@ -7,8 +7,8 @@
 #include <media/MediaModelCmd.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/AssetInfo.h>
-#include <common/model/WindowMessages.h>
+#include <model/AssetInfo.h>
+#include <model/WindowMessages.h>
 
 #include <project/CompositionAsset.h>
 #include <project/ImageAsset.h>

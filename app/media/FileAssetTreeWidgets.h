@@ -10,7 +10,7 @@
 #include <media/AssetRowParts.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QImage>
 #include <QPixmap>

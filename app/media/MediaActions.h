@@ -10,7 +10,7 @@
 #include <media/MediaModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <tracking/CameraTrackingFactory.h>
 
 #include <kcore/KtID.h>

@@ -11,8 +11,8 @@
 #include <settings/LorvexAppApi.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetInfo.h>
-#include <common/model/CommonModel.h>
+#include <model/AssetInfo.h>
+#include <model/CommonModel.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

@@ -7,7 +7,7 @@
 #include <media/MediaModelCmd.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <kcore/KtID.h>
 

@@ -4,7 +4,7 @@
 // shortcuts are live from the panel that becomes active and whether its shot is the current
 // timeline, and suspends them, all but the clipboard, while text is being edited.
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>

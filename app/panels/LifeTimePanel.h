@@ -1,7 +1,7 @@
 #pragma once
 // The dock of the particle life-time editor.
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>

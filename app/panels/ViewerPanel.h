@@ -4,7 +4,7 @@
 // composite-shot timelines when in-place text editing starts or ends as the active panel changes,
 // and remembers in the project that it was last in front of its container.
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>

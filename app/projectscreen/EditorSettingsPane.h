@@ -11,7 +11,7 @@
 #include <settings/LorvexAppApi.h>
 
 #include <common/formats/CompositionTemplates.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>

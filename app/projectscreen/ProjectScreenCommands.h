@@ -9,8 +9,8 @@
 #include <projectscreen/ProjectScreenModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/DataType.h>
-#include <common/model/ModelCommand.h>
+#include <model/DataType.h>
+#include <model/ModelCommand.h>
 
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>

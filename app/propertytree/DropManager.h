@@ -8,7 +8,7 @@
 // only.
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>

@@ -3,7 +3,7 @@
 // sequence effects and layer effects show their parameters in the property trees like any other
 // object's properties.
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 #include <settings/LorvexAppApi.h>
 
 #include <project/AbstractPluginUITreeNode.h>

@@ -6,7 +6,7 @@
 // command. An interaction that is lost before its commit (the row goes away, a modal dialog takes
 // the input) takes its previews back, so nothing previewed stays without an undo step.
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/PropertyTreeWidget.h>
 #include <settings/LorvexAppApi.h>
 

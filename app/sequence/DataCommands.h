@@ -8,7 +8,7 @@
 #include <sequence/SequenceModelCmd.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <kcore/KtID.h>
 

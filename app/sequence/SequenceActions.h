@@ -9,7 +9,7 @@
 #include <sequence/SequenceModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/TimelineFormats.h>

@@ -9,10 +9,10 @@
 // model, starts the model, stores the zoom in the sequence and reloads the clip previews only once
 // a zoom or a scroll has come to rest.
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
 #include <common/timeline/AbstractTimelinePanel.h>
 #include <common/timeline/Snapping.h>
+#include <model/KtIDMetaType.h>
 #include <sequence/SequenceModel.h>
 #include <settings/LorvexAppApi.h>
 

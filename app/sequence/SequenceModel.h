@@ -14,7 +14,7 @@
 // std::logic_error "Index invalid".
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 #include <propertytree/TreeItemCache.h>
 #include <settings/LorvexAppApi.h>
 

@@ -6,7 +6,7 @@
 // copied within the tree), each drop one undo step. It owns the sequence actions that serve its
 // context menu, reset and rename. GUI thread only.
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/DropManager.h>
 #include <propertytree/PropertyTree.h>
 #include <sequence/SequenceModel.h>

@@ -10,10 +10,10 @@
 #include <sequence/SequenceModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/AbstractDataFlyweight.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/AbstractDataFlyweight.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 #include <propertytree/PropertyTreeControlWidget.h>
 #include <propertytree/PropertyTreeWidget.h>
 

@@ -6,9 +6,9 @@
 #include <sequence/SequenceModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
 #include <kit/FrameTimeEdit.h>
+#include <model/KtIDMetaType.h>
 
 #include <boost/noncopyable.hpp>
 

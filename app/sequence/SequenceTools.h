@@ -11,7 +11,7 @@
 #include <sequence/SequenceModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

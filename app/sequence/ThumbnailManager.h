@@ -8,7 +8,7 @@
 #include <settings/LorvexAppApi.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractSequenceObject.h>

@@ -10,8 +10,8 @@
 #include <settings/LorvexAppApi.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractSequenceObject.h>

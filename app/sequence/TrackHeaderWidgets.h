@@ -6,7 +6,7 @@
 #include <sequence/TrackGpxItems.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <boost/noncopyable.hpp>
 

@@ -8,8 +8,8 @@
 #include <sequence/SequenceModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

@@ -11,8 +11,6 @@
 
 #include <common/application/ProjectFile.h>
 #include <common/dialogs/FileMenuWidget.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
 #include <docking/ContainerManager.h>
 #include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
@@ -26,6 +24,8 @@
 #include <kit/LineEdit.h>
 #include <kit/ShortcutsController.h>
 #include <media/MediaModel.h>
+#include <model/AssetMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 #include <panels/EffectsPanelManager.h>
 #include <projectscreen/EditorSettingsPane.h>
 #include <projectscreen/ProjectScreenCommands.h>

@@ -6,13 +6,13 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
 #include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/VideoSharingPane.h>
 #include <kit/Icon.h>
 #include <kit/Label.h>
 #include <kit/ScreenTab.h>
+#include <model/CommandProcessor.h>
 #include <screens/ExportScreen.h>
 #include <screens/HelpScreen.h>
 #include <screens/HomeScreen.h>

@@ -1,7 +1,7 @@
 #include <tracking/CameraTrackingFactory.h>
 
-#include <common/model/UserPrompts.h>
 #include <kit/ApplicationConstants.h>
+#include <model/UserPrompts.h>
 #include <settings/ApplicationSettings.h>
 
 #include <kcore/matl/KtMatrix.h>

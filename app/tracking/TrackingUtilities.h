@@ -6,7 +6,7 @@
 // read at a time in milliseconds from the layer's start.
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 #include <settings/LorvexAppApi.h>
 
 #include <kcore/matl/KtPoint.h>

@@ -10,9 +10,9 @@
 #include <viewer/ViewBuffers.h>
 #include <viewer/ViewSelection.h>
 
-#include <common/model/DataType.h>
-#include <common/model/NotificationModel.h>
-#include <common/model/TreeItem.h>
+#include <model/DataType.h>
+#include <model/NotificationModel.h>
+#include <model/TreeItem.h>
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/GlaroView.h>

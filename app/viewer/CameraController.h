@@ -8,7 +8,7 @@
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CameraMath.h>
 
-#include <common/model/NotifyChangeType.h>
+#include <model/NotifyChangeType.h>
 
 #include <QObject>
 

@@ -6,7 +6,7 @@
 #include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 #include <project/EffectInstance.h>
 
 #include <string>

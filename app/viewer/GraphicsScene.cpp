@@ -1,4 +1,4 @@
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsScenePrivate.h>
 
@@ -15,8 +15,8 @@
 #include <common/application/OxelApplication.h>
 #include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/UserPrompts.h>
 #include <kit/Theme.h>
+#include <model/UserPrompts.h>
 #include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>

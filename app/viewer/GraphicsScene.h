@@ -13,7 +13,7 @@
 #include <viewer/PlaybackFrameAccount.h>
 #include <viewer/ToolMode.h>
 
-#include <common/model/NotifyChangeType.h>
+#include <model/NotifyChangeType.h>
 
 #include <project/PanelRenderState.h>
 

@@ -11,7 +11,7 @@
 #include <composition/CompositionModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <project/AbstractLayer.h>
 

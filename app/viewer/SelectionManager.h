@@ -9,7 +9,7 @@
 #include <viewer/ControlManager.h>
 #include <viewer/MouseState.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

@@ -4,11 +4,11 @@
 #include <viewer/ShotViewModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ParticleMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ParticleMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 #include <propertytree/TreeItemCache.h>
 #include <settings/ApplicationSettings.h>
 

@@ -9,8 +9,8 @@
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 
-#include <common/model/LayerSettingsInfo.h>
 #include <composition/CompositionModel.h>
+#include <model/LayerSettingsInfo.h>
 #include <project/TextLayer.h>
 
 #include <QObject>

@@ -10,8 +10,8 @@
 #include <viewer/MouseState.h>
 #include <viewer/SelectionManager.h>
 
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerSettingsInfo.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerSettingsInfo.h>
 
 #include <kcore/matl/KtPoint.h>
 #include <project/AbstractLayer.h>

@@ -14,8 +14,8 @@
 #include <QObject>
 #include <QVariant>
 
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
 #include <settings/LorvexAppApi.h>
 
 #include <memory>

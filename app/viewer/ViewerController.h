@@ -14,8 +14,8 @@
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/model/CommonModel.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/CommonModel.h>
+#include <model/KtIDMetaType.h>
 
 #include <QObject>
 #include <QPointer>

@@ -11,7 +11,7 @@
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 
 #include <project/PanelRenderState.h>
 #include <project/Project.h>

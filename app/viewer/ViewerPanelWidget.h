@@ -3,7 +3,7 @@
 // a viewer controller lays out, with the tool bar at the left and the transport strip underneath.
 // Every switch of the shown object replaces the controller, and with it the panes, wholesale.
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <settings/LorvexAppApi.h>
 
 #include <composition/CompositionModel.h>

@@ -10,7 +10,7 @@
 #include <docking/WindowSystemModel.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/UserPrompts.h>
+#include <model/UserPrompts.h>
 
 #include <appmessages/AppMessages.h>
 

@@ -9,8 +9,8 @@
 #include <kit/FloatingWindow.h>
 #include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <kcore/KtID.h>
+#include <model/KtIDMetaType.h>
 
 #include <QHash>
 

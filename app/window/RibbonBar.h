@@ -4,8 +4,8 @@
 // window's title bar: dragging it or a tab moves the window, a double click maximises or restores
 // it. A tab records the wanted screen in the window-system model; the main window switches.
 
-#include <common/model/ScreenType.h>
 #include <docking/WindowSystemModel.h>
+#include <model/ScreenType.h>
 #include <panels/EffectsPanelManager.h>
 #include <settings/LorvexAppApi.h>
 

@@ -12,8 +12,8 @@
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/gl/XDisplay.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
 #include <settings/ApplicationSettings.h>
 #include <window/Startup.h>
 

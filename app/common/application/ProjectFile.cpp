@@ -1,12 +1,12 @@
 #include <common/application/ProjectFile.h>
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 
 #include <common/application/OxelApplication.h>
 #include <common/document/AtomicFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/expressions/ExpressionEngine.h>
-#include <common/model/UserPrompts.h>
 #include <kit/ProgressDialog.h>
+#include <model/UserPrompts.h>
 #include <settings/ApplicationSettings.h>
 
 #include <kcore/KtID.h>

@@ -1,7 +1,7 @@
 #include <common/formats/EffectPresetFiles.h>
 
 #include <common/document/AtomicFile.h>
-#include <common/model/UserPrompts.h>
+#include <model/UserPrompts.h>
 #include <settings/ApplicationSettings.h>
 
 #include <project/AbstractPlugin.h>

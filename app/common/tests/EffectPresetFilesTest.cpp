@@ -2,7 +2,7 @@
 // files written by the test or saved by the program, and the messages of their result codes.
 
 #include <common/formats/EffectPresetFiles.h>
-#include <common/model/UserPrompts.h>
+#include <model/UserPrompts.h>
 
 #include <ScriptedPrompts.h>
 #include <SettingsSandbox.h>

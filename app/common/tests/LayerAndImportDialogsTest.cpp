@@ -8,8 +8,6 @@
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/dialogs/TextSettingsDialog.h>
-#include <common/model/DataType.h>
-#include <common/model/MetadataKeys.h>
 #include <composition/CameraSettingsDialog.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
@@ -20,6 +18,8 @@
 #include <kit/LineEdit.h>
 #include <kit/ToolButton.h>
 #include <media/CameraTrackingDialog.h>
+#include <model/DataType.h>
+#include <model/MetadataKeys.h>
 #include <settings/ApplicationSettings.h>
 
 #include <project/AssetList.h>

@@ -14,9 +14,9 @@
 #include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/lanes/ProjectCopies.h>
-#include <common/model/DataType.h>
-#include <common/model/MetadataKeys.h>
 #include <kit/ProgressDialog.h>
+#include <model/DataType.h>
+#include <model/MetadataKeys.h>
 #include <settings/ApplicationSettings.h>
 
 #include <media/KtMediaResult.h>

@@ -5,10 +5,10 @@
 #include "PropertyTreeTestSupport.h"
 
 #include <common/document/PluginHostServices.h>
-#include <common/model/DragMimeType.h>
 #include <kit/ColorControlWidget.h>
 #include <kit/RotationControlWidget.h>
 #include <kit/ToolButton.h>
+#include <model/DragMimeType.h>
 #include <propertytree/DropManager.h>
 #include <propertytree/HistogramLevelsWidget.h>
 #include <propertytree/InLineEdit.h>

@@ -5,7 +5,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/ApplicationMessage.h>
+#include <model/ApplicationMessage.h>
 #include <settings/ApplicationSettings.h>
 #include <window/Startup.h>
 

@@ -9,13 +9,13 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
-#include <common/model/MetadataKeys.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/Exporter.h>
 #include <exportscreen/VideoSharingPane.h>
 #include <exportscreen/VideoSharingStatus.h>
 #include <exportscreen/VideoSharingUploader.h>
+#include <model/MetadataKeys.h>
 #include <settings/ApplicationSettings.h>
 
 #include <common/formats/ScreenXmlException.h>

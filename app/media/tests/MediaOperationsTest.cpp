@@ -8,7 +8,7 @@
 #include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/FrameSnapshot.h>
-#include <common/model/ApplicationMessage.h>
+#include <model/ApplicationMessage.h>
 #include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
