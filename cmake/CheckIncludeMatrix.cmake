@@ -7,7 +7,7 @@
 # above the diagonal) and the includes outside the table, and does not fail.
 #
 # The table has one row per folder, bottom first: "<folder>: <folders it may include>", where a
-# folder is a path below ROOT ("." is the top level, "common/model" a sub-folder), and a folder listed
+# folder is a path below ROOT ("." is the top level, "common/gl" a sub-folder), and a folder listed
 # only through its sub-folders ("common") stands for those of its sub-folders listed above; a line
 # that starts with white space goes on with the row above it. Every folder a row allows is named:
 # there is no wildcard, so that the table stays the graph the includes draw. A file belongs to the
@@ -137,7 +137,7 @@ foreach(row RANGE ${last_row})
   endif()
 endforeach()
 
-# Longest folder first, so that a file in common/model is model's and not common's.
+# Longest folder first, so that a file in common/gl is gl's and not common's.
 set(rows_by_length "")
 foreach(row IN LISTS rows)
   string(LENGTH "${row}" length)

@@ -4,9 +4,9 @@
 // back as a CameraLayerInfo through SignalFinished, after the window has closed. It deletes itself
 // when closed.
 
-#include <common/model/LayerSettingsInfo.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <model/LayerSettingsInfo.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/CameraLayer.h>
 

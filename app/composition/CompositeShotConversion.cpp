@@ -5,8 +5,8 @@
 #include <composition/PropertyDataCommands.h>
 #include <composition/RemoveLayerCmd.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/LayerMakers.h>
+#include <model/CommandProcessor.h>
+#include <model/LayerMakers.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionRenderSettings.h>

@@ -2,8 +2,8 @@
 // Make Composite Shot: the chosen layers of a composite shot move into a new composite shot of
 // their own, which one asset layer shows in their place. One undo step "Make Composite Shot".
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>

@@ -4,12 +4,12 @@
 #include <composition/CompositionModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
 #include <kit/Action.h>
 #include <kit/ShortcutsController.h>
+#include <model/AssetMetaTypes.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
 #include <propertytree/MenuUtilities.h>
 
 #include <project/CompositionAsset.h>

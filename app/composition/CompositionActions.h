@@ -5,11 +5,11 @@
 // composite-shot panel makes it and hands the only lasting reference to the model; the object keeps
 // the model only weakly.
 
-#include <common/model/AssetInfo.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerSettingsInfo.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/ScopedActionHider.h>
+#include <model/AssetInfo.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerSettingsInfo.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

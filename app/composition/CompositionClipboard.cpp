@@ -7,15 +7,15 @@
 #include <composition/TextOperations.h>
 
 #include <common/formats/ClipboardRecords.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ParticleMetaTypes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/UserPrompts.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ParticleMetaTypes.h>
+#include <model/PropertyValues.h>
+#include <model/UserPrompts.h>
 #include <propertytree/TreeItemCache.h>
 
 #include <project/KeyFrameList.h>

@@ -5,10 +5,10 @@
 // in the order the property tree shows them; a property payload holds one entry per copied
 // property row, its selected key frames or its static value.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 
 #include <project/EffectInstance.h>
 #include <project/KeyFrame.h>

@@ -5,7 +5,7 @@
 
 #include <composition/CompositionModel.h>
 
-#include <common/model/ModelCommand.h>
+#include <model/ModelCommand.h>
 
 namespace oxel::ui::composition {
 

@@ -3,8 +3,8 @@
 // and justification new text gets, the last key press the Text panel forwarded, the selected path
 // points and the flags that steer edits, with scope guards of the flags. GUI thread only.
 
-#include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/CommonModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>
 #include <kcore/KtID.h>

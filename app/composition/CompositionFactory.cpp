@@ -5,7 +5,7 @@
 #include <composition/PresetEffectGroupFactories.h>
 #include <composition/PropertyRowTable.h>
 
-#include <common/model/ObjectTypeCodes.h>
+#include <model/ObjectTypeCodes.h>
 #include <propertytree/PluginParameterRows.h>
 
 #include <project/AbstractPlugin.h>

@@ -4,8 +4,8 @@
 // places the rows and enters them in its object index; the builders read no property value and
 // change nothing in the project.
 
-#include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/TreeItem.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Abstract3DEffect.h>

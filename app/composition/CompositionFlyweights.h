@@ -6,8 +6,8 @@
 
 #include <composition/CompositionModel.h>
 
-#include <common/model/AbstractDataFlyweight.h>
-#include <common/model/DataType.h>
+#include <model/AbstractDataFlyweight.h>
+#include <model/DataType.h>
 
 #include <kcore/KtID.h>
 

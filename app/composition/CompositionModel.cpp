@@ -5,15 +5,15 @@
 #include <composition/CompositionObservers.h>
 #include <composition/CompositionPluginInstanceData.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
-#include <common/model/FieldIdentifiers.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/ParticleMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/DataMetaTypes.h>
+#include <model/FieldIdentifiers.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/ParticleMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetLayer.h>

@@ -12,10 +12,10 @@
 // "Index invalid"); a kind a lookup does not serve throws std::domain_error "Unknown object type".
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionEditState.h>
+#include <model/CommonModel.h>
 #include <propertytree/TreeItemCache.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Abstract3DEffect.h>

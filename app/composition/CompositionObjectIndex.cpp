@@ -4,10 +4,10 @@
 #include <composition/CompositionPluginInstanceData.h>
 #include <composition/Particle3DEffectGroupFactory.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ParticleMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ParticleMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetLayer.h>

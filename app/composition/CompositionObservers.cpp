@@ -2,8 +2,8 @@
 
 #include <composition/CompositionModel.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/CommandProcessor.h>
+#include <settings/ApplicationSettings.h>
 
 namespace oxel::ui::composition {
 namespace {

@@ -5,8 +5,8 @@
 // (a drag that pauses) one refresh interval later, so that the observers that hear intermediate
 // changes only at the refresh rate still see the latest state. GUI thread only.
 
-#include <common/model/CommonModel.h>
-#include <common/model/TreeItem.h>
+#include <model/CommonModel.h>
+#include <model/TreeItem.h>
 
 #include <QElapsedTimer>
 #include <QObject>

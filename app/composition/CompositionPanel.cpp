@@ -1,5 +1,5 @@
-#include <common/model/MetadataKeys.h>
 #include <composition/CompositionPanel.h>
+#include <model/MetadataKeys.h>
 
 #include <composition/CompositionActions.h>
 #include <composition/CompositionTimeWidgets.h>
@@ -8,9 +8,6 @@
 #include <composition/LayerTimelinePropertyTree.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/ScreenType.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/WindowMessages.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
 #include <common/timeline/TimelineConversions.h>
 #include <kit/Button.h>
@@ -25,6 +22,9 @@
 #include <kit/ToolButton.h>
 #include <kit/ToolButtonGroup.h>
 #include <kit/UiTheme.h>
+#include <model/ScreenType.h>
+#include <model/SignalSlotController.h>
+#include <model/WindowMessages.h>
 
 #include <project/CompositionAsset.h>
 #include <project/Project.h>

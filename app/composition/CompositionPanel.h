@@ -5,12 +5,12 @@
 // bars. It makes the shot's actions object (the model keeps it for the panel's life), attaches its
 // editors to the model before starting it, and keeps the shot's splitter position and zoom.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimelinePanel.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/DropManager.h>
 
 #include <kcore/KtID.h>

@@ -7,13 +7,13 @@
 #include <composition/PropertyPaste.h>
 #include <composition/TextOperations.h>
 
-#include <common/model/AssetQueries.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/LayerMakers.h>
-#include <common/model/LayerQueries.h>
-#include <common/model/UserPrompts.h>
+#include <model/AssetQueries.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/LayerMakers.h>
+#include <model/LayerQueries.h>
+#include <model/UserPrompts.h>
 #include <propertytree/TreeItemCache.h>
 
 #include <project/AssetLayer.h>

@@ -3,10 +3,10 @@
 // selection names, or its copied properties onto the selected property rows. Each kind of paste
 // is one undo step; a paste that inserts nothing leaves none.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 
 #include <project/EffectInstance.h>
 #include <project/LayerReferences.h>

@@ -8,7 +8,7 @@
 // is copied and queued to that thread; a get there leaves the value alone. Both answer 0.
 
 #include <common/document/PluginHostServices.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -7,19 +7,19 @@
 #include <composition/TextureListWidget.h>
 #include <composition/TreeDropDelegates.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/GuardedCall.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/PanelType.h>
-#include <common/model/SignalSlotController.h>
 #include <kit/ColorChannelWidget.h>
 #include <kit/ColorControlWidget.h>
 #include <kit/ScopeGuards.h>
 #include <kit/ToolButton.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/GuardedCall.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/PanelType.h>
+#include <model/SignalSlotController.h>
 #include <propertytree/DropManager.h>
 #include <propertytree/PropertyTreeControlWidget.h>
 

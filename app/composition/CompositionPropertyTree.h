@@ -8,11 +8,11 @@
 // layer-dependent refreshes until the transaction ends. GUI thread only; no exception leaves a
 // slot, an event handler or an observer call.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/CommonModel.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/CommonModel.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/PropertyTree.h>
 
 #include <QtPlugin>

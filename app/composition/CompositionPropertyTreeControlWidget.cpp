@@ -6,20 +6,20 @@
 #include <composition/LayerAttributeOperations.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/ControlFactoryData.h>
-#include <common/model/DataFields.h>
-#include <common/model/FieldIdentifiers.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/Scale3DLinked.h>
 #include <common/timeline/TimelineConversions.h>
 #include <kit/AbstractControl.h>
 #include <kit/ToolButton.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/ControlFactoryData.h>
+#include <model/DataFields.h>
+#include <model/FieldIdentifiers.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/PropertyValues.h>
+#include <model/Scale3DLinked.h>
 #include <propertytree/LayerControlWidget.h>
 #include <propertytree/PropertyTreeTitleWidget.h>
 

@@ -6,10 +6,10 @@
 // key frame the drag added. Key-frame times are milliseconds from the start of the layer that owns
 // the object. It counts the refreshes it receives, which the trees' tests read.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/PropertyTreeControlWidget.h>
 
 #include <QVariant>

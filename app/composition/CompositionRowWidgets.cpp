@@ -4,16 +4,16 @@
 #include <composition/LayerAttributeOperations.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataFields.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
 #include <kit/Icon.h>
 #include <kit/ScopeGuards.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/DataFields.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
 #include <propertytree/InLineEdit.h>
 #include <propertytree/LayerControlWidget.h>
 #include <propertytree/PropertyTree.h>

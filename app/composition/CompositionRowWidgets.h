@@ -9,11 +9,11 @@
 // A row is never deleted while one of its slots runs: an edit that replaces the row's object has
 // the tree remove the row, and the tree deletes removed rows later.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionFlyweights.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/PropertyTreeWidget.h>
 
 #include <pyrel/Particle3DEffect.h>

@@ -1,8 +1,8 @@
-#include <common/model/MetadataKeys.h>
 #include <composition/CompositionSelectionQueries.h>
+#include <model/MetadataKeys.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/ObjectTypeCodes.h>
+#include <model/CodedObjects.h>
+#include <model/ObjectTypeCodes.h>
 #include <propertytree/TreeItemCache.h>
 
 #include <project/AbstractPlugin.h>

@@ -4,8 +4,8 @@
 // nothing. A selected identifier that the model does not hold makes them throw std::domain_error
 // "item id not cached".
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/EffectInstance.h>

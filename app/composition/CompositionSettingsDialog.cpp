@@ -1,13 +1,9 @@
-#include <common/model/MetadataKeys.h>
 #include <composition/CompositionSettingsDialog.h>
+#include <model/MetadataKeys.h>
 
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/dialogs/TemplateDialog.h>
 #include <common/formats/CompositionTemplates.h>
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
@@ -22,9 +18,13 @@
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
 #include <kit/WidgetResetManager.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
+#include <model/UserPrompts.h>
+#include <settings/ApplicationSettings.h>
 
-#include <common/model/SettingsNames.h>
 #include <kit/UiTheme.h>
+#include <model/SettingsNames.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -7,10 +7,10 @@
 // the project's metadata for the timeline the user worked in last, where the next window finds
 // them. It deletes itself when closed.
 
-#include <common/model/AssetInfo.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <model/AssetInfo.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

@@ -3,9 +3,9 @@
 #include <composition/LayerAttributeOperations.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/SignalSlotController.h>
 #include <kit/Theme.h>
+#include <model/CommandProcessor.h>
+#include <model/SignalSlotController.h>
 
 #include <project/CompositionAsset.h>
 

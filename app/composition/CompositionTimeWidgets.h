@@ -4,14 +4,14 @@
 // format, and change them for the user. Each blocks its own observer while it changes the shot, so
 // that it never hears its own change.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
 #include <kit/FrameTimeEdit.h>
 #include <kit/ScaleControlWidget.h>
+#include <model/KtIDMetaType.h>
 
 namespace oxel::ui::common {
 class PlayheadOverlayWidget;

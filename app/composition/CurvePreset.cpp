@@ -1,8 +1,8 @@
 #include <composition/CurvePreset.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/KtIDMetaType.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/PropertyManager.h>
 

@@ -2,8 +2,8 @@
 // The ready-made shapes above the life-time graph: a button per shape, the key frames of a shape,
 // and the command that puts them in place of a whole curve as one undo step.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kit/ToolButton.h>
 

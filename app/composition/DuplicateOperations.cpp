@@ -4,8 +4,8 @@
 #include <composition/LayerCommands.h>
 #include <composition/ObjectListCommands.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
 
 #include <project/CompositionAsset.h>
 #include <pyrel/Particle3DEffect.h>

@@ -3,8 +3,8 @@
 // in the same list, one undo step per kind. Every source is found in its list before anything is
 // pushed (std::logic_error "Index invalid" otherwise, nothing changed).
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -4,7 +4,7 @@
 #include <composition/TrackingDataApplication.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -6,8 +6,8 @@
 // Point KeyFrames". Any click, key press or similar input in the application stops a running pass
 // and goes no further. GUI thread only; the worker's reports reach it through queued signals.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/Tracker.h>
 #include <project/TrackingActiveObject.h>

@@ -2,11 +2,6 @@
 
 #include <common/dialogs/FeatureTrackingSettingsDialog.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataFields.h>
-#include <common/model/PanelType.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
 #include <kit/BreadCrumbTrail.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
@@ -20,6 +15,11 @@
 #include <kit/ToolButton.h>
 #include <kit/ToolButtonGroup.h>
 #include <kit/WidgetResetManager.h>
+#include <model/CommandProcessor.h>
+#include <model/DataFields.h>
+#include <model/PanelType.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
 #include <tracking/TrackingUtilities.h>
 
 #include <project/AbstractLayer.h>
@@ -29,10 +29,10 @@
 #include <project/PropertyManager.h>
 #include <project/TrackingPoint.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
 #include <kit/UiTheme.h>
+#include <model/AssetMetaTypes.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
 
 #include <QAction>
 #include <QActionGroup>

@@ -5,11 +5,11 @@
 // straight to the tracker without an undo step; the tracking passes and the apply go through the
 // panel's FeatureTrackingManager.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/FeatureTrackingManager.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <project/Tracker.h>
 #include <project/TrackingActiveObject.h>

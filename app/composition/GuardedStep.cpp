@@ -1,7 +1,7 @@
 #include <composition/GuardedStep.h>
 
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
 
 #include <QCoreApplication>
 

@@ -2,13 +2,13 @@
 
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/MaskMetaTypes.h>
+#include <model/PropertyValues.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/KeyFrameList.h>
 #include <project/MotionPath.h>

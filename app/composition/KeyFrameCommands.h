@@ -9,8 +9,8 @@
 // Every check runs before a command joins the open transaction; a refused command throws
 // std::domain_error and leaves nothing behind.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/KeyFrame.h>
 

@@ -2,7 +2,7 @@
 // The pictures of the key-frame icons on a composite shot's layer timeline: one shape per kind of
 // interpolation, in four states. An icon's number is 1000 + 4 × the kind's offset + the state.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPixmap>
 #include <QString>

@@ -6,18 +6,18 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/LayerTimelineHost.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/FieldIdentifiers.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/KeyFrameUtilities.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/ParticleMetaTypes.h>
 #include <common/timeline/KeyFrameTimes.h>
 #include <common/timeline/TimelineConversions.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/FieldIdentifiers.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/KeyFrameUtilities.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/ParticleMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/Effect3DLayer.h>

@@ -9,10 +9,10 @@
 // The drag handlers and the slots never throw: a failure is logged, the gesture abandoned and the
 // key frames put back where the drag found them.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QHash>
 #include <QList>

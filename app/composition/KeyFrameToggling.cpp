@@ -3,8 +3,8 @@
 #include <composition/CompositionSelectionQueries.h>
 #include <composition/KeyFrameCommands.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
 
 #include <project/KeyFrameList.h>
 #include <project/Project.h>

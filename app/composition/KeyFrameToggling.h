@@ -4,8 +4,8 @@
 // step of their own gesture. Each pushes nothing for a row already in the wanted state, so that a
 // step that changed nothing leaves no undo entry.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui::composition {
 

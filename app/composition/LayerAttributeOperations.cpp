@@ -4,17 +4,17 @@
 #include <composition/LayerCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/AssetQueries.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMakers.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/Scale3DLinked.h>
-#include <common/model/TreeItem.h>
-#include <common/model/UserPrompts.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/AssetQueries.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMakers.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/Scale3DLinked.h>
+#include <model/TreeItem.h>
+#include <model/UserPrompts.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

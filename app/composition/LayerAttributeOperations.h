@@ -4,8 +4,8 @@
 // AlignLayersToPlayhead opens an undo step of its own; the others push into the caller's step.
 // A value that is already set pushes nothing, so that repeating an operation adds no step.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>

@@ -4,18 +4,18 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/AssetFunctors.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/DataFields.h>
-#include <common/model/FieldIdentifiers.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/Scale3DLinked.h>
-#include <common/model/ValueMetaTypes.h>
-#include <common/model/WindowMessages.h>
+#include <model/AssetFunctors.h>
+#include <model/AssetMetaTypes.h>
+#include <model/DataFields.h>
+#include <model/FieldIdentifiers.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/PropertyValues.h>
+#include <model/Scale3DLinked.h>
+#include <model/ValueMetaTypes.h>
+#include <model/WindowMessages.h>
 
 #include <project/AssetLayer.h>
 #include <project/BinFolder.h>

@@ -7,10 +7,10 @@
 //
 // Every check runs before a command joins the open transaction.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/LayerSettingsInfo.h>
+#include <model/LayerSettingsInfo.h>
 
 #include <project/AbstractAsset.h>
 #include <project/CameraLayer.h>

@@ -4,8 +4,8 @@
 // layer's properties ("Transform", "Material", "Audio"; the camera's "Lens", the light's "Light").
 // Each builder returns a group row with its rows already appended.
 
-#include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/TreeItem.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractLayer.h>
 #include <project/AssetLayer.h>

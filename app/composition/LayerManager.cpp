@@ -5,9 +5,9 @@
 #include <composition/LayerTimelineHost.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/TimelineConversions.h>
+#include <model/CommandProcessor.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <project/AssetLayer.h>
 #include <project/MediaAsset.h>

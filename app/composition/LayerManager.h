@@ -7,8 +7,8 @@
 //
 // The handlers the bars call never throw: a failure is logged and the gesture abandoned.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QHash>
 #include <QList>

@@ -3,13 +3,13 @@
 #include <composition/KeyFrameCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/PropertyValues.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyKeys.h>

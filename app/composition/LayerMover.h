@@ -5,8 +5,8 @@
 // release; a mover destroyed without a commit commits then. Layers that leave the shot while the
 // key is held are passed over.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/matl/KtPoint.h>
 

@@ -1,6 +1,6 @@
 #include <composition/LayerPropertyTree.h>
 
-#include <common/model/GuardedCall.h>
+#include <model/GuardedCall.h>
 
 namespace oxel::ui::composition {
 

@@ -4,10 +4,10 @@
 // hidden, so showing one of them again costs no rebuild. Only the notifications about layers the
 // tree holds rows for reach the rows; five signals tell the panel what it has to show.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionPropertyTree.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 namespace oxel::ui::composition {
 

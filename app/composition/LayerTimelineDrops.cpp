@@ -5,9 +5,9 @@
 #include <composition/LayerTimelineItems.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/DragMimeType.h>
 #include <common/timeline/TimelineConversions.h>
+#include <model/CodedObjects.h>
+#include <model/DragMimeType.h>
 #include <propertytree/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>

@@ -4,8 +4,8 @@
 // layer under the pointer and onto the other selected layers. The view's drop manager asks the
 // validator while the drag moves and hands the made objects to the delegate on the drop.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <propertytree/DropManager.h>
 

@@ -7,17 +7,17 @@
 #include <composition/LayerTimelineItems.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/FieldIdentifiers.h>
-#include <common/model/KeyFrameUtilities.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
 #include <common/timeline/KeyFrameTimes.h>
 #include <common/timeline/Snapping.h>
 #include <common/timeline/TimelineConversions.h>
 #include <kit/ScopeGuards.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/FieldIdentifiers.h>
+#include <model/KeyFrameUtilities.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
 
 #include <project/CompositionAsset.h>
 #include <project/Project.h>

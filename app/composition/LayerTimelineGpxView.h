@@ -6,14 +6,14 @@
 // Media and effects dragged from the panels drop onto it; the slice tool cuts layers on it; a
 // double click on a key frame moves the playhead there.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 #include <composition/LayerTimelineHost.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
 #include <common/timeline/SnappingOverlayWidget.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/DropManager.h>
 
 #include <project/KeyFrame.h>

@@ -5,9 +5,9 @@
 #include <composition/LayerManager.h>
 #include <composition/LayerTimelineGpxView.h>
 
-#include <common/model/KtIDMetaType.h>
-#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/TimelineConversions.h>
+#include <model/KtIDMetaType.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -4,12 +4,12 @@
 // leave the mouse handling to the timeline kit and hand every edit to the view's layer and
 // key-frame managers, which write the project and record the undo step.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionFlyweights.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/TreeItem.h>
 #include <common/timeline/AbstractTrackObject.h>
+#include <model/TreeItem.h>
 
 #include <kcore/KtID.h>
 

@@ -1,8 +1,8 @@
 #include <composition/LayerTimelinePropertyTree.h>
 
-#include <common/model/GuardedCall.h>
 #include <kit/ScopeGuards.h>
 #include <kit/Theme.h>
+#include <model/GuardedCall.h>
 
 #include <QPainter>
 #include <QScrollBar>

@@ -4,10 +4,10 @@
 // the timeline both ways without echo, selects rows with a rubber band, and announces a row's
 // expansion so that the timeline lays its tracks out again.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionPropertyTree.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 namespace oxel::ui::composition {
 

@@ -4,9 +4,6 @@
 #include <composition/OverlifeListWidget.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/ParticleMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
 #include <kit/CheckBox.h>
 #include <kit/ColorGradientWidget.h>
 #include <kit/ComboBox.h>
@@ -14,6 +11,9 @@
 #include <kit/LabelScrubber.h>
 #include <kit/Theme.h>
 #include <kit/UiTheme.h>
+#include <model/CommandProcessor.h>
+#include <model/ParticleMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

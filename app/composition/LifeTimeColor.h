@@ -4,12 +4,12 @@
 // frames (stop p stands for life 10 p). Its own edits set the editing flag, so the notices they
 // cause do not redraw a gradient that already shows the edit.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 #include <composition/OverlifeListWidget.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <pyrel/ParticleSystem.h>

@@ -5,11 +5,11 @@
 #include <composition/OverlifeListWidget.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/ParticleMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
 #include <kit/ShortcutsController.h>
+#include <model/CommandProcessor.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/ParticleMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PropertyManager.h>

@@ -6,12 +6,12 @@
 // commit first puts everything back as it was and then pushes the commands whose redo applies the
 // edit, so that one undo restores the curve exactly.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 #include <composition/OverlifeListWidget.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/KeyFrame.h>

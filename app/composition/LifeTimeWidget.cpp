@@ -4,16 +4,16 @@
 #include <composition/LifeTimeGraph.h>
 #include <composition/OverlifeListWidget.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ParticleMetaTypes.h>
 #include <kit/BreadCrumbTrail.h>
 #include <kit/InformationWidget.h>
 #include <kit/Label.h>
 #include <kit/LabelScrubber.h>
 #include <kit/Placard.h>
 #include <kit/UiTheme.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ParticleMetaTypes.h>
 #include <propertytree/TreeItemCache.h>
 
 #include <project/AbstractLayer.h>

@@ -4,13 +4,13 @@
 // is); it wires the over-life list to the curve graph, the colour page, the preset buttons and
 // the two numeric fields, and converts between the graph's numbers and the fields' per cent.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPropertyTree.h>
 #include <composition/CurvePreset.h>
 #include <composition/OverlifeListWidget.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <pyrel/ParticleSystem.h>

@@ -2,14 +2,14 @@
 
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/ParticleMetaTypes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/TreeItem.h>
+#include <model/CodedObjects.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/ParticleMetaTypes.h>
+#include <model/PropertyValues.h>
+#include <model/TreeItem.h>
 
 #include <project/PropertyManager.h>
 

@@ -11,16 +11,16 @@
 // std::logic_error "Index invalid"; an identifier the model does not hold with std::domain_error
 // "item id not cached".
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/MoveBetweenLists.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/ParticleMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/MoveBetweenLists.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/ParticleMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 #include <pyrel/Particle3DEffect.h>

@@ -6,13 +6,13 @@
 #include <composition/ParticleTypeCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/ObjectTypeCodes.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
 #include <kit/ScopeGuards.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
+#include <model/CommandProcessor.h>
+#include <model/ObjectTypeCodes.h>
 #include <propertytree/InLineEdit.h>
 #include <propertytree/PropertyTreeLabel.h>
 

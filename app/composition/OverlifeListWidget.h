@@ -4,9 +4,9 @@
 // the edited one. The keys are fixed, so the list knows nothing of the document; it remembers per
 // particle system which row was selected and which were checked, for the last ten systems shown.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/Label.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

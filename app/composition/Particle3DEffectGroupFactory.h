@@ -4,9 +4,9 @@
 // strategies, which the model builds as those objects enter the shot and places into the effect's
 // containers.
 
-#include <common/model/DataType.h>
-#include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/DataType.h>
+#include <model/TreeItem.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Abstract3DEffect.h>

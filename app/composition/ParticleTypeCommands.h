@@ -6,11 +6,11 @@
 // insertion, so the trees rebuild the sub-object's rows; the new row keeps the old row's
 // expanded state.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/DataType.h>
-#include <common/model/ParticleMetaTypes.h>
+#include <model/DataType.h>
+#include <model/ParticleMetaTypes.h>
 
 #include <pyrel/Deflector.h>
 #include <pyrel/EmitterSystem.h>

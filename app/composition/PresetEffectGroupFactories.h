@@ -3,7 +3,7 @@
 // the effect, reads only its identifier, and returns one group row with its property rows; the
 // 3D-effect builder appends a preset's groups in the order its factory lists them.
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 
 #include <project/Abstract3DEffect.h>
 

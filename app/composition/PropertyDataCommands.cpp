@@ -1,12 +1,12 @@
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/DataFields.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/PropertyValues.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/DataFields.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/PropertyValues.h>
 
 #include <project/ParentHelper.h>
 #include <project/PropertyKeys.h>

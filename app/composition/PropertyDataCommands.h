@@ -4,10 +4,10 @@
 // layer (SetParentLayerCmd). Each keeps both values from its construction on and posts one final
 // notification per change through the model.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 
 #include <project/PropertyValue.h>
 

@@ -5,14 +5,14 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/formats/ClipboardRecords.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KeyFrameUtilities.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/PropertyValues.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/KeyFrameUtilities.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/PropertyValues.h>
 #include <propertytree/TreeItemCache.h>
 
 #include <project/CompositionAsset.h>

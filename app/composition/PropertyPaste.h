@@ -3,10 +3,10 @@
 // static value, or its key frame at the playhead; copied key frames are laid onto the row's
 // property so that the earliest lands on the playhead of the row's layer.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 
 #include <project/KeyFrame.h>
 

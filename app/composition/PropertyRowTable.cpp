@@ -1,6 +1,6 @@
 #include <composition/PropertyRowTable.h>
 
-#include <common/model/ControlFactoryData.h>
+#include <model/ControlFactoryData.h>
 
 namespace oxel::ui::composition {
 

@@ -6,8 +6,8 @@
 // with the translation function of the factory that owns the table, so a translation file
 // addresses each label under that factory's class name.
 
-#include <common/model/DataType.h>
-#include <common/model/TreeItem.h>
+#include <model/DataType.h>
+#include <model/TreeItem.h>
 
 #include <kcore/KtID.h>
 

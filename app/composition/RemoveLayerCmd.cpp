@@ -2,12 +2,12 @@
 
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <project/AssetLayer.h>
 #include <project/PropertyManager.h>

@@ -5,8 +5,8 @@
 // operation and keep their references. The index is found when the command is made: callers that
 // remove several layers push each command before making the next.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QSet>
 

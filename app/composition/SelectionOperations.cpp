@@ -9,11 +9,11 @@
 #include <composition/RemoveLayerCmd.h>
 #include <composition/TextOperations.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/UserPrompts.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/PropertyValues.h>
+#include <model/UserPrompts.h>
 #include <propertytree/TreeItemCache.h>
 #include <tracking/TrackerCommands.h>
 

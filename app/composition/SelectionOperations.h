@@ -4,8 +4,8 @@
 // undo commands' errors ("Index invalid", "item id not cached", ...) go to the caller after the
 // transaction has been closed.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui::composition {
 

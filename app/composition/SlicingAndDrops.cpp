@@ -6,11 +6,11 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/TimelineConversions.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

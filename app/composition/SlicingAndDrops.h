@@ -4,8 +4,8 @@
 // effects and masks that were dropped or chosen from a menu. They open no undo step of their own:
 // the caller's transaction makes each user action one step.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>

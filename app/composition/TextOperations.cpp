@@ -4,9 +4,9 @@
 #include <composition/CompositionSelectionQueries.h>
 
 #include <common/formats/ClipboardRecords.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/UserPrompts.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/UserPrompts.h>
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,9 +7,9 @@
 // The caret token is the token the caret stands after; a text always starts with a paragraph
 // token, so the caret on that token is the very start. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
 #include <composition/TextTokenCommands.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/TextLayer.h>
 

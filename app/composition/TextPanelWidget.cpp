@@ -4,7 +4,6 @@
 #include <composition/TextTokenCommands.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
 #include <kit/ColorBlockWidget.h>
 #include <kit/ComboBox.h>
 #include <kit/InformationWidget.h>
@@ -16,6 +15,7 @@
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
 #include <kit/ToolButtonGroup.h>
+#include <model/CommandProcessor.h>
 
 #include <project/FontCache.h>
 

@@ -7,10 +7,10 @@
 // Drags and pipette picks change the characters live without undo; the commit that ends them is
 // one "Set Text Format" step.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/TextLayer.h>

@@ -1,8 +1,8 @@
 #include <composition/TextTokenCommands.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataType.h>
 #include <kit/Theme.h>
+#include <model/CommandProcessor.h>
+#include <model/DataType.h>
 
 #include <QColor>
 #include <QString>

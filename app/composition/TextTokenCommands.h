@@ -7,8 +7,8 @@
 // The callers hand over tokens of the layer: insertions with their previous links already naming
 // where they go, removals in text order and contiguous.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionCommand.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/TextLayer.h>
 

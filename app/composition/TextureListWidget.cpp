@@ -4,13 +4,13 @@
 
 #include <common/document/NotifyUtilities.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Placard.h>
 #include <kit/ScopedActionHider.h>
 #include <kit/ToolButton.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/UserPrompts.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/Project.h>
 #include <project/TextureImage.h>

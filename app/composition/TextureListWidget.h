@@ -5,10 +5,10 @@
 // to each list widget, which keeps only those of its own list, once each; so undo and redo never
 // leave a row twice or missing.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <pyrel/PyrelTexture.h>

@@ -4,8 +4,8 @@
 
 #include <composition/ProjectToViewport.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/ObjectTypeCodes.h>
+#include <model/CommandProcessor.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <glaro/GlaroCamera.h>
 #include <project/CameraLayer.h>

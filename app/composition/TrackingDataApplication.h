@@ -6,8 +6,8 @@
 // (their distance). A key frame that stands at a written time is replaced by a removal and an
 // insertion, so that undo brings it back. The callers open the undo step.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/matl/KtMatrix.h>
 #include <kcore/matl/KtPoint.h>

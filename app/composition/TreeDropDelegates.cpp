@@ -6,9 +6,9 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
 #include <propertytree/TreeItemCache.h>
 #include <propertytree/TreeItemHelpers.h>
 

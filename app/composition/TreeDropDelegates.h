@@ -8,8 +8,8 @@
 // come from a tree of another composite shot: identifiers this shot does not hold are skipped, so
 // such a drop changes nothing.
 
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <propertytree/DropManager.h>
 

@@ -7,8 +7,8 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/SignalSlotController.h>
 #include <kit/ShortcutsController.h>
+#include <model/SignalSlotController.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

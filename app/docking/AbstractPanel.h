@@ -4,10 +4,10 @@
 // shortcuts and background; and the drop target that docks a dragged tab or container beside it.
 // Concrete panels derive from it directly: the focus walk recognises a panel by its direct base.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/model/PanelType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
+#include <model/KtIDMetaType.h>
+#include <model/PanelType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -2,7 +2,7 @@
 // The box layout of the docking system: one row or one column whose items share the space by
 // fractional stretch factors. Container and tab layouts derive from it and work on its fields.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QLayout>
 #include <QMargins>

@@ -7,8 +7,8 @@
 #include <docking/ScreenArea.h>
 #include <docking/TabBar.h>
 
-#include <common/model/SignalSlotController.h>
 #include <kit/FloatingTitleBar.h>
+#include <model/SignalSlotController.h>
 
 #include <QApplication>
 #include <QCloseEvent>

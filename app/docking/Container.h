@@ -4,11 +4,11 @@
 // window with its own title bar and resize border, and stays so for its whole life. It never
 // rearranges itself: its requests go to the signal hub and the effects screen carries them out.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <kit/WindowBorder.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

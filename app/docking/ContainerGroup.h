@@ -2,8 +2,8 @@
 // A widget that nests a row or column of docked containers inside a container layout of the other
 // direction; its own layout is a container layout.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -3,10 +3,10 @@
 // stands between every two neighbours. Items are told apart by their exact class and found by
 // their identifiers.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/BaseLayout.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

@@ -3,10 +3,10 @@
 // connects each container to the window-system model, answers the docking operations' look-ups
 // and retires a container that loses its last panel.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

@@ -2,8 +2,8 @@
 // The 5-pixel bar between two neighbours of a container layout; dragging it moves stretch from one
 // neighbour to the other.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

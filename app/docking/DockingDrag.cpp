@@ -1,6 +1,6 @@
 #include <docking/DockingDrag.h>
 
-#include <common/model/DragMimeType.h>
+#include <model/DragMimeType.h>
 
 #include <QApplication>
 #include <QDataStream>
@@ -148,7 +148,7 @@ QPixmap DragCursorPixmap(QWidget* source) {
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/SignalSlotController.h>
+#include <model/SignalSlotController.h>
 
 #include <docking/WindowSystemModel.h>
 

@@ -2,7 +2,7 @@
 // What the docking drags carry and how their drop targets read them: the tab and container
 // payloads, the drag's source, the panel-type test of drop targets and the shared cursor picture.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -2,7 +2,7 @@
 // What the docking asks of the layer that makes and keeps the panels, which it does not know: the
 // panel of an identifier, and the closing of a panel (the directory then deletes it).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -2,7 +2,7 @@
 // What a panel shows while a docking drag hovers over it: four arrow icons around its centre, the
 // one under the pointer lit, with a green strip along the side of the panel it would dock to.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPixmap>
 #include <QRect>

@@ -3,7 +3,7 @@
 #include <docking/DockingDrag.h>
 #include <docking/Tab.h>
 
-#include <common/model/SignalSlotController.h>
+#include <model/SignalSlotController.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

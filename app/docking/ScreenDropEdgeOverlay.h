@@ -3,8 +3,8 @@
 // panel or container docks along that whole edge. It shows only while a docking drag is under way
 // and thickens and lights up while the drag hovers over it.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -2,8 +2,8 @@
 // The tab of one docked panel in its container's tab bar: shows the panel's title, activates the
 // panel when pressed and starts the panel's drag. It only emits signals; its bar acts on them.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

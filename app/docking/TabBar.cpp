@@ -7,8 +7,8 @@
 #include <docking/TabViewport.h>
 #include <docking/TabWidgetStack.h>
 
-#include <common/model/SignalSlotController.h>
 #include <kit/PanelToolsWidget.h>
+#include <model/SignalSlotController.h>
 
 #include <QAction>
 #include <QApplication>

@@ -3,10 +3,10 @@
 // scroll arrows, the current panel's tool widget and the overlay that marks the edge a panel drag
 // would dock to. It turns its tabs' signals into window-system notifications and hub requests.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

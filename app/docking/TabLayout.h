@@ -2,10 +2,10 @@
 // The tab strip's layout: spacer, tab, spacer, ..., spacer, with 0-px end spacers, 5-px inner ones
 // and, while a tab is dragged over the strip, one spacer widened into a ghost gap.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/BaseLayout.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

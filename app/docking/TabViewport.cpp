@@ -6,7 +6,7 @@
 #include <docking/TabBar.h>
 #include <docking/TabLayout.h>
 
-#include <common/model/SignalSlotController.h>
+#include <model/SignalSlotController.h>
 
 #include <QCursor>
 #include <QDragEnterEvent>

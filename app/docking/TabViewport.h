@@ -3,8 +3,8 @@
 // dragged onto the strip and watches the drags over its tabs and spacers, reordering tabs inside
 // the bar and asking the hub to move panels between bars.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -1,6 +1,6 @@
 #include <docking/TabWidgetStack.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QHBoxLayout>
 

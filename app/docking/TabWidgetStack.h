@@ -1,8 +1,8 @@
 #pragma once
 // The right end of a tab bar: shows the tool widget of the bar's current panel.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -1,6 +1,6 @@
 #include <docking/WindowSystemModel.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/XmlHelpers.h>
 

@@ -4,8 +4,8 @@
 // screen that is (or is to be) shown, and the screen texts that came with the opened project. It
 // also chooses the layout text the effects screen loads.
 
-#include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/CommonModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include <effects/EffectDragFormats.h>
 
-#include <common/model/DragMimeType.h>
+#include <model/DragMimeType.h>
 
 #include <QDataStream>
 #include <QIODevice>

@@ -5,7 +5,7 @@
 // UTF-16 big-endian code units, an identifier its 36-character text, a count a signed 32-bit
 // big-endian integer.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QByteArray>
 #include <QString>

@@ -4,8 +4,8 @@
 // right of the 22-pixel margin (blue while the panel is active, grey otherwise) and, on resource
 // rows, a hover veil.
 
-#include <common/settings/LorvexAppApi.h>
 #include <effects/Resources.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPixmap>
 #include <QWidget>

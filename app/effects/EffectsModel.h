@@ -3,11 +3,11 @@
 // drag out, in load order (plug-ins, built-in 3D effects, presets). It also carries the effects
 // panel's state notifications. Only the presets change, and only when the tree asks for a reload.
 
-#include <common/settings/LorvexAppApi.h>
 #include <effects/Resources.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 
 #include <QList>
 #include <QMetaType>

@@ -2,11 +2,11 @@
 
 #include <effects/EffectsTreeWidget.h>
 
-#include <common/model/DataType.h>
 #include <kit/Button.h>
 #include <kit/Placard.h>
 #include <kit/RoundedLabel.h>
 #include <kit/SearchLineEdit.h>
+#include <model/DataType.h>
 
 #include <kit/UiTheme.h>
 

@@ -5,8 +5,8 @@
 // it; a change travels as a panel-state notification of the effects model, which every observer of
 // the model applies. Not undoable.
 
-#include <common/settings/LorvexAppApi.h>
 #include <effects/EffectsModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QHash>
 #include <QList>

@@ -3,12 +3,12 @@
 #include <effects/EffectDragFormats.h>
 #include <effects/EffectsItemWidgets.h>
 
-#include <common/model/SignalSlotController.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/ModalRunners.h>
 #include <kit/ScopedActionHider.h>
+#include <model/SignalSlotController.h>
 #include <propertytree/TreeItemHelpers.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AbstractPluginManager.h>

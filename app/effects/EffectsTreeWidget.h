@@ -6,9 +6,9 @@
 // and reloads the presets, selects by rubber band from the rows' 22-pixel left margins, and drags
 // the selected resources out under the browser's drag formats. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <effects/EffectsModel.h>
 #include <effects/Resources.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kit/AbstractTreeWidget.h>
 

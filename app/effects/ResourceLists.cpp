@@ -1,6 +1,6 @@
 #include <effects/ResourceLists.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AbstractPlugin.h>
 #include <pyrel/EffectGUID.h>

@@ -3,8 +3,8 @@
 // the preset files below the installation's and the user's preset folders. A preset file is listed
 // from its root element alone; its effects are read only when it is applied.
 
-#include <common/settings/LorvexAppApi.h>
 #include <effects/Resources.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractPluginManager.h>
 

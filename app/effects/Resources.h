@@ -3,7 +3,7 @@
 // 3D effect and preset file the user can drag out, Preset for the files with what their header says,
 // and the Category nodes the effects tree files them under.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

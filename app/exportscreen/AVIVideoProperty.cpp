@@ -7,12 +7,12 @@
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/model/SettingsNames.h>
 #include <kit/ComboBox.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
 #include <kit/ScopeGuards.h>
 #include <kit/ToolButton.h>
+#include <model/SettingsNames.h>
 
 #include <QGridLayout>
 #include <QXmlStreamWriter>

@@ -4,10 +4,10 @@
 // A timeline that already has the DV geometry gets DV by itself. A breach of the DV rules marks
 // the offending fields, shows warning buttons and reports the settings invalid.
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/AbstractVideoProperty.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QXmlStreamReader>
 

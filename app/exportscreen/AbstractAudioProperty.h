@@ -2,7 +2,7 @@
 // The audio settings forms of the file export pane: PCM for AVI, AAC for MP4. The sample rate is
 // not chosen: each form shows the editor sequence's rate read-only, and the export uses it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Project.h>

@@ -6,8 +6,8 @@
 // The base holds what every form has alike: the frame fields, the scrolled page and the accessors
 // over them.
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/VideoPropertySupport.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Project.h>

@@ -2,10 +2,10 @@
 // The two audio settings forms: AVIAudioProperty (PCM, nothing to choose) and MP4AudioProperty
 // (AAC with one of seventeen bit rates, marked when too high for the sample rate).
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/AbstractAudioProperty.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QXmlStreamReader>
 

@@ -15,10 +15,6 @@
 #include <common/document/OxelDocument.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
@@ -27,6 +23,10 @@
 #include <kit/ScopeGuards.h>
 #include <kit/Theme.h>
 #include <kit/UiTheme.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
+#include <model/UserPrompts.h>
+#include <settings/ApplicationSettings.h>
 
 #include <media/KtAbstractAudioEncoder.h>
 #include <media/KtAbstractVideoEncoder.h>

@@ -5,10 +5,10 @@
 // encoders up and hands them to an Exporter. Model notifications are ignored; the screen calls
 // Refresh on every activation.
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/ExportScreenModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/Project.h>

@@ -4,8 +4,8 @@
 // values), hands KtMedia's code back through result and returns the object also when that code
 // is a failure. The AVI encoders are made against the AVI writer, which must be initialised first.
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/WriterAdapters.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QSize>
 #include <QString>

@@ -1,5 +1,5 @@
 // First: oneTBB's headers, which the worker thread's queue uses, clash with Qt's emit macro.
-#include <common/model/ActiveObject.h>
+#include <model/ActiveObject.h>
 
 #include <exportscreen/ExportActiveObject.h>
 
@@ -10,7 +10,7 @@
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/ProjectCopies.h>
 #include <common/lanes/RenderLane.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QOpenGLContext>
 #include <QThread>

@@ -9,9 +9,9 @@
 // destroying the worker (which joins the thread first) gives it back to the GUI thread. Progress
 // and the outcome reach the owner through a callback made on the worker thread.
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/ExportEngines.h>
 #include <exportscreen/ExportJobs.h>
+#include <settings/LorvexAppApi.h>
 
 #include <media/KtAbstractAudioEncoder.h>
 #include <media/KtAbstractVideoEncoder.h>

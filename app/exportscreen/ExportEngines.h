@@ -2,7 +2,7 @@
 // What an export job asks of the render engine and of the sound mixers, and where it notes why a
 // frame failed; a test derives from it to script failures.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <glaro/Glaro.h>
 #include <media/KtMediaTypes.h>

@@ -2,7 +2,7 @@
 // The records that describe one export job, the codes they carry, and the file naming and pixel
 // layout rules shared by the export worker and the settings forms.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <glaro/Glaro.h>
 #include <media/KtMediaTypes.h>

@@ -7,7 +7,7 @@
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/ProjectCopies.h>
 #include <common/lanes/RenderLane.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <kcore/thread/UsableCpus.h>

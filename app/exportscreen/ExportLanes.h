@@ -7,7 +7,7 @@
 // the order it started them.
 
 #include <common/lanes/ProjectCopies.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <cstdint>
 #include <exception>

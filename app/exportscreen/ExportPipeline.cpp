@@ -12,7 +12,7 @@
 #include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/ProjectCopies.h>
-#include <common/model/AssetQueries.h>
+#include <model/AssetQueries.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/KtGLexception.h>

@@ -5,8 +5,8 @@
 // offered while work runs, OK when it is over. Each change of state fades a grey overlay in,
 // rearranges the contents while the window's height is animated, and fades it out again.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QDateTime>
 #include <QUrl>

@@ -4,7 +4,7 @@
 // another one and back. The forms are Qt children of the parent given here; the manager never
 // deletes one.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Project.h>

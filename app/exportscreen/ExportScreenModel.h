@@ -3,8 +3,8 @@
 // one way from the export screen to the document. It holds no export state and posts nothing;
 // the project is looked up on every call, so a project opened later is seen at once.
 
-#include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/CommonModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <memory>
 

@@ -1,15 +1,15 @@
-#include <common/model/MetadataKeys.h>
 #include <exportscreen/ExportScreenOperations.h>
+#include <model/MetadataKeys.h>
 
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/model/AssetQueries.h>
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/UserPrompts.h>
 #include <kit/Button.h>
 #include <kit/ComboBox.h>
 #include <kit/ScopeGuards.h>
+#include <model/AssetQueries.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
+#include <model/UserPrompts.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

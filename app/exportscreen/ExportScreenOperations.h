@@ -3,7 +3,7 @@
 // message boxes that show them, the fill of the panes' timeline lists, the scale-mode names, and
 // the readers of the coded attributes of the export options.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

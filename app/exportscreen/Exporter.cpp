@@ -12,8 +12,8 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/lanes/HandOver.h>
-#include <common/model/DataType.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/DataType.h>
+#include <settings/ApplicationSettings.h>
 
 #include <kcore/thread/UsableCpus.h>
 #include <media/KtAbstractVideoEncoder.h>

@@ -5,11 +5,11 @@
 // reports into progress, finalises (video encoder, audio encoder, writer) or aborts the KtMedia
 // objects, and shows the outcome. A widget that is never shown; its parent is the pane.
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/ExportActiveObject.h>
 #include <exportscreen/ExportJobs.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

@@ -6,8 +6,8 @@
 // a failed write leaves what had the name. On false, systemError (when given) is the system's error
 // number of the write, or 0 when the picture could not be encoded.
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/ExportJobs.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QString>
 

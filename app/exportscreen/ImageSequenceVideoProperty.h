@@ -2,10 +2,10 @@
 // The settings of an export to numbered still images: file-name prefix, image format, output size,
 // scale mode, colour depth and, for EXR, the compression method. Always valid.
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/AbstractVideoProperty.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QXmlStreamReader>
 

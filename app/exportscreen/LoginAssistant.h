@@ -4,7 +4,7 @@
 // status code (VideoSharingStatus.h) straight back, with the token or a CAPTCHA address. The
 // password and the token are never logged or stored.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QByteArray>
 #include <QList>

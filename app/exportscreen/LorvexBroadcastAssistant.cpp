@@ -2,7 +2,7 @@
 
 #include <exportscreen/ServiceRequests.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <servicestatus/ServiceStatus.h>
 

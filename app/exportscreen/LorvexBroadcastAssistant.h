@@ -4,7 +4,7 @@
 // key itself is never sent). The answer is awaited in a local event loop that holds back user
 // input; the site's verdict is the "X-Oxel-Status" header, read with the maker-service table.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QByteArray>
 #include <QList>

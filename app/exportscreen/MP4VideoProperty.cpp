@@ -7,7 +7,6 @@
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/model/SettingsNames.h>
 #include <kit/ComboBox.h>
 #include <kit/Label.h>
 #include <kit/LabelScrubber.h>
@@ -15,6 +14,7 @@
 #include <kit/ScopeGuards.h>
 #include <kit/SliderControl.h>
 #include <kit/ToolButton.h>
+#include <model/SettingsNames.h>
 
 #include <media/KtEncoderH264.h>
 

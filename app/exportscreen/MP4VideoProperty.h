@@ -4,10 +4,10 @@
 // are marked, with warning buttons, and reported invalid; the bit rates keep within the range the
 // encoder allows for the profile and level.
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/AbstractVideoProperty.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QXmlStreamReader>
 

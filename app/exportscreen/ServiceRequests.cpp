@@ -1,6 +1,6 @@
 #include <exportscreen/ServiceRequests.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <servicestatus/ServiceStatus.h>
 

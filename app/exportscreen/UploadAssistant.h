@@ -5,7 +5,7 @@
 // result (with the new video's identifier, or the service's own refusal text) come through the
 // callbacks on the GUI thread.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QByteArray>
 #include <QList>

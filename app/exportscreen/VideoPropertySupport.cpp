@@ -2,8 +2,6 @@
 
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/model/DataType.h>
-#include <common/model/SettingsNames.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <kit/ComboBox.h>
 #include <kit/Label.h>
@@ -11,6 +9,8 @@
 #include <kit/ScopeGuards.h>
 #include <kit/ToolButton.h>
 #include <kit/UiTheme.h>
+#include <model/DataType.h>
+#include <model/SettingsNames.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -3,7 +3,7 @@
 // the same way, selecting list entries by their code, the frame size and scale mode with their
 // editing rule, the frame rate's editing rule, and the connections of those fields to the forms.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>

@@ -12,9 +12,6 @@
 #include <common/document/OxelDocument.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/UserPrompts.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
 #include <kit/CheckBoxBanner.h>
@@ -27,6 +24,9 @@
 #include <kit/TextEditWrapper.h>
 #include <kit/ToolButton.h>
 #include <kit/UiTheme.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
+#include <model/UserPrompts.h>
 
 #include <media/KtEncoderAAC.h>
 #include <media/KtEncoderH264.h>

@@ -5,10 +5,10 @@
 // a private temporary file, its upload and the optional notice to the sharing site to an Exporter.
 // The account name and password live only in their fields; the saved options hold neither.
 
-#include <common/settings/LorvexAppApi.h>
 #include <exportscreen/ExportScreenModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/Project.h>

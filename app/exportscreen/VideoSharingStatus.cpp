@@ -1,6 +1,6 @@
 #include <exportscreen/VideoSharingStatus.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // login, the upload, the uploader, the exporter's upload phase and the pane, and the rule by which
 // the service's own text of a refused upload is shown instead of the table's.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QNetworkReply>
 #include <QString>

@@ -4,7 +4,7 @@
 // finished file through it and reads the details back for the notice. Shared by the pane and the
 // exporter. The token of a login lives here, in memory, for as long as the uploader does.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // forwards the five operations, returning KtMedia's code unchanged (0 success). The settings of
 // Initialize travel in a QVariant, so that callers of the interface need not know the format.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QMetaType>
 #include <QVariant>

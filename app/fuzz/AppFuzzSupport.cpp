@@ -1,7 +1,7 @@
 #include "AppFuzzSupport.h"
 
 #include <common/document/EarlyInit.h>
-#include <common/model/DataMetaTypes.h>
+#include <model/DataMetaTypes.h>
 
 #include <SettingsSandbox.h>
 #include <TestMedia.h>

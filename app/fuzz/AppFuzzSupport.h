@@ -6,7 +6,7 @@
 // scratch folder for the readers that take a path. The two screens' readers that the project file
 // hands its texts to are in EffectsScreenReading.h and ExportScreenReading.h.
 
-#include <common/model/UserPrompts.h>
+#include <model/UserPrompts.h>
 
 #include <QApplication>
 #include <QString>

@@ -10,11 +10,11 @@
 #include <composition/TextOperations.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/UserPrompts.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/DataMetaTypes.h>
+#include <model/DragMimeType.h>
+#include <model/UserPrompts.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

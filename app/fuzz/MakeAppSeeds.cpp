@@ -12,7 +12,7 @@
 #include <common/formats/CompositionTemplates.h>
 #include <common/formats/EffectPresetFiles.h>
 #include <common/formats/WorkspaceFiles.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 #include <web/AbstractWebWidget.h>
 #include <web/OxelWebAssistant.h>
 

@@ -12,7 +12,7 @@
 #include "ProjectFileReading.h"
 
 #include <common/application/ProjectFile.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QDomDocument>
 #include <QTextStream>

@@ -18,7 +18,7 @@
 #include <sequence/SequenceModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -7,7 +7,7 @@
 // the recent projects, and when it reaches a browser for anything but a web address.
 #include "AppFuzzSupport.h"
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 #include <web/AbstractWebWidget.h>
 #include <web/OxelWebAssistant.h>
 

@@ -4,7 +4,7 @@
 // scrolling near the edges during a rubber band or a drag, and a green frame over the whole tree
 // that a tree shows while it accepts a drag.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QTreeWidget>
 

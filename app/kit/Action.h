@@ -7,7 +7,7 @@
 // focus, or the action or the widget goes away, so that a lost release never leaves the keyboard
 // grabbed. The widget is the first one the action was added to. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QAction>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include <kit/ActionHelpers.h>
 
-#include <common/model/PropertyValues.h>
 #include <kit/ShortcutsController.h>
+#include <model/PropertyValues.h>
 
 namespace oxel::ui::common {
 

@@ -3,8 +3,8 @@
 // shortcuts controller so that it gets its keys and tooltip, triggering a slot of the receiver;
 // and the look-up of an action by the value it carries.
 
-#include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/TreeItem.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -2,7 +2,7 @@
 // A thumbnail picture that shows a busy animation (twelve pulsing dots) until its picture is ready,
 // and reports a left click made inside it. Media rows and work-in-progress headers show one.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QLabel>
 

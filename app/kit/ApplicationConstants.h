@@ -3,8 +3,8 @@
 // that uses them. Plain values are constants; fonts, colours and translated texts are made afresh on
 // each call (translations follow the installed translator).
 
-#include <common/settings/FrameLimits.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/FrameLimits.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>
 

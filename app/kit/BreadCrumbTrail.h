@@ -2,7 +2,7 @@
 // A path shown as a row of names separated by right-pointing arrows, the last name in white: where
 // the selected object sits (a composite shot, a layer, an effect).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QStringList>
 #include <QWidget>

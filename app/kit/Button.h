@@ -3,7 +3,7 @@
 // an optional drop-down menu of choices whose chosen text it can show, and text that shortens
 // itself to fit. It draws its own edge on the sides chosen (bits 1 left, 2 right, 4 top, 8 bottom).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QIcon>
 #include <QKeySequence>

@@ -3,7 +3,7 @@
 // gradients of raised and pressed faces, the inner shadow of a pressed face, the frame of the
 // gradient bars, and the one-picture icon they hand to the style.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QIcon>
 #include <QLinearGradient>

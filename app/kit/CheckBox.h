@@ -3,8 +3,8 @@
 // pictures (checked, unchecked and partly checked, each plain, disabled, hovered and pressed). Its
 // users connect QCheckBox's own signals; it commits on clicked(bool).
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QCheckBox>
 

@@ -2,7 +2,7 @@
 // A large checkable button that reads as a banner: a drawn check box at the left, a title over a
 // line of text, and an optional icon at the right.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QIcon>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 // A colour swatch that opens the colour dialog on a click or on Space. A fully transparent colour
 // shows a checked box; a selection of several colours shows the undefined picture.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QWidget>

@@ -2,8 +2,8 @@
 // One colour channel as a number: 0 to 255 in the 8-bit display, 0 to 1 with one decimal in the
 // float display. The value is the channel as a float.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #include <kit/ColorControlWidget.h>
 
-#include <common/model/ValueMetaTypes.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/ColorBlockWidget.h>
 #include <kit/LabelScrubber.h>
 #include <kit/PipetteButton.h>
 #include <kit/Theme.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/ProjectSettings.h>
 

@@ -3,8 +3,8 @@
 // that opens the colour dialog. The value is the document's float colour, kept exactly: only a
 // channel the user edits changes, and the clamped Qt colour serves the swatch and the dialog.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>
 

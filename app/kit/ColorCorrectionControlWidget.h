@@ -3,10 +3,10 @@
 // edits a hue angle and a saturation, a saturation slider and a lightness slider. It edits nine
 // properties through the keyed value operations and reports each by its property key.
 
-#include <common/model/ControlFactoryData.h>
-#include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <model/ControlFactoryData.h>
+#include <model/TreeItem.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QAbstractSlider>
 #include <QHash>

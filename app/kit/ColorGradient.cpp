@@ -1,9 +1,9 @@
 #include <kit/ColorGradient.h>
 
-#include <common/model/UserPrompts.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/ButtonPainting.h>
 #include <kit/Theme.h>
+#include <model/UserPrompts.h>
 
 #include <kit/UiTheme.h>
 

@@ -5,8 +5,8 @@
 // click, and moves with the location field. It edits only its own copy of the gradient and reports
 // every finished gesture by a signal that names the stop.
 
-#include <common/model/ColorGradientValue.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/ColorGradientValue.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QWidget>

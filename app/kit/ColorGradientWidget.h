@@ -4,9 +4,9 @@
 // and its location). As a value control it reads and writes the whole gradient as a
 // ColorGradientValue in a QVariant; it reports every finished edit by a signal that names the stop.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
 #include <kit/ColorGradient.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // Small colour icons for menus: a 16 x 16 picture whose top-left 15 x 15 pixels show the colour,
 // the last row and column left transparent.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QIcon>

@@ -3,7 +3,7 @@
 // 4 top, 8 bottom): the colour key of a curve in the particle editors' lists. The swatch shows its
 // colour while ticked, or always when filled.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QWidget>

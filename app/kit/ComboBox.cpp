@@ -1,9 +1,9 @@
 #include <kit/ComboBox.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <kit/LineEdit.h>
 #include <kit/Theme.h>
 #include <kit/UiTheme.h>
+#include <model/KtIDMetaType.h>
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,9 +3,9 @@
 // data. A choice commits at once; the value before it is what an undo restores, and Escape goes
 // back to it. The mouse wheel never changes the choice, so that it scrolls the panel instead.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QComboBox>
 

@@ -3,7 +3,7 @@
 // wrapped description under it. Its texts are measured once, when it is made. Its own style draws
 // the keyboard-focus frame.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPixmap>
 #include <QPushButton>

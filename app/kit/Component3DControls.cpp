@@ -1,12 +1,12 @@
 #include <kit/Component3DControls.h>
 
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/Scale3DLinked.h>
-#include <common/model/ValueMetaTypes.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/LabelScrubber.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/Scale3DLinked.h>
+#include <model/ValueMetaTypes.h>
 
 #include <QHBoxLayout>
 #include <QLineEdit>

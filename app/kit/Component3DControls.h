@@ -4,9 +4,9 @@
 // point. Each shows one label scrubber per component and keeps the composite value and the value
 // held when the interaction began.
 
-#include <common/model/ControlFactoryData.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <model/ControlFactoryData.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 // deletes itself) as soon as the user does almost anything else: a click, a wheel turn, a focus
 // or activation change, the pointer leaving a widget or moving off it over its button.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPixmap>
 #include <QWidget>

@@ -3,8 +3,8 @@
 // value directly, in whole degrees clockwise from 12 o'clock. Every change reports why it happened,
 // so that the rotation control can add up turns across 12 o'clock.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QDial>
 

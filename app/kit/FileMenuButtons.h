@@ -3,7 +3,7 @@
 // project commands (an icon and a text, highlighted under the pointer) and the footer button with
 // a grey gradient and an outline on chosen edges (bits 1 left, 2 right, 4 top, 8 bottom).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPushButton>
 

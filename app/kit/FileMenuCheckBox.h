@@ -2,8 +2,8 @@
 // The check box of the file menu's pages, drawn with its own light pictures; the row that holds it
 // can highlight it while the pointer is over the row.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/CheckBox.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 

@@ -3,7 +3,7 @@
 // dock, maximise and close buttons, dragging the window it sits in, and a short flash that draws
 // the eye to a window the user tried to leave. Look 1000 is dark, look 1001 blue.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

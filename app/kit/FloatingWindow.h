@@ -4,7 +4,7 @@
 // dragging its title bar. Dialogs derive from it and put their layout on the content widget. It
 // deletes itself when closed.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QDialog>
 

@@ -4,8 +4,8 @@
 // duration and reported as a frame number. Editors derive from it to move their playheads and to
 // store the timeline's display format through the two hooks.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/LineEdit.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/TimelineFormats.h>
 

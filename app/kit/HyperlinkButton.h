@@ -3,7 +3,7 @@
 // underlined while hovered, pressed or on, a pointing hand while the pointer is over it, and no
 // focus frame. Empty panels use it for texts that lead to another view.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QIcon>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // A fixed-size picture, centred, with an optional frame on chosen sides (bits 1 left, 2 right,
 // 4 top, 8 bottom) so that it can join the frames of its neighbours.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #pragma once
 // A push button that shows a picture with a caption under it, for picture choices.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPixmap>
 #include <QPushButton>

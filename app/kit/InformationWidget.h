@@ -2,7 +2,7 @@
 // Centred lines of white text inside a rounded grey frame, which a panel shows when it has nothing
 // to edit ("Empty Selection" and the like; the texts are the panels').
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QStringList>
 #include <QWidget>

@@ -3,7 +3,7 @@
 // keyframe at the current time, go to the next keyframe. The panel that makes it connects the
 // buttons and decides what they do.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

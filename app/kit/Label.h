@@ -3,7 +3,7 @@
 // shortened in the middle when it does not fit, optionally with mnemonics shown. Pixmaps, movies,
 // rich text and word wrap of the base label play no part in its painting.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QLabel>

@@ -4,8 +4,8 @@
 // colour, angle and orientation controls. Typed values are bounded to the range before they are
 // stored; Escape brings back the value held when the interaction began.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -3,8 +3,8 @@
 // its own outline, which keeps the text held when editing began so that Escape, an empty entry or
 // an entry its validator refuses brings that text back.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QLineEdit>
 

@@ -2,7 +2,7 @@
 // The drop-down menu of the kit's buttons and tool buttons. A large menu (object name "LargeMenu")
 // shows its action icons at 48 pixels through a style of its own.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QMenu>
 

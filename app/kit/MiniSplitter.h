@@ -3,7 +3,7 @@
 // takes the mouse, so that panels are parted by a one-pixel line that is easy to grab: with a
 // handle width of 1 a handle is 9 pixels wide and shows its middle column.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QSplitter>
 #include <QSplitterHandle>

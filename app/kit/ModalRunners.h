@@ -4,7 +4,7 @@
 // looks at a menu as it would open (which entries are visible and enabled) and picks an entry, or
 // answers a drag with an outcome, without a nested event loop. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <Qt>
 

@@ -1,8 +1,8 @@
 #include <kit/Orientation3DControlWidget.h>
 
-#include <common/model/KeyFrameMetaTypes.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/LabelScrubber.h>
+#include <model/KeyFrameMetaTypes.h>
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #pragma once
 // The three rotation angles of a 3D orientation, about x, y and z in degrees, one scrubber each.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // A panel's row of tools, which collapses into one overflow button (whose menu the panel fills with
 // the tools' actions) when the tab bar showing it runs out of room.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -3,8 +3,8 @@
 // reports the pixel under the pointer, and the release commits the last one picked during that
 // press. A click without a pick commits nothing.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/ToolButton.h>
+#include <settings/LorvexAppApi.h>
 
 #include <memory>
 

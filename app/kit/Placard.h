@@ -3,7 +3,7 @@
 // outline on the chosen edges (bits 1 left, 2 right, 4 top, 8 bottom) and an optional inner line
 // one pixel inside the drawn edges.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QWidget>

@@ -6,7 +6,7 @@
 // expand horizontally share what width is left. Items are top-aligned and never stretched
 // vertically.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QLayout>
 #include <QList>

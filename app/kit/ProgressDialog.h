@@ -3,8 +3,8 @@
 // Cancel button. Callers drive the bar directly; the project loader shows one while it reads a
 // file. Escape never closes it.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
 class QProgressBar;
 

@@ -3,7 +3,7 @@
 // reset button, above a content area that the caller fills. The settings and export panes and the
 // dialogs' forms are built of them.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -3,10 +3,10 @@
 // its own below with a dial and the absolute angle. The arithmetic is single precision where the
 // turn fraction is taken, as the document's angles are floats.
 
-#include <common/model/ControlFactoryData.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
 #include <kit/Dial.h>
+#include <model/ControlFactoryData.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // A pill-shaped count or tag label: its text shows as see-through letters in a translucent white
 // pill.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QLabel>
 

@@ -6,7 +6,7 @@
 // and restyles the widgets beside it, so that a widget per row of a long tree costs minutes.
 // GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QPointer>

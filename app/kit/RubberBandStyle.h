@@ -2,7 +2,7 @@
 // The style of the kit's trees: its rubber band is a white outline over a faint white veil, so
 // that the band reads on the dark rows. Everything else is the Fusion style's.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QProxyStyle>
 

@@ -3,7 +3,7 @@
 // button on a placard. The panels derive their own scale controls from it and append widgets to
 // its inner layout.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

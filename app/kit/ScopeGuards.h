@@ -4,7 +4,7 @@
 // leaves it blocked when it ends, so that an inner update cannot re-enable signals that an outer
 // one (a control setting its children, a tree applying the model's selection) still relies on.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QObject>

@@ -3,7 +3,7 @@
 // export screens switch between their pages. Among the tabs of one parent exactly one stays
 // checked: clicking the checked tab does nothing.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPushButton>
 

@@ -3,7 +3,7 @@
 // while it is empty and unfocused, and a clear button at the right once it has focus or text. A
 // press on the clear button clears the text only when the field already has focus.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QCoreApplication>
 #include <QLineEdit>

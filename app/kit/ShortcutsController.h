@@ -8,9 +8,9 @@
 // serve different panels. It does not own the actions: a destroyed action is forgotten. GUI
 // thread only.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kcore/KtID.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QHash>
 #include <QKeySequence>

@@ -3,8 +3,8 @@
 // handle. A press jumps the handle to the pointer and drags it from there; it reports 0 while
 // dragged and 1 at the release, and nothing for keyboard steps or values set from outside.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QSlider>
 

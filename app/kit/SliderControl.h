@@ -2,8 +2,8 @@
 // One number over a range shown by a label scrubber alone, or by a slider and a scrubber side by
 // side, each following the other. The slider always runs 0 to 100 over the range.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QList>

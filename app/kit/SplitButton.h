@@ -2,7 +2,7 @@
 // A push button joined to a drop-down button: pressing either half shows both pressed, and closing
 // the drop-down menu releases both. A click on the main half is the button's click.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPixmap>
 #include <QWidget>

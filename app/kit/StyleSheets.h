@@ -3,7 +3,7 @@
 // once and kept for the whole run (a missing file stays empty), so widgets made later share one
 // text.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QString>
 

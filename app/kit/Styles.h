@@ -8,7 +8,7 @@
 // with QWidget::setStyle and, when it goes, sets its style back to none with ResetOwnStyle before
 // deleting it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QProxyStyle>
 

@@ -3,7 +3,7 @@
 // content arrives as plain text, and a selection shows only while the editor has the editing
 // focus.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QTextEdit>
 

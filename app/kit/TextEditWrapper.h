@@ -2,7 +2,7 @@
 // A frame around a multi-line text editor that draws its focus and "invalid" states: the blue frame
 // while focused, the red one while the state is invalid (focused or not).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

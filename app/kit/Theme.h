@@ -4,7 +4,7 @@
 // float colours, the number comparison at shown precision, and the override cursor as the kit uses
 // it. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>
 

@@ -4,8 +4,8 @@
 // It draws its own edge on the sides chosen (bits 1 left, 2 right, 4 top, 8 bottom); a side left
 // out is drawn by the neighbouring widget.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QIcon>
 #include <QKeySequence>

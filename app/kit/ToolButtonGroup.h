@@ -3,7 +3,7 @@
 // action's state and triggering it. Neighbouring buttons share their one-pixel edge when the
 // spacing is 0. The mode selectors of the tool panels are made of it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 // row that cannot be dragged kept from the view. Each row widget holds one and hands it its events
 // and paints.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 

@@ -5,7 +5,7 @@
 // the user drags, 1 at the release; the owner reads the frame with Position. Positions set by the
 // owner report nothing.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QSlider>
 #include <QWidget>

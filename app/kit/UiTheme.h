@@ -3,7 +3,7 @@
 // font of captions, buttons and title bars, the outline grey of painted controls without focus, and
 // the pen of keyboard-focus frames.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QFont>

@@ -2,7 +2,7 @@
 // A rounded pale yellow box with a large exclamation mark and one or more lines of message text,
 // shown above lists of problems (missing files, for one).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QStringList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include <kit/WidgetResetManager.h>
 
-#include <common/model/PropertyValues.h>
+#include <model/PropertyValues.h>
 
 #include <QMetaObject>
 

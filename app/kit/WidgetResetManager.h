@@ -4,8 +4,8 @@
 // of another object after each control it reset so that the owner applies the restored value.
 // The owner keeps the controls, the receiver and the member text alive as long as the manager.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QObject>
 #include <QVariant>

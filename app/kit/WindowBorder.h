@@ -3,7 +3,7 @@
 // falls in, and shows the matching resize cursor while the mouse is over it; the window that owns
 // the strips does the resizing (ResizedGeometry).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QRect>
 #include <QWidget>

@@ -3,7 +3,7 @@
 // as QWidget::saveGeometry wrote it. Qt restores whatever size the bytes name, up to 16,777,215
 // pixels a side, and a window shown at 2^30 x 2^30 pixels asks for gigabytes of backing store.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The small picture button of title bars (dock, maximise, close): faint until the mouse is over it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPushButton>
 

@@ -5,7 +5,7 @@
 
 #include <media/MediaModel.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <project/BinFolder.h>
 #include <project/CompositionAsset.h>

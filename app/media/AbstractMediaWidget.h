@@ -4,8 +4,8 @@
 // the tree keeps for itself. The tree discards a row through it so that a row awaiting deletion
 // shows nothing of its own.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -10,14 +10,14 @@
 
 #include <common/document/RelinkAsset.h>
 #include <common/lanes/HandOver.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
 #include <kit/ModalRunners.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
 #include <kit/TrimmerWidget.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
 
 #include <kit/UiTheme.h>
 

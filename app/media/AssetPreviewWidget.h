@@ -9,13 +9,13 @@
 // at most one request is outstanding, and an answer for an asset that is no longer shown is
 // dropped. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
 #include <media/MediaTreeWidget.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/CommonModel.h>
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/CommonModel.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

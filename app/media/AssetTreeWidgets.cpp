@@ -2,9 +2,9 @@
 
 #include <media/RowRenaming.h>
 
-#include <common/model/SignalSlotController.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
+#include <model/SignalSlotController.h>
 #include <propertytree/InLineEdit.h>
 
 #include <project/EditorSequence.h>

@@ -3,12 +3,12 @@
 // its colour swatch and pixel size, and a composite shot with its picture, size, duration, rate and
 // sound. Both rename in place and open their properties through the tree.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/AbstractMediaFlyweight.h>
 #include <media/AbstractMediaWidget.h>
 #include <media/AssetRowParts.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 namespace oxel::ui::media {
 

@@ -1,11 +1,11 @@
 #include <media/BinCommands.h>
 
-#include <common/model/AssetFunctors.h>
+#include <model/AssetFunctors.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/DataFields.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/DataFields.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <stdexcept>
 

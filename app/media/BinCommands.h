@@ -3,10 +3,10 @@
 // between bin folders, a folder put into the bin, one setting of a composite shot, and a layer's
 // frames inside a composite shot.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractLayer.h>

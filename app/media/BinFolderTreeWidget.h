@@ -4,11 +4,11 @@
 // itself when a drag rests on it for a second, and hands a drop to the tree. The tree's own type
 // groups use it too, marked as group folders: those can neither be renamed nor take drops.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/AbstractMediaFlyweight.h>
 #include <media/AbstractMediaWidget.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QBasicTimer>
 

@@ -9,8 +9,8 @@
 #include <kit/LineEdit.h>
 #include <kit/PropertyContainerWidget.h>
 
-#include <common/model/SettingsNames.h>
 #include <kit/UiTheme.h>
+#include <model/SettingsNames.h>
 
 #include <project/AudioVideoSettings.h>
 

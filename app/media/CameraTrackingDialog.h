@@ -5,8 +5,8 @@
 // SignalFinished, after the window has closed; Cancel, or closing the window, hands back nothing.
 // It deletes itself when closed.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 #include <tracking/CameraTrackingFactory.h>
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include <media/CompositionModelLink.h>
 
-#include <common/model/AbstractCommand.h>
-#include <common/model/ObjectTypeCodes.h>
+#include <model/AbstractCommand.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <QMetaType>
 

@@ -5,8 +5,8 @@
 // depends on no more of the composition model than this.
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/CommonModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>

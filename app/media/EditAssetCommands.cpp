@@ -4,13 +4,13 @@
 #include <media/SetDataCmd.h>
 
 #include <common/document/NotifyUtilities.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataFields.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/SettingsMetaTypes.h>
-#include <common/model/WindowMessages.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/DataFields.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/SettingsMetaTypes.h>
+#include <model/WindowMessages.h>
 
 #include <project/AssetList.h>
 #include <project/MediaAudioStream.h>

@@ -4,11 +4,11 @@
 // layers and time marks). After redo and after undo the command tells the other screens' models
 // of the changed fields. The model pushes one only when the record changes something.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/AssetInfo.h>
-#include <common/model/WindowMessages.h>
+#include <model/AssetInfo.h>
+#include <model/WindowMessages.h>
 
 #include <project/CompositionAsset.h>
 #include <project/ImageAsset.h>

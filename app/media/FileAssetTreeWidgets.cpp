@@ -4,10 +4,10 @@
 #include <media/RowRenaming.h>
 
 #include <common/document/RelinkAsset.h>
-#include <common/model/AssetQueries.h>
 #include <kit/AnimatedThumbnail.h>
 #include <kit/Label.h>
 #include <kit/ToolButton.h>
+#include <model/AssetQueries.h>
 #include <propertytree/InLineEdit.h>
 
 #include <project/MediaAudioStream.h>

@@ -5,12 +5,12 @@
 // loading animation, describe the file in a short info text, and relink a missing file when its
 // picture is clicked.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/AbstractMediaFlyweight.h>
 #include <media/AbstractMediaWidget.h>
 #include <media/AssetRowParts.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QImage>
 #include <QPixmap>

@@ -3,8 +3,8 @@
 // folder, several pasted assets as one step, a layer into a composite shot, the repair and linking
 // of pasted composite shots' asset layers, and the announcement of a new composite shot's model.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtList.h>
 #include <project/AbstractAsset.h>

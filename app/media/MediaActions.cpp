@@ -10,17 +10,17 @@
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/document/RelinkAsset.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
 #include <composition/CompositionSettingsDialog.h>
 #include <kit/ModalRunners.h>
 #include <kit/ScopedActionHider.h>
 #include <kit/ShortcutsController.h>
 #include <kit/Theme.h>
 #include <media/CameraTrackingDialog.h>
+#include <model/CommandProcessor.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <shell/ShowInFileManager.h>
 

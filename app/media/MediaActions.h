@@ -7,10 +7,10 @@
 // all and collapse all. One per panel; the panel puts some of the actions on its buttons and makes
 // this the event filter of the tree's viewport. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <tracking/CameraTrackingFactory.h>
 
 #include <kcore/KtID.h>

@@ -9,7 +9,7 @@
 // locked, so that a later run can remove the folders of a run that was killed, and only those.
 
 #include <common/document/OxelDocument.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

@@ -3,10 +3,10 @@
 #include <media/MediaCommands.h>
 
 #include <common/application/ProjectFile.h>
-#include <common/model/AssetQueries.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/UserPrompts.h>
+#include <model/AssetQueries.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/UserPrompts.h>
 
 #include <project/AssetList.h>
 #include <project/EditorSequence.h>

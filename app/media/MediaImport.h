@@ -5,8 +5,8 @@
 // matching command. Each pushes one command on the command processor; the caller decides whether a
 // transaction surrounds it. An empty folder pointer is the bin's root. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

@@ -2,12 +2,12 @@
 
 #include <media/MediaCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/DataMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/AbstractSequenceObject.h>
 #include <project/AssetList.h>

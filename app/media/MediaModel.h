@@ -7,12 +7,12 @@
 // operations turn the panel's requests (import, duplicate, create, edit, reload) into undoable
 // commands. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/CompositionModelLink.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetInfo.h>
-#include <common/model/CommonModel.h>
+#include <model/AssetInfo.h>
+#include <model/CommonModel.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

@@ -7,7 +7,7 @@
 
 #include <media/MediaModel.h>
 
-#include <common/model/AbstractCommand.h>
+#include <model/AbstractCommand.h>
 
 #include <project/BinFolder.h>
 

@@ -8,8 +8,8 @@
 
 #include <common/document/NotifyUtilities.h>
 #include <common/document/RelinkAsset.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/ObjectTypeCodes.h>
+#include <model/CommandProcessor.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -5,7 +5,7 @@
 #include <media/FileAssetTreeWidgets.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/model/ObjectTypeCodes.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <project/CompositionAsset.h>
 #include <project/ImageAsset.h>

@@ -6,11 +6,11 @@
 // project, and every change of them is announced on the media model, which the panel and the tree
 // both follow. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
 #include <media/MediaTreeWidget.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

@@ -3,7 +3,7 @@
 // name, from the row's data, at the height its widget would have. A long bin keeps row widgets
 // for the rows in view only; every other row costs an item and this painting.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QStyledItemDelegate>
 

@@ -1,11 +1,11 @@
 #include <media/MediaTransfer.h>
 
-#include <common/model/AssetFunctors.h>
 #include <media/BinCommands.h>
 #include <media/InsertCommands.h>
 #include <media/MediaImport.h>
+#include <model/AssetFunctors.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -6,8 +6,8 @@
 // hold are skipped, and a malformed identifier or an unreadable asset changes nothing. Each drop
 // or paste is one undo step. An empty folder pointer is the bin's root. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

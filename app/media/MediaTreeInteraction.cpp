@@ -15,9 +15,9 @@
 #include <common/dialogs/ImageSettingsDialog.h>
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
-#include <common/model/SignalSlotController.h>
 #include <composition/CompositionSettingsDialog.h>
 #include <kit/ModalRunners.h>
+#include <model/SignalSlotController.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -10,11 +10,11 @@
 #include <media/MediaTreeWidgetPrivate.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SignalSlotController.h>
 #include <kit/ScopeGuards.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/SignalSlotController.h>
 
 #include <project/AssetList.h>
 #include <project/ImageAsset.h>

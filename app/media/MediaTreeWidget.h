@@ -10,14 +10,14 @@
 // trash buttons, and opens the property windows of assets. GUI thread only; the worker's results
 // come back through a queued signal.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/AssetInfo.h>
-#include <common/model/CommonModel.h>
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
 #include <kit/AbstractTreeWidget.h>
+#include <model/AssetInfo.h>
+#include <model/CommonModel.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

@@ -1,11 +1,11 @@
 #pragma once
 // The media tree's state, shared by the files of its rows and of its interaction.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/RowWidgetsInView.h>
 #include <media/MediaActiveObject.h>
 #include <media/MediaRowDelegate.h>
 #include <media/MediaTreeWidget.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QHash>
 

@@ -6,7 +6,7 @@
 // on the engine's own thread.
 
 #include <common/document/OxelDocument.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/MediaAsset.h>

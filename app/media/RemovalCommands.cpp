@@ -1,13 +1,13 @@
 #include <media/RemovalCommands.h>
 
-#include <common/model/AssetFunctors.h>
+#include <model/AssetFunctors.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/WindowMessages.h>
+#include <model/AssetMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/WindowMessages.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetLayer.h>

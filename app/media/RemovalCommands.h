@@ -3,10 +3,10 @@
 // it (clips with their transitions and links, layers, a composite shot's model), and the children
 // the asset removal builds for those uses. Undo puts what was removed back at the end of its list.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

@@ -2,9 +2,9 @@
 
 #include <media/SetDataCmd.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataFields.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/CommandProcessor.h>
+#include <model/DataFields.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/InLineEdit.h>
 
 namespace oxel::ui::media {

@@ -4,7 +4,7 @@
 
 #include <media/MediaModel.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <kcore/KtID.h>
 

@@ -1,8 +1,8 @@
 #include <media/SetDataCmd.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/DataFields.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/AssetMetaTypes.h>
+#include <model/DataFields.h>
+#include <model/KtIDMetaType.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -4,10 +4,10 @@
 // table and takes the table's undo text as its own; undo writes the value the field had when the
 // command was made.
 
-#include <common/settings/LorvexAppApi.h>
 #include <media/MediaModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <kcore/KtID.h>
 

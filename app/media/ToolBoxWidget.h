@@ -5,7 +5,7 @@
 // when opened. A header takes drops of bin items and media files and hands them to its content.
 
 #include <common/document/OxelDocument.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QBasicTimer>
 #include <QWidget>

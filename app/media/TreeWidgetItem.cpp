@@ -2,7 +2,7 @@
 
 #include <media/MediaTreeWidget.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 namespace oxel::ui::media {
 

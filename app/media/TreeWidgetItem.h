@@ -3,8 +3,8 @@
 // each; the row widget covers column 0 on screen. Rows order themselves as the bin is arranged:
 // folders first in both directions, then assets by name or by type text.
 
-#include <common/model/DataType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/DataType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -5,10 +5,10 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/SignalSlotController.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
 #include <composition/CompositionActions.h>
 #include <composition/CompositionPanel.h>
+#include <model/SignalSlotController.h>
 
 #include <project/CompositionAsset.h>
 

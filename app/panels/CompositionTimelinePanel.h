@@ -4,8 +4,8 @@
 // shortcuts are live from the panel that becomes active and whether its shot is the current
 // timeline, and suspends them, all but the clipboard, while text is being edited.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 

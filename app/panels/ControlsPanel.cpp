@@ -2,10 +2,10 @@
 
 #include <panels/EffectsScreenMetadata.h>
 
-#include <common/model/TreeItem.h>
 #include <composition/LayerPropertyTree.h>
 #include <kit/BreadCrumbTrail.h>
 #include <kit/InformationWidget.h>
+#include <model/TreeItem.h>
 #include <sequence/SequenceObjectPropertyTree.h>
 
 #include <project/AbstractLayer.h>

@@ -4,8 +4,8 @@
 // empty and a multiple selection and a bread-crumb trail naming the timeline and the object. The
 // sequence tree's shortcuts go under an owner of their own, live only while that tree is shown.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The dock of the effects browser.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/AbstractPanel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <effects/EffectsModel.h>
 

@@ -4,10 +4,10 @@
 // screen as parent and attached to the window-system model. It keeps the shared user-interface
 // models the panels show and remembers the container each closed panel last sat in.
 
-#include <common/model/PanelType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <docking/PanelDirectory.h>
 #include <docking/WindowSystemModel.h>
+#include <model/PanelType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

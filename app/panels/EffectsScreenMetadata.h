@@ -3,8 +3,8 @@
 // the active panel and the viewer's state: the keys, and reads that answer for a missing project
 // or key. The values are owned by the project's own identifier.
 
-#include <common/model/MetadataKeys.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/MetadataKeys.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

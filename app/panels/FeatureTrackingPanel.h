@@ -1,8 +1,8 @@
 #pragma once
 // The dock of the feature-tracking editor.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/AbstractPanel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <composition/CompositionModel.h>
 

@@ -1,7 +1,7 @@
 #include <panels/HistoryPanel.h>
 
 #include <common/dialogs/HistoryWidget.h>
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 namespace oxel::ui {
 

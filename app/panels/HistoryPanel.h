@@ -1,8 +1,8 @@
 #pragma once
 // The dock of the undo history.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/AbstractPanel.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui {
 

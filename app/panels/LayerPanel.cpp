@@ -4,9 +4,9 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/SignalSlotController.h>
 #include <kit/InformationWidget.h>
 #include <kit/ShortcutsController.h>
+#include <model/SignalSlotController.h>
 #include <viewer/LayerPanelWidget.h>
 #include <viewer/ViewerPanelTools.h>
 

@@ -3,8 +3,8 @@
 // layer viewer while a composite shot is current and an empty page while the editor sequence is,
 // and remembers in the project that it was last in front of its container.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The dock of the particle life-time editor.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 

@@ -2,8 +2,8 @@
 // The dock of the media bin. It tells the window system when a composite shot of the bin got a
 // new name, so that its timeline tab follows.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 

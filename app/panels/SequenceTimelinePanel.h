@@ -3,8 +3,8 @@
 // keeps it across closing and reopening, and decides whether the timeline's edit shortcuts are
 // live from the panel that becomes active: itself, or the viewer while it shows the sequence.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/AbstractPanel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <sequence/SequenceModel.h>
 

@@ -3,8 +3,8 @@
 // to the viewer's text tool: the viewer becomes the active panel and the key reaches the tool
 // through the composite shot's model.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 

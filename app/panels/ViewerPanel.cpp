@@ -1,16 +1,16 @@
 #include <panels/ViewerPanel.h>
 
-#include <common/settings/ApplicationSettings.h>
 #include <panels/EffectsScreenMetadata.h>
+#include <settings/ApplicationSettings.h>
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/FrameSnapshot.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
 #include <kit/ShortcutsController.h>
 #include <kit/Theme.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
 #include <viewer/PlaybackWidget.h>
 #include <viewer/ViewerPanelTools.h>
 #include <viewer/ViewerPanelWidget.h>

@@ -4,8 +4,8 @@
 // composite-shot timelines when in-place text editing starts or ends as the active panel changes,
 // and remembers in the project that it was last in front of its container.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <docking/AbstractPanel.h>
 

@@ -2,17 +2,17 @@
 
 #include <projectscreen/PaneSupport.h>
 
-#include <common/model/SettingsNames.h>
+#include <model/SettingsNames.h>
 
 #include <common/dialogs/TemplateDialog.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/WindowMessages.h>
 #include <kit/ComboBox.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
 #include <kit/PropertyContainerWidget.h>
 #include <kit/ToolButton.h>
 #include <kit/UiTheme.h>
+#include <model/WindowMessages.h>
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>

@@ -7,11 +7,11 @@
 // a value selects the template it matches, or "Custom". Notifications of the sequence's fields
 // reach the pane from the screen's model and are passed on to the other screens' models.
 
-#include <common/settings/LorvexAppApi.h>
 #include <projectscreen/ProjectScreenModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/formats/CompositionTemplates.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>

@@ -2,7 +2,7 @@
 // What the project screen's two settings panes share: the document whose project they edit (their
 // model's, or the application's before a model is set) and their background.
 
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include <projectscreen/ProjectScreenCommands.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/DataFields.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/SettingsMetaTypes.h>
-#include <common/model/WindowMessages.h>
+#include <model/AssetMetaTypes.h>
+#include <model/DataFields.h>
+#include <model/KtIDMetaType.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/SettingsMetaTypes.h>
+#include <model/WindowMessages.h>
 
 #include <project/AssetList.h>
 #include <project/EditorSequence.h>

@@ -6,11 +6,11 @@
 // each change on the screen's model, and tell the other screens' models through the main
 // window's messages after every redo and undo.
 
-#include <common/settings/LorvexAppApi.h>
 #include <projectscreen/ProjectScreenModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/DataType.h>
-#include <common/model/ModelCommand.h>
+#include <model/DataType.h>
+#include <model/ModelCommand.h>
 
 #include <kcore/KtID.h>
 #include <project/AudioVideoSettings.h>

@@ -3,8 +3,8 @@
 // every question goes to the document's current project, so a project made or opened after the
 // model sees the new one at once.
 
-#include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/CommonModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 // editor settings pane it holds its own value until the screen applies it, and follows changes of
 // the project's depth that reach it through the screen's model.
 
-#include <common/settings/LorvexAppApi.h>
 #include <projectscreen/ProjectScreenModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/ProjectSettings.h>
 

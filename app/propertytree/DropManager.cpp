@@ -2,15 +2,15 @@
 
 #include <common/formats/ClipboardRecords.h>
 #include <common/formats/EffectPresetFiles.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/AssetQueries.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/GuardedCall.h>
-#include <common/model/LayerMakers.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/UserPrompts.h>
+#include <model/AssetMetaTypes.h>
+#include <model/AssetQueries.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/GuardedCall.h>
+#include <model/LayerMakers.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/UserPrompts.h>
 
 #include <media/KtMediaResult.h>
 #include <project/AbstractPlugin.h>

@@ -8,8 +8,8 @@
 // only.
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/CompositionAsset.h>

@@ -3,7 +3,7 @@
 // and "Parent"; in a controls tree (mode 1001) a 10-pixel strip without texts. In both the second
 // column stays narrow while the first takes the rest of the width.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QHeaderView>
 #include <QPixmap>

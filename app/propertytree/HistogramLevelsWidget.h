@@ -5,10 +5,10 @@
 // value operations, and reports each stop by its property key.
 
 #include <common/document/PluginHostServices.h>
-#include <common/model/ControlFactoryData.h>
-#include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
+#include <model/ControlFactoryData.h>
+#include <model/TreeItem.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QHash>
 #include <QMap>

@@ -3,7 +3,7 @@
 // Escape or an empty text gives back the committed name; the focus returns where it was. Clicking
 // away ends the edit too, changed or not.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QLineEdit>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include <propertytree/LayerControlWidget.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <kit/ScopeGuards.h>
+#include <model/KtIDMetaType.h>
 
 #include <QListView>
 

@@ -2,8 +2,8 @@
 // The choice of a layer of a composite shot by name, "None" first; its value is the chosen layer's
 // identifier, the null identifier for "None".
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/ComboBox.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractLayer.h>
 

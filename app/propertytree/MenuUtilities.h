@@ -5,7 +5,7 @@
 // effect. One menu built once can serve objects of different kinds: EnableEffectActions enables
 // the entries of the kinds that fit the object at hand. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractPluginManager.h>

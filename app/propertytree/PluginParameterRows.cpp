@@ -1,6 +1,6 @@
 #include <propertytree/PluginParameterRows.h>
 
-#include <common/model/ControlFactoryData.h>
+#include <model/ControlFactoryData.h>
 
 #include <project/PluginUITree.h>
 

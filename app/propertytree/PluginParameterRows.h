@@ -3,8 +3,8 @@
 // sequence effects and layer effects show their parameters in the property trees like any other
 // object's properties.
 
-#include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/TreeItem.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractPluginUITreeNode.h>
 

@@ -1,15 +1,14 @@
 #include <propertytree/PropertyTree.h>
 
 #include <common/document/PluginHostServices.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/GuardedCall.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ColorChannelWidget.h>
 #include <kit/ColorControlWidget.h>
 #include <kit/RowWidgetsInView.h>
 #include <kit/ScopeGuards.h>
 #include <kit/Theme.h>
+#include <model/DragMimeType.h>
+#include <model/GuardedCall.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/HeaderView.h>
 #include <propertytree/HistogramLevelsWidget.h>
 #include <propertytree/InLineEdit.h>
@@ -18,6 +17,7 @@
 #include <propertytree/PropertyTreeTitleWidget.h>
 #include <propertytree/PropertyTreeWidget.h>
 #include <propertytree/TreeItemHelpers.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QApplication>
 #include <QCursor>

@@ -9,13 +9,13 @@
 // of widgets. It also handles selection, renaming, drags and the drop indicator. The base observes
 // no model itself.
 
-#include <common/model/CommonModel.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/AbstractControl.h>
 #include <kit/AbstractTreeWidget.h>
+#include <model/CommonModel.h>
+#include <model/KtIDMetaType.h>
+#include <model/TreeItem.h>
 #include <propertytree/DropManager.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

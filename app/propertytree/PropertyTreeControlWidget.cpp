@@ -1,8 +1,5 @@
 #include <propertytree/PropertyTreeControlWidget.h>
 
-#include <common/model/ControlFactoryData.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/Scale3DLinked.h>
 #include <kit/AbstractControl.h>
 #include <kit/CheckBox.h>
 #include <kit/ColorChannelWidget.h>
@@ -18,6 +15,9 @@
 #include <kit/SliderControl.h>
 #include <kit/Theme.h>
 #include <kit/UiTheme.h>
+#include <model/ControlFactoryData.h>
+#include <model/PropertyValues.h>
+#include <model/Scale3DLinked.h>
 #include <propertytree/HistogramLevelsWidget.h>
 #include <propertytree/LayerControlWidget.h>
 

@@ -6,9 +6,9 @@
 // command. An interaction that is lost before its commit (the row goes away, a modal dialog takes
 // the input) takes its previews back, so nothing previewed stays without an undo step.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/PropertyTreeWidget.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/KeyFrame.h>

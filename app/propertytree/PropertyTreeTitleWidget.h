@@ -3,8 +3,8 @@
 // switches the property between a static and an animated value, and, in the property panels, a
 // button that unfolds the detail row. It forwards to the value cell of the same row.
 
-#include <common/settings/LorvexAppApi.h>
 #include <propertytree/PropertyTreeWidget.h>
+#include <settings/LorvexAppApi.h>
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 // panels, a reset button, chosen by the object type of the row; it paints the row background and
 // decides which mouse events reach the row. Object rows and group headings derive from it.
 
-#include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/TreeItem.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -1,12 +1,12 @@
 #include <propertytree/TreeItemCache.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/ControlFactoryData.h>
-#include <common/model/DataUtilitiesPrivate.h>
-#include <common/model/FieldIdentifiers.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/ControlFactoryData.h>
+#include <model/DataUtilitiesPrivate.h>
+#include <model/FieldIdentifiers.h>
+#include <model/KtIDMetaType.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

@@ -7,10 +7,10 @@
 // Misuse throws std::domain_error: "item already cached", "item not cached", "item id not cached",
 // "group item does not exist".
 
-#include <common/model/CommonModel.h>
-#include <common/model/SelectionMerge.h>
-#include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/CommonModel.h>
+#include <model/SelectionMerge.h>
+#include <model/TreeItem.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -4,7 +4,7 @@
 // list of type codes, a row passes when the list is empty or its type() minus 1000 is in the list
 // (the property tree makes its rows with type 1000 + the object type).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QPoint>

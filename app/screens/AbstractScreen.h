@@ -3,10 +3,10 @@
 // the program's window messages, a call when it becomes visible, whether it may be left, and its
 // part of the project file), and the identifier by which the window keys its stacked screens.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/model/ScreenType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
+#include <model/KtIDMetaType.h>
+#include <model/ScreenType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

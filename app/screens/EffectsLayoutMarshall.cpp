@@ -1,22 +1,22 @@
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <screens/EffectsLayoutMarshall.h>
 
 #include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/model/PanelType.h>
-#include <common/model/WorkspaceInfo.h>
-#include <common/settings/ApplicationSettings.h>
 #include <docking/AbstractPanel.h>
 #include <docking/Container.h>
 #include <docking/ContainerGroup.h>
 #include <docking/ContainerLayout.h>
 #include <docking/ContainerManager.h>
 #include <kit/WindowGeometry.h>
+#include <model/PanelType.h>
+#include <model/WorkspaceInfo.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanelManager.h>
 #include <screens/EffectsScreen.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AssetList.h>
 #include <project/Project.h>

@@ -3,8 +3,8 @@
 // composite-shot timelines that were open. Made, loaded, built and dropped in one go; what it builds
 // belongs to the screen, the container manager and the panel manager.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -5,9 +5,6 @@
 #include <common/dialogs/WorkspacesWidget.h>
 #include <common/document/OxelDocument.h>
 #include <common/formats/WorkspaceFiles.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/WindowMessages.h>
 #include <composition/LifeTimeWidget.h>
 #include <docking/AbstractPanel.h>
 #include <docking/Container.h>
@@ -19,6 +16,9 @@
 #include <kit/Theme.h>
 #include <media/MediaModel.h>
 #include <media/MediaPanelWidget.h>
+#include <model/ApplicationMessage.h>
+#include <model/SignalSlotController.h>
+#include <model/WindowMessages.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/ControlsPanel.h>
 #include <panels/EffectsPanelManager.h>

@@ -3,14 +3,14 @@
 // groups, splitters, floating windows and the four edge strips) and carries out every docking
 // request of the signal hub, deciding which panel is active and which one each container shows.
 
-#include <common/model/AssetInfo.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/PanelMenuInfo.h>
-#include <common/model/PanelType.h>
-#include <common/model/WorkspaceInfo.h>
-#include <common/settings/LorvexAppApi.h>
 #include <composition/CompositionModel.h>
+#include <model/AssetInfo.h>
+#include <model/KtIDMetaType.h>
+#include <model/PanelMenuInfo.h>
+#include <model/PanelType.h>
+#include <model/WorkspaceInfo.h>
 #include <screens/AbstractScreen.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -3,8 +3,8 @@
 // pane of the chosen destination and the "export" web page. It keeps its part of the project file
 // and cannot be left while an export runs.
 
-#include <common/settings/LorvexAppApi.h>
 #include <screens/AbstractScreen.h>
+#include <settings/LorvexAppApi.h>
 
 #include <memory>
 

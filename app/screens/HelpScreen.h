@@ -2,8 +2,8 @@
 // The help screen: the "help" web page filling the screen, and the guide that comes with the program
 // over it while no page has loaded.
 
-#include <common/settings/LorvexAppApi.h>
 #include <screens/AbstractScreen.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui {
 

@@ -2,8 +2,8 @@
 // The home screen: the "home" web page filling the screen, and New, Open and the recent projects
 // over it while no page has loaded.
 
-#include <common/settings/LorvexAppApi.h>
 #include <screens/AbstractScreen.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui {
 

@@ -1,4 +1,4 @@
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <screens/ProjectScreen.h>
 
 #include <projectscreen/EditorSettingsPane.h>
@@ -9,14 +9,14 @@
 #include <common/application/DisplayQueries.h>
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/UserPrompts.h>
-#include <common/model/WindowMessages.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/Label.h>
 #include <kit/ScreenTab.h>
 #include <kit/UiTheme.h>
+#include <model/CommandProcessor.h>
+#include <model/UserPrompts.h>
+#include <model/WindowMessages.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebControl.h>
 #include <web/WebViewWidget.h>
 

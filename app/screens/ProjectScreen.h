@@ -6,8 +6,8 @@
 // new project makes no undo step; later ones are one step "Apply project settings". Leaving with
 // changed settings applies them, after asking once the project has been started.
 
-#include <common/settings/LorvexAppApi.h>
 #include <screens/AbstractScreen.h>
+#include <settings/LorvexAppApi.h>
 
 #include <functional>
 #include <memory>

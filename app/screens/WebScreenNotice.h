@@ -4,7 +4,7 @@
 // is for without it. The notice goes as soon as the page finishes loading, and comes back when a
 // later load fails.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

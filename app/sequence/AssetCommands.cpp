@@ -1,12 +1,12 @@
 #include <sequence/AssetCommands.h>
 
-#include <common/model/AssetFunctors.h>
+#include <model/AssetFunctors.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/WindowMessages.h>
+#include <model/AssetMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/WindowMessages.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -4,8 +4,8 @@
 // it with layers. They change the project and tell the other screens' models through the main
 // window's synchronous model-change messages, not through the sequence model.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
 #include <composition/CompositionModel.h>
 

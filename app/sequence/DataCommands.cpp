@@ -1,11 +1,11 @@
 #include <sequence/DataCommands.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/DataFields.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/DataFields.h>
+#include <model/KtIDMetaType.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/PropertyValues.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <stdexcept>
 

@@ -5,10 +5,10 @@
 // its text becomes the field's own undo text at the first apply. SetStaticPropertyDataCmd writes
 // the static value of one property of an object it holds, and posts a property change.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <kcore/KtID.h>
 

@@ -1,8 +1,8 @@
 #include <sequence/EffectCommands.h>
 
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 

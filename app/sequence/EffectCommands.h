@@ -3,8 +3,8 @@
 // position of the same or another clip's list, and take one off. Each holds its clips and effect,
 // so an undone effect stays alive on the undo stack and a redo brings back the very same one.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractSequenceObject.h>
 #include <project/EffectInstance.h>

@@ -1,6 +1,6 @@
 #include <sequence/LinkCommands.h>
 
-#include <common/model/SequenceMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 
 namespace oxel::ui::sequence {
 

@@ -3,8 +3,8 @@
 // the other's identifier, so that the timeline selects, moves and trims the two together. The two
 // clips may be given in either order; the command sorts them into the visual and the audio role.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractSequenceObject.h>
 

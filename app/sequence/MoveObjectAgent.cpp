@@ -2,10 +2,10 @@
 
 #include <sequence/DataCommands.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/PropertyKeys.h>
 #include <project/PropertyManager.h>

@@ -4,8 +4,8 @@
 // movement since it was made becomes one undo step, "Move Object(s)". The clips are the visual
 // clips selected when the agent was made; one the model no longer holds is passed over.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <kcore/matl/KtPoint.h>

@@ -4,11 +4,11 @@
 #include <sequence/LinkCommands.h>
 #include <sequence/TransitionCommands.h>
 
-#include <common/model/AssetFunctors.h>
+#include <model/AssetFunctors.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AssetList.h>

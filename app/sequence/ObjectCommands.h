@@ -6,8 +6,8 @@
 // them); trimming one edge shortens, moves or removes the transitions at the clip's edges so that
 // they still fit.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractSequenceObject.h>
 #include <project/SequenceTracks.h>

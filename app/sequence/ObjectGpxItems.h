@@ -4,9 +4,9 @@
 // by field. What they draw follows the sequence's preview size and mode, read at every paint; the
 // images come from the view's thumbnail manager.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceTrackObjGpxItem.h>
 #include <sequence/TrackGpxItems.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AudioObject.h>
 #include <project/VisualObject.h>

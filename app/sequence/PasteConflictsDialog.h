@@ -4,8 +4,8 @@
 // reports the choice by a signal, emitted before it closes, and pastes nothing itself; closing it
 // by its title bar chooses nothing. It deletes itself when closed.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 

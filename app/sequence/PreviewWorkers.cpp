@@ -1,5 +1,5 @@
 // The thread library first: a header of it names a member "emit", which Qt's headers define away.
-#include <common/model/ActiveObject.h>
+#include <model/ActiveObject.h>
 
 #include <sequence/PreviewWorkers.h>
 

@@ -5,7 +5,7 @@
 // each clip, and can be paused (around playback), resumed and cleared from the GUI thread. Jobs
 // make QImages only and read of an asset only what their request took from it on the GUI thread.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

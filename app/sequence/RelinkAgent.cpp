@@ -3,7 +3,7 @@
 #include <sequence/LinkCommands.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <QDebug>
 #include <QList>

@@ -6,8 +6,8 @@
 // tracks are linked, and a cut clip whose partner the model no longer holds keeps its pieces
 // unlinked. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractSequenceObject.h>

@@ -8,18 +8,18 @@
 #include <common/dialogs/ConvertToCompositionDialog.h>
 #include <common/dialogs/PresetDialog.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/GuardedCall.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
 #include <common/timeline/TimelineConversions.h>
 #include <composition/CompositionSettingsDialog.h>
 #include <kit/Action.h>
 #include <kit/ModalRunners.h>
 #include <kit/ScopedActionHider.h>
 #include <kit/ShortcutsController.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/GuardedCall.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
 #include <sequence/PasteConflictsDialog.h>
 
 #include <project/CompositionAsset.h>

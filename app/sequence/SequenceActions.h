@@ -6,10 +6,10 @@
 // to the owning widget; the owner switches the shortcuts of the two lists it hands out. The slots
 // hand the edits to SequenceTools, which make the undo steps.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/TimelineFormats.h>

@@ -5,8 +5,8 @@
 // its own last change, so a burst over several clips ends in a final change for every one of them;
 // a final change for one of them cancels only that one's re-delivery. GUI thread only.
 
-#include <common/model/CommonModel.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/CommonModel.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

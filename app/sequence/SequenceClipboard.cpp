@@ -9,7 +9,7 @@
 #include <sequence/SequenceMimeTypes.h>
 
 #include <common/formats/ClipboardRecords.h>
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <project/AbstractPlugin.h>
 

@@ -9,8 +9,8 @@
 #include <sequence/TransitionCommands.h>
 
 #include <common/dialogs/ConvertToCompositionDialog.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/SignalSlotController.h>
+#include <model/CommandProcessor.h>
+#include <model/SignalSlotController.h>
 
 #include <project/AssetList.h>
 #include <project/AudioObject.h>

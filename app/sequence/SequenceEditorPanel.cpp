@@ -1,4 +1,4 @@
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <sequence/SequenceEditorPanel.h>
 
 #include <sequence/SequenceActions.h>
@@ -10,10 +10,6 @@
 #include <sequence/SequenceTools.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/WindowMessages.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
 #include <common/timeline/SnappingOverlayWidget.h>
 #include <common/timeline/TimelineConversions.h>
@@ -28,6 +24,10 @@
 #include <kit/ToolButton.h>
 #include <kit/ToolButtonGroup.h>
 #include <kit/UiTheme.h>
+#include <model/AssetMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/SignalSlotController.h>
+#include <model/WindowMessages.h>
 
 #include <project/Project.h>
 #include <vimra/PlaybackEngine.h>

@@ -9,12 +9,12 @@
 // model, starts the model, stores the zoom in the sequence and reloads the clip previews only once
 // a zoom or a scroll has come to rest.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
 #include <common/timeline/AbstractTimelinePanel.h>
 #include <common/timeline/Snapping.h>
+#include <model/KtIDMetaType.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

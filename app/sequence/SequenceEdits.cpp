@@ -9,7 +9,7 @@
 #include <sequence/TrackCommands.h>
 #include <sequence/TransitionCommands.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AssetList.h>

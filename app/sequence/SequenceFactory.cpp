@@ -1,7 +1,7 @@
 #include <sequence/SequenceFactory.h>
 
-#include <common/model/ControlFactoryData.h>
-#include <common/model/DataType.h>
+#include <model/ControlFactoryData.h>
+#include <model/DataType.h>
 #include <propertytree/PluginParameterRows.h>
 
 #include <project/AbstractPlugin.h>

@@ -5,8 +5,8 @@
 // places the rows and enters them in its item cache; an effect's row goes under its clip's
 // "Effects" group at the effect's place in the clip's list. No row of the sequence key-frames.
 
-#include <common/model/TreeItem.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/TreeItem.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AudioObject.h>
 #include <project/EffectInstance.h>

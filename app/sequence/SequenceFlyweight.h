@@ -4,8 +4,8 @@
 
 #include <sequence/SequenceModel.h>
 
-#include <common/model/AbstractDataFlyweight.h>
-#include <common/model/DataType.h>
+#include <model/AbstractDataFlyweight.h>
+#include <model/DataType.h>
 
 #include <kcore/KtID.h>
 

@@ -2,7 +2,7 @@
 // The drag and clipboard formats of the sequence editor: clips (the records of SequenceTools) and
 // the effect lists of one clip's video or audio effects.
 
-#include <common/model/DragMimeType.h>
+#include <model/DragMimeType.h>
 
 #include <QString>
 

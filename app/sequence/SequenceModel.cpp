@@ -4,12 +4,12 @@
 #include <sequence/SequenceFactory.h>
 #include <sequence/SequencePluginInstanceData.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/DataMetaTypes.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractPlugin.h>

@@ -14,9 +14,9 @@
 // std::logic_error "Index invalid".
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/CommonModel.h>
 #include <propertytree/TreeItemCache.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/EditorSequence.h>

@@ -7,7 +7,7 @@
 
 #include <sequence/SequenceModel.h>
 
-#include <common/model/ModelCommand.h>
+#include <model/ModelCommand.h>
 
 namespace oxel::ui::sequence {
 

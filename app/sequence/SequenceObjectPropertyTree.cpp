@@ -4,14 +4,14 @@
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceRowWidgets.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/GuardedCall.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
 #include <kit/ScopeGuards.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/GuardedCall.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 #include <propertytree/TreeItemCache.h>
 #include <propertytree/TreeItemHelpers.h>
 

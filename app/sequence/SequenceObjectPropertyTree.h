@@ -6,11 +6,11 @@
 // copied within the tree), each drop one undo step. It owns the sequence actions that serve its
 // context menu, reset and rename. GUI thread only.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/DropManager.h>
 #include <propertytree/PropertyTree.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -1,6 +1,6 @@
 #include <sequence/SequencePluginInstanceData.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <sequence/SequenceModel.h>
 

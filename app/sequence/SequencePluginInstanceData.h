@@ -6,7 +6,7 @@
 // answer 0. GUI thread only: the plug-in host queues calls from other threads.
 
 #include <common/document/PluginHostServices.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

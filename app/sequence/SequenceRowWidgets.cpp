@@ -3,15 +3,15 @@
 #include <sequence/DataCommands.h>
 #include <sequence/EffectCommands.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/ControlFactoryData.h>
-#include <common/model/DataFields.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/SequenceMetaTypes.h>
 #include <kit/CheckBox.h>
 #include <kit/ToolButton.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/ControlFactoryData.h>
+#include <model/DataFields.h>
+#include <model/LayerMetaTypes.h>
+#include <model/PropertyValues.h>
+#include <model/SequenceMetaTypes.h>
 #include <propertytree/InLineEdit.h>
 #include <propertytree/MenuUtilities.h>
 

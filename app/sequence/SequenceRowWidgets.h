@@ -6,14 +6,14 @@
 // its menu of the effects that suit the clip. SequenceObjectPropertyTreeEffectWidget is the row of
 // one effect, with its name and enabled box, kept up to date field by field by the model.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceFlyweight.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/AbstractDataFlyweight.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/AbstractDataFlyweight.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 #include <propertytree/PropertyTreeControlWidget.h>
 #include <propertytree/PropertyTreeWidget.h>
 

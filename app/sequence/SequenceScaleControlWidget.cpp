@@ -1,7 +1,7 @@
 #include <sequence/SequenceScaleControlWidget.h>
 
-#include <common/model/SequenceMetaTypes.h>
 #include <kit/Button.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/EditorSequence.h>
 

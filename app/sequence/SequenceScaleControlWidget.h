@@ -4,8 +4,8 @@
 // clips. The choice is stored on the editor sequence without an undo step and announced, so that
 // the timeline lays its rows out again and asks for new previews.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kit/ScaleControlWidget.h>
 

@@ -9,12 +9,12 @@
 #include <sequence/ObjectCommands.h>
 #include <sequence/TransitionCommands.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/PropertyValues.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/PropertyManager.h>
 

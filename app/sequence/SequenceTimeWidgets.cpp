@@ -3,10 +3,10 @@
 #include <sequence/DataCommands.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/SignalSlotController.h>
 #include <kit/Theme.h>
+#include <model/CommandProcessor.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/SignalSlotController.h>
 
 #include <QObject>
 #include <QPainter>

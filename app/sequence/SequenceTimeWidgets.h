@@ -3,12 +3,12 @@
 // current time, in and out points, frame rate and time format, and change them for the user. Each
 // blocks its own observer while it changes the sequence, so that it never hears its own change.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
 #include <kit/FrameTimeEdit.h>
+#include <model/KtIDMetaType.h>
 
 #include <boost/noncopyable.hpp>
 

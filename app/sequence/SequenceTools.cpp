@@ -4,12 +4,12 @@
 
 #include <sequence/DataCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/AssetQueries.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/SettingsMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/AssetQueries.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/SettingsMetaTypes.h>
 
 #include <media/KtAbstractMediaFile.h>
 #include <project/AssetList.h>

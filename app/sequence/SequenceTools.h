@@ -8,10 +8,10 @@
 //
 // A clip whose track is missing from its kind's list throws std::logic_error "Index invalid".
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

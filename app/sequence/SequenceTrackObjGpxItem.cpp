@@ -3,13 +3,13 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/model/DataType.h>
 #include <common/timeline/TimelineConversions.h>
 #include <kit/Theme.h>
+#include <model/DataType.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/SequenceMetaTypes.h>
 #include <project/CompositionAsset.h>
 #include <project/MediaAsset.h>
 #include <project/MediaAudioStream.h>

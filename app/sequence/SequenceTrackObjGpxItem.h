@@ -5,8 +5,8 @@
 // view asks while a transition is dragged over it. The clip's frames change only when a trim is
 // released, never while the handle moves.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/timeline/AbstractTrackObject.h>
 

@@ -4,12 +4,12 @@
 
 #include <sequence/DataCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/Scale3DLinked.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/Scale3DLinked.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 
 #include <kcore/matl/KtPoint.h>
 #include <project/AssetList.h>

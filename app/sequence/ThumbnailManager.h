@@ -4,11 +4,11 @@
 // images come back through queued signals and are handed to the view on the GUI thread, in the
 // order they were asked for. The requests post nothing for clips without the stream they need.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/PreviewWorkers.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractSequenceObject.h>

@@ -15,17 +15,17 @@
 #include <sequence/TransitionCommands.h>
 
 #include <common/formats/EffectPresetFiles.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/GuardedCall.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMakers.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
 #include <common/timeline/TimelineConversions.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/GuardedCall.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMakers.h>
+#include <model/LayerMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
 #include <propertytree/DropManager.h>
 
 #include <project/AbstractPlugin.h>

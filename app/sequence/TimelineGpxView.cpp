@@ -9,15 +9,15 @@
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TransitionGpxItem.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SequenceMetaTypes.h>
 #include <common/timeline/Snapping.h>
 #include <common/timeline/TimelineConversions.h>
 #include <kit/ModalRunners.h>
 #include <kit/Theme.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/KtIDMetaType.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/AssetList.h>

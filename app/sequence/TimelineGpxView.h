@@ -5,13 +5,13 @@
 // never reads the whole sequence itself. Selections go to the model and the marks come back from
 // it. The view asks its thumbnail manager for the previews of the clips it shows.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
 #include <sequence/SequenceTools.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractSequenceObject.h>

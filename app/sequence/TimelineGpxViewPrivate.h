@@ -3,12 +3,12 @@
 // items by identifier, the drag feedback (the bars that show where a drop would land) and the state
 // of a drag of clips. Only the view's own sources include this.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/ObjectGpxItems.h>
 #include <sequence/ThumbnailManager.h>
 #include <sequence/TimelineGpxView.h>
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TransitionGpxItem.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/timeline/DropIndicatorGpxItem.h>
 

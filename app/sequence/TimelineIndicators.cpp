@@ -9,12 +9,12 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TransitionCommands.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
 #include <common/timeline/TimelineConversions.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/SequenceMetaTypes.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AudioObject.h>
 #include <project/CompositionAsset.h>

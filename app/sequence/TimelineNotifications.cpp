@@ -10,10 +10,10 @@
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TransitionGpxItem.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/MediaAsset.h>

@@ -2,9 +2,9 @@
 
 #include <sequence/LinkCommands.h>
 
-#include <common/model/KtIDMetaType.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/EditorSequence.h>
 

@@ -5,8 +5,8 @@
 // announces their removal and return with the track's; only the links to clips on other tracks
 // are cut, by child commands, and restored on undo.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/SequenceTracks.h>
 

@@ -4,11 +4,11 @@
 // last track where a drop makes a new track. Video rows draw their separator at the top, audio rows
 // at the bottom.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/AbstractDataFlyweight.h>
-#include <common/model/DataType.h>
+#include <model/AbstractDataFlyweight.h>
+#include <model/DataType.h>
 
 #include <kcore/KtID.h>
 #include <project/SequenceTracks.h>

@@ -3,11 +3,11 @@
 #include <sequence/DataCommands.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/SequenceMetaTypes.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
 #include <kit/UiTheme.h>
+#include <model/CommandProcessor.h>
+#include <model/SequenceMetaTypes.h>
 #include <propertytree/InLineEdit.h>
 
 #include <QFrame>

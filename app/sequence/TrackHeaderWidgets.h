@@ -3,10 +3,10 @@
 // (video) button, a divider and the track's name edited in place. Each header shows what the
 // model holds; each change the user makes is one undo step.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/TrackGpxItems.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <boost/noncopyable.hpp>
 

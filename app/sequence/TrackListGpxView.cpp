@@ -5,11 +5,11 @@
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TrackHeaderWidgets.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/UserPrompts.h>
 #include <kit/ModalRunners.h>
 #include <kit/Theme.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/UserPrompts.h>
 #include <propertytree/InLineEdit.h>
 
 #include <QApplication>

@@ -5,11 +5,11 @@
 // through two signals that the panel turns into a marker line. Headers come and go with the
 // model's notifications only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
+#include <model/KtIDMetaType.h>
 
 #include <kcore/KtID.h>
 

@@ -1,7 +1,7 @@
 #include <sequence/TransitionCommands.h>
 
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/AbstractPlugin.h>
 

@@ -4,8 +4,8 @@
 // outgoing slots) and the identifiers it keeps of them; the clips at both ends are found when a
 // command is made, and redo and undo re-attach to those very clips.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/SequenceModelCmd.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractSequenceObject.h>
 #include <project/Transition.h>

@@ -4,11 +4,11 @@
 #include <sequence/SequenceTools.h>
 #include <sequence/TimelineGpxView.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SequenceMetaTypes.h>
 #include <common/timeline/TimelineConversions.h>
 #include <kit/Theme.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <QCoreApplication>
 #include <QPainter>

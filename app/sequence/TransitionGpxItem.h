@@ -4,8 +4,8 @@
 // follows its handles while they are dragged; the release records the new length, and for a
 // transition across two clips its new relative start, as one undo step.
 
-#include <common/settings/LorvexAppApi.h>
 #include <sequence/TrackGpxItems.h>
+#include <settings/LorvexAppApi.h>
 
 #include <common/timeline/AbstractTrackObject.h>
 

@@ -6,7 +6,6 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/SignalSlotController.h>
 #include <docking/AbstractPanel.h>
 #include <docking/Container.h>
 #include <docking/ContainerGroup.h>
@@ -23,6 +22,7 @@
 #include <kit/ShortcutsController.h>
 #include <kit/WindowBorder.h>
 #include <kit/WindowStateButton.h>
+#include <model/SignalSlotController.h>
 #include <panels/EffectsPanelManager.h>
 #include <window/EventFilter.h>
 #include <window/MainAppWindow.h>

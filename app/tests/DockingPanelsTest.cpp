@@ -6,8 +6,6 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/SignalSlotController.h>
 #include <composition/CompositionModel.h>
 #include <composition/FeatureTrackingPanelWidget.h>
 #include <composition/LifeTimeGraph.h>
@@ -18,6 +16,8 @@
 #include <docking/PanelOverlay.h>
 #include <docking/WindowSystemModel.h>
 #include <kit/ShortcutsController.h>
+#include <model/AssetMetaTypes.h>
+#include <model/SignalSlotController.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanel.h>
 #include <panels/EffectsPanelManager.h>

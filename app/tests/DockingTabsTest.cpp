@@ -3,7 +3,6 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/model/SignalSlotController.h>
 #include <docking/AbstractPanel.h>
 #include <docking/DockingDrag.h>
 #include <docking/Tab.h>
@@ -15,6 +14,7 @@
 #include <kit/Label.h>
 #include <kit/PanelToolsWidget.h>
 #include <kit/ToolButton.h>
+#include <model/SignalSlotController.h>
 
 #include <QAction>
 #include <QApplication>

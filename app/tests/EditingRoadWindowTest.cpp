@@ -11,16 +11,16 @@
 #include "WidgetTestSupport.h"
 
 #include <common/application/ProjectFile.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/ScreenType.h>
-#include <common/model/SequenceMetaTypes.h>
 #include <common/timeline/TimelineConversions.h>
 #include <composition/CompositionPanel.h>
 #include <composition/LayerTimelineGpxView.h>
 #include <docking/WindowSystemModel.h>
 #include <kit/ShortcutsController.h>
 #include <media/MediaPanelWidget.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/ScreenType.h>
+#include <model/SequenceMetaTypes.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanelManager.h>
 #include <panels/MediaPanel.h>

@@ -12,13 +12,6 @@
 #include <common/document/OxelDocument.h>
 #include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <composition/CompositionActions.h>
 #include <composition/CompositionModel.h>
 #include <composition/LayerPropertyTree.h>
@@ -33,6 +26,12 @@
 #include <kit/ShortcutsController.h>
 #include <kit/ToolButton.h>
 #include <media/MediaModel.h>
+#include <model/ApplicationMessage.h>
+#include <model/AssetMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/ControlsPanel.h>
 #include <panels/EffectsPanelManager.h>
@@ -44,6 +43,7 @@
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceEditorPanel.h>
 #include <sequence/SequenceObjectPropertyTree.h>
+#include <settings/ApplicationSettings.h>
 #include <viewer/LayerPanelWidget.h>
 #include <viewer/ViewerController.h>
 #include <viewer/ViewerPanelTools.h>

@@ -10,11 +10,6 @@
 
 #include <common/application/ProjectFile.h>
 #include <common/formats/WorkspaceFiles.h>
-#include <common/model/AssetInfo.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/WindowMessages.h>
 #include <composition/FeatureTrackingPanelWidget.h>
 #include <composition/LayerPropertyTree.h>
 #include <docking/Container.h>
@@ -28,6 +23,11 @@
 #include <media/AssetPreviewWidget.h>
 #include <media/MediaPanelWidget.h>
 #include <media/PreviewPlayback.h>
+#include <model/AssetInfo.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/LayerMetaTypes.h>
+#include <model/WindowMessages.h>
 #include <panels/ControlsPanel.h>
 #include <panels/FeatureTrackingPanel.h>
 #include <panels/LayerPanel.h>

@@ -7,8 +7,8 @@
 #include "LayerPoint.h"
 #include "WidgetTestSupport.h"
 
-#include <common/model/CommandProcessor.h>
 #include <composition/CompositionModel.h>
+#include <model/CommandProcessor.h>
 #include <panels/EffectsPanelManager.h>
 #include <panels/ViewerPanel.h>
 #include <screens/EffectsScreen.h>

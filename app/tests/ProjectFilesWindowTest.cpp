@@ -13,11 +13,11 @@
 #include <common/dialogs/MenuListWidgets.h>
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/ScreenType.h>
-#include <common/settings/ApplicationSettings.h>
 #include <docking/WindowSystemModel.h>
 #include <kit/FileMenuButtons.h>
+#include <model/ApplicationMessage.h>
+#include <model/ScreenType.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebAssistant.h>
 #include <web/OxelWebControl.h>
 #include <window/MainAppWindow.h>

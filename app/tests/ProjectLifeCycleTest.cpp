@@ -11,9 +11,6 @@
 
 #include <common/application/ProjectFile.h>
 #include <common/dialogs/FileMenuWidget.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
 #include <docking/ContainerManager.h>
 #include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
@@ -27,6 +24,8 @@
 #include <kit/LineEdit.h>
 #include <kit/ShortcutsController.h>
 #include <media/MediaModel.h>
+#include <model/AssetMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 #include <panels/EffectsPanelManager.h>
 #include <projectscreen/EditorSettingsPane.h>
 #include <projectscreen/ProjectScreenCommands.h>
@@ -34,6 +33,7 @@
 #include <screens/EffectsScreen.h>
 #include <screens/ExportScreen.h>
 #include <screens/ProjectScreen.h>
+#include <settings/ApplicationSettings.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/View.h>
 #include <viewer/ViewerController.h>

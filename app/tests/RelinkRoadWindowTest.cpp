@@ -13,8 +13,6 @@
 #include "WidgetTestSupport.h"
 
 #include <common/application/ProjectFile.h>
-#include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/FloatingTitleBar.h>
 #include <kit/Label.h>
@@ -24,6 +22,8 @@
 #include <media/MediaPanelWidget.h>
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
+#include <model/CommandProcessor.h>
+#include <settings/ApplicationSettings.h>
 #include <window/MainAppWindow.h>
 #include <window/OfflineFilesDialog.h>
 #include <window/StatusBar.h>

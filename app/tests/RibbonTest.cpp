@@ -9,10 +9,10 @@
 #include <common/dialogs/AboutDialog.h>
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/WorkspacesWidget.h>
-#include <common/model/CommandProcessor.h>
 #include <docking/WindowSystemModel.h>
 #include <kit/UiTheme.h>
 #include <kit/WindowStateButton.h>
+#include <model/CommandProcessor.h>
 #include <panels/EffectsPanelManager.h>
 #include <window/RibbonBar.h>
 #include <window/RibbonWidgets.h>

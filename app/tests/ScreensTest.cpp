@@ -6,19 +6,19 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
 #include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/VideoSharingPane.h>
 #include <kit/Icon.h>
 #include <kit/Label.h>
 #include <kit/ScreenTab.h>
+#include <model/CommandProcessor.h>
 #include <screens/ExportScreen.h>
 #include <screens/HelpScreen.h>
 #include <screens/HomeScreen.h>
 #include <screens/ProjectScreen.h>
 #include <screens/WebScreenNotice.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebAssistant.h>
 #include <web/OxelWebControl.h>
 #include <web/WebViewWidget.h>

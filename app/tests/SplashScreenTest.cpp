@@ -1,6 +1,6 @@
 // The splash screen's picture, place and version text, and the application-wide event filter.
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 #include <window/EventFilter.h>
 #include <window/SplashScreen.h>
 

@@ -13,7 +13,6 @@
 #include "WidgetTestSupport.h"
 
 #include <common/application/ProjectFile.h>
-#include <common/model/ScreenType.h>
 #include <docking/WindowSystemModel.h>
 #include <exportscreen/ComputerPane.h>
 #include <exportscreen/ExportJobs.h>
@@ -27,6 +26,7 @@
 #include <media/FileAssetTreeWidgets.h>
 #include <media/MediaPanelWidget.h>
 #include <media/MediaTreeWidget.h>
+#include <model/ScreenType.h>
 #include <screens/ExportScreen.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsView.h>

@@ -12,8 +12,6 @@
 
 #include <ToolMedia.h>
 #include <common/application/ProjectFile.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/ScreenType.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPanel.h>
 #include <composition/FeatureTrackingManager.h>
@@ -21,6 +19,8 @@
 #include <composition/LayerTimelinePropertyTree.h>
 #include <kit/ToolButton.h>
 #include <media/MediaModel.h>
+#include <model/CommandProcessor.h>
+#include <model/ScreenType.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanelManager.h>
 #include <propertytree/PropertyTreeWidget.h>

@@ -15,13 +15,6 @@
 #include <ScriptedPrompts.h>
 #include <common/application/ProjectFile.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ScreenType.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
 #include <composition/CompositionActions.h>
 #include <composition/CompositionModel.h>
 #include <composition/CompositionPanel.h>
@@ -34,6 +27,13 @@
 #include <kit/ToolButton.h>
 #include <media/MediaModel.h>
 #include <media/MediaPanelWidget.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ScreenType.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/EffectsPanelManager.h>
 #include <panels/ViewerPanel.h>

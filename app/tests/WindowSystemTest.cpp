@@ -5,9 +5,9 @@
 
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/settings/ApplicationSettings.h>
 #include <docking/WindowSystemModel.h>
 #include <screens/AbstractScreen.h>
+#include <settings/ApplicationSettings.h>
 #include <window/EditorDefaults.h>
 
 #include <QDir>

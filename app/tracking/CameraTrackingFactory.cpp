@@ -1,8 +1,8 @@
 #include <tracking/CameraTrackingFactory.h>
 
-#include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ApplicationConstants.h>
+#include <model/UserPrompts.h>
+#include <settings/ApplicationSettings.h>
 
 #include <kcore/matl/KtMatrix.h>
 #include <kcore/matl/KtQuaternion.h>

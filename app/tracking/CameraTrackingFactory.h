@@ -9,7 +9,7 @@
 // Only a few statements are understood ("createNode", "setAttr", "connectAttr", "select",
 // "currentUnit"), each matched by a fixed pattern; every other line is skipped.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/matl/KtPoint.h>
 #include <project/AbstractLayer.h>

@@ -1,6 +1,6 @@
 #include <tracking/TrackerCommands.h>
 
-#include <common/model/CodedObjects.h>
+#include <model/CodedObjects.h>
 #include <tracking/TrackingUtilities.h>
 
 #include <stdexcept>

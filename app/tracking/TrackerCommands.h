@@ -2,9 +2,9 @@
 // Undoable insertion and removal of the feature trackers of asset layers, through the tracker list
 // edits of TrackingUtilities. The model announces each edit.
 
-#include <common/model/CommonModel.h>
-#include <common/model/ModelCommand.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/CommonModel.h>
+#include <model/ModelCommand.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractLayer.h>
 #include <project/Tracker.h>

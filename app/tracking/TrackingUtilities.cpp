@@ -1,11 +1,11 @@
 #include <tracking/TrackingUtilities.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/LayerQueries.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/LayerMetaTypes.h>
+#include <model/LayerQueries.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/AssetList.h>
 #include <project/Project.h>

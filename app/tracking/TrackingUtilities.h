@@ -6,8 +6,8 @@
 // read at a time in milliseconds from the layer's start.
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommonModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/CommonModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/matl/KtPoint.h>
 #include <project/AbstractLayer.h>

@@ -1,4 +1,4 @@
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <viewer/AbstractViewModel.h>
 
 #include <viewer/TimelineObject.h>
@@ -6,11 +6,11 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ParticleMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ParticleMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/Project.h>
 #include <project/ProjectMetadata.h>

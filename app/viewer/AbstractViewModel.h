@@ -5,14 +5,14 @@
 // forwards the viewer's edits, selections and notifications to the document model. Always held by
 // shared pointer; GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/PropertyModifier.h>
 #include <viewer/ViewBuffers.h>
 #include <viewer/ViewSelection.h>
 
-#include <common/model/DataType.h>
-#include <common/model/NotificationModel.h>
-#include <common/model/TreeItem.h>
+#include <model/DataType.h>
+#include <model/NotificationModel.h>
+#include <model/TreeItem.h>
 
 #include <glaro/GlaroCamera.h>
 #include <glaro/GlaroView.h>

@@ -3,11 +3,11 @@
 #include <viewer/CameraMath.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/TreeItem.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/TreeItem.h>
+#include <model/ValueMetaTypes.h>
 
 #include <glaro/GlaroCamera.h>
 #include <project/CameraLayer.h>

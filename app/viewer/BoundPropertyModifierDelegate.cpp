@@ -3,8 +3,8 @@
 #include <viewer/CompositionPropertyModifierDelegate.h>
 #include <viewer/SequencePropertyModifierDelegate.h>
 
-#include <common/model/KtIDMetaType.h>
-#include <common/model/PropertyValues.h>
+#include <model/KtIDMetaType.h>
+#include <model/PropertyValues.h>
 
 namespace oxel::ui::viewer {
 

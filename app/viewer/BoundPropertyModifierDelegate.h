@@ -6,7 +6,7 @@
 
 #include <viewer/PropertyModifier.h>
 
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 
 #include <string>
 

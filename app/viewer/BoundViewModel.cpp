@@ -4,7 +4,7 @@
 #include <viewer/ShotViewModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 #include <propertytree/TreeItemCache.h>
 
 #include <project/AudioVideoSettings.h>

@@ -4,11 +4,11 @@
 // perspective camera kept in the pane's view state, or the active camera layer itself. Every
 // gesture event ends with one SignalCameraChanged. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CameraMath.h>
 
-#include <common/model/NotifyChangeType.h>
+#include <model/NotifyChangeType.h>
 
 #include <QObject>
 

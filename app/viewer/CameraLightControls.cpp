@@ -9,8 +9,8 @@
 #include <viewer/TransformControls.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/DataType.h>
 #include <glaro/GlaroCamera.h>
+#include <model/DataType.h>
 #include <project/AudioVideoSettings.h>
 #include <project/PanelRenderState.h>
 #include <project/PropertyKeys.h>

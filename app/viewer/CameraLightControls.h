@@ -5,7 +5,7 @@
 // light its cone and, when it aims at a target, the target's icon, a directional light its icon.
 // Every handle's drag writes the selected lights live and its release leaves one undo step.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 

@@ -2,7 +2,7 @@
 // The rotation helpers of the camera gestures: turning a matrix about an axis, Euler angles after a
 // turn by a drag, and the orbit of a camera about a pivot with the orientation that goes with it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/matl/KtMatrix.h>
 

@@ -6,7 +6,7 @@
 // (a QOpenGLWidget does not draw into framebuffer 0), bound again for reading and drawing wherever
 // a drawing lets go of its own.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QRectF>

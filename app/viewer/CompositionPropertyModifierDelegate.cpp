@@ -4,7 +4,7 @@
 #include <composition/PropertyDataCommands.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/PropertyValues.h>
+#include <model/PropertyValues.h>
 
 #include <project/Project.h>
 

@@ -3,7 +3,7 @@
 // composition model, its undo commands, and evaluation with the shown composite shot and the
 // project's expression engine.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/BoundPropertyModifierDelegate.h>
 #include <viewer/PropertyModifier.h>
 

@@ -1,7 +1,7 @@
 #include <viewer/CompositionViewModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/AudioVideoSettings.h>

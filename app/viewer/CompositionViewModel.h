@@ -2,7 +2,7 @@
 // The view model of one pane of a composite-shot viewer: the shot itself, seen through the pane's
 // own free camera, the shot's active camera layer, or flat.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/ShotViewModel.h>
 
 namespace oxel::ui::viewer {

@@ -8,7 +8,7 @@
 // The dispatchers never let an exception of a control's mouse handling or drawing escape: the
 // event then counts as not taken. Key handling is not guarded.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/MouseState.h>
 #include <viewer/ObjectAnimation.h>
 #include <viewer/PropertyModifier.h>

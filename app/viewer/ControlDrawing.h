@@ -6,7 +6,7 @@
 // as it found it (no program or texture bound, blending, smoothing and texturing off, line width
 // 1, the vertex arrays disabled), also when a GL error is thrown.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtColor.h>
 #include <kcore/matl/KtPoint.h>

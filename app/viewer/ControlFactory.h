@@ -3,7 +3,7 @@
 // control needs. The tool fills the manager's DataType-to-ControlType registry; the factory only
 // reads it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ObjectAnimation.h>
 

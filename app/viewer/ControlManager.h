@@ -5,7 +5,7 @@
 // and drawing, and the icon textures controls draw. While an input dispatch runs or a control is
 // being dragged, only controls that ask for it are refreshed. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 
 #include <kcore/KtID.h>

@@ -7,7 +7,7 @@
 #include <viewer/HitTests.h>
 #include <viewer/PropertyEdits.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <glaro/gl/KtTexture.h>
 

@@ -3,10 +3,10 @@
 // as a 2D point, in the rows' depth-first order. Dragging a cross-hair sets its parameter to the
 // point under the mouse, one undo step "Edit 2D point" per drag.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 #include <project/EffectInstance.h>
 
 #include <string>

@@ -3,7 +3,7 @@
 // are selected, their unit wireframes (placed entirely by each object's transformation) with a
 // gizmo and origin each. The wireframe itself takes no click: the gizmo does the editing.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 

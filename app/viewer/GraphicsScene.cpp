@@ -1,4 +1,4 @@
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/GraphicsScenePrivate.h>
 
@@ -15,9 +15,9 @@
 #include <common/application/OxelApplication.h>
 #include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Theme.h>
+#include <model/UserPrompts.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/gl/GlTurn.h>

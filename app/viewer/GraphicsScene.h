@@ -6,14 +6,14 @@
 // playback engine's frame while it plays, and holds the pane's camera controller and overlay
 // buttons. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/CameraController.h>
 #include <viewer/MouseState.h>
 #include <viewer/PlaybackFrameAccount.h>
 #include <viewer/ToolMode.h>
 
-#include <common/model/NotifyChangeType.h>
+#include <model/NotifyChangeType.h>
 
 #include <project/PanelRenderState.h>
 

@@ -2,7 +2,7 @@
 // The widget that shows one viewer pane's scene. It draws nothing by itself: the pane's scene paints
 // the canvas and the controls in GL, and the pane decides when (no automatic viewport updates).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QGraphicsView>
 

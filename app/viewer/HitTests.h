@@ -1,7 +1,7 @@
 #pragma once
 // The plane geometry of the controls' hit tests, in whatever 2D pixel space the caller works in.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/matl/KtPoint.h>
 

@@ -1,4 +1,4 @@
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <viewer/LayerPanelWidget.h>
 
 #include <viewer/GraphicsScene.h>

@@ -5,13 +5,13 @@
 // that is online, a readable image, a solid); anything else leaves the pane grey and the controls
 // disabled.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/View.h>
 
 #include <composition/CompositionModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <project/AbstractLayer.h>
 

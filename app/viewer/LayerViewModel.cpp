@@ -1,8 +1,8 @@
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <viewer/LayerViewModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/LayerQueries.h>
+#include <model/LayerQueries.h>
 
 #include <glaro/Glaro.h>
 #include <project/CompositionAsset.h>

@@ -2,7 +2,7 @@
 // The view model of the layer panel's pane: one layer of a composite shot shown by itself, at the
 // layer's own size and always flat, with the panel's own saved state and tool.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/ShotViewModel.h>
 
 namespace oxel::ui::viewer {

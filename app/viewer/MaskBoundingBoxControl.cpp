@@ -8,7 +8,7 @@
 #include <viewer/MaskControls.h>
 #include <viewer/PropertyEdits.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <QCoreApplication>
 #include <QPainterPath>

@@ -5,7 +5,7 @@
 // or, with Alt, turn it, "Edit Path points". Each edited property keeps its value at the press
 // through its own modifier, so one undo puts every point and handle back.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/CornerQuad.h>
 

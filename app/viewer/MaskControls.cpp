@@ -9,14 +9,14 @@
 #include <viewer/ShotViewModel.h>
 #include <viewer/ViewModelCommands.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/TreeItem.h>
-#include <common/model/ValueMetaTypes.h>
 #include <composition/SelectionOperations.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/PropertyValues.h>
+#include <model/TreeItem.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PanelRenderState.h>

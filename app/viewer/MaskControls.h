@@ -9,7 +9,7 @@
 // Path coordinates are layer pixels from the layer's centre; the handles are vectors from their
 // point.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractContextMenu.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>

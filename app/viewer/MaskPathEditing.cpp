@@ -6,15 +6,15 @@
 #include <viewer/ViewModelCommands.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/TreeItem.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/PropertyValues.h>
+#include <model/TreeItem.h>
+#include <model/ValueMetaTypes.h>
 
 #include <glaro/GlaroUtilities.h>
 #include <project/AssetLayer.h>

@@ -5,7 +5,7 @@
 // through the viewer's undo commands; only a point that is not in the document yet is written
 // directly. Mask coordinates are the layer plane's, measured from the layer's centre.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/MouseState.h>
 

@@ -6,7 +6,7 @@
 #include <viewer/HitTests.h>
 #include <viewer/PropertyEdits.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <project/KeyFrameList.h>
 #include <project/PanelRenderState.h>

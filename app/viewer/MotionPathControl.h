@@ -5,7 +5,7 @@
 // whenever the model changes, also while another control is dragged, but never under the square
 // that is itself being dragged.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 

@@ -3,7 +3,7 @@
 // tool mode and the controls, which read the positions, the buttons and the rubber band from it.
 // Positions are scene pixels truncated towards zero; buttons are Qt's (1 left, 2 right, 4 middle).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QRect>
 #include <Qt>

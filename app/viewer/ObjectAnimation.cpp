@@ -1,6 +1,6 @@
 #include <viewer/ObjectAnimation.h>
 
-#include <common/model/LayerQueries.h>
+#include <model/LayerQueries.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AssetLayer.h>

@@ -3,7 +3,7 @@
 // the pane: whether it exists now, whether it lives in 2D or 3D, its size, its transformations and
 // its own time. Everything is computed from the document at the call; the kinds keep pointers only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/PropertyModifier.h>
 #include <viewer/TimelineObject.h>
 

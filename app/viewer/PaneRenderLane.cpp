@@ -8,7 +8,7 @@
 #include <common/lanes/HandOver.h>
 #include <common/lanes/ProjectCopies.h>
 #include <common/lanes/RenderLane.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <glaro/GlaroView.h>

@@ -12,7 +12,7 @@
 // renders the frames after the playhead into a short queue, which a flush empties (an edit, a jump, a stop).
 // GUI thread only, but for the lane's own work.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/PlaybackFrameAccount.h>
 
 #include <glaro/GlaroCamera.h>

@@ -10,7 +10,7 @@
 // still open, so a pane draws only with programs no other living context draws with, and they are
 // never deleted: a pane that goes leaves its table to the next pane.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 namespace kcore::gl {
 class KtShaderProgramTable;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/LayerMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/LayerMetaTypes.h>
 
 #include <composition/PropertyDataCommands.h>
 #include <sequence/DataCommands.h>

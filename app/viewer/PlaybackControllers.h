@@ -10,7 +10,7 @@
 #include <sequence/SequenceModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 
 #include <project/AbstractLayer.h>
 

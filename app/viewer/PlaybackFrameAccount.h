@@ -5,7 +5,7 @@
 // playback runs (the clock's frames as the poll sees them, the frames asked of the render, the
 // render lane's drops, the paints), with the times of its own clock. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <cstdint>
 #include <map>

@@ -6,7 +6,7 @@
 // reports from its audio thread, is handled on the GUI thread, and not at all once the strip is gone.
 // Playing backwards has no sound: a timer of the frame rate moves the playhead back to the start.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/PlaybackControllers.h>
 #include <viewer/Stopwatch.h>
 

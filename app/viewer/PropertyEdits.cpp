@@ -4,13 +4,13 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataType.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/LayerQueries.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/DataType.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/LayerMetaTypes.h>
+#include <model/LayerQueries.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 #include <tracking/TrackingUtilities.h>
 
 #include <project/Project.h>

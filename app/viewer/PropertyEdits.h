@@ -4,7 +4,7 @@
 // transaction named by the edit; a click without a move leaves no step. Beside it, the typed reads
 // of a modifier's value and the tracking areas' corners and reset that the tracking controls share.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/PropertyModifier.h>
 
 #include <kcore/matl/KtPoint.h>

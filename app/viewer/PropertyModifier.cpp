@@ -2,8 +2,8 @@
 
 #include <viewer/AbstractViewModel.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
 
 #include <project/KeyFrameList.h>
 

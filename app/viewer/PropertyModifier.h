@@ -5,9 +5,9 @@
 // the composite shot and expression engine of an evaluation) goes through a Delegate, shared by
 // every modifier of one viewer pane. GUI thread only.
 
-#include <common/model/AbstractCommand.h>
-#include <common/model/DataType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/AbstractCommand.h>
+#include <model/DataType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/KeyFrame.h>

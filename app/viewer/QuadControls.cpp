@@ -6,7 +6,7 @@
 #include <viewer/PropertyEdits.h>
 #include <viewer/QuaternionMath.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 #include <project/PanelRenderState.h>
 #include <project/PropertyKeys.h>
 

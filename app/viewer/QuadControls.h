@@ -3,7 +3,7 @@
 // handles and moves the object, a corner handle scales it (uniformly with Shift) or turns it about
 // z (with Alt), and the plain outline only draws it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 

@@ -5,11 +5,11 @@
 // render engine what it drew there and by asking the controls. Owns the pane's control manager for
 // the tool. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/ControlManager.h>
 #include <viewer/MouseState.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <kcore/KtID.h>
 #include <kcore/KtList.h>

@@ -4,9 +4,9 @@
 // static-property command) to it; BindSequenceModel binds the editor sequence's model.
 
 #include <common/document/OxelDocument.h>
-#include <common/model/AbstractCommand.h>
-#include <common/model/CommonModel.h>
-#include <common/model/TreeItem.h>
+#include <model/AbstractCommand.h>
+#include <model/CommonModel.h>
+#include <model/TreeItem.h>
 #include <propertytree/TreeItemCache.h>
 
 #include <sequence/DataCommands.h>

@@ -2,7 +2,7 @@
 // The editor-sequence viewer's side of a property edit: notifications into the sequence model and
 // its static-value command. The sequence editor makes no key frames, so its edits are static only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/BoundPropertyModifierDelegate.h>
 #include <viewer/PropertyModifier.h>
 #include <viewer/SequenceModelSeam.h>

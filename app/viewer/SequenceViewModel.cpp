@@ -4,13 +4,13 @@
 #include <viewer/ShotViewModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ParticleMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ParticleMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 #include <propertytree/TreeItemCache.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/AudioVideoSettings.h>

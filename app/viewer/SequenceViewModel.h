@@ -3,7 +3,7 @@
 // always flat, with its clips as the only objects it can reach; the object kinds of composite
 // shots are refused.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/BoundViewModel.h>
 #include <viewer/SequenceModelSeam.h>

@@ -2,7 +2,7 @@
 // A stopwatch on a monotonic clock, for the scrub throttle and the paint and render timings. The
 // clock is injectable so that tests can move time by hand.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <chrono>
 #include <cstdint>

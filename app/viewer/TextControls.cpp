@@ -11,13 +11,13 @@
 
 #include <common/dialogs/TextSettingsDialog.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
 #include <composition/LayerCommands.h>
 #include <composition/TextOperations.h>
+#include <model/CommandProcessor.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 
 #include <glaro/Glaro.h>
 #include <kcore/KtList.h>

@@ -4,13 +4,13 @@
 // text tool, which turns clicks into the caret and selection of the engine's layout, hands keys to
 // the text commands and offers the layer's settings window from its context menu.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractContextMenu.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 
-#include <common/model/LayerSettingsInfo.h>
 #include <composition/CompositionModel.h>
+#include <model/LayerSettingsInfo.h>
 #include <project/TextLayer.h>
 
 #include <QObject>

@@ -1,12 +1,12 @@
 #include <viewer/TimelineObject.h>
 
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/ParticleMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/ParticleMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <pyrel/Collider.h>
 #include <pyrel/Deflector.h>

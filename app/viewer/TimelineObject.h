@@ -4,8 +4,8 @@
 // animations and the control manager can treat layers, clips, masks, effects, tracking points and
 // particle objects alike. Immutable once made.
 
-#include <common/model/DataType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/DataType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>

@@ -11,13 +11,13 @@
 
 #include <common/dialogs/TextSettingsDialog.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/LayerMakers.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/ValueMetaTypes.h>
 #include <kit/ShortcutsController.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/LayerMakers.h>
+#include <model/MaskMetaTypes.h>
+#include <model/SignalSlotController.h>
+#include <model/ValueMetaTypes.h>
 
 #include <composition/CompositionModel.h>
 #include <composition/LayerCommands.h>

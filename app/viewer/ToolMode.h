@@ -5,13 +5,13 @@
 // the project remembers. The tools' own handling of the pointer comes with them; the base offers
 // keys to the controls and refreshes them.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/MouseState.h>
 #include <viewer/SelectionManager.h>
 
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerSettingsInfo.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerSettingsInfo.h>
 
 #include <kcore/matl/KtPoint.h>
 #include <project/AbstractLayer.h>

@@ -3,7 +3,7 @@
 // tracker follows) and the search area around it. A click on either picks the tracking point; the
 // outline itself moves nothing. The layer's control adds one per visible tracking point.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 

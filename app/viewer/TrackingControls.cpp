@@ -7,8 +7,8 @@
 #include <viewer/PropertyEdits.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/LayerQueries.h>
+#include <model/CommandProcessor.h>
+#include <model/LayerQueries.h>
 #include <tracking/TrackingUtilities.h>
 
 #include <glaro/gl/KtTexture.h>

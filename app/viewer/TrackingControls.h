@@ -6,7 +6,7 @@
 // the rules find at fault resets its areas instead, one undo step "Reset Tracking Point".
 // Coordinates are layer pixels from the layer's centre.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 #include <viewer/CornerQuad.h>

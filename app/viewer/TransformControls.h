@@ -5,7 +5,7 @@
 // into world lengths at the object's depth, so they look the same at any zoom or distance. A drag
 // writes the selected objects live and its release leaves one undo step.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/Control.h>
 #include <viewer/ControlDrawing.h>
 

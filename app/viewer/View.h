@@ -4,7 +4,7 @@
 // notifications to it; with the factories that make a pane together with its view model and place
 // its view state in the panel render state.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 
 #include <project/PanelRenderState.h>

@@ -5,7 +5,7 @@
 // shares; framebuffers are not shared between contexts, so the two are made in the pane's own
 // context the first time a drawing asks for them there, and deleted in it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

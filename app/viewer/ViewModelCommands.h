@@ -3,9 +3,9 @@
 // that write fields directly. They notify through the pane's view model, which forwards to the
 // document model. None merges: each is its own undo step unless it sits in a transaction.
 
-#include <common/model/AbstractCommand.h>
-#include <common/model/DataType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/AbstractCommand.h>
+#include <model/DataType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>

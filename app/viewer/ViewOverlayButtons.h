@@ -4,7 +4,7 @@
 // its menu, and the canvas coordinates under the pointer. They are scene items of the pane's
 // GraphicsScene, which places them and listens to their signals.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QCursor>
 #include <QGraphicsWidget>

@@ -9,11 +9,11 @@
 
 #include <common/document/DocumentWatch.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/NotifyChangeType.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/NotifyChangeType.h>
 
 #include <composition/CompositionModel.h>
 #include <composition/TextureListWidget.h>

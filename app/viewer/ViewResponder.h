@@ -14,9 +14,9 @@
 #include <QObject>
 #include <QVariant>
 
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <memory>
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include <viewer/AbstractViewModel.h>
 
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
 
 #include <algorithm>
 #include <set>

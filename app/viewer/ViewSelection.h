@@ -3,9 +3,9 @@
 // questions the controls, tool modes and menus ask of it. Objects are resolved through the view
 // model handed to each query, so one copy serves every kind of pane.
 
-#include <common/model/DataType.h>
-#include <common/model/NotificationModel.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/DataType.h>
+#include <model/NotificationModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractLayer.h>

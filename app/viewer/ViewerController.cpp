@@ -1,4 +1,4 @@
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <viewer/ViewerController.h>
 
 #include <viewer/CompositionViewModel.h>
@@ -10,9 +10,9 @@
 #include <viewer/ViewerPanelWidget.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/AssetMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AudioVideoSettings.h>
 #include <project/CompositionAsset.h>

@@ -6,7 +6,7 @@
 // 100 ms), and the tool mode, activation, assets-asleep state, refreshes and shortcuts of the panel.
 // GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 #include <viewer/Stopwatch.h>
 #include <viewer/View.h>
@@ -14,8 +14,8 @@
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/model/CommonModel.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/CommonModel.h>
+#include <model/KtIDMetaType.h>
 
 #include <QObject>
 #include <QPointer>

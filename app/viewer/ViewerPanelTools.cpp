@@ -1,13 +1,13 @@
 #include <viewer/ViewerPanelTools.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/UserPrompts.h>
 #include <kit/Button.h>
 #include <kit/Menu.h>
 #include <kit/PanelToolsWidget.h>
 #include <kit/Theme.h>
+#include <model/AssetMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/UserPrompts.h>
 
 #include <project/CompositionAsset.h>
 #include <project/EditorSequence.h>

@@ -5,13 +5,13 @@
 // Frame" (a snapshot of the viewer's current frame). Each entry edits the active view of the shown
 // object's panel render state and tells the panes, through a tools controller per shown object.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <viewer/AbstractViewModel.h>
 
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 
 #include <project/PanelRenderState.h>
 #include <project/Project.h>

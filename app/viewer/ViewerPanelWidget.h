@@ -3,8 +3,8 @@
 // a viewer controller lays out, with the tool bar at the left and the transport strip underneath.
 // Every switch of the shown object replaces the controller, and with it the panes, wholesale.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <composition/CompositionModel.h>
 #include <sequence/SequenceModel.h>

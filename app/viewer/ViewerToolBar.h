@@ -3,7 +3,7 @@
 // it: a click or a tool's shortcut checks a tool and announces it; a pane that switched its tool by
 // itself (a middle-button drag, a double click, Escape) only has the button follow, silently.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QWidget>

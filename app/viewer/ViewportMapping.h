@@ -4,7 +4,7 @@
 // functions: every call gets the view's placement from its caller, in the order widget width and
 // height, canvas width and height, pan offset (pane pixels, y up), zoom, pixel aspect ratio.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/matl/KtMatrix.h>
 

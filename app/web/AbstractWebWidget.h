@@ -2,7 +2,7 @@
 // The interface every web pane offers (the hidden control and the visible panes), and the object
 // through which page scripts drive one pane. Scripts only ever see wrappers, never widgets.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <web/WebScriptObject.h>
 
 #include <QByteArray>

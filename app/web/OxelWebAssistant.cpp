@@ -1,6 +1,6 @@
 #include <web/OxelWebAssistant.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QApplication>
 #include <QDesktopServices>

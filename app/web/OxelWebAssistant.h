@@ -5,7 +5,7 @@
 // the user views, the export destination). The web control owns the one assistant and publishes
 // its facade to its page as `OxelApplication`; slot results reach the page asynchronously.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <web/WebScriptObject.h>
 
 #include <QObject>

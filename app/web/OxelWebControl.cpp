@@ -1,6 +1,6 @@
 #include <web/OxelWebControl.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebAssistant.h>
 #include <web/WebPage.h>
 #include <web/WebSupport.h>

@@ -21,7 +21,7 @@
 //   must be https, or http to this computer.
 // - Page actions keep the numbers 0 (open link) ... 16 (redo); 2 and 5 do nothing.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 #include <web/AbstractWebWidget.h>
 
 #include <QByteArray>

@@ -2,9 +2,9 @@
 // A floating window around its own web pane, opened by a page script, and the object through
 // which scripts move, size, style and close it. Scripts never see the window itself.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 #include <web/WebScriptObject.h>
 
 #include <QObject>

@@ -3,7 +3,7 @@
 // mapping of browser-engine load results onto the network-error numbers the control page expects,
 // script string literals, and the page-action numbers of the pages' script contract.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QString>
 #include <QWebEnginePage>

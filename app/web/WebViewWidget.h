@@ -4,8 +4,8 @@
 // hands every link click to the control page, reports its own failed loads to it, and opens web
 // dialogs on a script's request.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 #include <web/AbstractWebWidget.h>
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include <window/EditorDefaults.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <array>
 #include <cmath>

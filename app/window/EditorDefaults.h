@@ -2,7 +2,7 @@
 // What a new editor sequence gets: the user's stored defaults of group "Editor" when they are
 // valid, else 1280 x 720 at 25 frames per second, square pixels, 48 kHz.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui {
 

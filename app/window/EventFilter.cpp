@@ -4,9 +4,9 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/WorkspacesWidget.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/ScreenType.h>
-#include <common/model/SignalSlotController.h>
 #include <docking/AbstractPanel.h>
+#include <model/ScreenType.h>
+#include <model/SignalSlotController.h>
 #include <window/MainAppWindow.h>
 
 #include <QDragEnterEvent>

@@ -5,7 +5,7 @@
 // dragged in over the effects screen, and tells the signal hub when the application is activated
 // or deactivated.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QObject>
 

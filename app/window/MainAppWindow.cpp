@@ -1,4 +1,4 @@
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <window/MainAppWindow.h>
 
 #include <common/application/OxelApplication.h>
@@ -12,12 +12,6 @@
 #include <common/gl/EngineRecipe.h>
 #include <common/gl/OpenGLChecks.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
-#include <common/model/WindowMessages.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/FloatingWindow.h>
 #include <kit/Icon.h>
 #include <kit/Label.h>
@@ -25,9 +19,15 @@
 #include <kit/Theme.h>
 #include <kit/WindowBorder.h>
 #include <kit/WindowGeometry.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
+#include <model/WindowMessages.h>
 #include <screens/AbstractScreen.h>
 #include <screens/EffectsLayoutMarshall.h>
 #include <screens/EffectsScreen.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebAssistant.h>
 #include <web/OxelWebControl.h>
 #include <window/EditorDefaults.h>

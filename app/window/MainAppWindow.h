@@ -6,11 +6,11 @@
 // application's activation to the project's assets, and drives the open project's hand-over to
 // the engines.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/ScreenArea.h>
 #include <docking/WindowSystemModel.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/UserPrompts.h>
+#include <model/UserPrompts.h>
 
 #include <appmessages/AppMessages.h>
 

@@ -2,11 +2,11 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/document/RelinkAsset.h>
-#include <common/model/AssetQueries.h>
 #include <kit/Button.h>
 #include <kit/FloatingTitleBar.h>
 #include <kit/Theme.h>
 #include <kit/WarningWidget.h>
+#include <model/AssetQueries.h>
 
 #include <project/AssetList.h>
 #include <project/ImageAsset.h>

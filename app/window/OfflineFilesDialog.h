@@ -6,11 +6,11 @@
 // the panels' models are told. The dialog accepts itself once no row is left. A file the media library cannot
 // open keeps its row. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <kcore/KtID.h>
+#include <model/KtIDMetaType.h>
 
 #include <QHash>
 

@@ -3,8 +3,8 @@
 // into every pane's fields, nothing stored), OK (every pane stores its fields) and Cancel. It
 // deletes itself when closed.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPushButton>
 

@@ -2,9 +2,6 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
@@ -13,6 +10,9 @@
 #include <kit/LineEdit.h>
 #include <kit/ScopeGuards.h>
 #include <kit/Theme.h>
+#include <model/CommandProcessor.h>
+#include <model/UserPrompts.h>
+#include <settings/ApplicationSettings.h>
 
 #include <kit/UiTheme.h>
 

@@ -5,7 +5,7 @@
 // durations, render bit depth, four switches); Cache edits where the media cache lives and how long
 // unused cache files are kept, shows its size and empties it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/TimelineFormats.h>
 

@@ -1,4 +1,4 @@
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <window/RibbonBar.h>
 
 #include <common/application/OxelApplication.h>
@@ -6,10 +6,10 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/WorkspacesWidget.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/PanelMenuInfo.h>
 #include <kit/ShortcutsController.h>
 #include <kit/WindowStateButton.h>
+#include <model/CommandProcessor.h>
+#include <model/PanelMenuInfo.h>
 #include <window/RibbonWidgets.h>
 
 #include <project/Project.h>

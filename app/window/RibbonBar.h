@@ -4,10 +4,10 @@
 // window's title bar: dragging it or a tab moves the window, a double click maximises or restores
 // it. A tab records the wanted screen in the window-system model; the main window switches.
 
-#include <common/model/ScreenType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
+#include <model/ScreenType.h>
 #include <panels/EffectsPanelManager.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

@@ -2,9 +2,9 @@
 // The hand-painted parts of the ribbon bar: the product logo (a button that opens the about box),
 // the screen tabs, the quick buttons with their focus-frame style, and the two-pixel divider.
 
-#include <common/model/ScreenType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/Styles.h>
+#include <model/ScreenType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QLabel>
 #include <QPixmap>

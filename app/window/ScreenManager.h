@@ -3,9 +3,9 @@
 // the window's life, the project, effects and export screens until the project changes. Each
 // screen type has one maker, which a test may replace.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
 #include <panels/EffectsPanelManager.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QHash>
 #include <QPointer>

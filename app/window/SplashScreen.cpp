@@ -1,6 +1,6 @@
 #include <window/SplashScreen.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QPainter>
 #include <QScreen>

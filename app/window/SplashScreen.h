@@ -1,7 +1,7 @@
 #pragma once
 // The picture shown while the program starts, with the program's version on it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPixmap>
 #include <QSplashScreen>

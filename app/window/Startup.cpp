@@ -7,10 +7,10 @@
 #include <common/gl/OpenGLChecks.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/gl/XDisplay.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/ProgramRandom.h>
-#include <common/settings/ApplicationSettings.h>
 #include <fileio/OutputFile.h>
+#include <model/ApplicationMessage.h>
+#include <model/ProgramRandom.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebControl.h>
 #include <window/EventFilter.h>
 #include <window/MainAppWindow.h>

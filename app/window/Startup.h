@@ -7,7 +7,7 @@
 // program (no display, no usable OpenGL, a screen too small, an engine that cannot start); 1 when
 // the guard cannot be started and after a crash on any thread.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QString>
 

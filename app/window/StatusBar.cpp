@@ -1,9 +1,9 @@
 #include <window/StatusBar.h>
 
-#include <common/model/CommandProcessor.h>
 #include <kit/Icon.h>
 #include <kit/Label.h>
 #include <kit/UiTheme.h>
+#include <model/CommandProcessor.h>
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -3,8 +3,8 @@
 // "[Unsaved]" while the undo stack holds unsaved changes, a status text, and at the right a notice
 // while the playback library converts audio for its preview cache.
 
-#include <common/settings/LorvexAppApi.h>
 #include <docking/WindowSystemModel.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QPixmap>
 #include <QWidget>

@@ -63,9 +63,9 @@
 #include <common/document/OxelDocument.h>
 #include <common/document/PluginHostServices.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
 #include <kit/ComboBox.h>
 #include <kit/SliderControl.h>
+#include <model/ApplicationMessage.h>
 
 #include <codec/PictureReader.h>
 #include <kcore/thread/UsableCpus.h>

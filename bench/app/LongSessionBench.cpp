@@ -20,10 +20,10 @@
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/gl/XDisplay.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/ScreenType.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
+#include <model/ScreenType.h>
+#include <settings/ApplicationSettings.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/View.h>
 #include <viewer/ViewerController.h>

@@ -5,7 +5,7 @@
 
 #include "InterleavedRuns.h"
 
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 
 #include <benchmark/benchmark.h>
 

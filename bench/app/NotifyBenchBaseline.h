@@ -3,7 +3,7 @@
 // change (a modified flag per property of the document, the last change and its time) and the
 // observers both sides call.
 
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 
 #include <kcore/KtID.h>
 #include <project/PropertyManager.h>

@@ -13,9 +13,9 @@
 #include <sequence/SequenceModel.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/EditorSequence.h>
 #include <project/Project.h>

@@ -20,9 +20,9 @@
 #include <sequence/TrackGpxItems.h>
 
 #include <common/document/EarlyInit.h>
-#include <common/model/DragMimeType.h>
 #include <common/timeline/Snapping.h>
 #include <common/timeline/TimelineConversions.h>
+#include <model/DragMimeType.h>
 
 #include <project/EditorSequence.h>
 #include <project/MediaAsset.h>

@@ -19,9 +19,9 @@
 #include <sequence/TimelineGpxView.h>
 
 #include <common/document/EarlyInit.h>
-#include <common/model/SequenceMetaTypes.h>
 #include <common/timeline/TimelineConversions.h>
 #include <kit/Theme.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,9 +10,9 @@
 
 #include "InterleavedRuns.h"
 
-#include <common/model/FieldIdentifiers.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
+#include <model/FieldIdentifiers.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
 #include <propertytree/TreeItemCache.h>
 
 #include <project/GradeLayer.h>

@@ -21,11 +21,11 @@
 #include <common/gl/OxelRenderContext.h>
 #include <common/gl/XDisplay.h>
 #include <common/lanes/ProjectCopies.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/ScreenType.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
+#include <model/ScreenType.h>
 #include <sequence/SequenceEditorPanel.h>
+#include <settings/ApplicationSettings.h>
 #include <window/MainAppWindow.h>
 
 #include <guardipc/GuardSharedBlock.h>

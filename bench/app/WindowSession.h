@@ -12,9 +12,9 @@
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/gl/XDisplay.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
+#include <settings/ApplicationSettings.h>
 #include <window/Startup.h>
 
 #include <guardipc/GuardSharedBlock.h>

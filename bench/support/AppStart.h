@@ -9,8 +9,8 @@
 #include <common/document/OxelDocument.h>
 #include <common/document/PluginHostServices.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/DataMetaTypes.h>
+#include <model/ApplicationMessage.h>
+#include <model/DataMetaTypes.h>
 #include <window/Startup.h>
 
 #include <tovik/PluginManager.h>

@@ -32,9 +32,9 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/EarlyInit.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/DataMetaTypes.h>
-#include <common/model/DataType.h>
+#include <model/ApplicationMessage.h>
+#include <model/DataMetaTypes.h>
+#include <model/DataType.h>
 #include <window/Startup.h>
 
 #include <glaro/Glaro.h>

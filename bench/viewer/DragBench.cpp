@@ -59,11 +59,11 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
 #include <kit/LabelScrubber.h>
 #include <kit/ShortcutsController.h>
 #include <kit/SliderControl.h>
 #include <kit/ToolButton.h>
+#include <model/CommandProcessor.h>
 #include <propertytree/PropertyTreeWidget.h>
 
 #include <codec/PictureReader.h>

@@ -21,7 +21,7 @@
 #include <common/document/EarlyInit.h>
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
+#include <model/ApplicationMessage.h>
 
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>

@@ -24,8 +24,8 @@
 #include <common/document/EarlyInit.h>
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/DataMetaTypes.h>
+#include <model/ApplicationMessage.h>
+#include <model/DataMetaTypes.h>
 #include <window/Startup.h>
 
 #include <glaro/Glaro.h>

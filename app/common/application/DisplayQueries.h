@@ -3,7 +3,7 @@
 // so that the project screen can warn before a project outgrows it. Also the one easing curve of
 // the timeline panel.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 

@@ -5,11 +5,11 @@
 #include <common/document/OxelDocument.h>
 #include <common/expressions/ExpressionEngine.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
-#include <common/model/UserPrompts.h>
-#include <common/model/WindowMessages.h>
 #include <kit/StyleSheets.h>
+#include <model/CommandProcessor.h>
+#include <model/DataMetaTypes.h>
+#include <model/UserPrompts.h>
+#include <model/WindowMessages.h>
 
 #include <glaro/gl/GlTurn.h>
 #include <identity/ProgramIdentity.h>

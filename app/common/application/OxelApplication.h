@@ -7,7 +7,7 @@
 // export runs, and holds the driver's GL turn (kcore::gl::GlTurn) around Qt's own GL work: the
 // drawing and composition of windows with GL widgets. Exactly one exists; GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QApplication>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include <common/application/ProjectFile.h>
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 
 #include <common/application/OxelApplication.h>
 #include <common/document/AtomicFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/expressions/ExpressionEngine.h>
-#include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ProgressDialog.h>
+#include <model/UserPrompts.h>
+#include <settings/ApplicationSettings.h>
 
 #include <kcore/KtID.h>
 #include <media/KtAbstractMediaFile.h>

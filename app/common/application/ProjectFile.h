@@ -5,7 +5,7 @@
 // reading, and sleeping media are woken. Saving replaces the file atomically, and a failed open
 // leaves everything as it was. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/XmlHelpers.h>
 

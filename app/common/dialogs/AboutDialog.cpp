@@ -1,8 +1,8 @@
 #include <common/dialogs/AboutDialog.h>
 
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Label.h>
 #include <kit/UiTheme.h>
+#include <settings/ApplicationSettings.h>
 
 #include <identity/ProgramIdentity.h>
 

@@ -4,7 +4,7 @@
 // outside the dialog) closes it; it deletes itself when closed. The keyboard and mouse grabs it
 // takes to see releases outside work on X11, not under Wayland.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QDialog>
 #include <QList>

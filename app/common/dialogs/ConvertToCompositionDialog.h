@@ -5,8 +5,8 @@
 // emits the answers and edits nothing itself; its opener performs the change. It deletes itself
 // when closed.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QString>
 

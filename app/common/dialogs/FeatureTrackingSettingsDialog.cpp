@@ -11,7 +11,7 @@
 #include <kit/ToolButton.h>
 #include <kit/WidgetResetManager.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QCoreApplication>
 #include <QGridLayout>

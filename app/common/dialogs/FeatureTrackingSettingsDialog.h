@@ -4,8 +4,8 @@
 // options back through SignalFinished, after the window has closed; the receiver stores them.
 // The window deletes itself when closed.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/TrackingActiveObject.h>
 

@@ -4,7 +4,7 @@
 // only emits requests; the main window acts on them. The application makes one, as a hidden child
 // of the main window. Save and Save As stay disabled until the first project exists.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QStringList>
 #include <QWidget>

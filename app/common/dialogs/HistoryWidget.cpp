@@ -1,8 +1,8 @@
 #include <common/dialogs/HistoryWidget.h>
 
-#include <common/model/CommandProcessor.h>
 #include <kit/Button.h>
 #include <kit/UiTheme.h>
+#include <model/CommandProcessor.h>
 
 #include <QHBoxLayout>
 #include <QUndoStack>

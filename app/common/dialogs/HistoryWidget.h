@@ -3,7 +3,7 @@
 // clicking a row undoes or redoes to it) with Undo and Redo buttons under it. The whole content of
 // the History panel.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

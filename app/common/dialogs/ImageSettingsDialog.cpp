@@ -10,7 +10,7 @@
 #include <kit/LineEdit.h>
 #include <kit/PropertyContainerWidget.h>
 
-#include <common/model/SettingsNames.h>
+#include <model/SettingsNames.h>
 
 #include <QFileInfo>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include <common/dialogs/MediaSettingsDialog.h>
 
-#include <common/model/AssetQueries.h>
+#include <model/AssetQueries.h>
 
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/document/RelinkAsset.h>
@@ -14,8 +14,8 @@
 #include <kit/PipetteButton.h>
 #include <kit/PropertyContainerWidget.h>
 
-#include <common/model/SettingsNames.h>
 #include <kit/UiTheme.h>
+#include <model/SettingsNames.h>
 
 #include <media/KtAbstractCodecInfo.h>
 #include <project/MediaAudioStream.h>

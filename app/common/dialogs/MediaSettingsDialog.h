@@ -6,10 +6,10 @@
 // window has closed, and the receiver makes the undoable edit. It deletes itself when closed.
 
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetInfo.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <model/AssetInfo.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/MediaAsset.h>

@@ -4,8 +4,8 @@
 #include <kit/FileMenuCheckBox.h>
 #include <kit/Label.h>
 
-#include <common/settings/ApplicationSettings.h>
 #include <kit/UiTheme.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -3,7 +3,7 @@
 // reports a clicked row, the row widget (an icon or a check box and a text, highlighted under the
 // pointer), and the recent-projects list with its setting "MRU"/"Project".
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QListWidget>
 

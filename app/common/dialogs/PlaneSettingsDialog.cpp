@@ -1,9 +1,7 @@
 #include <common/dialogs/PlaneSettingsDialog.h>
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 
 #include <common/dialogs/SettingsDialogParts.h>
-#include <common/model/DataType.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/Button.h>
 #include <kit/ColorBlockWidget.h>
@@ -16,8 +14,10 @@
 #include <kit/PropertyContainerWidget.h>
 #include <kit/Theme.h>
 #include <kit/ToolButton.h>
+#include <model/DataType.h>
+#include <settings/ApplicationSettings.h>
 
-#include <common/model/SettingsNames.h>
+#include <model/SettingsNames.h>
 
 #include <project/AssetList.h>
 #include <project/ProjectMetadata.h>

@@ -5,10 +5,10 @@
 // window has closed, remembers the size and aspect in the project's metadata for the timeline the
 // user worked in last and the colour in the user's settings. It deletes itself when closed.
 
-#include <common/model/AssetInfo.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <model/AssetInfo.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Project.h>

@@ -4,10 +4,6 @@
 #include <common/document/OxelDocument.h>
 #include <common/formats/EffectPresetFiles.h>
 #include <common/formats/FileNameRegExp.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/SignalSlotController.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
@@ -15,6 +11,10 @@
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
 #include <kit/Placard.h>
+#include <model/AssetMetaTypes.h>
+#include <model/LayerMetaTypes.h>
+#include <model/SignalSlotController.h>
+#include <settings/ApplicationSettings.h>
 
 #include <kit/UiTheme.h>
 

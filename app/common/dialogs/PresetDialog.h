@@ -4,8 +4,8 @@
 // the effect. It writes nothing: Save emits SignalFinished, and its owner saves through
 // SaveFinishedPreset.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QVariant>

@@ -4,7 +4,7 @@
 // under the pointer. The owning dialog calls SetExpanded whenever the tree item expands or
 // collapses, so that the row follows the tree whichever way it changed.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QWidget>
 

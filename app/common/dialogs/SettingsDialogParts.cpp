@@ -1,17 +1,17 @@
 #include <common/dialogs/SettingsDialogParts.h>
 
 #include <common/dialogs/FeatureTrackingSettingsDialog.h>
-#include <common/model/AssetInfo.h>
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerSettingsInfo.h>
 #include <kit/Button.h>
 #include <kit/ComboBox.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
+#include <model/AssetInfo.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerSettingsInfo.h>
 
-#include <common/model/SettingsNames.h>
 #include <kit/UiTheme.h>
+#include <model/SettingsNames.h>
 
 #include <project/AssetList.h>
 #include <project/AudioVideoSettings.h>

@@ -5,8 +5,8 @@
 // editable frame-rate lists, the file-size text, the values a dialog remembers in the project's
 // metadata, and which timeline the user worked in last.
 
-#include <common/model/MetadataKeys.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/MetadataKeys.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/CompositionAsset.h>

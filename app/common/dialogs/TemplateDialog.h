@@ -2,8 +2,8 @@
 // The small dialog in which the user names a new composition template. It emits the name when the
 // user saves; the settings dialog that opened it writes the template.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 

@@ -4,9 +4,9 @@
 // remembers it in the project's metadata as the size of the next new text box. It deletes itself
 // when closed.
 
-#include <common/model/LayerSettingsInfo.h>
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <model/LayerSettingsInfo.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/Project.h>
 #include <project/TextLayer.h>

@@ -2,13 +2,13 @@
 
 #include <common/formats/FileNameRegExp.h>
 #include <common/formats/WorkspaceFiles.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/UserPrompts.h>
 #include <kit/Button.h>
 #include <kit/ComboBox.h>
 #include <kit/FloatingTitleBar.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
+#include <model/KtIDMetaType.h>
+#include <model/UserPrompts.h>
 
 #include <kit/UiTheme.h>
 

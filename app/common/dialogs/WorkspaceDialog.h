@@ -3,8 +3,8 @@
 // workspace (refusing the names of built-in ones, asking before it replaces a user's) or for the
 // user workspace to delete.
 
-#include <common/settings/LorvexAppApi.h>
 #include <kit/FloatingWindow.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 

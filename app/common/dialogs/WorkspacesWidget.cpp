@@ -3,10 +3,10 @@
 #include <common/dialogs/WorkspaceDialog.h>
 #include <common/document/OxelDocument.h>
 #include <common/formats/WorkspaceFiles.h>
-#include <common/model/SignalSlotController.h>
 #include <kit/FileMenuButtons.h>
 #include <kit/Label.h>
 #include <kit/Placard.h>
+#include <model/SignalSlotController.h>
 
 #include <kit/UiTheme.h>
 

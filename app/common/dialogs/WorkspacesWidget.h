@@ -5,9 +5,9 @@
 // effects screen answers. The application makes one, as a hidden child of the main window.
 
 #include <common/dialogs/MenuListWidgets.h>
-#include <common/model/PanelMenuInfo.h>
-#include <common/model/WorkspaceInfo.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/PanelMenuInfo.h>
+#include <model/WorkspaceInfo.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QWidget>

@@ -3,10 +3,10 @@
 #include <common/document/NotifyUtilities.h>
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataFields.h>
-#include <common/model/DataType.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/CommandProcessor.h>
+#include <model/DataFields.h>
+#include <model/DataType.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -6,7 +6,7 @@
 // lets particle effects re-read their files. While the program is in front it watches the files of
 // the stills, which another process may replace meanwhile. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/Project.h>

@@ -6,7 +6,7 @@
 // name survives a power cut. Project files, workspaces, presets and composition templates are
 // written through it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QByteArray>
 #include <QString>

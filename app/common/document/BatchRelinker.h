@@ -5,7 +5,7 @@
 // the new one. Old projects may hold Windows paths, so "\" separates as well as "/". One relink;
 // GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractAsset.h>
 #include <project/Project.h>

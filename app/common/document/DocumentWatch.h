@@ -5,7 +5,7 @@
 // edit, a preview's step, a timer, a worker's result). A wake-up announces the revision; whoever
 // shows or plays the document compares it with the revision it shows or plays. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include <common/document/EarlyInit.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <QtGlobal>
 

@@ -6,7 +6,7 @@
 // the three style sheets). Each bundle is released at exit, in the reverse order. Static
 // initialisers would do it in no fixed order, and a static library may drop them.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 

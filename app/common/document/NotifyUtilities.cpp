@@ -2,8 +2,8 @@
 
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/DataFields.h>
-#include <common/model/ObjectTypeCodes.h>
+#include <model/DataFields.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <glaro/Glaro.h>
 #include <project/AbstractAssetInstance.h>

@@ -3,8 +3,8 @@
 // that shows an instance of the asset hears of it once, 3D effect layers re-read their files, and
 // the render engine forgets the pixels it cached for a file. GUI thread only.
 
-#include <common/model/WindowMessages.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/WindowMessages.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <project/AbstractAsset.h>

@@ -2,11 +2,11 @@
 
 #include <common/document/DocumentWatch.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/SignalSlotController.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ShortcutsController.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
+#include <model/SignalSlotController.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <guardipc/GuardClient.h>

@@ -5,7 +5,7 @@
 // of the program. It holds them and hands out copies; its own work is the video memory check.
 // GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QMetaType>
 

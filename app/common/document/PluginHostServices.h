@@ -13,7 +13,7 @@
 // No exception leaves a callback: a failure is written to standard output and answered with the
 // host's failure code (OxelErrorHostFailure).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 #include <tovik/PluginManager.h>

@@ -1,16 +1,16 @@
 #include <common/document/RelinkAsset.h>
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 
 #include <common/document/BatchRelinker.h>
 #include <common/document/NotifyUtilities.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetQueries.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataFields.h>
-#include <common/model/DataType.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/UserPrompts.h>
-#include <common/model/WindowMessages.h>
+#include <model/AssetQueries.h>
+#include <model/CommandProcessor.h>
+#include <model/DataFields.h>
+#include <model/DataType.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/UserPrompts.h>
+#include <model/WindowMessages.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

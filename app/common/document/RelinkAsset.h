@@ -7,7 +7,7 @@
 // own bookkeeping: models may call back into the user interface while they are told. GUI thread
 // only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractAsset.h>
 #include <project/TextureImage.h>

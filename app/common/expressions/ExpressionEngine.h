@@ -21,7 +21,7 @@
 // evaluations call it; a text that could mean anything else in a function body is run as a whole
 // script each time, as it always was.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractExpressionEngine.h>
 

@@ -11,7 +11,7 @@
 // a Frame lives on the thread that renders its frame, and while it lives every expression that
 // thread evaluates, whichever project's engine it is asked of, runs on the sequence's engine.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <condition_variable>
 #include <memory>

@@ -1,14 +1,14 @@
 #include <common/formats/ClipboardRecords.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ParticleMetaTypes.h>
-#include <common/model/Scale3DLinked.h>
-#include <common/model/TreeItem.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ParticleMetaTypes.h>
+#include <model/Scale3DLinked.h>
+#include <model/TreeItem.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/AbstractPluginManager.h>
 #include <project/AssetLayer.h>

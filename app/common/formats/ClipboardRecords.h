@@ -6,7 +6,7 @@
 // built from the XML its own serialiser wrote.
 
 #include <common/document/OxelDocument.h>
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractAsset.h>
 #include <project/AbstractLayer.h>

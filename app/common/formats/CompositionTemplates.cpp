@@ -3,9 +3,9 @@
 #include <common/document/AtomicFile.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ApplicationConstants.h>
+#include <model/UserPrompts.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/XmlHelpers.h>
 

@@ -4,7 +4,7 @@
 // holds the built-in ones; the user's are saved in and deleted from the user's templates folder. A
 // listing reads both. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

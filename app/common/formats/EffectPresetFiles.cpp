@@ -1,8 +1,8 @@
 #include <common/formats/EffectPresetFiles.h>
 
 #include <common/document/AtomicFile.h>
-#include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/UserPrompts.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AbstractPlugin.h>
 #include <project/PropertyManager.h>

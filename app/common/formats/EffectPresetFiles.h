@@ -7,7 +7,7 @@
 // exception, and a failed load hands back nothing. A save replaces the file whole or not at all.
 // GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/AbstractPluginManager.h>
 #include <project/Effect3DLayer.h>

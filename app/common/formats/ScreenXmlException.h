@@ -3,7 +3,7 @@
 // export options): where in the text, what went wrong, and about what. Code that loads such a
 // text catches it and falls back to its defaults without troubling the user.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QString>
 

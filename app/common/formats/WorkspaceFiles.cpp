@@ -3,7 +3,7 @@
 #include <common/document/AtomicFile.h>
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/XmlHelpers.h>
 

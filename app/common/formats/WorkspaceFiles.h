@@ -4,8 +4,8 @@
 // user's are saved in, listed from and deleted in the user's own workspaces folder. A listing
 // reads both. GUI thread only.
 
-#include <common/model/WorkspaceInfo.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/WorkspaceInfo.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 // does not convert ("Attribute conversion error") or lies outside what the caller allows
 // ("Invalid attribute value"). They leave the reader where it stands.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

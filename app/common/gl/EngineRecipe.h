@@ -2,7 +2,7 @@
 // How the program makes its render engines: the numbers every engine is made with, and the one
 // call that makes an engine of a project on a context.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <memory>
 #include <string>

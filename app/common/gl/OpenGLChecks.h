@@ -4,7 +4,7 @@
 // minimum the renderers need. Runs against the GL context that is current on the calling thread.
 // Free of Qt's GL headers, which cannot share a file with GLEW's.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <iosfwd>
 #include <string>

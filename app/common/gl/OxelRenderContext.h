@@ -5,7 +5,7 @@
 // nowhere: an offscreen surface backs it. Also here: the smallest window and screen the program
 // accepts, and the console of the "console" switch.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <glaro/AbstractGlaroContext.h>
 

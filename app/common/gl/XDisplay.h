@@ -3,7 +3,7 @@
 // else starts), and the bits per pixel of its pixmap format at the root window's depth, which is
 // what a 32-bit colour test means (the depth itself is 24 on a true-colour display).
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // shot, rendered at the object's own size in 8 bits per channel whatever the project's depth, and
 // written as a PNG file. The viewer asks for the file name and reports a failure.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // snapshot of it, and brought along to its later snapshots, on the thread of the lane that uses
 // them.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <vimra/ConformedSounds.h>
 

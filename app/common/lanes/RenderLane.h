@@ -4,7 +4,7 @@
 // hold a render engine made on its thread; an export runs several lanes side by side, each
 // rendering other frames, and the viewer asks one for a picture without waiting on it.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // The about box: its fixed size, its texts, and the releases that close it.
 
 #include <common/dialogs/AboutDialog.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QPointer>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "MinidumpReader.h"
 #include "ProcessHarness.h"
 
-#include <common/model/ActiveObject.h>
+#include <model/ActiveObject.h>
 
 #include <guardipc/GuardClient.h>
 

@@ -4,12 +4,12 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/model/KeyFrameMetaTypes.h>
 #include <kit/Dial.h>
 #include <kit/Label.h>
 #include <kit/LabelScrubber.h>
 #include <kit/Orientation3DControlWidget.h>
 #include <kit/RotationControlWidget.h>
+#include <model/KeyFrameMetaTypes.h>
 #include <propertytree/LayerControlWidget.h>
 
 #include <project/PointLayer.h>

@@ -3,7 +3,7 @@
 
 #include "SettingsSandbox.h"
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QCoreApplication>
 #include <QDir>

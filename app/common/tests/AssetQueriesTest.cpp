@@ -4,7 +4,7 @@
 
 #include "TestMediaFiles.h"
 
-#include <common/model/AssetQueries.h>
+#include <model/AssetQueries.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

@@ -4,12 +4,12 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/model/ValueMetaTypes.h>
 #include <kit/ColorBlockWidget.h>
 #include <kit/ColorChannelWidget.h>
 #include <kit/ColorControlWidget.h>
 #include <kit/LabelScrubber.h>
 #include <kit/PipetteButton.h>
+#include <model/ValueMetaTypes.h>
 
 #include <QColorDialog>
 #include <QHBoxLayout>

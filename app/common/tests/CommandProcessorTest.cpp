@@ -1,9 +1,9 @@
 // The undo processor with recording commands: transactions and their signals, the command base's
 // order, commands joining an open transaction, and failing commands.
 
-#include <common/model/AbstractCommand.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
+#include <model/AbstractCommand.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
 
 #include <QSignalSpy>
 #include <QUndoStack>

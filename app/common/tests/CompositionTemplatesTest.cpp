@@ -7,11 +7,11 @@
 
 #include <common/dialogs/TemplateDialog.h>
 #include <common/formats/CompositionTemplates.h>
-#include <common/model/UserPrompts.h>
 #include <kit/Button.h>
 #include <kit/FloatingTitleBar.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
+#include <model/UserPrompts.h>
 
 #include <project/XmlHelpers.h>
 

@@ -4,9 +4,9 @@
 
 #include "DataTestObjects.h"
 
-#include <common/model/DataFields.h>
-#include <common/model/SettingsMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/DataFields.h>
+#include <model/SettingsMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/MediaAsset.h>
 #include <project/MediaManager.h>

@@ -3,14 +3,14 @@
 
 #include "DataTestObjects.h"
 
-#include <common/model/CodedObjects.h>
-#include <common/model/DataFields.h>
-#include <common/model/FieldIdentifiers.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/Scale3DLinked.h>
-#include <common/model/SettingsMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/DataFields.h>
+#include <model/FieldIdentifiers.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/Scale3DLinked.h>
+#include <model/SettingsMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 
 #include <QCoreApplication>
 #include <QTranslator>

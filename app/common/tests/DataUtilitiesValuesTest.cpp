@@ -3,10 +3,10 @@
 
 #include "DataTestObjects.h"
 
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/Scale3DLinked.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/PropertyValues.h>
+#include <model/Scale3DLinked.h>
+#include <model/ValueMetaTypes.h>
 
 #include <QColor>
 

@@ -5,13 +5,13 @@
 #include "TestMediaFiles.h"
 
 #include <common/application/OxelApplication.h>
-#include <common/model/AbstractCommand.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/UserPrompts.h>
 #include <media/MediaTransfer.h>
+#include <model/AbstractCommand.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/UserPrompts.h>
 #include <propertytree/DropManager.h>
 
 #include <ScriptedPrompts.h>

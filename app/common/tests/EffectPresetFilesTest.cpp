@@ -2,12 +2,12 @@
 // files written by the test or saved by the program, and the messages of their result codes.
 
 #include <common/formats/EffectPresetFiles.h>
-#include <common/model/UserPrompts.h>
+#include <model/UserPrompts.h>
 
 #include <ScriptedPrompts.h>
 #include <SettingsSandbox.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/Project.h>
 #include <project/PropertyKeys.h>

@@ -4,10 +4,10 @@
 #include "WidgetTestSupport.h"
 
 #include <common/dialogs/HistoryWidget.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
 #include <kit/Button.h>
 #include <kit/UiTheme.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
 
 #include <QUndoStack>
 #include <QUndoView>

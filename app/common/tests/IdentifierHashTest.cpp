@@ -1,6 +1,6 @@
 // Qt's hash of an identifier must not depend on which headers a file includes: every QHash keyed
 // by identifiers is instantiated in many files, and the linker keeps one instantiation for all.
-#include <common/model/KtIDMetaType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QHash>
 

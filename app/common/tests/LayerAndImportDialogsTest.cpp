@@ -8,9 +8,6 @@
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/dialogs/TextSettingsDialog.h>
-#include <common/model/DataType.h>
-#include <common/model/MetadataKeys.h>
-#include <common/settings/ApplicationSettings.h>
 #include <composition/CameraSettingsDialog.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
@@ -21,6 +18,9 @@
 #include <kit/LineEdit.h>
 #include <kit/ToolButton.h>
 #include <media/CameraTrackingDialog.h>
+#include <model/DataType.h>
+#include <model/MetadataKeys.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AssetList.h>
 #include <project/CameraLayer.h>

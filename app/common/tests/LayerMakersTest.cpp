@@ -2,7 +2,7 @@
 
 #include "TestMediaFiles.h"
 
-#include <common/model/LayerMakers.h>
+#include <model/LayerMakers.h>
 
 #include <project/ImageAsset.h>
 #include <project/MediaManager.h>

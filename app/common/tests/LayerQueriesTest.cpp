@@ -1,6 +1,6 @@
 // Spans, sizes and filters of composition layers.
 
-#include <common/model/LayerQueries.h>
+#include <model/LayerQueries.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

@@ -3,7 +3,7 @@
 
 #include "SettingsSandbox.h"
 
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 
 #include <QSettings>
 

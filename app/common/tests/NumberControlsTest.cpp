@@ -4,15 +4,15 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/Scale3DLinked.h>
-#include <common/model/ValueMetaTypes.h>
 #include <kit/ApplicationConstants.h>
 #include <kit/Component3DControls.h>
 #include <kit/LabelScrubber.h>
 #include <kit/Slider.h>
 #include <kit/SliderControl.h>
 #include <kit/ToolButton.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/Scale3DLinked.h>
+#include <model/ValueMetaTypes.h>
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -9,12 +9,12 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/AssetQueries.h>
-#include <common/model/DataType.h>
-#include <common/model/MetadataKeys.h>
-#include <common/model/UserPrompts.h>
 #include <kit/Button.h>
 #include <kit/WarningWidget.h>
+#include <model/AssetQueries.h>
+#include <model/DataType.h>
+#include <model/MetadataKeys.h>
+#include <model/UserPrompts.h>
 #include <window/OfflineFilesDialog.h>
 
 #include <project/AssetList.h>

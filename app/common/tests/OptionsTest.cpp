@@ -6,14 +6,14 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
 #include <kit/FrameTimeEdit.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
+#include <model/CommandProcessor.h>
+#include <settings/ApplicationSettings.h>
 #include <window/OptionsDialog.h>
 #include <window/OptionsPanes.h>
 

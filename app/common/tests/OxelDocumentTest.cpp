@@ -7,9 +7,9 @@
 #include <common/document/OxelDocument.h>
 #include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/Project.h>

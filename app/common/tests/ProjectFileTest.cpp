@@ -14,10 +14,10 @@
 #include <common/application/ProjectFile.h>
 #include <common/document/OxelDocument.h>
 #include <common/lanes/ProjectCopies.h>
-#include <common/model/DataType.h>
-#include <common/model/MetadataKeys.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ProgressDialog.h>
+#include <model/DataType.h>
+#include <model/MetadataKeys.h>
+#include <settings/ApplicationSettings.h>
 
 #include <media/KtMediaResult.h>
 #include <project/AbstractAssetInstance.h>

@@ -4,8 +4,6 @@
 
 #include "PropertyTreeTestSupport.h"
 
-#include <common/model/ControlFactoryData.h>
-#include <common/model/Scale3DLinked.h>
 #include <kit/CheckBox.h>
 #include <kit/ColorCorrectionControlWidget.h>
 #include <kit/ComboBox.h>
@@ -17,6 +15,8 @@
 #include <kit/RotationControlWidget.h>
 #include <kit/SliderControl.h>
 #include <kit/ToolButton.h>
+#include <model/ControlFactoryData.h>
+#include <model/Scale3DLinked.h>
 #include <propertytree/HistogramLevelsWidget.h>
 #include <propertytree/InLineEdit.h>
 #include <propertytree/PropertyTreeLabel.h>

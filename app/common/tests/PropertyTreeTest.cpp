@@ -5,16 +5,16 @@
 #include "PropertyTreeTestSupport.h"
 
 #include <common/document/PluginHostServices.h>
-#include <common/model/DragMimeType.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ColorControlWidget.h>
 #include <kit/RotationControlWidget.h>
 #include <kit/ToolButton.h>
+#include <model/DragMimeType.h>
 #include <propertytree/DropManager.h>
 #include <propertytree/HistogramLevelsWidget.h>
 #include <propertytree/InLineEdit.h>
 #include <propertytree/PropertyTreeLabel.h>
 #include <propertytree/PropertyTreeTitleWidget.h>
+#include <settings/ApplicationSettings.h>
 
 #include <QCursor>
 #include <QDataStream>

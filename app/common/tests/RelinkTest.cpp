@@ -11,10 +11,10 @@
 #include <common/document/BatchRelinker.h>
 #include <common/document/OxelDocument.h>
 #include <common/document/RelinkAsset.h>
-#include <common/model/AssetQueries.h>
-#include <common/model/DataType.h>
-#include <common/model/MetadataKeys.h>
-#include <common/model/UserPrompts.h>
+#include <model/AssetQueries.h>
+#include <model/DataType.h>
+#include <model/MetadataKeys.h>
+#include <model/UserPrompts.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

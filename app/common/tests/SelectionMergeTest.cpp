@@ -1,6 +1,6 @@
 // Merging a requested selection with the current one.
 
-#include <common/model/SelectionMerge.h>
+#include <model/SelectionMerge.h>
 
 #include <gtest/gtest.h>
 

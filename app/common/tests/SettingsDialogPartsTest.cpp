@@ -3,9 +3,9 @@
 // user worked in last.
 
 #include <common/dialogs/SettingsDialogParts.h>
-#include <common/model/DataType.h>
-#include <common/model/MetadataKeys.h>
-#include <common/model/SettingsNames.h>
+#include <model/DataType.h>
+#include <model/MetadataKeys.h>
+#include <model/SettingsNames.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

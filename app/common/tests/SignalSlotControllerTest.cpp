@@ -1,7 +1,7 @@
 // The hub's meta-object is its interface: receivers connect by the signature texts, so the
 // texts, their order and the argument type names are checked as the toolkit records them.
 
-#include <common/model/SignalSlotController.h>
+#include <model/SignalSlotController.h>
 
 #include <QMetaMethod>
 #include <QSignalSpy>

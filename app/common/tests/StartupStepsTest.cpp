@@ -5,8 +5,8 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/ApplicationMessage.h>
+#include <settings/ApplicationSettings.h>
 #include <window/Startup.h>
 
 #include <media/KtAbstractMediaFile.h>

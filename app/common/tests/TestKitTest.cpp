@@ -6,9 +6,9 @@
 #include "ScriptedPrompts.h"
 
 #include <common/document/RelinkAsset.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommonModel.h>
-#include <common/model/UserPrompts.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommonModel.h>
+#include <model/UserPrompts.h>
 
 #include <gtest/gtest.h>
 

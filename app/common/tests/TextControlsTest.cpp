@@ -4,13 +4,13 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/model/ControlFactoryData.h>
-#include <common/model/KtIDMetaType.h>
 #include <kit/AbstractControl.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
 #include <kit/FrameTimeEdit.h>
 #include <kit/LineEdit.h>
+#include <model/ControlFactoryData.h>
+#include <model/KtIDMetaType.h>
 
 #include <project/TimeCode.h>
 

@@ -2,8 +2,8 @@
 
 #include "DataTestObjects.h"
 
-#include <common/model/ControlFactoryData.h>
-#include <common/model/FieldIdentifiers.h>
+#include <model/ControlFactoryData.h>
+#include <model/FieldIdentifiers.h>
 #include <propertytree/PluginParameterRows.h>
 #include <propertytree/TreeItemCache.h>
 

@@ -3,7 +3,7 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 #include <propertytree/TreeItemHelpers.h>
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 // The reset manager of dialogs: whether any control differs from its default, and the reset.
 
-#include <common/model/TreeItem.h>
 #include <kit/WidgetResetManager.h>
+#include <model/TreeItem.h>
 
 #include <QAction>
 #include <QSignalSpy>

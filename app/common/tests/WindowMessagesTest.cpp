@@ -2,10 +2,10 @@
 // registered with the dispatcher, which hands the records to real models the way the screens do,
 // before the send returns.
 
-#include <common/model/CommonModel.h>
-#include <common/model/DataFields.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/WindowMessages.h>
+#include <model/CommonModel.h>
+#include <model/DataFields.h>
+#include <model/KtIDMetaType.h>
+#include <model/WindowMessages.h>
 
 #include <QWidget>
 

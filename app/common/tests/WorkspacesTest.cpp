@@ -14,14 +14,14 @@
 #include <common/formats/ScreenXmlException.h>
 #include <common/formats/WorkspaceFiles.h>
 #include <common/formats/XmlAttributeReaders.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SignalSlotController.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/ComboBox.h>
 #include <kit/FileMenuButtons.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
+#include <model/KtIDMetaType.h>
+#include <model/SignalSlotController.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/XmlHelpers.h>
 

@@ -4,9 +4,9 @@
 // editor, a composition timeline) answers eight operations on its model. The range is [in, out)
 // and every change made here keeps out - in >= 1; the playhead lies in [0, FrameCount()].
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/TimelineFormats.h>
 

@@ -3,9 +3,9 @@
 // rate, the scroll signals that keep the stacked views of a panel aligned, shading of the frames
 // outside a range, track stacking, snap signals and Ctrl + wheel left to the panel (which zooms).
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/AutoScrollingGpxView.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/TimelineFormats.h>
 

@@ -3,8 +3,8 @@
 // position into the horizontal scale of every view of the panel, the timeline's keyboard actions,
 // Ctrl + wheel zooming, and the previous/next edit-point commands whose meaning each panel gives.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -5,8 +5,8 @@
 // hooks, live or deferred updates, the commit at the release, the size cursor and the tooltip with
 // the new duration. Derived classes answer the hooks. Ranges are half-open, [start, end).
 
-#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/TimelineConversions.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QGraphicsItem>
 #include <QPixmap>

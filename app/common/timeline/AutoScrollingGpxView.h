@@ -5,9 +5,9 @@
 // margins on either side of its content. Derived views say which items they select and apply the
 // selection to their model.
 
-#include <common/model/KtIDMetaType.h>
-#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/TimelineConversions.h>
+#include <model/KtIDMetaType.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -3,7 +3,7 @@
 // clip or transition would land, in the pen and brush of the dragged kind, outlined in red where
 // the drop is not allowed. It also carries the values the timeline computes the drop from.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QBrush>
 #include <QGraphicsItem>

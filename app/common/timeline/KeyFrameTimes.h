@@ -3,7 +3,7 @@
 // layer that owns it; where key frames of several layers meet, composite-shot milliseconds are
 // used, the layer's start frame turned into milliseconds and truncated toward zero.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui::common {
 

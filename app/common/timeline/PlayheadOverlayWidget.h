@@ -3,7 +3,7 @@
 // the panel. The overlay lies transparent over them (mouse events pass through to the views) and
 // moves the playhead widget with the frame, the zoom and the horizontal scroll.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/TimelineFormats.h>
 

@@ -5,7 +5,7 @@
 // editor sequence and a composite shot each have their search; the edge searches are public for the
 // timelines that look only for edges. GUI thread only.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

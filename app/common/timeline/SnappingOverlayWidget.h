@@ -4,8 +4,8 @@
 // items snapped to. The timeline keeps it covering its visible area and drives it on every move of a
 // drag; clicks pass through it.
 
-#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/Snapping.h>
+#include <settings/LorvexAppApi.h>
 
 #include <QColor>
 #include <QList>

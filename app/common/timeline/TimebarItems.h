@@ -2,8 +2,8 @@
 // The items of the time bar: the ruler (also the root item), the invisible playhead handle, the
 // in/out range and its in, body and out handles.
 
-#include <common/settings/LorvexAppApi.h>
 #include <common/timeline/AbstractTrackObject.h>
+#include <settings/LorvexAppApi.h>
 
 #include <project/TimelineFormats.h>
 

@@ -1,7 +1,7 @@
 #include <common/timeline/TimelineConversions.h>
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTrackObject.h>
+#include <model/KtIDMetaType.h>
 
 #include <project/AudioVideoSettings.h>
 

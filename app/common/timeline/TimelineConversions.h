@@ -3,7 +3,7 @@
 // own coordinates, with conversions between frames, pixels and milliseconds and the look-ups that
 // the timeline views, their items and their panels share.
 
-#include <common/settings/LorvexAppApi.h>
+#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 

@@ -7,9 +7,9 @@
 #include <composition/CompositionActions.h>
 #include <composition/CompositionSelectionQueries.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SignalSlotController.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
+#include <model/SignalSlotController.h>
 
 #include <project/Project.h>
 #include <project/PropertyKeys.h>

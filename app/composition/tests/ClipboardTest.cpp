@@ -3,13 +3,13 @@
 
 #include "CompositionTestKit.h"
 
-#include <common/model/MetadataKeys.h>
 #include <composition/CompositionClipboard.h>
 #include <composition/CompositionSelectionQueries.h>
+#include <model/MetadataKeys.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/DragMimeType.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/PropertyKeys.h>
 #include <project/testing/FakePlugin.h>

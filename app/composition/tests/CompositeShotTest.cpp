@@ -6,7 +6,7 @@
 
 #include <composition/CompositeShotConversion.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <project/Project.h>
 #include <project/PropertyKeys.h>

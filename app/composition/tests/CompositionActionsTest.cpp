@@ -16,19 +16,19 @@
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/dialogs/PresetDialog.h>
 #include <common/dialogs/TextSettingsDialog.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMakers.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/ValueMetaTypes.h>
 #include <composition/CameraSettingsDialog.h>
 #include <kit/Button.h>
 #include <kit/FloatingTitleBar.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMakers.h>
+#include <model/LayerMetaTypes.h>
+#include <model/SignalSlotController.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/CameraLayer.h>
 #include <project/KeyFrameList.h>

@@ -7,9 +7,9 @@
 #include <composition/PropertyDataCommands.h>
 #include <composition/RemoveLayerCmd.h>
 
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/PropertyValues.h>
+#include <model/ValueMetaTypes.h>
 
 #include <QUndoStack>
 

@@ -8,8 +8,8 @@
 #include <composition/CompositionObservers.h>
 #include <composition/CompositionPluginInstanceData.h>
 
-#include <common/model/AbstractCommand.h>
-#include <common/model/FieldIdentifiers.h>
+#include <model/AbstractCommand.h>
+#include <model/FieldIdentifiers.h>
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -5,15 +5,14 @@
 #include "CompositionTestKit.h"
 #include "TreeTestKit.h"
 
-#include <common/model/MetadataKeys.h>
-#include <common/model/ObjectTypeCodes.h>
 #include <composition/CompositionPanel.h>
 #include <composition/CompositionTimeWidgets.h>
 #include <composition/LayerTimelineGpxView.h>
 #include <composition/LayerTimelineItems.h>
 #include <composition/LayerTimelinePropertyTree.h>
+#include <model/MetadataKeys.h>
+#include <model/ObjectTypeCodes.h>
 
-#include <common/model/SignalSlotController.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
 #include <composition/CompositionSettingsDialog.h>
 #include <kit/Button.h>
@@ -25,9 +24,10 @@
 #include <kit/Slider.h>
 #include <kit/ToolButton.h>
 #include <kit/ToolButtonGroup.h>
+#include <model/SignalSlotController.h>
 
-#include <common/model/DragMimeType.h>
 #include <media/MediaTransfer.h>
+#include <model/DragMimeType.h>
 
 #include <project/LightLayer.h>
 #include <project/Project.h>

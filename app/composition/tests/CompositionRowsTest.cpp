@@ -12,18 +12,18 @@
 #include <composition/PropertyDataCommands.h>
 #include <composition/RemoveLayerCmd.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/PanelType.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
-#include <common/model/ValueMetaTypes.h>
 #include <kit/AbstractControl.h>
 #include <kit/ComboBox.h>
 #include <kit/Component3DControls.h>
 #include <kit/LabelScrubber.h>
 #include <kit/SliderControl.h>
 #include <kit/ToolButton.h>
+#include <model/CodedObjects.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/PanelType.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
+#include <model/ValueMetaTypes.h>
 #include <propertytree/InLineEdit.h>
 #include <propertytree/MenuUtilities.h>
 #include <propertytree/PropertyTreeTitleWidget.h>

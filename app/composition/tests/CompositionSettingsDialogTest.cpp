@@ -11,9 +11,6 @@
 #include <common/dialogs/SettingsDialogParts.h>
 #include <common/dialogs/TemplateDialog.h>
 #include <common/formats/CompositionTemplates.h>
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/MetadataKeys.h>
 #include <composition/CompositionSettingsDialog.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
@@ -25,6 +22,9 @@
 #include <kit/LineEdit.h>
 #include <kit/PipetteButton.h>
 #include <kit/ToolButton.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
+#include <model/MetadataKeys.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -5,9 +5,9 @@
 
 #include <composition/CompositionTimeWidgets.h>
 
-#include <common/model/AssetQueries.h>
-#include <common/model/SignalSlotController.h>
 #include <kit/ShortcutsController.h>
+#include <model/AssetQueries.h>
+#include <model/SignalSlotController.h>
 
 #include <WidgetTestSupport.h>
 

@@ -12,12 +12,12 @@
 #include <composition/RemoveLayerCmd.h>
 #include <composition/TextureListWidget.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/PropertyValues.h>
-#include <common/model/SignalSlotController.h>
 #include <kit/AbstractControl.h>
 #include <kit/ColorChannelWidget.h>
 #include <kit/ToolButton.h>
+#include <model/CommandProcessor.h>
+#include <model/PropertyValues.h>
+#include <model/SignalSlotController.h>
 #include <propertytree/PropertyTreeLabel.h>
 #include <propertytree/TreeItemCache.h>
 

@@ -8,9 +8,9 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/SlicingAndDrops.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/LayerMakers.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/LayerMakers.h>
 
 #include <project/PropertyKeys.h>
 #include <project/TextLayer.h>

@@ -8,12 +8,12 @@
 
 #include <composition/FeatureTrackingPanelWidget.h>
 
-#include <common/model/UserPrompts.h>
-#include <common/model/ValueMetaTypes.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
 #include <kit/PropertyContainerWidget.h>
+#include <model/UserPrompts.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/PropertyKeys.h>
 #include <project/TrackingPoint.h>

@@ -8,8 +8,8 @@
 #include <composition/TrackingDataApplication.h>
 
 #include <common/document/OxelDocument.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/PropertyKeys.h>
 #include <project/TrackingPoint.h>

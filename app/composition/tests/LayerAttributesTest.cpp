@@ -7,9 +7,9 @@
 
 #include <composition/LayerAttributeOperations.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/LayerMakers.h>
-#include <common/model/Scale3DLinked.h>
+#include <model/CommandProcessor.h>
+#include <model/LayerMakers.h>
+#include <model/Scale3DLinked.h>
 
 #include <project/PropertyKeys.h>
 #include <project/TextLayer.h>

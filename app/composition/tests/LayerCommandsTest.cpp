@@ -10,13 +10,13 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/RemoveLayerCmd.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/FieldIdentifiers.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/ValueMetaTypes.h>
 #include <media/MediaModel.h>
+#include <model/CommandProcessor.h>
+#include <model/FieldIdentifiers.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/BinFolder.h>
 #include <project/PropertyKeys.h>

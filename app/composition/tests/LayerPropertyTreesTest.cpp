@@ -8,8 +8,8 @@
 #include <composition/PropertyDataCommands.h>
 #include <composition/RemoveLayerCmd.h>
 
-#include <common/model/CommandProcessor.h>
 #include <kit/Theme.h>
+#include <model/CommandProcessor.h>
 #include <propertytree/DropManager.h>
 
 #include <project/PointLayer.h>

@@ -6,11 +6,11 @@
 
 #include <composition/LayerTimelineDrops.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/LayerMakers.h>
-#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/Snapping.h>
+#include <model/CodedObjects.h>
+#include <model/DragMimeType.h>
+#include <model/LayerMakers.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <media/MediaTransfer.h>
 #include <project/PropertyKeys.h>

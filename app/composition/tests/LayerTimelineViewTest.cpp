@@ -4,8 +4,8 @@
 
 #include "LayerTimelineViewKit.h"
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
 
 #include <project/KeyFrame.h>
 #include <project/PropertyKeys.h>

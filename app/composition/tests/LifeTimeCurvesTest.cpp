@@ -7,9 +7,9 @@
 #include <composition/LifeTimeGraph.h>
 #include <composition/OverlifeListWidget.h>
 
-#include <common/model/ValueMetaTypes.h>
 #include <kit/CheckBox.h>
 #include <kit/ColoredCheckBox.h>
+#include <model/ValueMetaTypes.h>
 
 #include <QContextMenuEvent>
 #include <QHoverEvent>

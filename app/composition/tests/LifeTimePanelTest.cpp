@@ -11,7 +11,6 @@
 #include <composition/OverlifeListWidget.h>
 #include <panels/LifeTimePanel.h>
 
-#include <common/model/ValueMetaTypes.h>
 #include <kit/CheckBox.h>
 #include <kit/ColorGradientWidget.h>
 #include <kit/ColoredCheckBox.h>
@@ -19,6 +18,7 @@
 #include <kit/Label.h>
 #include <kit/LabelScrubber.h>
 #include <kit/Theme.h>
+#include <model/ValueMetaTypes.h>
 
 #include <pyrel/EmitterSystem.h>
 

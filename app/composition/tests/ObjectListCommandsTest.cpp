@@ -7,9 +7,9 @@
 
 #include <composition/ObjectListCommands.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/KtIDMetaType.h>
 
 #include <project/TextLayer.h>
 #include <project/testing/TestTreeBuilder.h>

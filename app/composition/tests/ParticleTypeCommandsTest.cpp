@@ -6,7 +6,7 @@
 
 #include <composition/ParticleTypeCommands.h>
 
-#include <common/model/TreeItem.h>
+#include <model/TreeItem.h>
 
 namespace comptest {
 namespace {

@@ -11,9 +11,9 @@
 #include <composition/LayerCommands.h>
 
 #include <common/formats/ClipboardRecords.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/UserPrompts.h>
+#include <model/CodedObjects.h>
+#include <model/DragMimeType.h>
+#include <model/UserPrompts.h>
 
 #include <project/LightLayer.h>
 #include <project/PropertyKeys.h>

@@ -13,10 +13,10 @@
 #include <composition/PropertyPaste.h>
 
 #include <common/formats/ClipboardRecords.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/UserPrompts.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/UserPrompts.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/Mask.h>
 #include <project/MotionPath.h>

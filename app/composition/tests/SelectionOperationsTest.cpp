@@ -5,14 +5,14 @@
 
 #include "ScriptedPrompts.h"
 
-#include <common/model/MetadataKeys.h>
 #include <composition/CompositionSelectionQueries.h>
 #include <composition/KeyFrameCommands.h>
 #include <composition/KeyFrameToggling.h>
 #include <composition/PropertyDataCommands.h>
 #include <composition/SelectionOperations.h>
+#include <model/MetadataKeys.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 #include <propertytree/TreeItemCache.h>
 
 #include <project/LightLayer.h>

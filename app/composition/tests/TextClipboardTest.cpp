@@ -6,12 +6,12 @@
 
 #include "ScriptedPrompts.h"
 
-#include <common/model/MetadataKeys.h>
 #include <composition/CompositionClipboard.h>
 #include <composition/CompositionPaste.h>
 #include <composition/CompositionSelectionQueries.h>
+#include <model/MetadataKeys.h>
 
-#include <common/model/UserPrompts.h>
+#include <model/UserPrompts.h>
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,7 +5,7 @@
 
 #include <composition/TextTokenCommands.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <QColor>
 #include <QKeyEvent>

@@ -10,8 +10,8 @@
 #include <composition/PyrelTextureCommands.h>
 #include <composition/TextureListWidget.h>
 
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ToolButton.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/Project.h>
 #include <project/TextureImage.h>

@@ -9,11 +9,11 @@
 #include <composition/LayerManager.h>
 #include <composition/LayerTimelineHost.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/KeyFrameUtilities.h>
-#include <common/model/ValueMetaTypes.h>
 #include <common/timeline/KeyFrameTimes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/KeyFrameUtilities.h>
+#include <model/ValueMetaTypes.h>
 
 #include <project/PropertyKeys.h>
 #include <project/testing/LayerTestSupport.h>

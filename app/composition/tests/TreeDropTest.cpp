@@ -7,9 +7,9 @@
 #include <composition/ObjectListCommands.h>
 #include <composition/TreeDropDelegates.h>
 
-#include <common/model/CodedObjects.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/ObjectTypeCodes.h>
+#include <model/CodedObjects.h>
+#include <model/DragMimeType.h>
+#include <model/ObjectTypeCodes.h>
 #include <propertytree/DropManager.h>
 #include <propertytree/TreeItemCache.h>
 

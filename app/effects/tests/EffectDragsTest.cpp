@@ -6,7 +6,7 @@
 #include <effects/EffectDragFormats.h>
 #include <effects/EffectsTreeWidget.h>
 
-#include <common/model/SignalSlotController.h>
+#include <model/SignalSlotController.h>
 
 #include <pyrel/EffectGUID.h>
 

@@ -8,10 +8,10 @@
 #include <effects/EffectsPanelWidget.h>
 #include <effects/EffectsTreeWidget.h>
 
-#include <common/model/DataType.h>
 #include <kit/Button.h>
 #include <kit/RoundedLabel.h>
 #include <kit/SearchLineEdit.h>
+#include <model/DataType.h>
 
 #include <project/ProjectMetadata.h>
 

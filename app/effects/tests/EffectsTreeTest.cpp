@@ -7,8 +7,8 @@
 #include <effects/EffectsItemWidgets.h>
 #include <effects/EffectsTreeWidget.h>
 
-#include <common/model/SignalSlotController.h>
 #include <kit/ToolButton.h>
+#include <model/SignalSlotController.h>
 
 #include <QContextMenuEvent>
 #include <QLabel>

@@ -10,7 +10,6 @@
 #include <common/dialogs/PresetDialog.h>
 #include <common/dialogs/PresetFolderWidget.h>
 #include <common/formats/EffectPresetFiles.h>
-#include <common/model/LayerMetaTypes.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
 #include <kit/FloatingTitleBar.h>
@@ -18,6 +17,7 @@
 #include <kit/LineEdit.h>
 #include <kit/RoundedLabel.h>
 #include <kit/ToolButton.h>
+#include <model/LayerMetaTypes.h>
 
 #include <project/Effect3DLayer.h>
 #include <project/EffectInstance.h>

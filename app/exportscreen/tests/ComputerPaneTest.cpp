@@ -10,7 +10,6 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
-#include <common/model/MetadataKeys.h>
 #include <exportscreen/AVIVideoProperty.h>
 #include <exportscreen/AbstractAudioProperty.h>
 #include <exportscreen/AbstractVideoProperty.h>
@@ -21,16 +20,17 @@
 #include <exportscreen/Exporter.h>
 #include <exportscreen/ImageSequenceVideoProperty.h>
 #include <exportscreen/MP4VideoProperty.h>
+#include <model/MetadataKeys.h>
 
 #include <common/formats/ScreenXmlException.h>
-#include <common/model/UserPrompts.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/CheckBox.h>
 #include <kit/ComboBox.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
 #include <kit/PropertyContainerWidget.h>
+#include <model/UserPrompts.h>
+#include <settings/ApplicationSettings.h>
 
 #include <media/KtAbstractAudioStream.h>
 #include <media/KtAbstractMediaFile.h>

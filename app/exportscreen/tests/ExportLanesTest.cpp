@@ -15,7 +15,6 @@
 #include <codec/PictureReader.h>
 #include <common/document/PluginHostServices.h>
 #include <common/expressions/ExpressionEngine.h>
-#include <common/settings/ApplicationSettings.h>
 #include <glaro/Glaro.h>
 #include <kcore/thread/UsableCpus.h>
 #include <media/KtEncoderAAC.h>
@@ -34,6 +33,7 @@
 #include <project/SequenceTracks.h>
 #include <project/Transition.h>
 #include <project/VisualObject.h>
+#include <settings/ApplicationSettings.h>
 #include <tovik/PluginManager.h>
 
 #include <QDir>

@@ -9,8 +9,8 @@
 #include <exportscreen/ExportScreenOperations.h>
 
 #include <common/formats/ScreenXmlException.h>
-#include <common/model/KtIDMetaType.h>
 #include <kit/ComboBox.h>
+#include <model/KtIDMetaType.h>
 
 #include <QSignalSpy>
 #include <QXmlStreamReader>

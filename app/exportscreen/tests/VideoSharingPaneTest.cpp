@@ -9,14 +9,14 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 
-#include <common/model/MetadataKeys.h>
-#include <common/settings/ApplicationSettings.h>
 #include <exportscreen/ExportProgressDialog.h>
 #include <exportscreen/ExportScreenOperations.h>
 #include <exportscreen/Exporter.h>
 #include <exportscreen/VideoSharingPane.h>
 #include <exportscreen/VideoSharingStatus.h>
 #include <exportscreen/VideoSharingUploader.h>
+#include <model/MetadataKeys.h>
+#include <settings/ApplicationSettings.h>
 
 #include <common/formats/ScreenXmlException.h>
 #include <kit/Button.h>

@@ -11,11 +11,11 @@
 #include <media/AssetPreviewWidget.h>
 #include <media/MediaTransfer.h>
 
-#include <common/model/DragMimeType.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
 #include <kit/ToolButton.h>
 #include <kit/TrimmerWidget.h>
+#include <model/DragMimeType.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
 
 #include <kit/UiTheme.h>
 

@@ -4,7 +4,7 @@
 
 #include "MediaTestFixture.h"
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <media/EditAssetCommands.h>
 

@@ -10,7 +10,6 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <common/model/MetadataKeys.h>
 #include <media/AbstractMediaWidget.h>
 #include <media/BinFolderTreeWidget.h>
 #include <media/MediaActions.h>
@@ -18,20 +17,21 @@
 #include <media/MediaTransfer.h>
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
+#include <model/MetadataKeys.h>
 
 #include <common/application/ProjectFile.h>
 #include <common/dialogs/ImageSettingsDialog.h>
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
 #include <composition/CompositionSettingsDialog.h>
 #include <kit/Button.h>
 #include <kit/LineEdit.h>
 #include <kit/ShortcutsController.h>
 #include <media/CameraTrackingDialog.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <shell/ShowInFileManager.h>
 

@@ -4,10 +4,10 @@
 
 #include "MediaTestFixture.h"
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/DataFields.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/DataFields.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
 
 #include <project/testing/ThrownMessage.h>
 

@@ -4,8 +4,8 @@
 
 #include "MediaTestFixture.h"
 
-#include <common/model/GuardedCall.h>
 #include <composition/CompositionModel.h>
+#include <model/GuardedCall.h>
 
 #include <project/testing/ThrownMessage.h>
 

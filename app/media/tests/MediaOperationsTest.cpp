@@ -8,8 +8,8 @@
 #include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
 #include <common/lanes/FrameSnapshot.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/ApplicationMessage.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/MediaVideoStream.h>

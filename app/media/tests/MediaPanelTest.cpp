@@ -31,9 +31,6 @@
 #include <common/application/OxelApplication.h>
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/ScreenType.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/FileMenuButtons.h>
 #include <kit/Label.h>
@@ -43,6 +40,9 @@
 #include <kit/SplitButton.h>
 #include <kit/ToolButton.h>
 #include <kit/TrimmerWidget.h>
+#include <model/ApplicationMessage.h>
+#include <model/ScreenType.h>
+#include <settings/ApplicationSettings.h>
 
 #include <guardipc/GuardSharedBlock.h>
 #include <project/MediaAudioStream.h>

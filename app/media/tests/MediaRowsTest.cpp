@@ -16,11 +16,11 @@
 
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/document/RelinkAsset.h>
-#include <common/model/SignalSlotController.h>
 #include <kit/AnimatedThumbnail.h>
 #include <kit/Button.h>
 #include <kit/Label.h>
 #include <kit/ToolButton.h>
+#include <model/SignalSlotController.h>
 #include <propertytree/InLineEdit.h>
 
 #include <project/MediaAudioStream.h>

@@ -17,12 +17,12 @@
 #include <common/dialogs/ImageSettingsDialog.h>
 #include <common/dialogs/MediaSettingsDialog.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
-#include <common/model/AssetQueries.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/UserPrompts.h>
 #include <composition/CompositionSettingsDialog.h>
 #include <kit/Button.h>
 #include <kit/LineEdit.h>
+#include <model/AssetQueries.h>
+#include <model/SignalSlotController.h>
+#include <model/UserPrompts.h>
 
 #include <QDomDocument>
 #include <QMimeData>

@@ -13,8 +13,8 @@
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
 
-#include <common/model/SignalSlotController.h>
 #include <kit/AnimatedThumbnail.h>
+#include <model/SignalSlotController.h>
 
 #include <QSignalSpy>
 

@@ -4,7 +4,7 @@
 
 #include "MediaTestFixture.h"
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <project/testing/ThrownMessage.h>
 

@@ -6,14 +6,14 @@
 #include "RecordingMainWindow.h"
 #include "SettingsSandbox.h"
 
-#include <common/model/SettingsNames.h>
+#include <model/SettingsNames.h>
 #include <projectscreen/ProjectScreenCommands.h>
 #include <projectscreen/ProjectScreenModel.h>
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataType.h>
+#include <model/CommandProcessor.h>
+#include <model/DataType.h>
 
 #include <project/AssetList.h>
 #include <project/CompositionAsset.h>

@@ -8,7 +8,7 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <projectscreen/EditorSettingsPane.h>
 #include <projectscreen/ProjectSettingsPane.h>
 #include <screens/ProjectScreen.h>
@@ -17,15 +17,15 @@
 #include <common/document/OxelDocument.h>
 #include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/Button.h>
 #include <kit/ComboBox.h>
 #include <kit/Label.h>
 #include <kit/LineEdit.h>
 #include <kit/ScreenTab.h>
 #include <kit/UiTheme.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
+#include <settings/ApplicationSettings.h>
 #include <web/WebViewWidget.h>
 
 #include <glaro/Glaro.h>

@@ -8,7 +8,7 @@
 #include "SettingsSandbox.h"
 #include "WidgetTestSupport.h"
 
-#include <common/model/SettingsNames.h>
+#include <model/SettingsNames.h>
 #include <projectscreen/EditorSettingsPane.h>
 #include <projectscreen/ProjectScreenModel.h>
 #include <projectscreen/ProjectSettingsPane.h>

@@ -6,9 +6,9 @@
 #include <sequence/SequenceMimeTypes.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/model/DragMimeType.h>
 #include <common/timeline/DropIndicatorGpxItem.h>
 #include <kit/Theme.h>
+#include <model/DragMimeType.h>
 
 #include <QApplication>
 #include <QDataStream>

@@ -9,7 +9,7 @@
 #include <sequence/TrackCommands.h>
 
 #include <common/formats/ClipboardRecords.h>
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <QApplication>
 #include <QClipboard>

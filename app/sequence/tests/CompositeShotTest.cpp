@@ -8,13 +8,13 @@
 
 #include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/DataType.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/SettingsMetaTypes.h>
-#include <common/model/SignalSlotController.h>
-#include <common/model/ValueMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/DataType.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/KtIDMetaType.h>
+#include <model/SettingsMetaTypes.h>
+#include <model/SignalSlotController.h>
+#include <model/ValueMetaTypes.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/AssetLayer.h>

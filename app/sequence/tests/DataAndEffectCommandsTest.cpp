@@ -7,9 +7,9 @@
 #include <sequence/DataCommands.h>
 #include <sequence/EffectCommands.h>
 
-#include <common/model/DataType.h>
-#include <common/model/KeyFrameMetaTypes.h>
-#include <common/model/Scale3DLinked.h>
+#include <model/DataType.h>
+#include <model/KeyFrameMetaTypes.h>
+#include <model/Scale3DLinked.h>
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "SequenceTestKit.h"
 
 #include <WidgetTestSupport.h>
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceEditorPanel.h>
@@ -17,14 +17,14 @@
 #include <sequence/TrackHeaderWidgets.h>
 #include <sequence/TrackListGpxView.h>
 
-#include <common/model/DragMimeType.h>
-#include <common/model/SignalSlotController.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
 #include <common/timeline/SnappingOverlayWidget.h>
 #include <common/timeline/TimelineConversions.h>
 #include <kit/HyperlinkButton.h>
 #include <kit/ToolButton.h>
 #include <kit/ToolButtonGroup.h>
+#include <model/DragMimeType.h>
+#include <model/SignalSlotController.h>
 
 #include <project/CompositionAsset.h>
 

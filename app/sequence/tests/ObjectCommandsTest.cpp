@@ -8,7 +8,7 @@
 #include <sequence/ObjectCommands.h>
 #include <sequence/TransitionCommands.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <project/BasicSequenceObject.h>
 

@@ -12,8 +12,8 @@
 #include <sequence/SequenceActions.h>
 #include <sequence/SequenceObjectPropertyTree.h>
 
-#include <common/model/DragMimeType.h>
-#include <common/model/KtIDMetaType.h>
+#include <model/DragMimeType.h>
+#include <model/KtIDMetaType.h>
 
 #include <QContextMenuEvent>
 #include <QSignalSpy>

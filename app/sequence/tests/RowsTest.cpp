@@ -8,11 +8,11 @@
 #include <sequence/SequenceFactory.h>
 #include <sequence/SequenceRowWidgets.h>
 
-#include <common/model/ControlFactoryData.h>
 #include <kit/CheckBox.h>
 #include <kit/LabelScrubber.h>
 #include <kit/SliderControl.h>
 #include <kit/ToolButton.h>
+#include <model/ControlFactoryData.h>
 #include <propertytree/InLineEdit.h>
 #include <propertytree/MenuUtilities.h>
 

@@ -7,7 +7,7 @@
 #include <sequence/MoveObjectAgent.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <project/PropertyKeys.h>
 

@@ -3,7 +3,7 @@
 
 #include "SequenceTestKit.h"
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 namespace seqtest {
 namespace {

@@ -15,9 +15,9 @@
 #include <common/dialogs/ConvertToCompositionDialog.h>
 #include <common/dialogs/PresetDialog.h>
 #include <common/formats/EffectPresetFiles.h>
-#include <common/model/SignalSlotController.h>
 #include <composition/CompositionSettingsDialog.h>
 #include <kit/LineEdit.h>
+#include <model/SignalSlotController.h>
 
 #include <project/CompositionAsset.h>
 

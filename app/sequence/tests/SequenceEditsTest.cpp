@@ -7,7 +7,7 @@
 #include <sequence/RelinkAgent.h>
 #include <sequence/SequenceTools.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 namespace seqtest {
 namespace {

@@ -6,7 +6,7 @@
 #include <sequence/SequencePluginInstanceData.h>
 
 #include <common/document/PluginHostServices.h>
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <QSignalSpy>
 

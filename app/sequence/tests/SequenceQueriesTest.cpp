@@ -6,7 +6,7 @@
 
 #include <sequence/SequenceTools.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <project/MediaVideoStream.h>
 

@@ -5,10 +5,10 @@
 #include <sequence/SequenceScaleControlWidget.h>
 #include <sequence/SequenceTimeWidgets.h>
 
-#include <common/model/SignalSlotController.h>
 #include <common/timeline/PlayheadOverlayWidget.h>
 #include <kit/Button.h>
 #include <kit/ShortcutsController.h>
+#include <model/SignalSlotController.h>
 
 #include <QAction>
 #include <QSignalSpy>

@@ -12,13 +12,13 @@
 #include <sequence/SequenceTools.h>
 
 #include <common/formats/EffectPresetFiles.h>
-#include <common/model/DragMimeType.h>
-#include <common/model/SignalSlotController.h>
 #include <common/timeline/DropIndicatorGpxItem.h>
 #include <common/timeline/Snapping.h>
 #include <common/timeline/TimelineConversions.h>
 #include <effects/EffectDragFormats.h>
 #include <kit/ModalRunners.h>
+#include <model/DragMimeType.h>
+#include <model/SignalSlotController.h>
 
 #include <project/AudioObject.h>
 #include <project/CompositionAsset.h>

@@ -9,7 +9,7 @@
 #include <sequence/RelinkAgent.h>
 #include <sequence/TrackCommands.h>
 
-#include <common/model/DataType.h>
+#include <model/DataType.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

@@ -5,11 +5,11 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/SignalSlotController.h>
 #include <composition/CompositionModel.h>
 #include <docking/WindowSystemModel.h>
 #include <kit/BreadCrumbTrail.h>
 #include <media/MediaModel.h>
+#include <model/SignalSlotController.h>
 #include <panels/EffectsPanelManager.h>
 #include <panels/EffectsScreenMetadata.h>
 #include <screens/EffectsScreen.h>

@@ -9,9 +9,9 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
+#include <settings/ApplicationSettings.h>
 
 #include <guardipc/GuardSharedBlock.h>
 #include <vimra/Vimra.h>

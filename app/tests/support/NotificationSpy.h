@@ -5,7 +5,7 @@
 // "property <type> <object> <key> field <field>". Intermediate deliveries (mode other than 1)
 // end in " (intermediate)".
 
-#include <common/model/CommonModel.h>
+#include <model/CommonModel.h>
 
 #include <kcore/KtID.h>
 

@@ -4,7 +4,7 @@
 // "sequence <type> <object> field <code>", "composition <name>: <type> <object> field <code>",
 // and "show screen <number>" for a request to show a screen.
 
-#include <common/model/WindowMessages.h>
+#include <model/WindowMessages.h>
 
 #include <appmessages/AppMessages.h>
 #include <kcore/KtID.h>

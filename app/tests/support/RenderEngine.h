@@ -5,7 +5,7 @@
 #include <common/document/OxelDocument.h>
 #include <common/gl/EngineRecipe.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/Glaro.h>
 #include <project/Project.h>

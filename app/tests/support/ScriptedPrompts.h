@@ -6,7 +6,7 @@
 // answers as a user who closes the box or cancels the chooser would. A chosen file name without a
 // suffix gets the request's default suffix, as the program's chooser gives it.
 
-#include <common/model/UserPrompts.h>
+#include <model/UserPrompts.h>
 
 #include <QColor>
 #include <QList>

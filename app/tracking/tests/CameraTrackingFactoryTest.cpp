@@ -6,7 +6,7 @@
 
 #include "ScriptedPrompts.h"
 
-#include <common/model/UserPrompts.h>
+#include <model/UserPrompts.h>
 #include <tracking/CameraTrackingFactory.h>
 
 #include <project/AbstractLayer.h>

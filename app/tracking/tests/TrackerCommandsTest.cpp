@@ -2,8 +2,8 @@
 
 #include "DataTestObjects.h"
 
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
 #include <tracking/TrackerCommands.h>
 #include <tracking/TrackingUtilities.h>
 

@@ -1,7 +1,7 @@
 // The camera controllers of the 2D, orthographic and perspective views over a real composite-shot
 // pane (its views made by the engine on the render context), and the dispatcher's signals.
 
-#include <common/model/ValueMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 
 #include <viewer/ActiveCameraController.h>
 #include <viewer/CameraController.h>

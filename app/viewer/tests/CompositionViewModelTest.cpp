@@ -1,9 +1,9 @@
 // The composite-shot view model over a real composition model, and the view selection's queries
 // answered through it.
 
-#include <common/model/MetadataKeys.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/MetadataKeys.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 #include <viewer/CompositionViewModel.h>
 #include <viewer/GraphicsScene.h>
 #include <viewer/TimelineObject.h>

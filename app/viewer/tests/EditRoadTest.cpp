@@ -12,7 +12,7 @@
 #include "RenderEngine.h"
 #include "SinglePane.h"
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <project/PropertyKeys.h>
 #include <pyrel/Deflector.h>

@@ -2,12 +2,12 @@
 // make, selecting and dragging path points and Bezier handles (checked by undoing), the segment hit
 // test and the point menu.
 
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <viewer/MaskControls.h>
 
 #include "ControlsFixture.h"
 
-#include <common/model/PanelType.h>
+#include <model/PanelType.h>
 #include <project/KeyFrameList.h>
 #include <project/PropertyKeys.h>
 

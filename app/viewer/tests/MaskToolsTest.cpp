@@ -17,8 +17,8 @@
 #include "RenderEngine.h"
 #include "SinglePane.h"
 
-#include <common/model/CommandProcessor.h>
 #include <kit/ShortcutsController.h>
+#include <model/CommandProcessor.h>
 
 #include <QPainterPath>
 #include <QUndoStack>

@@ -19,13 +19,13 @@
 #include <sequence/ObjectCommands.h>
 #include <sequence/SequenceModel.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/LabelScrubber.h>
 #include <kit/ShortcutsController.h>
 #include <kit/SliderControl.h>
 #include <kit/ToolButton.h>
+#include <model/CommandProcessor.h>
+#include <model/SequenceMetaTypes.h>
+#include <settings/ApplicationSettings.h>
 
 #include <glaro/GlaroCamera.h>
 

@@ -6,11 +6,11 @@
 
 #include "PanelShot.h"
 
-#include <common/model/CommandProcessor.h>
 #include <kit/Button.h>
 #include <kit/FrameTimeEdit.h>
 #include <kit/ToolButton.h>
 #include <kit/TrimmerWidget.h>
+#include <model/CommandProcessor.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // real commands, and through the sequence delegate over the sequence model's stand-in: what a drag
 // writes and posts while it runs, and the one undo step its release leaves.
 
-#include <common/model/DataMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/DataMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <viewer/CompositionPropertyModifierDelegate.h>
 #include <viewer/CompositionViewModel.h>

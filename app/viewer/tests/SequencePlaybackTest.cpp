@@ -21,11 +21,11 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
 #include <kit/FrameTimeEdit.h>
 #include <kit/ShortcutsController.h>
 #include <kit/ToolButton.h>
 #include <kit/TrimmerWidget.h>
+#include <model/CommandProcessor.h>
 
 #include <codec/PictureReader.h>
 #include <glaro/Glaro.h>

@@ -1,11 +1,11 @@
 // The viewer's handle on project objects: identifier, DataType and properties by kind.
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/DataMetaTypes.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ParticleMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/DataMetaTypes.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ParticleMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <viewer/TimelineObject.h>
 

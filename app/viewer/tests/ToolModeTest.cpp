@@ -12,9 +12,9 @@
 #include "RenderEngine.h"
 #include "SinglePane.h"
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/SignalSlotController.h>
 #include <kit/ShortcutsController.h>
+#include <model/CommandProcessor.h>
+#include <model/SignalSlotController.h>
 
 #include <viewer/AbstractContextMenu.h>
 #include <viewer/CameraController.h>

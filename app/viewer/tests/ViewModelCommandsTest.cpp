@@ -9,9 +9,9 @@
 #include "CompositionTestKit.h"
 #include "SinglePane.h"
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/TreeItem.h>
-#include <common/model/ValueMetaTypes.h>
+#include <model/CommandProcessor.h>
+#include <model/TreeItem.h>
+#include <model/ValueMetaTypes.h>
 
 #include <QUndoStack>
 

@@ -1,7 +1,7 @@
 // The layer panel's and the editor sequence's view models: what they show, what they post, and the
 // object kinds the sequence refuses.
 
-#include <common/model/MetadataKeys.h>
+#include <model/MetadataKeys.h>
 #include <viewer/LayerViewModel.h>
 #include <viewer/SequenceModelSeam.h>
 #include <viewer/SequenceViewModel.h>
@@ -11,9 +11,9 @@
 #include "SettingsSandbox.h"
 #include "SinglePane.h"
 
-#include <common/model/DataMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/settings/ApplicationSettings.h>
+#include <model/DataMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AudioObject.h>
 #include <project/ProjectMetadata.h>

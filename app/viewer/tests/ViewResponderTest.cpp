@@ -11,7 +11,7 @@
 
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <gtest/gtest.h>
 

@@ -17,11 +17,11 @@
 #include <composition/ParticleTypeCommands.h>
 #include <composition/PropertyDataCommands.h>
 
-#include <common/model/CommandProcessor.h>
-#include <common/model/CommonModel.h>
-#include <common/model/DataType.h>
-#include <common/model/TreeItem.h>
 #include <kit/ShortcutsController.h>
+#include <model/CommandProcessor.h>
+#include <model/CommonModel.h>
+#include <model/DataType.h>
+#include <model/TreeItem.h>
 
 #include <project/CameraLayer.h>
 #include <project/Effect3DLayer.h>

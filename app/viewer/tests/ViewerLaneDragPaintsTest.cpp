@@ -18,11 +18,11 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
 #include <common/document/PluginHostServices.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataType.h>
 #include <kit/LabelScrubber.h>
 #include <kit/ShortcutsController.h>
 #include <kit/SliderControl.h>
+#include <model/CommandProcessor.h>
+#include <model/DataType.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

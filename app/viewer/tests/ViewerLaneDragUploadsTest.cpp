@@ -20,11 +20,11 @@
 #include <common/document/OxelDocument.h>
 #include <common/document/PluginHostServices.h>
 #include <common/gl/OxelRenderContext.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
 #include <kit/ShortcutsController.h>
+#include <model/CommandProcessor.h>
+#include <model/DataType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <codec/PictureReader.h>
 #include <glaro/GlaroCanvas.h>

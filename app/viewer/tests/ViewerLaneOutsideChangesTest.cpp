@@ -16,8 +16,8 @@
 #include <common/application/OxelApplication.h>
 #include <common/document/AssetFileMonitor.h>
 #include <common/expressions/ExpressionEngine.h>
-#include <common/model/AssetMetaTypes.h>
 #include <kit/ShortcutsController.h>
+#include <model/AssetMetaTypes.h>
 
 #include <project/AssetLayer.h>
 #include <project/ImageAsset.h>

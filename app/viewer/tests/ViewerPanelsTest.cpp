@@ -18,10 +18,10 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/BreadCrumbTrail.h>
 #include <kit/ShortcutsController.h>
+#include <model/CommandProcessor.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>
@@ -35,9 +35,9 @@
 #include <RenderEngine.h>
 #include <WidgetTestSupport.h>
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
 #include <kit/ToolButton.h>
+#include <model/AssetMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <SoundClip.h>
 #include <vimra/PlaybackEngine.h>

@@ -5,7 +5,7 @@
 #include "SettingsSandbox.h"
 #include "WebTestSupport.h"
 
-#include <common/settings/ApplicationSettings.h>
+#include <settings/ApplicationSettings.h>
 #include <web/OxelWebAssistant.h>
 #include <web/OxelWebControl.h>
 #include <web/WebDialog.h>

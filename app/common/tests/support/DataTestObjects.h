@@ -2,13 +2,13 @@
 // One small real project object of every kind the data utilities handle, and the QVariant the user
 // interface passes for each object-type code.
 
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/DataType.h>
-#include <common/model/KtIDMetaType.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ParticleMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
+#include <model/AssetMetaTypes.h>
+#include <model/DataType.h>
+#include <model/KtIDMetaType.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ParticleMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

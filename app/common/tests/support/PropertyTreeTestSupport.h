@@ -5,8 +5,8 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/model/PropertyValues.h>
-#include <common/model/TreeItem.h>
+#include <model/PropertyValues.h>
+#include <model/TreeItem.h>
 #include <propertytree/PropertyTree.h>
 #include <propertytree/PropertyTreeControlWidget.h>
 #include <propertytree/PropertyTreeWidget.h>

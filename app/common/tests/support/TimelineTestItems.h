@@ -5,10 +5,10 @@
 
 #include "WidgetTestSupport.h"
 
-#include <common/model/KtIDMetaType.h>
 #include <common/timeline/AbstractTimebarGpxView.h>
 #include <common/timeline/AbstractTimelineGpxView.h>
 #include <common/timeline/AbstractTrackObject.h>
+#include <model/KtIDMetaType.h>
 
 #include <QApplication>
 #include <QGraphicsRectItem>

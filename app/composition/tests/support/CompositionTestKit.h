@@ -7,15 +7,15 @@
 #include <composition/CompositionModel.h>
 
 #include <common/application/OxelApplication.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/CodedObjects.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/DataMetaTypes.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/MaskMetaTypes.h>
-#include <common/model/ObjectTypeCodes.h>
-#include <common/model/ParticleMetaTypes.h>
+#include <model/ApplicationMessage.h>
+#include <model/AssetMetaTypes.h>
+#include <model/CodedObjects.h>
+#include <model/CommandProcessor.h>
+#include <model/DataMetaTypes.h>
+#include <model/LayerMetaTypes.h>
+#include <model/MaskMetaTypes.h>
+#include <model/ObjectTypeCodes.h>
+#include <model/ParticleMetaTypes.h>
 
 #include <project/AssetLayer.h>
 #include <project/CameraLayer.h>

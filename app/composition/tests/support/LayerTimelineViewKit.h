@@ -8,9 +8,9 @@
 #include <composition/LayerTimelineGpxView.h>
 #include <composition/LayerTimelineItems.h>
 
-#include <common/model/ObjectTypeCodes.h>
 #include <common/timeline/SnappingOverlayWidget.h>
 #include <common/timeline/TimelineConversions.h>
+#include <model/ObjectTypeCodes.h>
 
 #include <WidgetTestSupport.h>
 

@@ -4,8 +4,8 @@
 // the checks every table must pass whatever its rows (fresh identifiers, owners, the common
 // factory data of number rows).
 
-#include <common/model/ControlFactoryData.h>
-#include <common/model/TreeItem.h>
+#include <model/ControlFactoryData.h>
+#include <model/TreeItem.h>
 
 #include <QSet>
 #include <QString>

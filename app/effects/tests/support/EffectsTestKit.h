@@ -13,8 +13,8 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/settings/ApplicationSettings.h>
 #include <kit/ModalRunners.h>
+#include <settings/ApplicationSettings.h>
 
 #include <project/Project.h>
 #include <project/testing/FakePlugin.h>

@@ -17,10 +17,6 @@
 #include <common/dialogs/MenuListWidgets.h>
 #include <common/dialogs/PlaneSettingsDialog.h>
 #include <common/dialogs/TextSettingsDialog.h>
-#include <common/model/AssetMetaTypes.h>
-#include <common/model/LayerMetaTypes.h>
-#include <common/model/SequenceMetaTypes.h>
-#include <common/model/ValueMetaTypes.h>
 #include <composition/CompositionPanel.h>
 #include <composition/CompositionSettingsDialog.h>
 #include <composition/LayerTimelineGpxView.h>
@@ -40,6 +36,10 @@
 #include <media/MediaPanelWidget.h>
 #include <media/MediaTreeWidget.h>
 #include <media/TreeWidgetItem.h>
+#include <model/AssetMetaTypes.h>
+#include <model/LayerMetaTypes.h>
+#include <model/SequenceMetaTypes.h>
+#include <model/ValueMetaTypes.h>
 #include <panels/CompositionTimelinePanel.h>
 #include <panels/ControlsPanel.h>
 #include <panels/EffectsPanel.h>

@@ -5,7 +5,7 @@
 
 #include <common/application/ProjectFile.h>
 #include <common/expressions/ExpressionEngine.h>
-#include <common/model/LayerMakers.h>
+#include <model/LayerMakers.h>
 
 #include <project/AssetLayer.h>
 #include <project/AssetList.h>

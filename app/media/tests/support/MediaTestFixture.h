@@ -8,14 +8,14 @@
 
 #include "RecordingMainWindow.h"
 
-#include <common/model/AssetFunctors.h>
 #include <media/MediaCommands.h>
 #include <media/MediaModel.h>
+#include <model/AssetFunctors.h>
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/ApplicationMessage.h>
-#include <common/model/CommandProcessor.h>
+#include <model/ApplicationMessage.h>
+#include <model/CommandProcessor.h>
 
 #include <TestMedia.h>
 

@@ -11,8 +11,8 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
 #include <kit/ShortcutsController.h>
+#include <model/CommandProcessor.h>
 
 #include <project/AudioObject.h>
 #include <project/EditorSequence.h>

@@ -14,7 +14,7 @@
 #include "RenderEngine.h"
 #include "SinglePane.h"
 
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <QPoint>
 #include <QUndoStack>

@@ -6,7 +6,7 @@
 
 #include <common/application/OxelApplication.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
+#include <model/CommandProcessor.h>
 
 #include <project/AssetLayer.h>
 #include <project/CompositionAsset.h>

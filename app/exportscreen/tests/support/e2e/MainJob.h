@@ -14,9 +14,6 @@
 #include <common/dialogs/FileMenuWidget.h>
 #include <common/dialogs/HistoryWidget.h>
 #include <common/document/OxelDocument.h>
-#include <common/model/CommandProcessor.h>
-#include <common/model/PanelType.h>
-#include <common/model/ScreenType.h>
 #include <common/timeline/TimelineConversions.h>
 #include <docking/AbstractPanel.h>
 #include <docking/Tab.h>
@@ -29,6 +26,9 @@
 #include <kit/ComboBox.h>
 #include <kit/FileMenuButtons.h>
 #include <kit/Label.h>
+#include <model/CommandProcessor.h>
+#include <model/PanelType.h>
+#include <model/ScreenType.h>
 #include <panels/EffectsPanelManager.h>
 #include <screens/EffectsScreen.h>
 #include <screens/ExportScreen.h>
