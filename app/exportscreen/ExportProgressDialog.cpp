@@ -435,6 +435,17 @@ void ExportProgressDialog::ArrangeForState() {
     default:
         break;
     }
+    // Enter means the button shown: a hidden button keeps the focus it had, and Enter clicked it,
+    // asking an ended job to cancel and leaving the dialog without a button to close it.
+    QPushButton* shown = m_d->okButton->isVisibleTo(this)       ? m_d->okButton
+                         : m_d->cancelButton->isVisibleTo(this) ? m_d->cancelButton
+                                                                : nullptr;
+    if (shown != nullptr) {
+        shown->setDefault(true);
+        shown->setFocus(Qt::OtherFocusReason);
+    } else {
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 int ExportProgressDialog::ContentsTop() const {

@@ -259,6 +259,35 @@ TEST_F(ProgressDialog, EachFinalStateShowsItsPictureTextsAndButtons) {
     }
 }
 
+// Enter on a finished job is its OK: the dialog closes, and no cancel is asked of a job that has ended
+// (which would leave the dialog "CANCELLING EXPORT..." with no button and Escape blocked).
+TEST_F(ProgressDialog, EnterOnAFinishedJobClosesItAndCancelsNothing) {
+    QTemporaryDir folder;
+    const QString movie = folder.filePath(QStringLiteral("film.mp4"));
+    QFile(movie).open(QIODevice::WriteOnly);
+    for (const int state :
+         {int(ExportProgressDialog::ExportComplete), int(ExportProgressDialog::UploadComplete),
+          int(ExportProgressDialog::ExportError), int(ExportProgressDialog::UploadError)}) {
+        SCOPED_TRACE(state);
+        ExportProgressDialog& d = Open();
+        QSignalSpy cancels(&d, &ExportProgressDialog::SignalCancel);
+        QSignalSpy accepted(&d, &QDialog::accepted);
+        d.SetState(state, movie);
+        QApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr ? focused : static_cast<QWidget*>(&d), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(cancels.count(), 0)
+            << "focus on " << (focused ? focused->metaObject()->className() : "none");
+        EXPECT_EQ(accepted.count(), 1);
+        // The dialog may be gone with its close.
+        if (dialog) {
+            EXPECT_NE(dialog->HeaderTitle(), QStringLiteral("CANCELLING EXPORT..."));
+            delete dialog.data();
+        }
+    }
+}
+
 // A message of several lines, some of them wrapped, and a long path are shown whole: the contents
 // get the height the wrapped lines take at the dialog's width, so no first or last line is cut.
 TEST_F(ProgressDialog, LongMessagesAndPathsAreShownWhole) {
