@@ -22,14 +22,18 @@ thread_local bool firstInLine = false;
 thread_local bool owes = false;
 thread_local int owedSince = 0;
 
-// How many first-in-line threads wait for the turn now.
-std::atomic<int>& FirstWaiting() {
-    static std::atomic<int> waiting{0};
-    return waiting;
+// The first-in-line threads' gate: twice how many of them wait for the turn now, and a pass (the low
+// bit) that one owing the others leaves open until one of them has taken the turn. Without the pass, a
+// thread kept at the gate could not pay the debt of the one that keeps it there.
+std::atomic<int>& Gate() {
+    static std::atomic<int> gate{0};
+    return gate;
 }
+constexpr int kPass = 1, kFirstWaiting = 2;
 
-// How many other threads wait for the turn past the first-in-line threads' gate, and how many times
-// one of them has taken it.
+// How many other threads are on their way to the turn, at the gate or past it, and how many times one
+// of them has taken it. One kept at the gate counts: a first-in-line thread that let go and came back
+// before it woke would otherwise find nobody waiting, and keep it out for good.
 std::atomic<int>& OthersWaiting() {
     static std::atomic<int> waiting{0};
     return waiting;
@@ -108,9 +112,10 @@ void GlTurn::Take() {
         if (HostTurn()) {
             HostTurn()(1);
         } else if (firstInLine) {
-            // Others still to pass the gate wait from now on; one already past it takes its turn.
-            std::atomic<int>& waiting = FirstWaiting();
-            waiting.fetch_add(1);
+            // Others still to pass the gate wait from now on, but for one this thread owes; one already
+            // past it takes its turn.
+            std::atomic<int>& gate = Gate();
+            gate.fetch_add(kFirstWaiting);
             if (owes) {
                 std::atomic<int>& taken = OthersTaken();
                 for (int now = taken.load(); now == owedSince; now = taken.load())
@@ -118,16 +123,18 @@ void GlTurn::Take() {
                 owes = false;
             }
             TurnMutex().lock();
-            if (waiting.fetch_sub(1) == 1)
-                waiting.notify_all();
+            if (gate.fetch_sub(kFirstWaiting) < 2 * kFirstWaiting)
+                gate.notify_all();
         } else {
-            std::atomic<int>& waiting = FirstWaiting();
-            for (int now = waiting.load(); now > 0; now = waiting.load())
-                waiting.wait(now);
-            // Past the gate: this thread takes the turn whoever waits now.
             OthersWaiting().fetch_add(1);
+            std::atomic<int>& gate = Gate();
+            for (int now = gate.load(); now >= kFirstWaiting && !(now & kPass); now = gate.load())
+                gate.wait(now);
+            // Past the gate: this thread takes the turn whoever waits now.
             TurnMutex().lock();
             OthersWaiting().fetch_sub(1);
+            if (gate.load() & kPass)
+                gate.fetch_and(~kPass);
             OthersTaken().fetch_add(1);
             OthersTaken().notify_all();
         }
@@ -145,6 +152,8 @@ void GlTurn::LetGo() {
             // Read while the turn is held, so that no other thread has taken it since.
             owes = true;
             owedSince = OthersTaken().load();
+            Gate().fetch_or(kPass);
+            Gate().notify_all();
         }
         TurnMutex().unlock();
     }
