@@ -3,6 +3,7 @@
 
 #include "MaterialTestSupport.h"
 
+#include <core/Canvas.h>
 #include <core/RenderHelpers.h>
 #include <glaro/GlaroCamera.h>
 
