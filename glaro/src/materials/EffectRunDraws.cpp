@@ -20,30 +20,6 @@ using namespace kcore::gl;
 
 namespace {
 
-// Adds a run's work to the census: the one place the effect loop counts.
-void CountRunWork(EffectCensus& census, const EffectCensus& work) {
-    for (std::uint64_t EffectCensus::*field :
-         {&EffectCensus::modulePasses, &EffectCensus::fusedPasses, &EffectCensus::fusedStages,
-          &EffectCensus::targetClears, &EffectCensus::runsLeftForPlanes, &EffectCensus::mixesLeftForPlanes,
-          &EffectCensus::runsInBlend, &EffectCensus::picturesLeftForPlanes})
-        if (work.*field != 0)
-            CountEffectWork(census, field, work.*field);
-}
-
-// Counts the run as it ends, drawn or thrown out: the work it did before a module or a give-up
-// threw was done all the same.
-class RunCounted {
-public:
-    RunCounted(EffectCensus& census, const EffectRun& run) : census_(census), run_(run) {}
-    ~RunCounted() { CountRunWork(census_, run_.counts); }
-    RunCounted(const RunCounted&) = delete;
-    RunCounted& operator=(const RunCounted&) = delete;
-
-private:
-    EffectCensus& census_;
-    const EffectRun& run_;
-};
-
 // Draws the run into `target` as the effect loop draws it (the margin around the used area cleared,
 // then the run's pass), for a run left undrawn whose picture is needed after all.
 std::function<void()> RunPassInto(ShaderManager* shaders, const EffectRun& run, const KtTexturePtr& source,
@@ -66,7 +42,7 @@ std::function<void()> RunPassInto(ShaderManager* shaders, const EffectRun& run, 
 // Leaves the run into the target undrawn for the planes pass, which makes the frame from the run's
 // input through the run's stages, each rounded as its target would have held it; drawn after all
 // when anything else needs the picture. False when nothing waits.
-bool LeaveRunForPlanes(RenderContext& context, EffectRun& run, int downsample) {
+bool LeaveRunForPlanes(EffectRunPlan& plan, const EffectRun& run, RenderContext& context) {
     const KtTexturePtr& source = context.pingPong->Source()->Texture();
     const KtTexturePtr& target = context.pingPong->Target()->Texture();
     // The source's own draw from decoded planes, left undrawn: the planes pass reads the planes.
@@ -85,7 +61,8 @@ bool LeaveRunForPlanes(RenderContext& context, EffectRun& run, int downsample) {
     mix.setUniforms = [stages = run.stages](const KtShaderProgram& program) {
         SetStageRunUniforms(program, stages, "Run");
     };
-    std::function<void()> pass = RunPassInto(context.shaderManager.get(), run, source, target, downsample);
+    std::function<void()> pass =
+        RunPassInto(context.shaderManager.get(), run, source, target, plan.Downsample());
     if (undrawn)
         pass = [picture = undrawn, pass = std::move(pass)] {
             picture->Draw();
@@ -93,10 +70,11 @@ bool LeaveRunForPlanes(RenderContext& context, EffectRun& run, int downsample) {
         };
     if (!LeaveFrameDraw(target, std::move(mix), std::move(pass)))
         return false;
+    EffectCensus& counts = plan.Counts();
     if (TakePlanePictureLeft(*source))
-        run.counts.picturesLeftForPlanes = 1;
-    ++run.counts.runsLeftForPlanes;
-    run.counts.fusedStages += run.stages.size();
+        ++counts.picturesLeftForPlanes;
+    ++counts.runsLeftForPlanes;
+    counts.fusedStages += run.stages.size();
     return true;
 }
 
@@ -127,7 +105,7 @@ bool LeaveRunToComposite(const void* owner, RenderContext& context, const Effect
                               if (undrawn)
                                   undrawn->Draw();
                               pass();
-                              CountRunWork(*census, drawn);
+                              CountEffectWork(*census, drawn);
                           }))
         return false;
     TakePlanePictureLeft(*source);
@@ -178,11 +156,11 @@ bool DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
                            ClearArea::AroundUsed(run.size->width, run.size->height, plan.Downsample(), true));
         else
             pingPong.Clear(shaders);
-        ++run.counts.targetClears;
+        ++plan.Counts().targetClears;
     }
     if (run.Fused() && DrawStageRunPass(shaders, run.stages, run.frame, true)) {
-        ++run.counts.fusedPasses;
-        run.counts.fusedStages += run.stages.size();
+        ++plan.Counts().fusedPasses;
+        plan.Counts().fusedStages += run.stages.size();
         return true;
     }
     // A run whose program did not build is drawn effect by effect.
@@ -190,7 +168,7 @@ bool DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
         pingPong.Clear(shaders);
     run.next = run.first + 1;
     DrawModulePass(plan, run, context);
-    ++run.counts.modulePasses;
+    ++plan.Counts().modulePasses;
     return true;
 }
 
@@ -198,7 +176,7 @@ bool DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
 // the ping-pong swaps wherever the run's picture is the next source.
 void DrawRun(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
     const bool left =
-        (run.forPlanes && LeaveRunForPlanes(context, run, plan.Downsample())) ||
+        (run.forPlanes && LeaveRunForPlanes(plan, run, context)) ||
         (run.toComposite && LeaveRunToComposite(&plan.Material(), context, run, plan.Downsample()));
     const bool drawn = !left && DrawPass(plan, run, context);
     if (left || drawn)
@@ -215,12 +193,8 @@ void DrawEffectRuns(const AbstractMaterial& material, const kcore::matl::KtMatri
     context.shaderManager->ReleaseProgram();
     EffectRunPlan plan(material, layerMatrix, camera, context, downsample, stopID, sourceInsideCube);
     EffectRun run;
-    for (bool more = true; more;) {
-        const RunCounted counted(context.effectCensus, run);
-        more = plan.Next(run);
-        if (more)
-            DrawRun(plan, run, context);
-    }
+    while (plan.Next(run))
+        DrawRun(plan, run, context);
 }
 
 } // namespace oxel::glaro::lib
