@@ -13,6 +13,7 @@
 #include <passes/stages/StagePass.h>
 
 #include <functional>
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -112,13 +113,10 @@ bool LeaveRunToComposite(const void* owner, RenderContext& context, const Effect
     return true;
 }
 
-// The run's first effect drawn by its module's own pass into the target.
+// The run's first effect drawn by its module's own pass into the target, which is ready for it.
 void DrawModulePass(EffectRunPlan& plan, const EffectRun& run, RenderContext& context) {
     PingPong& pingPong = *context.pingPong;
     const Canvas& destination = *pingPong.Target();
-    SetOrthographicViewport(static_cast<std::uint32_t>(destination.RequestedWidth()),
-                            static_cast<std::uint32_t>(destination.RequestedHeight()),
-                            run.frame.viewportWidth, run.frame.viewportHeight, 1.0f, plan.Matrix(1));
     const AbstractMaterial& material = plan.Material();
     const std::array<std::int32_t, 5>& ints = material.pluginInts;
     try {
@@ -149,23 +147,25 @@ bool DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
     ShaderManager& shaders = *context.shaderManager;
     // Every other draw reads the source: a frame left undrawn from its planes is drawn now.
     DrawLeftPlanePicture();
-    // A fused pass writes every texel of the used area: only the rest of the texture is cleared.
+    // A grown target was cleared whole as it was made. A fused pass writes every texel of the used
+    // area: only the rest of the texture is cleared.
+    std::optional<ClearArea> clear;
     if (!run.grown) {
-        if (run.Fused() && pingPong.ContentMayStandInForClear())
-            pingPong.Clear(shaders,
-                           ClearArea::AroundUsed(run.size->width, run.size->height, plan.Downsample(), true));
-        else
-            pingPong.Clear(shaders);
+        clear = run.Fused() && pingPong.ContentMayStandInForClear()
+                    ? ClearArea::AroundUsed(run.size->width, run.size->height, plan.Downsample(), true)
+                    : ClearArea::Whole();
         ++plan.Counts().targetClears;
     }
+    pingPong.ReadyTarget(shaders, clear, plan.Matrix(1));
     if (run.Fused() && DrawStageRunPass(shaders, run.stages, run.frame, true)) {
         ++plan.Counts().fusedPasses;
         plan.Counts().fusedStages += run.stages.size();
         return true;
     }
     // A run whose program did not build is drawn effect by effect.
-    if (run.Fused() && !run.grown)
-        pingPong.Clear(shaders);
+    if (run.Fused())
+        pingPong.ReadyTarget(shaders, run.grown ? std::nullopt : std::optional(ClearArea::Whole()),
+                             plan.Matrix(1));
     run.next = run.first + 1;
     DrawModulePass(plan, run, context);
     ++plan.Counts().modulePasses;
