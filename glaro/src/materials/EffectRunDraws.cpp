@@ -23,10 +23,9 @@ namespace {
 
 // Draws the run into `target` as the effect loop draws it (the margin around the used area cleared,
 // then the run's pass), for a run left undrawn whose picture is needed after all.
-std::function<void()> RunPassInto(ShaderManager* shaders, const EffectRun& run, const KtTexturePtr& source,
+std::function<void()> RunPassInto(const EffectRun& run, const KtTexturePtr& source,
                                   const KtTexturePtr& target, int downsample) {
-    return [shaders, stages = run.stages, frame = run.frame, source, target, width = run.size->width,
-            height = run.size->height, downsample] {
+    return [pass = run.pass, source, target, width = run.size->width, height = run.size->height, downsample] {
         const GlApi& gl = Gl();
         const ScopedFramebufferAndViewport kept;
         const KtFrameBuffer frameBuffer;
@@ -34,7 +33,7 @@ std::function<void()> RunPassInto(ShaderManager* shaders, const EffectRun& run, 
         gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), target->Id(),
                                 0);
         ClearMarginAroundUsed(*target, width, height, downsample);
-        DrawStageRunPass(*shaders, stages, frame, true);
+        pass.Draw();
         gl.BindTexture(GL_TEXTURE_2D, 0);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), 0, 0);
     };
@@ -62,8 +61,7 @@ bool LeaveRunForPlanes(EffectRunPlan& plan, const EffectRun& run, RenderContext&
     mix.setUniforms = [stages = run.stages](const KtShaderProgram& program) {
         SetStageRunUniforms(program, stages, "Run");
     };
-    std::function<void()> pass =
-        RunPassInto(context.shaderManager.get(), run, source, target, plan.Downsample());
+    std::function<void()> pass = RunPassInto(run, source, target, plan.Downsample());
     if (undrawn)
         pass = [picture = undrawn, pass = std::move(pass)] {
             picture->Draw();
@@ -81,10 +79,8 @@ bool LeaveRunForPlanes(EffectRunPlan& plan, const EffectRun& run, RenderContext&
 
 // Leaves the run into the target undrawn for the layer's composite, which reads the run's input at the
 // texels it would read the picture at. A run drawn after all counts as a fused pass. False when the
-// layer's composite does not wait for it, or the run's own pass, needed then, does not build.
+// layer's composite does not wait for it.
 bool LeaveRunToComposite(const void* owner, RenderContext& context, const EffectRun& run, int downsample) {
-    if (!StageRunBuilds(*context.shaderManager, run.stages, true))
-        return false;
     const KtTexturePtr& source = context.pingPong->Source()->Texture();
     const KtTexturePtr& target = context.pingPong->Target()->Texture();
     RunLeftForBlend left;
@@ -100,7 +96,7 @@ bool LeaveRunToComposite(const void* owner, RenderContext& context, const Effect
     EffectCensus drawn;
     drawn.fusedPasses = 1;
     drawn.fusedStages = run.stages.size();
-    std::function<void()> pass = RunPassInto(context.shaderManager.get(), run, source, target, downsample);
+    std::function<void()> pass = RunPassInto(run, source, target, downsample);
     if (!LeaveRunForBlend(owner, std::move(left),
                           [pass = std::move(pass), census, drawn, undrawn = std::move(undrawn)] {
                               if (undrawn)
@@ -140,11 +136,10 @@ void DrawModulePass(EffectRunPlan& plan, const EffectRun& run, RenderContext& co
 // Draws the run's pass into the ping-pong's target: the engine's pass of its stages, or its first
 // effect's own. False, with nothing drawn, for a run whose every stage was left out: the source
 // stays the picture it was.
-bool DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
+bool DrawPass(EffectRunPlan& plan, const EffectRun& run, RenderContext& context) {
     if (run.leftOut && !run.Fused())
         return false;
     PingPong& pingPong = *context.pingPong;
-    ShaderManager& shaders = *context.shaderManager;
     // Every other draw reads the source: a frame left undrawn from its planes is drawn now.
     DrawLeftPlanePicture();
     // A grown target was cleared whole as it was made. A fused pass writes every texel of the used
@@ -156,17 +151,13 @@ bool DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
                     : ClearArea::Whole();
         ++plan.Counts().targetClears;
     }
-    pingPong.ReadyTarget(shaders, clear, plan.Matrix(1));
-    if (run.Fused() && DrawStageRunPass(shaders, run.stages, run.frame, true)) {
+    pingPong.ReadyTarget(*context.shaderManager, clear, plan.Matrix(1));
+    if (run.Fused()) {
+        run.pass.Draw();
         ++plan.Counts().fusedPasses;
         plan.Counts().fusedStages += run.stages.size();
         return true;
     }
-    // A run whose program did not build is drawn effect by effect.
-    if (run.Fused())
-        pingPong.ReadyTarget(shaders, run.grown ? std::nullopt : std::optional(ClearArea::Whole()),
-                             plan.Matrix(1));
-    run.next = run.first + 1;
     DrawModulePass(plan, run, context);
     ++plan.Counts().modulePasses;
     return true;
@@ -174,7 +165,7 @@ bool DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
 
 // Draws the run, or leaves it undrawn to the planes pass or the composite where the plan lets it;
 // the ping-pong swaps wherever the run's picture is the next source.
-void DrawRun(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
+void DrawRun(EffectRunPlan& plan, const EffectRun& run, RenderContext& context) {
     const bool left =
         (run.forPlanes && LeaveRunForPlanes(plan, run, context)) ||
         (run.toComposite && LeaveRunToComposite(&plan.Material(), context, run, plan.Downsample()));

@@ -190,6 +190,17 @@ void EffectRunPlan::FormRun(EffectRun& run) {
         }
         run.stages.push_back(std::move(entry));
     }
+    run.pass = StageRunPass{};
+    if (run.stages.empty())
+        return;
+    // A stage's text that does not compile: the run's effects are drawn one by one, by their own
+    // passes, from its first on.
+    run.pass = StageRunPass(*context_.shaderManager, run.stages, run.frame, true);
+    if (!run.pass) {
+        run.stages.clear();
+        run.leftOut = false;
+        run.next = run.first + 1;
+    }
 }
 
 bool EffectRunPlan::IsLastRun(const EffectRun& run) const {

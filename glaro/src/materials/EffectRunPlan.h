@@ -61,6 +61,8 @@ struct EffectRun {
     tagOxelTexture source{};
     tagOxelTexture destination{};
     StagePassFrame frame;
+    // The fused stages' pass, its program chosen as the run was formed.
+    StageRunPass pass;
 
     bool Fused() const { return !stages.empty(); }
     // Left to the planes pass or the composite, it reads its input in the picture's place.
@@ -102,7 +104,7 @@ private:
     // Where the run's picture may be left undrawn.
     void MarkWhereLeft(EffectRun& run) const;
     // Forms the run from its first effect on: the stages that join, up to a module that asks for
-    // its own pass.
+    // its own pass, and their pass; a run whose pass does not build is its first effect's own.
     void FormRun(EffectRun& run);
     bool IsLastRun(const EffectRun& run) const;
 
