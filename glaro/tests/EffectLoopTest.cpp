@@ -3,6 +3,7 @@
 
 #include "MaterialTestSupport.h"
 
+#include <core/Canvas.h>
 #include <core/RenderHelpers.h>
 #include <glaro/GlaroCamera.h>
 
@@ -252,13 +253,17 @@ TEST_F(EffectLoop, TheTargetGrowsForTheEffectButNeverBeyondThePreviewSize) {
     }
 }
 
-TEST_F(EffectLoop, APlugInFailurePassesThroughWithThePingPongBoundAgain) {
+TEST_F(EffectLoop, APlugInFailurePassesThroughWithThePingPongBoundAgainAndItsWorkCounted) {
     const auto plugin = NewPlugin();
     plugin->throwOnRender = true;
     TestMaterial material(ImageMaterialKind, 64, 32, EffectInstanceList{NewEffect(plugin)});
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     renderer->pingPong->Bind();
+    const EffectCensus counted = renderer->effectCensus;
     EXPECT_THROW(Run(material, 3), std::runtime_error);
+    // The target was cleared before the module threw: that work is counted all the same.
+    EXPECT_EQ(renderer->effectCensus.targetClears - counted.targetClears, 1u);
+    EXPECT_EQ(renderer->effectCensus.modulePasses - counted.modulePasses, 0u);
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     EXPECT_EQ(GLuint(bound), renderer->pingPong->FrameBuffer()->Id());

@@ -353,6 +353,38 @@ TEST_F(PingPongPair, ClearingAroundTheUsedAreaLeavesItToTheDraw) {
     pingPong->Unbind();
 }
 
+// A target readied for a pass: what was asked of it cleared and nothing else, the viewport over its
+// used area, the projection spanning its requested frame (which a downsized texture holds smaller).
+TEST_F(PingPongPair, ReadyingTheTargetClearsWhatIsAskedAndFramesThePass) {
+    const struct {
+        const char* name;
+        std::optional<ClearArea> clear;
+        std::uint8_t left;
+    } rows[] = {{"nothing cleared", std::nullopt, 90}, {"cleared whole", ClearArea::Whole(), 0}};
+    pingPong->Bind();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CanvasPtr canvas = NewCanvas(16, 90);
+        // Twice the texture's width asked for: a scale of one half, 16 x 4 texels in use.
+        canvas->SetDimensions(32, 8, 2);
+        pingPong->AttachTarget(canvas);
+        glViewport(0, 0, 1, 1);
+        float projection[16] = {};
+        pingPong->ReadyTarget(*shaders, row.clear, projection);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 16, 4}));
+        // Column-major: the requested frame's corners go to the clip space's.
+        for (const auto& [x, y, clipX, clipY] : {std::array<float, 4>{0, 0, -1, -1}, {32, 8, 1, 1}}) {
+            EXPECT_NEAR(projection[0] * x + projection[4] * y + projection[12], clipX, 1e-5);
+            EXPECT_NEAR(projection[1] * x + projection[5] * y + projection[13], clipY, 1e-5);
+        }
+        pingPong->AttachTarget(canvas);
+        EXPECT_PIXEL_NEAR(ReadTexture(*canvas->Texture()), 15, 15, {row.left, row.left, row.left, row.left});
+    }
+    pingPong->Unbind();
+}
+
 TEST_F(PingPongPair, FillRectangleWithBlendingOffOverwritesTheCoveredTexels) {
     pingPong->Bind();
     glaro::testing::WriteTexture(*pingPong->Target()->Texture(), ImageRGBA8(8, 8, 90));

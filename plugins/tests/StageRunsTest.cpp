@@ -687,6 +687,49 @@ TEST_F(StageRuns, AClipsLastRunIsMadeIntoThePlanesFromItsPicture) {
     }
 }
 
+// A clip's last run whose stages do not build is not left to the planes pass, whose program would not
+// build either: its first effect draws its own pass and the rest, which build, are left; the planes
+// are those of the frame drawn.
+TEST_F(StageRuns, AClipsLastRunThatDoesNotBuildIsNotLeftToThePlanes) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WriteColours(folder);
+    const auto sequence = NewSequence(25);
+    const auto clip = AddClip(sequence, sequence->VideoTracks()[0], path, 0, 25);
+    const std::shared_ptr<oxel::project::AbstractPlugin> modules[] = {
+        std::make_shared<BrokenStage>(host.Effect(kBrightness.module), false), host.Plugin(kHues.module)};
+    for (const auto& module : modules) {
+        auto instance = oxel::project::EffectInstance::Create(module);
+        instance->SetParent(clip->ID(), sequence->ID());
+        if (module == modules[1])
+            for (const auto& [key, value] : kHues.values)
+                instance->Properties().SetStaticValue(key, value);
+        clip->AddEffect(instance);
+    }
+    const auto engine = NewEngine();
+    oxel::glaro::lib::Renderer& renderer = oxel::glaro::GlaroTestAccess::TheRenderer(*engine);
+    const oxel::glaro::YuvPlanes format{oxel::glaro::YuvPlanes::BT601, false};
+    const std::uint32_t size = oxel::glaro::Glaro::PlanesBufferSize(kWidth, kHeight);
+    engine->BeginExport();
+    oxel::glaro::FrameReadBack ring(1);
+    const auto planes = [&](bool mixed) {
+        renderer.renderSettings->runsMixedIntoPlanes = mixed;
+        std::vector<std::uint8_t> out(size, 0xEE);
+        engine->StartRenderFrame(sequence, 3, oxel::glaro::ScaleFit, oxel::glaro::AspectSquare, kWidth,
+                                 kHeight, format, ring);
+        engine->FinishRenderFrame(ring, size, out.data());
+        return out;
+    };
+    const oxel::glaro::lib::EffectCensus before = renderer.effectCensus;
+    const std::vector<std::uint8_t> fromInput = planes(true);
+    EXPECT_EQ(renderer.effectCensus.modulePasses - before.modulePasses, 1u);
+    EXPECT_EQ(renderer.effectCensus.runsLeftForPlanes - before.runsLeftForPlanes, 1u);
+    const std::vector<std::uint8_t> drawn = planes(false);
+    engine->ReleaseReadBack(ring);
+    engine->EndExport();
+    EXPECT_EQ(fromInput, drawn);
+}
+
 // A transition alone in its frame whose mix is a stage: read back as planes, the frame is not drawn;
 // the planes pass mixes the two sides' pictures through the stage, and its planes are within one code
 // value of those of the frame the transition draws: at 30 % a dissolve of 8-bit pictures lands on a

@@ -143,4 +143,21 @@ void Canvas::CopyDepthFrom(ResourceCacheManager& caches, const CanvasPtr& source
     gl.BindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
 }
 
+tagOxelTexture TextureDescription(const Canvas& canvas) {
+    const KtTexturePtr texture = canvas.Texture();
+    tagOxelTexture description{};
+    description.name = texture->Id();
+    description.type = static_cast<std::int32_t>(texture->Type());
+    description.internalFormat = texture->InternalFormat();
+    description.allocatedWidth = texture->Width();
+    description.allocatedHeight = texture->Height();
+    description.width = static_cast<std::int32_t>(canvas.RenderedWidth());
+    description.height = static_cast<std::int32_t>(canvas.RenderedHeight());
+    description.sMin = canvas.TexCoordMin()[0];
+    description.tMin = canvas.TexCoordMin()[1];
+    description.sMax = canvas.MaxS();
+    description.tMax = canvas.MaxT();
+    return description;
+}
+
 } // namespace oxel::glaro::lib

@@ -7,6 +7,8 @@
 #include <gl/KtRenderBuffer.h>
 #include <glaro/gl/KtTexture.h>
 
+#include <pluginapi/OxelTexture.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -90,5 +92,9 @@ private:
 void CreateCanvasPair(std::int32_t width, std::int32_t height, std::int32_t internalFormat,
                       ResourceCacheManager& caches, kcore::gl::KtRenderBufferPtr& renderBuffer,
                       CanvasPtr& canvasA, CanvasPtr& canvasB);
+
+// The plug-in texture record of a canvas: its texture's name, pixel type, internal format and
+// allocated size, the canvas's used size and its texture-coordinate range.
+tagOxelTexture TextureDescription(const Canvas& canvas);
 
 } // namespace oxel::glaro::lib

@@ -202,25 +202,36 @@ void PingPong::Clear(ShaderManager& shaders, const ClearArea& area, PingPongCanv
         Swap();
         return;
     }
-    const KtTexturePtr texture = canvasB_->Texture();
-    const auto textureWidth = std::int32_t(texture->Width()), textureHeight = std::int32_t(texture->Height());
-    if (area.part == ClearArea::Part::Whole || !BoundedClears()) {
-        ClearTargetArea(shaders, textureWidth, textureHeight);
-        return;
+    const KtTexture& texture = *canvasB_->Texture();
+    std::int32_t areaWidth = std::int32_t(texture.Width()), areaHeight = std::int32_t(texture.Height());
+    std::int32_t keepWidth = 0, keepHeight = 0;
+    if (area.part != ClearArea::Part::Whole && BoundedClears()) {
+        const UsedArea used = BoundedClearArea(texture, area.width, area.height, area.downsample);
+        if (area.part == ClearArea::Part::Used || !area.wholeTexture) {
+            areaWidth = used.width;
+            areaHeight = used.height;
+        }
+        if (area.part == ClearArea::Part::AroundUsed) {
+            keepWidth = used.usedWidth;
+            keepHeight = used.usedHeight;
+        }
     }
-    const UsedArea used = BoundedClearArea(*texture, area.width, area.height, area.downsample);
-    if (area.part == ClearArea::Part::Used) {
-        ClearTargetArea(shaders, used.width, used.height);
-        return;
-    }
-    ClearTargetArea(shaders, area.wholeTexture ? textureWidth : used.width,
-                    area.wholeTexture ? textureHeight : used.height, used.usedWidth, used.usedHeight);
+    ClearTargetArea(shaders, areaWidth, areaHeight, keepWidth, keepHeight);
 }
 
 void PingPong::Clear(ShaderManager& shaders, const ClearArea& area, const CanvasPtr& canvas) {
     AttachTarget(canvas);
     Clear(shaders, area, PingPongCanvas::Target);
     AttachTarget(canvas);
+}
+
+void PingPong::ReadyTarget(ShaderManager& shaders, const std::optional<ClearArea>& clear, float* projection) {
+    if (clear)
+        Clear(shaders, *clear);
+    SetOrthographicViewport(static_cast<std::uint32_t>(canvasB_->RequestedWidth()),
+                            static_cast<std::uint32_t>(canvasB_->RequestedHeight()),
+                            static_cast<std::int32_t>(canvasB_->RenderedWidth()),
+                            static_cast<std::int32_t>(canvasB_->RenderedHeight()), 1.0f, projection);
 }
 
 bool PingPong::ContentMayStandInForClear() const {
@@ -231,22 +242,21 @@ void PingPong::ClearTargetArea(ShaderManager& shaders, std::int32_t areaWidth, s
                                std::int32_t keepWidth, std::int32_t keepHeight) {
     const KtTexturePtr texture = canvasB_->Texture();
     const auto width = std::int32_t(texture->Width()), height = std::int32_t(texture->Height());
-    if (!GlStateRecord::FragmentsWritePlainly(false)) {
-        // Only the plain clear is bounded; a fill under the caller's state covers the texture.
-        FillRectangle(width, height, shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    if (GlStateRecord::FragmentsWritePlainly(false)) {
+        // The same texels as the fill, without running a fragment program over every one of them.
+        TakeFillState(width, height, shaders);
+        areaWidth = std::clamp(areaWidth, 0, width);
+        areaHeight = std::clamp(areaHeight, 0, height);
+        keepWidth = std::clamp(keepWidth, 0, areaWidth);
+        keepHeight = std::clamp(keepHeight, 0, areaHeight);
+        if (keepWidth == 0 || keepHeight == 0)
+            ClearTexels(*texture, PixelRect{0, 0, areaWidth, areaHeight});
+        else
+            ClearAroundCorner(areaWidth, areaHeight, keepWidth, keepHeight);
         return;
     }
-    // The same texels as the fill, without running a fragment program over every one of them.
-    TakeFillState(width, height, shaders);
-    areaWidth = std::clamp(areaWidth, 0, width);
-    areaHeight = std::clamp(areaHeight, 0, height);
-    keepWidth = std::clamp(keepWidth, 0, areaWidth);
-    keepHeight = std::clamp(keepHeight, 0, areaHeight);
-    if (keepWidth == 0 || keepHeight == 0) {
-        ClearTexels(*texture, PixelRect{0, 0, areaWidth, areaHeight});
-        return;
-    }
-    ClearAroundCorner(areaWidth, areaHeight, keepWidth, keepHeight);
+    // Only the plain clear is bounded; a fill under the caller's state covers the texture.
+    FillRectangle(width, height, shaders, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void ClearAroundCorner(std::int32_t areaWidth, std::int32_t areaHeight, std::int32_t keepWidth,

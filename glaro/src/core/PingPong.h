@@ -112,6 +112,11 @@ public:
     void Clear(ShaderManager& shaders, const ClearArea& area = ClearArea::Whole(),
                PingPongCanvas canvas = PingPongCanvas::Target);
     void Clear(ShaderManager& shaders, const ClearArea& area, const CanvasPtr& canvas);
+    // Readies the target for a pass that draws over its requested frame: `clear` of it cleared as
+    // Clear clears it (none: nothing is, the pass writes over what it holds), then the viewport set
+    // over its used area, the orthographic projection of its requested size written into
+    // `projection`. Assumes the framebuffer is bound.
+    void ReadyTarget(ShaderManager& shaders, const std::optional<ClearArea>& clear, float* projection);
     // Whether a content stage that writes every texel of the used area may stand in for the target's
     // clear of it: only when the clears may be bounded and the state lets a draw simply overwrite.
     bool ContentMayStandInForClear() const;

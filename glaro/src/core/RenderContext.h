@@ -82,6 +82,8 @@ struct EffectCensus {
 // Counts n more of one field in a renderer's census and in the process's, which adds up the work of
 // every renderer (export lanes each have their own) for the benchmarks (Glaro::ProcessEffectCounts).
 void CountEffectWork(EffectCensus& census, std::uint64_t EffectCensus::*field, std::uint64_t n = 1);
+// Counts a whole tally at once, every field of `work` added to both censuses.
+void CountEffectWork(EffectCensus& census, const EffectCensus& work);
 // The process's census so far.
 EffectCensus ProcessEffectCensus();
 

@@ -60,6 +60,19 @@ void CountEffectWork(EffectCensus& census, std::uint64_t EffectCensus::*field, s
     ProcessCensus().*field += n;
 }
 
+void CountEffectWork(EffectCensus& census, const EffectCensus& work) {
+    constexpr std::uint64_t EffectCensus::*fields[] = {
+        &EffectCensus::modulePasses, &EffectCensus::fusedPasses,          &EffectCensus::fusedStages,
+        &EffectCensus::targetClears, &EffectCensus::runsLeftForPlanes,    &EffectCensus::mixesLeftForPlanes,
+        &EffectCensus::runsInBlend,  &EffectCensus::picturesLeftForPlanes};
+    for (std::uint64_t EffectCensus::*field : fields)
+        census.*field += work.*field;
+    const std::lock_guard lock(ProcessCensusMutex());
+    EffectCensus& process = ProcessCensus();
+    for (std::uint64_t EffectCensus::*field : fields)
+        process.*field += work.*field;
+}
+
 EffectCensus ProcessEffectCensus() {
     const std::lock_guard lock(ProcessCensusMutex());
     return ProcessCensus();

@@ -1,4 +1,5 @@
 #include <compositing/CompositePicture.h>
+#include <core/Canvas.h>
 #include <core/FrameForPlanes.h>
 #include <core/PixelStages.h>
 #include <core/RenderContext.h>

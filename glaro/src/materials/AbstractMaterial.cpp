@@ -23,23 +23,6 @@ namespace oxel::glaro::lib {
 
 using namespace kcore::gl;
 
-tagOxelTexture TextureDescription(const Canvas& canvas) {
-    const KtTexturePtr texture = canvas.Texture();
-    tagOxelTexture description{};
-    description.name = texture->Id();
-    description.type = static_cast<std::int32_t>(texture->Type());
-    description.internalFormat = texture->InternalFormat();
-    description.allocatedWidth = texture->Width();
-    description.allocatedHeight = texture->Height();
-    description.width = static_cast<std::int32_t>(canvas.RenderedWidth());
-    description.height = static_cast<std::int32_t>(canvas.RenderedHeight());
-    description.sMin = canvas.TexCoordMin()[0];
-    description.tMin = canvas.TexCoordMin()[1];
-    description.sMax = canvas.MaxS();
-    description.tMax = canvas.MaxT();
-    return description;
-}
-
 AbstractMaterial::AbstractMaterial(std::int32_t kind_, std::int32_t width_, std::int32_t height_,
                                    float pixelAspect_, const Point2& origin_, std::int32_t globalTime,
                                    std::int32_t layerTime, std::int32_t frame, std::int32_t layerFrame,

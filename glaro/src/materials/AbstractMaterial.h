@@ -250,10 +250,6 @@ inline AbstractMaterialPtr MaterialPtrOf(const TriangleList& list) {
     return std::static_pointer_cast<AbstractMaterial>(list.surface);
 }
 
-// The plug-in texture record of a canvas: its texture's name, pixel type, internal format and
-// allocated size, the canvas's used size and its texture-coordinate range.
-tagOxelTexture TextureDescription(const Canvas& canvas);
-
 // Copies the used area of `picture` into `texture`, scaled to width x height, through the
 // ping-pong's two framebuffers (the multisample one reads). The ping-pong must be detached. Both
 // framebuffers are left with nothing attached and framebuffer 0 bound, also when GL throws.

@@ -13,6 +13,7 @@
 #include <passes/stages/StagePass.h>
 
 #include <functional>
+#include <optional>
 
 namespace oxel::glaro::lib {
 
@@ -20,36 +21,11 @@ using namespace kcore::gl;
 
 namespace {
 
-// Adds a run's work to the census: the one place the effect loop counts.
-void CountRunWork(EffectCensus& census, const EffectCensus& work) {
-    for (std::uint64_t EffectCensus::*field :
-         {&EffectCensus::modulePasses, &EffectCensus::fusedPasses, &EffectCensus::fusedStages,
-          &EffectCensus::targetClears, &EffectCensus::runsLeftForPlanes, &EffectCensus::mixesLeftForPlanes,
-          &EffectCensus::runsInBlend, &EffectCensus::picturesLeftForPlanes})
-        if (work.*field != 0)
-            CountEffectWork(census, field, work.*field);
-}
-
-// Counts the run as it ends, drawn or thrown out: the work it did before a module or a give-up
-// threw was done all the same.
-class RunCounted {
-public:
-    RunCounted(EffectCensus& census, const EffectRun& run) : census_(census), run_(run) {}
-    ~RunCounted() { CountRunWork(census_, run_.counts); }
-    RunCounted(const RunCounted&) = delete;
-    RunCounted& operator=(const RunCounted&) = delete;
-
-private:
-    EffectCensus& census_;
-    const EffectRun& run_;
-};
-
 // Draws the run into `target` as the effect loop draws it (the margin around the used area cleared,
 // then the run's pass), for a run left undrawn whose picture is needed after all.
-std::function<void()> RunPassInto(ShaderManager* shaders, const EffectRun& run, const KtTexturePtr& source,
+std::function<void()> RunPassInto(const EffectRun& run, const KtTexturePtr& source,
                                   const KtTexturePtr& target, int downsample) {
-    return [shaders, stages = run.stages, frame = run.frame, source, target, width = run.size->width,
-            height = run.size->height, downsample] {
+    return [pass = run.pass, source, target, width = run.size->width, height = run.size->height, downsample] {
         const GlApi& gl = Gl();
         const ScopedFramebufferAndViewport kept;
         const KtFrameBuffer frameBuffer;
@@ -57,7 +33,7 @@ std::function<void()> RunPassInto(ShaderManager* shaders, const EffectRun& run, 
         gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), target->Id(),
                                 0);
         ClearMarginAroundUsed(*target, width, height, downsample);
-        DrawStageRunPass(*shaders, stages, frame, true);
+        pass.Draw();
         gl.BindTexture(GL_TEXTURE_2D, 0);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target->Target(), 0, 0);
     };
@@ -66,7 +42,7 @@ std::function<void()> RunPassInto(ShaderManager* shaders, const EffectRun& run, 
 // Leaves the run into the target undrawn for the planes pass, which makes the frame from the run's
 // input through the run's stages, each rounded as its target would have held it; drawn after all
 // when anything else needs the picture. False when nothing waits.
-bool LeaveRunForPlanes(RenderContext& context, EffectRun& run, int downsample) {
+bool LeaveRunForPlanes(EffectRunPlan& plan, const EffectRun& run, RenderContext& context) {
     const KtTexturePtr& source = context.pingPong->Source()->Texture();
     const KtTexturePtr& target = context.pingPong->Target()->Texture();
     // The source's own draw from decoded planes, left undrawn: the planes pass reads the planes.
@@ -85,7 +61,7 @@ bool LeaveRunForPlanes(RenderContext& context, EffectRun& run, int downsample) {
     mix.setUniforms = [stages = run.stages](const KtShaderProgram& program) {
         SetStageRunUniforms(program, stages, "Run");
     };
-    std::function<void()> pass = RunPassInto(context.shaderManager.get(), run, source, target, downsample);
+    std::function<void()> pass = RunPassInto(run, source, target, plan.Downsample());
     if (undrawn)
         pass = [picture = undrawn, pass = std::move(pass)] {
             picture->Draw();
@@ -93,19 +69,18 @@ bool LeaveRunForPlanes(RenderContext& context, EffectRun& run, int downsample) {
         };
     if (!LeaveFrameDraw(target, std::move(mix), std::move(pass)))
         return false;
+    EffectCensus& counts = plan.Counts();
     if (TakePlanePictureLeft(*source))
-        run.counts.picturesLeftForPlanes = 1;
-    ++run.counts.runsLeftForPlanes;
-    run.counts.fusedStages += run.stages.size();
+        ++counts.picturesLeftForPlanes;
+    ++counts.runsLeftForPlanes;
+    counts.fusedStages += run.stages.size();
     return true;
 }
 
 // Leaves the run into the target undrawn for the layer's composite, which reads the run's input at the
 // texels it would read the picture at. A run drawn after all counts as a fused pass. False when the
-// layer's composite does not wait for it, or the run's own pass, needed then, does not build.
+// layer's composite does not wait for it.
 bool LeaveRunToComposite(const void* owner, RenderContext& context, const EffectRun& run, int downsample) {
-    if (!StageRunBuilds(*context.shaderManager, run.stages, true))
-        return false;
     const KtTexturePtr& source = context.pingPong->Source()->Texture();
     const KtTexturePtr& target = context.pingPong->Target()->Texture();
     RunLeftForBlend left;
@@ -121,26 +96,23 @@ bool LeaveRunToComposite(const void* owner, RenderContext& context, const Effect
     EffectCensus drawn;
     drawn.fusedPasses = 1;
     drawn.fusedStages = run.stages.size();
-    std::function<void()> pass = RunPassInto(context.shaderManager.get(), run, source, target, downsample);
+    std::function<void()> pass = RunPassInto(run, source, target, downsample);
     if (!LeaveRunForBlend(owner, std::move(left),
                           [pass = std::move(pass), census, drawn, undrawn = std::move(undrawn)] {
                               if (undrawn)
                                   undrawn->Draw();
                               pass();
-                              CountRunWork(*census, drawn);
+                              CountEffectWork(*census, drawn);
                           }))
         return false;
     TakePlanePictureLeft(*source);
     return true;
 }
 
-// The run's first effect drawn by its module's own pass into the target.
+// The run's first effect drawn by its module's own pass into the target, which is ready for it.
 void DrawModulePass(EffectRunPlan& plan, const EffectRun& run, RenderContext& context) {
     PingPong& pingPong = *context.pingPong;
     const Canvas& destination = *pingPong.Target();
-    SetOrthographicViewport(static_cast<std::uint32_t>(destination.RequestedWidth()),
-                            static_cast<std::uint32_t>(destination.RequestedHeight()),
-                            run.frame.viewportWidth, run.frame.viewportHeight, 1.0f, plan.Matrix(1));
     const AbstractMaterial& material = plan.Material();
     const std::array<std::int32_t, 5>& ints = material.pluginInts;
     try {
@@ -164,41 +136,38 @@ void DrawModulePass(EffectRunPlan& plan, const EffectRun& run, RenderContext& co
 // Draws the run's pass into the ping-pong's target: the engine's pass of its stages, or its first
 // effect's own. False, with nothing drawn, for a run whose every stage was left out: the source
 // stays the picture it was.
-bool DrawPass(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
+bool DrawPass(EffectRunPlan& plan, const EffectRun& run, RenderContext& context) {
     if (run.leftOut && !run.Fused())
         return false;
     PingPong& pingPong = *context.pingPong;
-    ShaderManager& shaders = *context.shaderManager;
     // Every other draw reads the source: a frame left undrawn from its planes is drawn now.
     DrawLeftPlanePicture();
-    // A fused pass writes every texel of the used area: only the rest of the texture is cleared.
+    // A grown target was cleared whole as it was made. A fused pass writes every texel of the used
+    // area: only the rest of the texture is cleared.
+    std::optional<ClearArea> clear;
     if (!run.grown) {
-        if (run.Fused() && pingPong.ContentMayStandInForClear())
-            pingPong.Clear(shaders,
-                           ClearArea::AroundUsed(run.size->width, run.size->height, plan.Downsample(), true));
-        else
-            pingPong.Clear(shaders);
-        ++run.counts.targetClears;
+        clear = run.Fused() && pingPong.ContentMayStandInForClear()
+                    ? ClearArea::AroundUsed(run.size->width, run.size->height, plan.Downsample(), true)
+                    : ClearArea::Whole();
+        ++plan.Counts().targetClears;
     }
-    if (run.Fused() && DrawStageRunPass(shaders, run.stages, run.frame, true)) {
-        ++run.counts.fusedPasses;
-        run.counts.fusedStages += run.stages.size();
+    pingPong.ReadyTarget(*context.shaderManager, clear, plan.Matrix(1));
+    if (run.Fused()) {
+        run.pass.Draw();
+        ++plan.Counts().fusedPasses;
+        plan.Counts().fusedStages += run.stages.size();
         return true;
     }
-    // A run whose program did not build is drawn effect by effect.
-    if (run.Fused() && !run.grown)
-        pingPong.Clear(shaders);
-    run.next = run.first + 1;
     DrawModulePass(plan, run, context);
-    ++run.counts.modulePasses;
+    ++plan.Counts().modulePasses;
     return true;
 }
 
 // Draws the run, or leaves it undrawn to the planes pass or the composite where the plan lets it;
 // the ping-pong swaps wherever the run's picture is the next source.
-void DrawRun(EffectRunPlan& plan, EffectRun& run, RenderContext& context) {
+void DrawRun(EffectRunPlan& plan, const EffectRun& run, RenderContext& context) {
     const bool left =
-        (run.forPlanes && LeaveRunForPlanes(context, run, plan.Downsample())) ||
+        (run.forPlanes && LeaveRunForPlanes(plan, run, context)) ||
         (run.toComposite && LeaveRunToComposite(&plan.Material(), context, run, plan.Downsample()));
     const bool drawn = !left && DrawPass(plan, run, context);
     if (left || drawn)
@@ -215,12 +184,8 @@ void DrawEffectRuns(const AbstractMaterial& material, const kcore::matl::KtMatri
     context.shaderManager->ReleaseProgram();
     EffectRunPlan plan(material, layerMatrix, camera, context, downsample, stopID, sourceInsideCube);
     EffectRun run;
-    for (bool more = true; more;) {
-        const RunCounted counted(context.effectCensus, run);
-        more = plan.Next(run);
-        if (more)
-            DrawRun(plan, run, context);
-    }
+    while (plan.Next(run))
+        DrawRun(plan, run, context);
 }
 
 } // namespace oxel::glaro::lib

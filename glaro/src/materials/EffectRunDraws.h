@@ -1,8 +1,8 @@
 #pragma once
 // The effect loop's draws: each run EffectRunPlan plans, in order, over the ping-pong's targets,
 // drawn by the engine's pass of its stages or the effect's own module, or left undrawn to the planes
-// pass or the layer's composite; the ping-pong swaps after each run drawn. The work of each run is
-// counted in the renderer's census as it ends, drawn or thrown out.
+// pass or the layer's composite; the ping-pong swaps after each run drawn. What each draw does is
+// added to the plan's tally, which the plan records once.
 
 #include <core/RenderContext.h>
 #include <records/CameraPtr.h>

@@ -80,11 +80,14 @@ EffectRunPlan::EffectRunPlan(const AbstractMaterial& material, const KtMatrix44_
     ColumnMajor(camera ? camera->EyeMatrixView() : KtMatrix44_32f(), matrices_[4]);
 }
 
+EffectRunPlan::~EffectRunPlan() {
+    CountEffectWork(context_.effectCensus, counts_);
+}
+
 bool EffectRunPlan::Next(EffectRun& run) {
     // The services handed to the modules, and the module held, last as long as the run they serve.
     run.services.reset();
     run.keep.reset();
-    run.counts = EffectCensus{};
     const oxel::project::EffectInstanceList& effects = material_.effects;
     std::size_t i = run.next;
     while (i < effects.Count() && !(run.plugin = VideoEffectOf(*effects[i], run.keep)))
@@ -120,7 +123,7 @@ void EffectRunPlan::PlaceRun(EffectRun& run) {
     PingPong& pingPong = *context_.pingPong;
     run.grown = pingPong.SizeTarget(*context_.shaderManager, *context_.resourceCaches, needWidth, needHeight,
                                     run.size->width, run.size->height, downsample_);
-    run.counts.targetClears = run.grown ? 1 : 0;
+    counts_.targetClears += run.grown ? 1 : 0;
 
     const Canvas& destination = *pingPong.Target();
     run.destination = TextureDescription(destination);
@@ -186,6 +189,17 @@ void EffectRunPlan::FormRun(EffectRun& run) {
             continue;
         }
         run.stages.push_back(std::move(entry));
+    }
+    run.pass = StageRunPass{};
+    if (run.stages.empty())
+        return;
+    // A stage's text that does not compile: the run's effects are drawn one by one, by their own
+    // passes, from its first on.
+    run.pass = StageRunPass(*context_.shaderManager, run.stages, run.frame, true);
+    if (!run.pass) {
+        run.stages.clear();
+        run.leftOut = false;
+        run.next = run.first + 1;
     }
 }
 

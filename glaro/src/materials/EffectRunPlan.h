@@ -1,9 +1,10 @@
 #pragma once
 // The runs of a material's effects, planned one at a time on the canvases each starts on: the
-// effects a run takes, the stages it fuses, the records of the canvases it reads and writes, where
-// its picture may be left undrawn and what it is to be counted as. A run is planned only once the
-// run before it is drawn: the modules are asked for their stage values with the textures their own
-// pass would read and write, which the draws before decide. EffectRunDraws.h draws each run.
+// effects a run takes, the stages it fuses, the records of the canvases it reads and writes and
+// where its picture may be left undrawn; and the tally of what the runs drew, recorded once as the
+// plan ends. A run is planned only once the run before it is drawn: the modules are asked for their
+// stage values with the textures their own pass would read and write, which the draws before
+// decide. EffectRunDraws.h draws each run.
 
 #include <core/PixelStages.h>
 #include <core/RenderContext.h>
@@ -60,9 +61,8 @@ struct EffectRun {
     tagOxelTexture source{};
     tagOxelTexture destination{};
     StagePassFrame frame;
-    // What the run is counted as once drawn: the plan's part (the grown target's clear), to which
-    // the draw adds its own.
-    EffectCensus counts;
+    // The fused stages' pass, its program chosen as the run was formed.
+    StageRunPass pass;
 
     bool Fused() const { return !stages.empty(); }
     // Left to the planes pass or the composite, it reads its input in the picture's place.
@@ -77,6 +77,11 @@ public:
     EffectRunPlan(const AbstractMaterial& material, const kcore::matl::KtMatrix44_32f& layerMatrix,
                   const GlaroCameraPtr& camera, RenderContext& context, int downsample,
                   const kcore::KtID& stopID, bool sourceInsideCube);
+    // Records what the runs drew in the context's census, once, also when a draw threw: the work
+    // done before a module or a give-up threw was done all the same.
+    ~EffectRunPlan();
+    EffectRunPlan(const EffectRunPlan&) = delete;
+    EffectRunPlan& operator=(const EffectRunPlan&) = delete;
 
     // Plans the run after `run` (from its `next` on) into it, its target sized or grown on the
     // ping-pong; false when no effect is left to run.
@@ -85,6 +90,9 @@ public:
     const AbstractMaterial& Material() const { return material_; }
     int Downsample() const { return downsample_; }
     bool GradeOrText() const { return flag_; }
+    // The tally of the runs' work: the plan's part (the grown targets' clears), to which the draws
+    // add theirs.
+    EffectCensus& Counts() { return counts_; }
     // The matrices a module is handed: the layer's, the target's projection, the identity, the
     // camera's clip and eye matrices, each column-major.
     float* Matrix(std::size_t index) { return matrices_[index].data(); }
@@ -96,7 +104,7 @@ private:
     // Where the run's picture may be left undrawn.
     void MarkWhereLeft(EffectRun& run) const;
     // Forms the run from its first effect on: the stages that join, up to a module that asks for
-    // its own pass.
+    // its own pass, and their pass; a run whose pass does not build is its first effect's own.
     void FormRun(EffectRun& run);
     bool IsLastRun(const EffectRun& run) const;
 
@@ -114,6 +122,7 @@ private:
     // An effect that asked for its own pass this frame is not asked again when the loop reaches it.
     std::size_t ownPassAt_;
     std::array<std::array<float, 16>, 5> matrices_{};
+    EffectCensus counts_;
 };
 
 } // namespace oxel::glaro::lib

@@ -1,4 +1,5 @@
 #include <compositing/Compositor.h>
+#include <core/Canvas.h>
 #include <core/RenderHelpers.h>
 #include <core/Renderer.h>
 #include <core/VertexStream.h>

@@ -7,6 +7,7 @@
 #include <pluginapi/OxelStageVertex.h>
 
 #include <cmath>
+#include <utility>
 
 namespace oxel::glaro::lib {
 
@@ -109,10 +110,6 @@ private:
 
 } // namespace
 
-bool StageRunBuilds(ShaderManager& shaders, const StageRun& run, bool rounded) {
-    return ProgramFor(shaders, run, rounded) != nullptr;
-}
-
 bool StageMixBuilds(ShaderManager& shaders, const StageOfRun& mix) {
     return MixProgramFor(shaders, mix) != nullptr;
 }
@@ -128,39 +125,50 @@ bool ReadsSourceTexelForTexel(const tagOxelTexture& source, std::int32_t viewpor
            std::fabs(std::fabs(t1 - t0) - viewportHeight) < 1e-3;
 }
 
-bool DrawStageRunPass(ShaderManager& shaders, const StageRun& run, const StagePassFrame& frame,
-                      bool rounded) {
-    const KtShaderProgramPtr* program = ProgramFor(shaders, run, rounded);
-    if (!program)
-        return false;
+StageRunPass::StageRunPass(ShaderManager& shaders, StageRun run, const StagePassFrame& frame, bool rounded)
+    : shaders_(&shaders), run_(std::move(run)), frame_(frame) {
+    if (const KtShaderProgramPtr* program = ProgramFor(shaders, run_, rounded))
+        program_ = *program;
+}
+
+void StageRunPass::Draw() const {
     const GlApi& gl = Gl();
     float clip[16];
-    SetOrthographicViewport(std::uint32_t(std::max(frame.width, 0)), std::uint32_t(std::max(frame.height, 0)),
-                            frame.viewportWidth, frame.viewportHeight, 1.0f, clip);
+    SetOrthographicViewport(std::uint32_t(std::max(frame_.width, 0)),
+                            std::uint32_t(std::max(frame_.height, 0)), frame_.viewportWidth,
+                            frame_.viewportHeight, 1.0f, clip);
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    shaders.UseProgram(*program);
-    const KtShaderProgram& used = **program;
+    shaders_->UseProgram(program_);
+    const KtShaderProgram& used = *program_;
     gl.UniformMatrix4fv(used.GetUniformLocation("clipMatrix"), 1, GL_FALSE, clip);
     gl.UniformMatrix4fv(used.GetUniformLocation("eyeMatrix"), 1, GL_FALSE, identity);
     gl.Uniform1i(used.GetUniformLocation("textureMap"), 0);
-    SetStageRunUniforms(used, run, "Run");
+    SetStageRunUniforms(used, run_, "Run");
     gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, frame.source.name);
+    gl.BindTexture(GL_TEXTURE_2D, frame_.source.name);
     {
         const ScopedSwitch noBlend(GL_BLEND, false);
         const NearestReads reads(
-            ReadsSourceTexelForTexel(frame.source, frame.viewportWidth, frame.viewportHeight));
+            ReadsSourceTexelForTexel(frame_.source, frame_.viewportWidth, frame_.viewportHeight));
         const TexturedQuad quad{0.0f,
                                 0.0f,
-                                float(frame.width),
-                                float(frame.height),
-                                frame.source.sMin,
-                                frame.source.tMin,
-                                frame.source.sMax,
-                                frame.source.tMax};
+                                float(frame_.width),
+                                float(frame_.height),
+                                frame_.source.sMin,
+                                frame_.source.tMin,
+                                frame_.source.sMax,
+                                frame_.source.tMax};
         DrawTexturedQuad(quad);
     }
-    shaders.ReleaseProgram();
+    shaders_->ReleaseProgram();
+}
+
+bool DrawStageRunPass(ShaderManager& shaders, const StageRun& run, const StagePassFrame& frame,
+                      bool rounded) {
+    const StageRunPass pass(shaders, run, frame, rounded);
+    if (!pass)
+        return false;
+    pass.Draw();
     return true;
 }
 

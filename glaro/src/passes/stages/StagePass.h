@@ -23,11 +23,30 @@ struct StagePassFrame {
     std::int32_t viewportHeight = 0;
 };
 
-// Draws the run into the bound framebuffer's colour attachment 0 over (0, 0, viewportWidth,
-// viewportHeight), without blending, the colour rounded to 8-bit code values between the stages when
-// `rounded`. False, with nothing drawn, when the run's program does not build (a stage's text that
-// does not compile): the caller then has each effect draw its own pass. Leaves no program in use,
-// unit 0 active with the source bound on it, the viewport set.
+// A run's pass over its frame with the program chosen (built now when it was not yet), to be drawn
+// now or later: the colour rounded to 8-bit code values between the stages when `rounded`. None
+// when the run's program does not build (a stage's text that does not compile): each effect then
+// draws its own pass.
+class StageRunPass {
+public:
+    StageRunPass() = default;
+    StageRunPass(ShaderManager& shaders, StageRun run, const StagePassFrame& frame, bool rounded);
+
+    explicit operator bool() const { return program_ != nullptr; }
+    // Draws the run into the bound framebuffer's colour attachment 0 over (0, 0, viewportWidth,
+    // viewportHeight), without blending, its stages' uniforms set in its program. Leaves no program
+    // in use, unit 0 active with the source bound on it, the viewport set.
+    void Draw() const;
+
+private:
+    ShaderManager* shaders_ = nullptr;
+    kcore::gl::KtShaderProgramPtr program_;
+    StageRun run_;
+    StagePassFrame frame_;
+};
+
+// The run's pass drawn at once (StageRunPass::Draw); false, with nothing drawn, when its program
+// does not build.
 bool DrawStageRunPass(ShaderManager& shaders, const StageRun& run, const StagePassFrame& frame, bool rounded);
 
 // The frame of a transition's stage drawn by the engine: both clips read at the fragment through
@@ -46,9 +65,8 @@ struct StageMixFrame {
 // program in use, unit 0 active, both clips unbound.
 bool DrawStageMixPass(ShaderManager& shaders, const StageOfRun& mix, const StageMixFrame& frame);
 
-// Whether the run's pass, or the mix's, builds (building it now when it was not yet): a draw left to
-// be drawn later, if at all, leans on it.
-bool StageRunBuilds(ShaderManager& shaders, const StageRun& run, bool rounded);
+// Whether the mix's pass builds (building it now when it was not yet): a draw left to be drawn
+// later, if at all, leans on it.
 bool StageMixBuilds(ShaderManager& shaders, const StageOfRun& mix);
 
 // Whether a full-frame quad over the viewport reads the source texel for texel: its texture
