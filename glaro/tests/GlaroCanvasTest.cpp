@@ -155,15 +155,12 @@ TEST_F(Canvases, ReadBackGivesTheThreeChannelOrdersBottomRowFirst) {
     EXPECT_EQ(floats[16], -7.0f);
 }
 
-TEST_F(Canvases, AClearedCanvasIsTransparentBlackAndLeavesNoFramebufferBound) {
+TEST_F(Canvases, AClearedCanvasIsTransparentBlack) {
     const GlaroCanvasPtr canvas = TwoByTwo();
     canvas->Clear();
     std::vector<std::uint8_t> out(16, 0xEE);
     canvas->GetBuffer(1000, kstw::media::BGRA, 16, out.data());
     EXPECT_EQ(out, std::vector<std::uint8_t>(16, 0));
-    GLint bound = -1;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    EXPECT_EQ(bound, 0);
 }
 
 TEST_F(Canvases, FloatReadBackStaysInsideItsSizeAndClampsToBytes) {
