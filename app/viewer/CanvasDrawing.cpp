@@ -300,18 +300,6 @@ std::shared_ptr<kcore::gl::KtTexture> ViewBuffers::NewViewTexture(int width, int
                                                   GL_UNSIGNED_BYTE, GL_LINEAR);
 }
 
-void ClearTextureOnLane(unsigned target, unsigned texture) {
-    const kcore::gl::GlApi& gl = kcore::gl::Gl();
-    GLuint framebuffer = 0;
-    gl.GenFramebuffers(1, &framebuffer);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture, 0);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.DeleteFramebuffers(1, &framebuffer);
-}
-
 void FinishOnLane() {
     kcore::gl::Gl().Finish();
 }

@@ -57,10 +57,9 @@ LORVEX_APP_API void DrawRubberBand(int w, int h, const kcore::gl::KtShaderProgra
 // A one-pixel frame on the edges of rect: blue for the active pane, dark grey for the others.
 LORVEX_APP_API void DrawPaneBorder(QPainter& painter, const QRectF& rect, bool active);
 
-// For a lane's own thread, through the engine's GL table so that each call takes the driver's turn
-// (kcore::gl::GlTurn) and the wait for the rasteriser is made outside it: the texture cleared to
-// transparent black, and this context's commands carried out (a picture another context samples).
-LORVEX_APP_API void ClearTextureOnLane(unsigned target, unsigned texture);
+// For a lane's own thread, through the engine's GL table so that the call takes the driver's turn
+// (kcore::gl::GlTurn) and the wait for the rasteriser is made outside it: this context's commands
+// carried out (a picture another context samples).
 LORVEX_APP_API void FinishOnLane();
 
 void DrawColouredVertices2D(const ColouredVertex2D* vertices, int count, unsigned mode);

@@ -38,7 +38,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <utility>
 
 namespace oxel::ui::viewer {
@@ -46,15 +45,6 @@ namespace oxel::ui::viewer {
 namespace {
 
 constexpr std::int32_t kViewBpc = 1000;
-
-// The engine leaves a canvas as it was when it has no scene to draw (an empty sequence): a pool
-// view must not show what it held for an older frame.
-void ClearCanvas(const glaro::GlaroCanvas& canvas) {
-    const kcore::gl::KtTexturePtr texture = canvas.Texture();
-    if (!QOpenGLContext::currentContext() || !texture)
-        return;
-    ClearTextureOnLane(texture->Target(), texture->Id());
-}
 
 // The pane samples the picture from another context: it must be whole before it goes.
 void FinishPicture() {
@@ -165,8 +155,6 @@ struct PaneRenderLane::Private {
     std::atomic<std::uint64_t> liveEpoch{0};
     // A still of this request or an older one is given up at its next layer or effect.
     std::atomic<std::uint64_t> giveUpThrough{0};
-    std::atomic<std::uint64_t> copies{0};
-    std::atomic<std::uint64_t> follows{0};
     std::atomic<int> readAheadClips{0};
     std::atomic<int> readAheadPictures{0};
     // The frame the playback clock last asked for: a frame more than kFramesLateShown before it
@@ -226,11 +214,10 @@ struct PaneRenderLane::Private {
     // Told of every playback frame asked for and of the ones dropped (SetFrameAccount).
     PlaybackFrameAccount* account = nullptr;
 
-    // The lane's thread only.
-    // The snapshot the copy was made from, and the snapshot it stands at.
-    project::ProjectSnapshotPtr copiedBase;
-    project::ProjectSnapshotPtr followed;
-    project::ProjectPtr copy;
+    // The lane's thread only, but for its counts.
+    common::LaneProjectCopy copy;
+    // The copy the lane's engine renders.
+    std::weak_ptr<project::Project> engineCopy;
     std::vector<std::shared_ptr<glaro::GlaroView>> views;
     // Under the lock: the views of pictures the pane still holds.
     std::set<const glaro::GlaroView*> busy;
@@ -302,44 +289,6 @@ struct PaneRenderLane::Private {
         return work;
     }
 
-    // On the lane: the copy at the work's snapshot, made from its base snapshot when the base is
-    // another (with the lane's engine, the first time), then brought from the snapshot it stands at
-    // to the work's, with the shots' playheads as they were then.
-    bool TakeSnapshot(const Work& work, common::RenderLane& lane) {
-        if (!work.snapshot || !work.baseSnapshot) {
-            copy.reset();
-            copiedBase.reset();
-            return false;
-        }
-        if (!copy || copiedBase != work.baseSnapshot) {
-            copy.reset();
-            copiedBase.reset();
-            project::ProjectPtr made =
-                common::LoadProjectCopy(*work.baseSnapshot, work.plugins,
-                                        work.mediaFrames ? *work.mediaFrames : common::CountedMediaFrames());
-            if (lane.Engine()) {
-                lane.Engine()->SetProject(made);
-            } else {
-                lane.SetEngine(common::MakeEngine(lane.Context(), made, fontCache, registryKey, engineLog));
-            }
-            copy = std::move(made);
-            copiedBase = work.baseSnapshot;
-            followed = work.baseSnapshot;
-            ++copies;
-        }
-        if (followed != work.snapshot) {
-            if (!common::FollowProjectCopy(*copy, *followed, *work.snapshot,
-                                           work.mediaFrames ? *work.mediaFrames
-                                                            : common::CountedMediaFrames()))
-                throw std::runtime_error("The lane's copy of the project cannot follow its snapshot.");
-            followed = work.snapshot;
-            ++follows;
-        }
-        if (work.playheads)
-            common::GivePlayheads(*copy, *work.playheads);
-        return true;
-    }
-
     // On the lane: a view of the pool that no picture handed out holds, made or remade to fit.
     std::shared_ptr<glaro::GlaroView> FreeView(const Target& target) {
         std::size_t index = views.size();
@@ -381,7 +330,10 @@ struct PaneRenderLane::Private {
         view->Options() = target.options;
         view->SetViewCamera(target.camera);
         view->SetSceneAtCanvasSize(target.sceneAtShownSize);
-        ClearCanvas(*view->Canvas());
+        // The engine leaves a canvas as it was when it has no scene to draw (an empty sequence): a
+        // pool view must not show what it held for an older frame.
+        if (QOpenGLContext::currentContext())
+            view->Canvas()->Clear();
         return view;
     }
 
@@ -419,56 +371,58 @@ struct PaneRenderLane::Private {
             });
     }
 
-    // What the lane renders one picture of: the view of the pool it renders into and, for the
-    // layer pane, the one layer drawn by itself.
-    struct Scene {
-        std::shared_ptr<glaro::GlaroView> view;
-        std::optional<project::LayerPtr> layer;
-    };
+    // On the lane: the lane's engine, rendering the copy given.
+    glaro::Glaro& EngineFor(const project::ProjectPtr& project, common::RenderLane& lane) {
+        if (engineCopy.lock() != project) {
+            if (lane.Engine())
+                lane.Engine()->SetProject(project);
+            else
+                lane.SetEngine(
+                    common::MakeEngine(lane.Context(), project, fontCache, registryKey, engineLog));
+            engineCopy = project;
+        }
+        return *lane.Engine();
+    }
 
-    // On the lane: a view of the pool set to the work's target and cleared, and the work's
-    // sequence or shot bound to the engine at its frame; no view when the copy has nothing there.
-    Scene BuildScene(const Work& work, glaro::Glaro& engine) {
+    // On the lane: the work's sequence or shot drawn from the copy into a view of the pool set to the
+    // work's target and cleared. The engine is asked in one run: the playback mode, the scene bound at
+    // the frame, its render. No view when the copy has nothing there, or when the render was given up
+    // (abandoned then set).
+    std::shared_ptr<glaro::GlaroView> DrawScene(const Work& work, project::Project& project,
+                                                glaro::Glaro& engine, bool& abandoned) {
         std::shared_ptr<glaro::GlaroView> view = ViewFor(work.target);
+        project::EditorSequencePtr sequence;
+        std::shared_ptr<project::CompositionAsset> composition;
+        std::optional<project::LayerPtr> layer;
+        if (work.target.sequence) {
+            sequence = project.Sequence();
+        } else {
+            composition = std::dynamic_pointer_cast<project::CompositionAsset>(
+                project.Assets().GetByID(work.target.composition));
+            if (composition && work.target.layer >= 0) {
+                const project::LayerList& layers = composition->Layers();
+                if (std::size_t(work.target.layer) < layers.size())
+                    layer = layers[std::size_t(work.target.layer)];
+                else
+                    composition.reset();
+            }
+        }
         if (playbackMode != !work.still) {
             playbackMode = !work.still;
             engine.SetPlaybackMode(playbackMode);
         }
         // An empty sequence or shot binds no scene: the one of an older frame or copy must not stay.
         engine.Clear();
-        Scene scene;
-        if (work.target.sequence) {
-            const project::EditorSequencePtr sequence = copy->Sequence();
-            if (!sequence)
-                return scene;
+        if (sequence) {
             engine.SetSequence(sequence, work.frame, view);
+        } else if (composition) {
+            engine.SetComposition(composition, layer ? 0 : work.frame, view);
         } else {
-            const auto composition = std::dynamic_pointer_cast<project::CompositionAsset>(
-                copy->Assets().GetByID(work.target.composition));
-            if (!composition)
-                return scene;
-            if (work.target.layer >= 0) {
-                const project::LayerList& layers = composition->Layers();
-                if (std::size_t(work.target.layer) >= layers.size())
-                    return scene;
-                engine.SetComposition(composition, 0, view);
-                scene.layer = layers[std::size_t(work.target.layer)];
-            } else {
-                // The playhead stands on the frame rendered, as the program's does on the one it
-                // shows: playback renders frames ahead of it.
-                composition->SetCurrentTimeIndicator(work.frame);
-                engine.SetComposition(composition, work.frame, view);
-            }
+            return nullptr;
         }
-        scene.view = std::move(view);
-        return scene;
-    }
-
-    // On the lane: renders the scene bound; false when the render was given up.
-    bool RenderScene(const Work& work, const Scene& scene, glaro::Glaro& engine) {
-        if (scene.layer) {
+        if (layer) {
             // One layer by itself, as the layer pane shows it; such a render is not given up.
-            engine.RenderLayer(*scene.layer, work.frame, scene.view, 3);
+            engine.RenderLayer(*layer, work.frame, view, 3);
         } else {
             // A still of an older epoch is never handed over (Arrived): once the program's thread
             // has flushed, it only keeps the lane from the newer one. Playback pictures run to
@@ -478,11 +432,13 @@ struct PaneRenderLane::Private {
                 return still && (liveEpoch.load(std::memory_order_relaxed) != epoch ||
                                  giveUpThrough.load(std::memory_order_relaxed) >= request);
             };
-            if (superseded() || !engine.Render(scene.view, superseded))
-                return false;
+            if (superseded() || !engine.Render(view, superseded)) {
+                abandoned = true;
+                return nullptr;
+            }
         }
         NoteReadAhead(engine);
-        return true;
+        return view;
     }
 
     // On the lane: the work's picture, handed out to the pane; null when nothing could be rendered,
@@ -490,17 +446,20 @@ struct PaneRenderLane::Private {
     std::shared_ptr<glaro::GlaroView> Render(const Work& work, common::RenderLane& lane,
                                              const std::shared_ptr<Private>& self, bool& abandoned) {
         abandoned = false;
-        if (!TakeSnapshot(work, lane))
+        // The playhead of the shot shown stands on the frame rendered, as the program's does on the
+        // one it shows: playback renders frames ahead of it.
+        std::optional<std::pair<kcore::KtID, int>> shown;
+        if (!work.target.sequence && work.target.layer < 0)
+            shown.emplace(work.target.composition, work.frame);
+        const project::ProjectPtr project =
+            common::ReadyProjectCopy(copy, work.baseSnapshot, work.snapshot, work.plugins,
+                                     work.mediaFrames ? *work.mediaFrames : common::CountedMediaFrames(),
+                                     work.playheads ? *work.playheads : common::Playheads(), shown);
+        if (!project)
             return nullptr;
-        glaro::Glaro& engine = *lane.Engine();
-        const Scene scene = BuildScene(work, engine);
-        if (!scene.view)
-            return nullptr;
-        if (!RenderScene(work, scene, engine)) {
-            abandoned = true;
-            return nullptr;
-        }
-        return HandOut(scene.view, self);
+        const std::shared_ptr<glaro::GlaroView> view =
+            DrawScene(work, *project, EngineFor(project, lane), abandoned);
+        return view ? HandOut(view, self) : nullptr;
     }
 };
 
@@ -528,8 +487,10 @@ PaneRenderLane::~PaneRenderLane() {
     m_d->lane->Post([d = m_d](common::RenderLane& lane) {
         d->views.clear();
         lane.SetEngine(nullptr);
-        d->copy.reset();
-        d->followed.reset();
+        d->engineCopy.reset();
+        d->copy.project.reset();
+        d->copy.base.reset();
+        d->copy.at.reset();
     });
     m_d->lane->Drain();
     m_d->lane.reset();
@@ -834,10 +795,10 @@ std::uint64_t PaneRenderLane::RendersGivenUp() const {
     return m_d->givenUp.load();
 }
 std::uint64_t PaneRenderLane::Copies() const {
-    return m_d->copies.load();
+    return m_d->copy.made.load();
 }
 std::uint64_t PaneRenderLane::Follows() const {
-    return m_d->follows.load();
+    return m_d->copy.followed.load();
 }
 
 void PaneRenderLane::PictureShown() {

@@ -155,6 +155,14 @@ TEST_F(Canvases, ReadBackGivesTheThreeChannelOrdersBottomRowFirst) {
     EXPECT_EQ(floats[16], -7.0f);
 }
 
+TEST_F(Canvases, AClearedCanvasIsTransparentBlack) {
+    const GlaroCanvasPtr canvas = TwoByTwo();
+    canvas->Clear();
+    std::vector<std::uint8_t> out(16, 0xEE);
+    canvas->GetBuffer(1000, kstw::media::BGRA, 16, out.data());
+    EXPECT_EQ(out, std::vector<std::uint8_t>(16, 0));
+}
+
 TEST_F(Canvases, FloatReadBackStaysInsideItsSizeAndClampsToBytes) {
     std::vector<float> rgba(4 * 2 * 4);
     for (std::size_t i = 0; i < rgba.size(); ++i)

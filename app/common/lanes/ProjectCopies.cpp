@@ -68,10 +68,27 @@ Playheads TakePlayheads(const project::Project& project) {
     return playheads;
 }
 
-void GivePlayheads(project::Project& copy, const Playheads& playheads) {
+namespace {
+
+void GivePlayhead(project::Project& copy, const kcore::KtID& id, int frame) {
+    if (const auto shot = std::dynamic_pointer_cast<project::CompositionAsset>(copy.Assets().GetByID(id)))
+        shot->SetCurrentTimeIndicator(frame);
+}
+
+// Each shot's playhead is set once: the shot shown takes the frame rendered, not the program's.
+void GivePlayheads(project::Project& copy, const Playheads& playheads,
+                   const std::optional<std::pair<kcore::KtID, int>>& shown) {
     for (const auto& [id, frame] : playheads)
-        if (const auto shot = std::dynamic_pointer_cast<project::CompositionAsset>(copy.Assets().GetByID(id)))
-            shot->SetCurrentTimeIndicator(frame);
+        if (!shown || id != shown->first)
+            GivePlayhead(copy, id, frame);
+    if (shown)
+        GivePlayhead(copy, shown->first, shown->second);
+}
+
+} // namespace
+
+void GivePlayheads(project::Project& copy, const Playheads& playheads) {
+    GivePlayheads(copy, playheads, std::nullopt);
 }
 
 namespace {
@@ -145,6 +162,37 @@ bool FollowProjectCopy(project::Project& copy, const project::ProjectSnapshot& f
                 if (id == media->ID())
                     media->SetCountedVideoFrames(frames);
     });
+}
+
+std::shared_ptr<project::Project>
+ReadyProjectCopy(LaneProjectCopy& copy, const std::shared_ptr<const project::ProjectSnapshot>& base,
+                 const std::shared_ptr<const project::ProjectSnapshot>& to,
+                 const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
+                 const CountedMediaFrames& counted, const Playheads& playheads,
+                 const std::optional<std::pair<kcore::KtID, int>>& shown) {
+    if (!base || !to) {
+        copy.project.reset();
+        copy.base.reset();
+        copy.at.reset();
+        return nullptr;
+    }
+    if (!copy.project || copy.base != base) {
+        // Dropped first: a read that throws leaves no copy of another base behind to follow from.
+        copy.project.reset();
+        copy.base.reset();
+        copy.project = LoadProjectCopy(*base, pluginManager, counted);
+        copy.base = base;
+        copy.at = base;
+        ++copy.made;
+    }
+    if (copy.at != to) {
+        if (!FollowProjectCopy(*copy.project, *copy.at, *to, counted))
+            throw std::runtime_error("The lane's copy of the project cannot follow its snapshot.");
+        copy.at = to;
+        ++copy.followed;
+    }
+    GivePlayheads(*copy.project, playheads, shown);
+    return copy.project;
 }
 
 } // namespace oxel::ui::common

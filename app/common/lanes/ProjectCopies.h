@@ -9,7 +9,10 @@
 
 #include <kcore/KtID.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +63,30 @@ LoadProjectCopy(const project::ProjectSnapshot& snapshot,
 // then read anew from the project's text.
 LORVEX_APP_API bool FollowProjectCopy(project::Project& copy, const project::ProjectSnapshot& from,
                                       const project::ProjectSnapshot& to, const CountedMediaFrames& counted);
+
+// A render lane's copy of the project, the snapshot it was made from and the one it stands at; its
+// lane's alone, but for the counts, which any thread may read.
+struct LaneProjectCopy {
+    std::shared_ptr<project::Project> project;
+    std::shared_ptr<const project::ProjectSnapshot> base;
+    std::shared_ptr<const project::ProjectSnapshot> at;
+    // How often the copy was made anew, and how often brought along to a later snapshot.
+    std::atomic<std::uint64_t> made{0};
+    std::atomic<std::uint64_t> followed{0};
+};
+
+// On the lane's thread: the lane's copy at snapshot `to`, ready to render. Made anew from `base`
+// (LoadProjectCopy) when it was made from another or there is none, then brought to `to`
+// (FollowProjectCopy), with the shots' playheads given; `shown`, the shot rendered and the frame
+// its playhead stands on for that render, takes the place of its own. Null, with no copy kept,
+// when either snapshot is missing. What LoadProjectCopy throws leaves no copy; a copy that cannot
+// follow throws std::runtime_error and stays where it stood.
+LORVEX_APP_API std::shared_ptr<project::Project>
+ReadyProjectCopy(LaneProjectCopy& copy, const std::shared_ptr<const project::ProjectSnapshot>& base,
+                 const std::shared_ptr<const project::ProjectSnapshot>& to,
+                 const std::shared_ptr<project::AbstractPluginManager>& pluginManager,
+                 const CountedMediaFrames& counted, const Playheads& playheads,
+                 const std::optional<std::pair<kcore::KtID, int>>& shown = std::nullopt);
 
 // The frames of the video of each media asset as the project's readers count them; on the thread
 // that owns the project.

@@ -62,6 +62,10 @@ public:
     // the downsample factor on top.
     void Update(std::uint32_t width, std::uint32_t height, Downsample downsample);
 
+    // The whole texture cleared to transparent black, through a framebuffer of its own; framebuffer 0
+    // is bound after.
+    void Clear() const;
+
     // Packed 8-bit sizes of the rendered region (or of width x height): x 4 for the four-channel
     // order, x 3 otherwise.
     std::uint32_t GetBufferSize(kstw::media::KtChannelOrder order) const;

@@ -107,6 +107,21 @@ void GlaroCanvas::Update(std::uint32_t width, std::uint32_t height, Downsample d
     canvas_->SetDimensions(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), downsample);
 }
 
+void GlaroCanvas::Clear() const {
+    const kcore::gl::KtTexturePtr texture = canvas_->Texture();
+    if (!texture)
+        return;
+    const GlApi& gl = Gl();
+    GLuint framebuffer = 0;
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture->Target(), texture->Id(), 0);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.DeleteFramebuffers(1, &framebuffer);
+}
+
 std::uint32_t GlaroCanvas::GetBufferSize(KtChannelOrder order) const {
     return GetBufferSize(canvas_->RenderedWidth(), canvas_->RenderedHeight(), order);
 }
