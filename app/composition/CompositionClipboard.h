@@ -35,10 +35,10 @@ QString CompositionToolsTr(const char* text, const char* comment = nullptr);
 
 // The stream of every clipboard payload, whoever writes or reads it: Qt 4.6's encoding,
 // big-endian, floats written as 8-byte doubles.
-class LORVEX_APP_API ClipboardStream : public QDataStream {
+class ClipboardStream : public QDataStream {
 public:
-    explicit ClipboardStream(QByteArray* bytes);       // writes
-    explicit ClipboardStream(const QByteArray& bytes); // reads
+    LORVEX_APP_API explicit ClipboardStream(QByteArray* bytes);       // writes
+    LORVEX_APP_API explicit ClipboardStream(const QByteArray& bytes); // reads
 };
 
 // Puts the selected objects of the types into target under mime, in tree order; false (target

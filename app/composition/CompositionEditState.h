@@ -31,24 +31,24 @@ struct CompositionTextFormat {
     float leading = 0.0f;
 };
 
-class LORVEX_APP_API CompositionEditState {
+class CompositionEditState {
 public:
-    const CompositionTextFormat& TextFormat() const;
-    void SetTextFormat(const CompositionTextFormat& format);
-    int TextJustification() const;
-    void SetTextJustification(int justification);
+    LORVEX_APP_API const CompositionTextFormat& TextFormat() const;
+    LORVEX_APP_API void SetTextFormat(const CompositionTextFormat& format);
+    LORVEX_APP_API int TextJustification() const;
+    LORVEX_APP_API void SetTextJustification(int justification);
     // A new event with the fields of the last key press that the Text panel forwarded.
-    std::unique_ptr<QKeyEvent> LastKeyEvent() const;
-    void SetLastKeyEvent(const QKeyEvent& event);
-    QList<kcore::KtID>& SelectedPathPoints();
-    bool IsMovingToEdit() const;
-    void SetMovingToEdit(bool moving);
+    LORVEX_APP_API std::unique_ptr<QKeyEvent> LastKeyEvent() const;
+    LORVEX_APP_API void SetLastKeyEvent(const QKeyEvent& event);
+    LORVEX_APP_API QList<kcore::KtID>& SelectedPathPoints();
+    LORVEX_APP_API bool IsMovingToEdit() const;
+    LORVEX_APP_API void SetMovingToEdit(bool moving);
     // Set while navigation, playback or tracking move the current time: the timebar then scrolls
     // to the playhead.
-    bool FollowsPlayhead() const;
-    void SetFollowsPlayhead(bool follows);
-    bool SelectsOnTransactionEnd() const;
-    void SetSelectsOnTransactionEnd(bool selects);
+    LORVEX_APP_API bool FollowsPlayhead() const;
+    LORVEX_APP_API void SetFollowsPlayhead(bool follows);
+    LORVEX_APP_API bool SelectsOnTransactionEnd() const;
+    LORVEX_APP_API void SetSelectsOnTransactionEnd(bool selects);
 
 private:
     // The fields of a key event: Qt 6 events cannot be copied.

@@ -31,7 +31,7 @@ using common::TreeItemPtr;
 // The layer row with its groups, by layer kind. Throws std::domain_error "Unknown layer type".
 LORVEX_APP_API TreeItemPtr BuildPropertyGroups(const project::LayerPtr& layer);
 
-class LORVEX_APP_API CompositionFactory {
+class CompositionFactory {
     Q_DECLARE_TR_FUNCTIONS(CompositionFactory)
 
 public:
@@ -44,18 +44,18 @@ public:
     static TreeItemPtr CreateTextLayerItem(const std::shared_ptr<project::TextLayer>& layer);
 
     // The "Effect3D" row with the groups of the effect's kind; an unknown kind gets none.
-    static TreeItemPtr CreateEffect3DItem(const project::Effect3DPtr& effect);
-    static TreeItemPtr CreateEffectInstanceItem(const project::EffectInstancePtr& effect);
-    static TreeItemPtr CreateTrackerItem(const project::TrackerPtr& tracker);
-    static TreeItemPtr CreateMaskItem(const project::MaskPtr& mask);
+    LORVEX_APP_API static TreeItemPtr CreateEffect3DItem(const project::Effect3DPtr& effect);
+    LORVEX_APP_API static TreeItemPtr CreateEffectInstanceItem(const project::EffectInstancePtr& effect);
+    LORVEX_APP_API static TreeItemPtr CreateTrackerItem(const project::TrackerPtr& tracker);
+    LORVEX_APP_API static TreeItemPtr CreateMaskItem(const project::MaskPtr& mask);
 };
 
-class LORVEX_APP_API TrackingPointFactory {
+class TrackingPointFactory {
     Q_DECLARE_TR_FUNCTIONS(TrackingPointFactory)
 
 public:
-    static TreeItemPtr CreateTrackingPointItem(const project::TrackingPointPtr& point,
-                                               const kcore::KtID& tracker);
+    LORVEX_APP_API static TreeItemPtr CreateTrackingPointItem(const project::TrackingPointPtr& point,
+                                                              const kcore::KtID& tracker);
 };
 
 } // namespace oxel::ui::composition

@@ -63,12 +63,12 @@ using common::TreeItemPtr;
 // Which times of each property have a key frame, for the key-frame buttons of the property trees.
 // Properties are named by their key text ("%1_%2" of the object's KtID and the property key).
 // Several key frames may share a time while a drag runs: a time stays until its last one goes.
-class LORVEX_APP_API KeyFrameRowIndex {
+class KeyFrameRowIndex {
 public:
-    void Insert(const QString& key, const kcore::KtID& keyFrame, int time);
-    void Remove(const QString& key, const kcore::KtID& keyFrame, int time);
+    LORVEX_APP_API void Insert(const QString& key, const kcore::KtID& keyFrame, int time);
+    LORVEX_APP_API void Remove(const QString& key, const kcore::KtID& keyFrame, int time);
     void Move(const QString& key, const kcore::KtID& keyFrame, int newTime);
-    bool Contains(const QString& key, int time) const;
+    LORVEX_APP_API bool Contains(const QString& key, int time) const;
     void Clear();
     // The time recorded for the key frame; false when none is.
     bool TimeOf(const kcore::KtID& keyFrame, int* time) const;
@@ -78,9 +78,9 @@ private:
     QHash<kcore::KtID, int> m_keyFrameTimes;
 };
 
-class LORVEX_APP_API CompositionModel : public common::TreeItemCacheModel,
-                                        public CompositionEditState,
-                                        public std::enable_shared_from_this<CompositionModel> {
+class CompositionModel : public common::TreeItemCacheModel,
+                         public CompositionEditState,
+                         public std::enable_shared_from_this<CompositionModel> {
     Q_DECLARE_TR_FUNCTIONS(CompositionModel)
 
 public:
@@ -95,60 +95,60 @@ public:
     static constexpr int kToolModeSelection = 1000;
 
     // Notifications stay off until Initialize begins.
-    CompositionModel(const common::OxelDocumentPtr& document,
-                     const project::CompositionAssetPtr& composition);
+    LORVEX_APP_API CompositionModel(const common::OxelDocumentPtr& document,
+                                    const project::CompositionAssetPtr& composition);
     ~CompositionModel() override;
-    CompositionModel(const CompositionModel&) = delete;
+    LORVEX_APP_API CompositionModel(const CompositionModel&) = delete;
     CompositionModel& operator=(const CompositionModel&) = delete;
 
     // Discards every cache and row and announces the shot's layers again as insertions.
-    void Initialize();
+    LORVEX_APP_API void Initialize();
 
-    project::CompositionAssetPtr Composition() const;
+    LORVEX_APP_API project::CompositionAssetPtr Composition() const;
     project::ProjectPtr Project() const;
-    common::OxelDocumentPtr Document() const;
+    LORVEX_APP_API common::OxelDocumentPtr Document() const;
 
-    common::TreeItemCache& ObjectIndex();
-    const common::TreeItemCache& ObjectIndex() const;
+    LORVEX_APP_API common::TreeItemCache& ObjectIndex();
+    LORVEX_APP_API const common::TreeItemCache& ObjectIndex() const;
     // The row of the object; empty for an identifier that has none.
-    TreeItemPtr FindObjectInfo(const kcore::KtID& id) const;
+    LORVEX_APP_API TreeItemPtr FindObjectInfo(const kcore::KtID& id) const;
 
-    project::LayerPtr GetLayer(const kcore::KtID& id) const;
+    LORVEX_APP_API project::LayerPtr GetLayer(const kcore::KtID& id) const;
     project::TrackerPtr GetTracker(const kcore::KtID& id) const;
     project::TrackingPointPtr GetTrackingPoint(const kcore::KtID& id) const;
-    project::MaskPtr GetMask(const kcore::KtID& id) const;
-    project::PathPointPtr GetPathPoint(const kcore::KtID& id) const;
-    project::EffectInstancePtr GetEffectInstance(const kcore::KtID& id) const;
+    LORVEX_APP_API project::MaskPtr GetMask(const kcore::KtID& id) const;
+    LORVEX_APP_API project::PathPointPtr GetPathPoint(const kcore::KtID& id) const;
+    LORVEX_APP_API project::EffectInstancePtr GetEffectInstance(const kcore::KtID& id) const;
     project::Effect3DPtr GetEffect3D(const kcore::KtID& id) const;
     pyrel::EmitterSystemPtr GetEmitterSystem(const kcore::KtID& id) const;
-    pyrel::EmitterShapePtr GetEmitterShape(const kcore::KtID& id) const;
+    LORVEX_APP_API pyrel::EmitterShapePtr GetEmitterShape(const kcore::KtID& id) const;
     pyrel::DirectionStrategyPtr GetDirectionStrategy(const kcore::KtID& id) const;
     pyrel::ParticleSystemPtr GetParticleSystem(const kcore::KtID& id) const;
     pyrel::DeflectorPtr GetDeflector(const kcore::KtID& id) const;
-    pyrel::ColliderPtr GetCollider(const kcore::KtID& id) const;
+    LORVEX_APP_API pyrel::ColliderPtr GetCollider(const kcore::KtID& id) const;
     pyrel::ForcePtr GetForce(const kcore::KtID& id) const;
     pyrel::ForceStrategyPtr GetForceStrategy(const kcore::KtID& id) const;
 
-    bool HasPathPoint(const kcore::KtID& id) const;
-    kcore::KtID MaskIdOfPath(const kcore::KtID& path) const;
-    bool HasMotionPath(const kcore::KtID& path) const;
+    LORVEX_APP_API bool HasPathPoint(const kcore::KtID& id) const;
+    LORVEX_APP_API kcore::KtID MaskIdOfPath(const kcore::KtID& path) const;
+    LORVEX_APP_API bool HasMotionPath(const kcore::KtID& path) const;
 
     // The object of a row as the QVariant of its typed pointer.
-    QVariant ObjectAsVariant(const kcore::KtID& id) const;
-    project::LayerPtr OwnerLayer(DataType type, const QVariant& object) const;
+    LORVEX_APP_API QVariant ObjectAsVariant(const kcore::KtID& id) const;
+    LORVEX_APP_API project::LayerPtr OwnerLayer(DataType type, const QVariant& object) const;
 
-    int ToolMode() const;
-    void SetToolMode(int mode);
+    LORVEX_APP_API int ToolMode() const;
+    LORVEX_APP_API void SetToolMode(int mode);
     // The layer row of the current selection; empty when nothing is selected.
-    TreeItemPtr CurrentLayerItem() const;
-    KeyFrameRowIndex& KeyFrameIndex();
-    const KeyFrameRowIndex& KeyFrameIndex() const;
-    bool IsBuilding() const;
-    std::shared_ptr<CompositionActions> Actions() const;
-    void SetActions(const std::shared_ptr<CompositionActions>& actions);
+    LORVEX_APP_API TreeItemPtr CurrentLayerItem() const;
+    LORVEX_APP_API KeyFrameRowIndex& KeyFrameIndex();
+    LORVEX_APP_API const KeyFrameRowIndex& KeyFrameIndex() const;
+    LORVEX_APP_API bool IsBuilding() const;
+    LORVEX_APP_API std::shared_ptr<CompositionActions> Actions() const;
+    LORVEX_APP_API void SetActions(const std::shared_ptr<CompositionActions>& actions);
 
     // Unfolds every ancestor row of the object, nearest the root first.
-    void ExpandToObject(const kcore::KtID& id);
+    LORVEX_APP_API void ExpandToObject(const kcore::KtID& id);
 
     // Posts the removal of an object whose posted insertion threw part way, as far as the model took
     // it: the objects below it that never entered are passed over, so that the model and its views
@@ -156,18 +156,18 @@ public:
     void WithdrawFailedInsertion(const Notification& n);
 
     // Key frames added or removed straight in a key-frame list, outside the key-frame commands.
-    void NotifyKeyFrameInserted(DataType type, const kcore::KtID& id, const std::string& key,
-                                const kcore::KtID& keyFrame);
-    void NotifyKeyFrameRemoved(DataType type, const kcore::KtID& id, const std::string& key,
-                               const kcore::KtID& keyFrame);
+    LORVEX_APP_API void NotifyKeyFrameInserted(DataType type, const kcore::KtID& id, const std::string& key,
+                                               const kcore::KtID& keyFrame);
+    LORVEX_APP_API void NotifyKeyFrameRemoved(DataType type, const kcore::KtID& id, const std::string& key,
+                                              const kcore::KtID& keyFrame);
 
     // Posts a key-frame insertion (removal) for every key frame of every property of the manager.
     void AnnounceKeyFrames(const Notification& object, const project::PropertyManager& manager);
     void WithdrawKeyFrames(const Notification& object, const project::PropertyManager& manager);
 
-    std::shared_ptr<CompositionPluginInstanceData> PluginInstanceData() const;
-    TransactionObserver& GetTransactionObserver() const;
-    ChangeObserver& GetChangeObserver() const;
+    LORVEX_APP_API std::shared_ptr<CompositionPluginInstanceData> PluginInstanceData() const;
+    LORVEX_APP_API TransactionObserver& GetTransactionObserver() const;
+    LORVEX_APP_API ChangeObserver& GetChangeObserver() const;
 
     // Completes the selection (Ctrl and flag merges, key frames' property rows) before the
     // observers see it, and keeps the current item and the anchor.

@@ -61,43 +61,43 @@ private:
     QWidget* m_line;
 };
 
-class LORVEX_APP_API CompositionPanel : public common::AbstractTimelinePanel,
-                                        public CompositionModelObserver {
+class CompositionPanel : public common::AbstractTimelinePanel, public CompositionModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
 public:
-    CompositionPanel(const CompositionModelPtr& model, const kcore::KtID& panelId, QWidget* parent = nullptr);
+    LORVEX_APP_API CompositionPanel(const CompositionModelPtr& model, const kcore::KtID& panelId,
+                                    QWidget* parent = nullptr);
     // The actions go first, then the observers, then the widgets.
-    ~CompositionPanel() override;
+    LORVEX_APP_API ~CompositionPanel() override;
 
-    CompositionModelPtr Model() const;
+    LORVEX_APP_API CompositionModelPtr Model() const;
     const kcore::KtID& PanelId() const;
     // Passed to the property tree and the two views.
-    void SetActive(bool active);
+    LORVEX_APP_API void SetActive(bool active);
     bool IsActive() const;
 
-    LayerTimelinePropertyTree* LayerTree() const;
-    LayerTimelineGpxView* LayerTimeline() const;
-    CompositionTimebarGpxView* TimeBar() const;
-    CompositionFrameTimeEdit* FrameTimeEdit() const;
-    CompositionScaleControlWidget* ScaleControlWidget() const;
-    common::PlayheadOverlayWidget* PlayheadOverlay() const;
-    common::Button* NewLayerButton() const;
-    common::KeyframeControlWidget* KeyFrameControl() const;
-    common::HyperlinkButton* MakeCompositeShotButton() const;
-    common::HyperlinkButton* LayerPropertiesButton() const;
-    common::CheckBox* MotionBlurCheckBox() const;
-    common::HyperlinkButton* PropertiesButton() const;
-    common::HyperlinkButton* ExportButton() const;
-    common::MiniSplitter* MainSplitter() const;
-    QWidget* LeftPane() const;
-    QWidget* RightPane() const;
-    QWidget* ScaleStrip() const;
-    common::ToolButtonGroup* ToolButtons() const;
-    common::ToolButton* SnappingButton() const;
-    DropIndicator& TreeDropIndicator() const;
-    DropIndicator& TimelineDropIndicator() const;
+    LORVEX_APP_API LayerTimelinePropertyTree* LayerTree() const;
+    LORVEX_APP_API LayerTimelineGpxView* LayerTimeline() const;
+    LORVEX_APP_API CompositionTimebarGpxView* TimeBar() const;
+    LORVEX_APP_API CompositionFrameTimeEdit* FrameTimeEdit() const;
+    LORVEX_APP_API CompositionScaleControlWidget* ScaleControlWidget() const;
+    LORVEX_APP_API common::PlayheadOverlayWidget* PlayheadOverlay() const;
+    LORVEX_APP_API common::Button* NewLayerButton() const;
+    LORVEX_APP_API common::KeyframeControlWidget* KeyFrameControl() const;
+    LORVEX_APP_API common::HyperlinkButton* MakeCompositeShotButton() const;
+    LORVEX_APP_API common::HyperlinkButton* LayerPropertiesButton() const;
+    LORVEX_APP_API common::CheckBox* MotionBlurCheckBox() const;
+    LORVEX_APP_API common::HyperlinkButton* PropertiesButton() const;
+    LORVEX_APP_API common::HyperlinkButton* ExportButton() const;
+    LORVEX_APP_API common::MiniSplitter* MainSplitter() const;
+    LORVEX_APP_API QWidget* LeftPane() const;
+    LORVEX_APP_API QWidget* RightPane() const;
+    LORVEX_APP_API QWidget* ScaleStrip() const;
+    LORVEX_APP_API common::ToolButtonGroup* ToolButtons() const;
+    LORVEX_APP_API common::ToolButton* SnappingButton() const;
+    LORVEX_APP_API DropIndicator& TreeDropIndicator() const;
+    LORVEX_APP_API DropIndicator& TimelineDropIndicator() const;
 
     void GoToNextEditPoint() override;
     void GoToPreviousEditPoint() override;
@@ -111,12 +111,12 @@ public slots:
     void SlotSplitterMoved();
     void SlotTimeWasChanged();
     void SlotTimelineZoomChanged(double value);
-    void SlotTreeDragValid(const oxel::ui::common::DropManager::DropData& data);
+    LORVEX_APP_API void SlotTreeDragValid(const oxel::ui::common::DropManager::DropData& data);
     void SlotTreeDragRejected();
     void SlotTreeDragAccepted();
-    void SlotTimelineDragValid(const oxel::ui::common::DropManager::DropData& data);
+    LORVEX_APP_API void SlotTimelineDragValid(const oxel::ui::common::DropManager::DropData& data);
     void SlotTimelineDragRejected();
-    void SlotTimelineDragAccepted();
+    LORVEX_APP_API void SlotTimelineDragAccepted();
     void SlotHyperlinkToExport();
     void SlotExternalDragComplete();
     void SlotObjectSnap(int gpxViewType, const QPoint& globalPt);

@@ -24,7 +24,7 @@ namespace oxel::ui::composition {
 
 class CompositionModel;
 
-class LORVEX_APP_API CompositionPluginInstanceData : public common::PluginHostServices::InstanceCallbackData {
+class CompositionPluginInstanceData : public common::PluginHostServices::InstanceCallbackData {
 public:
     explicit CompositionPluginInstanceData(const std::weak_ptr<CompositionModel>& model);
     ~CompositionPluginInstanceData() override;
@@ -37,7 +37,7 @@ public:
     int Set(const kcore::KtID& instance, const std::string& key, int code, const QVariant& value) override;
 
     // The value last handed over with 6001 for the effect instance; invalid when none.
-    bool HasStoredValue(const kcore::KtID& object) const;
+    LORVEX_APP_API bool HasStoredValue(const kcore::KtID& object) const;
     QVariant StoredValue(const kcore::KtID& object) const;
     void RemoveStoredValue(const kcore::KtID& object);
 

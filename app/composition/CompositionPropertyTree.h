@@ -34,7 +34,7 @@ namespace oxel::ui::composition {
 
 class TextureListWidget;
 
-class LORVEX_APP_API CompositionPropertyTree : public common::ModelPropertyTree<CompositionModel> {
+class CompositionPropertyTree : public common::ModelPropertyTree<CompositionModel> {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
@@ -42,7 +42,7 @@ public:
     ~CompositionPropertyTree() override;
 
     // The drop manager installed on the viewport, for the panel's drag slots.
-    QObject* GetDropManager() const;
+    LORVEX_APP_API QObject* GetDropManager() const;
     CompositionModelPtr CompositionModelOf() const;
 
     // --- rows ------------------------------------------------------------------------------------
@@ -73,7 +73,7 @@ public:
     void ApplyDataChange(const Notification& n);
     void ApplyPropertyChange(const Notification& n);
     // Refreshes every key-framable property row below item at its layer's playhead time.
-    void RefreshTimedRows(const common::TreeItemPtr& item);
+    LORVEX_APP_API void RefreshTimedRows(const common::TreeItemPtr& item);
     // Refreshes the layer choosers and the layer rows, or, inside a transaction, at its end.
     void RefreshLayerLinks();
     // The item under a viewport point; the root item over empty space or a row the model no longer
@@ -82,12 +82,12 @@ public:
     void HighlightSelection(const DataRecord& record);
 
     // The identifiers the tree keeps of its layer-chooser and texture rows.
-    const QList<kcore::KtID>& LayerLinkRows() const;
-    const QList<kcore::KtID>& TextureRows() const;
+    LORVEX_APP_API const QList<kcore::KtID>& LayerLinkRows() const;
+    LORVEX_APP_API const QList<kcore::KtID>& TextureRows() const;
 
 public slots:
     void SlotItemDoubleClicked(QTreeWidgetItem* item, int column);
-    void SlotTransactionBegin();
+    LORVEX_APP_API void SlotTransactionBegin();
     void SlotTransactionEnd();
 
 protected:

@@ -20,15 +20,16 @@ class ShortcutsController;
 
 namespace oxel::ui::composition {
 
-class LORVEX_APP_API CompositionTimebarGpxView : public common::AbstractTimebarGpxView,
-                                                 public CompositionModelObserver {
+class CompositionTimebarGpxView : public common::AbstractTimebarGpxView, public CompositionModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
 public:
-    CompositionTimebarGpxView(common::ShortcutsController* shortcuts, const kcore::KtID& panelId,
-                              common::PlayheadOverlayWidget* overlay, QWidget* parent = nullptr);
-    CompositionTimebarGpxView(const CompositionTimebarGpxView&) = delete;
+    LORVEX_APP_API CompositionTimebarGpxView(common::ShortcutsController* shortcuts,
+                                             const kcore::KtID& panelId,
+                                             common::PlayheadOverlayWidget* overlay,
+                                             QWidget* parent = nullptr);
+    LORVEX_APP_API CompositionTimebarGpxView(const CompositionTimebarGpxView&) = delete;
     CompositionTimebarGpxView& operator=(const CompositionTimebarGpxView&) = delete;
 
     int FrameCount() const override;
@@ -53,14 +54,13 @@ private:
     CompositionModelPtr ShotModel() const;
 };
 
-class LORVEX_APP_API CompositionFrameTimeEdit : public common::FrameTimeEdit,
-                                                public CompositionModelObserver {
+class CompositionFrameTimeEdit : public common::FrameTimeEdit, public CompositionModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::AbstractControl oxel::ui::composition::CompositionModelObserver)
 
 public:
-    explicit CompositionFrameTimeEdit(QWidget* parent = nullptr);
-    CompositionFrameTimeEdit(const CompositionFrameTimeEdit&) = delete;
+    LORVEX_APP_API explicit CompositionFrameTimeEdit(QWidget* parent = nullptr);
+    LORVEX_APP_API CompositionFrameTimeEdit(const CompositionFrameTimeEdit&) = delete;
     CompositionFrameTimeEdit& operator=(const CompositionFrameTimeEdit&) = delete;
 
     // A typed time beyond the shot's end goes to its end (the frame count).

@@ -46,14 +46,14 @@ private:
     CurvePreset m_preset;
 };
 
-class LORVEX_APP_API SetPresetCmd : public CompositionCommand {
+class SetPresetCmd : public CompositionCommand {
 public:
     // An empty old list takes the property's current key frames as the undo state. Throws
     // std::domain_error "Property key does not exist" for a key the object lacks.
-    SetPresetCmd(const CompositionModelPtr& model, int type, const QVariant& object, const std::string& key,
-                 const project::KeyFrameList& newKeyFrames, const project::KeyFrameList& oldKeyFrames,
-                 QUndoCommand* parent = nullptr);
-    ~SetPresetCmd() override;
+    LORVEX_APP_API SetPresetCmd(const CompositionModelPtr& model, int type, const QVariant& object,
+                                const std::string& key, const project::KeyFrameList& newKeyFrames,
+                                const project::KeyFrameList& oldKeyFrames, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API ~SetPresetCmd() override;
 
 protected:
     void Apply() override;

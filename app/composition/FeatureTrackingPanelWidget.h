@@ -33,7 +33,7 @@ QList<project::TrackerPtr> SelectedTrackers(const CompositionModelPtr& model);
 // Why a start was refused; empty for a start that was not.
 LORVEX_APP_API QString TrackingStartResultText(project::TrackingActiveObject::StartResult result);
 // Why a pass ended.
-LORVEX_APP_API QString TrackingFinishReasonText(project::TrackingActiveObject::FinishReason reason);
+QString TrackingFinishReasonText(project::TrackingActiveObject::FinishReason reason);
 
 class LORVEX_APP_API FeatureTrackingPanelWidget : public QWidget,
                                                   public common::ModelObserverAdaptor<CompositionModel> {

@@ -120,11 +120,11 @@ private:
     RemoveAllKeyFramesCmd(const CompositionModelPtr& model, const Plan& plan, QUndoCommand* parent);
 };
 
-class LORVEX_APP_API MoveKeyFrameCmd : public CompositionCommand {
+class MoveKeyFrameCmd : public CompositionCommand {
 public:
-    MoveKeyFrameCmd(const CompositionModelPtr& model, int type, const QVariant& object,
-                    const std::string& key, const kcore::KtID& keyFrame, int to, int from,
-                    QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveKeyFrameCmd(const CompositionModelPtr& model, int type, const QVariant& object,
+                                   const std::string& key, const kcore::KtID& keyFrame, int to, int from,
+                                   QUndoCommand* parent = nullptr);
     ~MoveKeyFrameCmd() override;
 
 protected:
@@ -133,7 +133,7 @@ protected:
 
 private:
     struct Plan;
-    MoveKeyFrameCmd(const CompositionModelPtr& model, const Plan& plan, QUndoCommand* parent);
+    LORVEX_APP_API MoveKeyFrameCmd(const CompositionModelPtr& model, const Plan& plan, QUndoCommand* parent);
     void MoveTo(int time);
 
     int m_type;
@@ -144,17 +144,18 @@ private:
     int m_from;
 };
 
-class LORVEX_APP_API EditKeyFrameCmd : public CompositionCommand {
+class EditKeyFrameCmd : public CompositionCommand {
 public:
     // One key frame of a float property from its old state to its new one, as children only.
-    EditKeyFrameCmd(const CompositionModelPtr& model, int type, const QVariant& object,
-                    const std::string& key, const QString& name, const project::KeyFrame& newKeyFrame,
-                    const project::KeyFrame& oldKeyFrame, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API EditKeyFrameCmd(const CompositionModelPtr& model, int type, const QVariant& object,
+                                   const std::string& key, const QString& name,
+                                   const project::KeyFrame& newKeyFrame, const project::KeyFrame& oldKeyFrame,
+                                   QUndoCommand* parent = nullptr);
     ~EditKeyFrameCmd() override;
 
 private:
     struct Plan;
-    EditKeyFrameCmd(const CompositionModelPtr& model, const Plan& plan, QUndoCommand* parent);
+    LORVEX_APP_API EditKeyFrameCmd(const CompositionModelPtr& model, const Plan& plan, QUndoCommand* parent);
 };
 
 } // namespace oxel::ui::composition

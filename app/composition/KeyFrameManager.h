@@ -27,7 +27,7 @@ namespace oxel::ui::composition {
 
 class LayerTimelineHost;
 
-class LORVEX_APP_API KeyFrameManager : public QObject {
+class KeyFrameManager : public QObject {
     Q_OBJECT
 
 public:
@@ -35,31 +35,32 @@ public:
     enum ScaleSide : int { SideNone = 1000, SidePivotFirst = 1001, SidePivotLast = 1002 };
     using ModifierQuery = std::function<Qt::KeyboardModifiers()>;
 
-    explicit KeyFrameManager(LayerTimelineHost& view);
-    ~KeyFrameManager() override;
+    LORVEX_APP_API explicit KeyFrameManager(LayerTimelineHost& view);
+    LORVEX_APP_API ~KeyFrameManager() override;
 
     // Where the Alt key is read; the application's keyboard state unless set.
-    void SetModifierQuery(ModifierQuery query);
+    LORVEX_APP_API void SetModifierQuery(ModifierQuery query);
 
     // A key-frame icon was pressed. A key frame that is not among the selected key frames of a
     // selected property row leaves the manager idle.
-    void BeginDrag(const kcore::KtID& keyFrame, const common::TreeItemPtr& item);
+    LORVEX_APP_API void BeginDrag(const kcore::KtID& keyFrame, const common::TreeItemPtr& item);
     int FramesBefore() const { return m_framesBefore; }
     int FramesAfter() const { return m_framesAfter; }
-    void Drag(const kcore::KtID& keyFrame, const common::TreeItemPtr& item, int frame, int pressFrame,
-              int mode);
-    void CommitDrag(const kcore::KtID& keyFrame, const common::TreeItemPtr& item, int frame, int pressFrame);
+    LORVEX_APP_API void Drag(const kcore::KtID& keyFrame, const common::TreeItemPtr& item, int frame,
+                             int pressFrame, int mode);
+    LORVEX_APP_API void CommitDrag(const kcore::KtID& keyFrame, const common::TreeItemPtr& item, int frame,
+                                   int pressFrame);
 
     // The layer manager's live shift of every key frame of the layer and of the objects it holds
     // that have a row, measured from where each stood at its first shift, and its recording.
-    void ShiftLayerKeyFrames(const project::LayerPtr& layer, int offsetMs);
-    void CommitLayerKeyFrameShift(const project::LayerPtr& layer, int offsetMs);
+    LORVEX_APP_API void ShiftLayerKeyFrames(const project::LayerPtr& layer, int offsetMs);
+    LORVEX_APP_API void CommitLayerKeyFrameShift(const project::LayerPtr& layer, int offsetMs);
     // Forgets where shifted key frames started (a drag that ended without a commit).
     void ClearShiftStartTimes();
 
     // Types 1 to 6; any other value changes nothing.
-    void SetKeyFrameType(int type);
-    void Navigate(bool forwards);
+    LORVEX_APP_API void SetKeyFrameType(int type);
+    LORVEX_APP_API void Navigate(bool forwards);
 
     int EditModeValue() const { return m_editMode; }
     int ScaleSideValue() const { return m_scaleSide; }
@@ -73,10 +74,10 @@ public:
     static std::vector<Walked> WalkLayer(const project::LayerPtr& layer);
 
 public slots:
-    void SlotSetKeyFrameType(QAction* action);
-    void SlotToggleKeyFrames();
-    void SlotNavigatePrevKeyFrame();
-    void SlotNavigateNextKeyFrame();
+    LORVEX_APP_API void SlotSetKeyFrameType(QAction* action);
+    LORVEX_APP_API void SlotToggleKeyFrames();
+    LORVEX_APP_API void SlotNavigatePrevKeyFrame();
+    LORVEX_APP_API void SlotNavigateNextKeyFrame();
 
 private:
     struct Entry {

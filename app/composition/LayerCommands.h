@@ -22,23 +22,24 @@ namespace oxel::ui::composition {
 // its rotations and its depth (scale Z 100, anchor point and position Z 0, in the static value and
 // every key frame); on "3D Unrolled" a composite-shot layer takes back the other layers' effect
 // links to it; last the dimensions themselves. A property without a row counts as not visible.
-class LORVEX_APP_API SetLayerDimensionsCmd : public CompositionCommand {
+class SetLayerDimensionsCmd : public CompositionCommand {
 public:
-    SetLayerDimensionsCmd(const CompositionModelPtr& model, const project::LayerPtr& layer, int dimensions,
-                          QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetLayerDimensionsCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
+                                         int dimensions, QUndoCommand* parent = nullptr);
     ~SetLayerDimensionsCmd() override;
 
 private:
     struct Plan;
-    SetLayerDimensionsCmd(const CompositionModelPtr& model, const Plan& plan, QUndoCommand* parent);
+    LORVEX_APP_API SetLayerDimensionsCmd(const CompositionModelPtr& model, const Plan& plan,
+                                         QUndoCommand* parent);
     static Plan MakePlan(const CompositionModelPtr& model, const project::LayerPtr& layer, int dimensions);
 };
 
 // Moves a layer in time, keeping its length.
-class LORVEX_APP_API OffsetLayerCmd : public CompositionCommand {
+class OffsetLayerCmd : public CompositionCommand {
 public:
-    OffsetLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer, int newStart,
-                   int oldStart, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API OffsetLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
+                                  int newStart, int oldStart, QUndoCommand* parent = nullptr);
     ~OffsetLayerCmd() override;
 
 protected:
@@ -57,10 +58,11 @@ private:
 // own; that shot's model hears of it through the main window. An asset layer joins its asset's
 // instances. Refused (std::logic_error) when the project holds no such shot or the index is past
 // the end of its layers.
-class LORVEX_APP_API InsertLayerCmdEx : public CompositionCommand {
+class InsertLayerCmdEx : public CompositionCommand {
 public:
-    InsertLayerCmdEx(const CompositionModelPtr& model, const project::LayerPtr& layer,
-                     const kcore::KtID& composition, int index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertLayerCmdEx(const CompositionModelPtr& model, const project::LayerPtr& layer,
+                                    const kcore::KtID& composition, int index,
+                                    QUndoCommand* parent = nullptr);
     ~InsertLayerCmdEx() override;
 
 protected:
@@ -74,10 +76,11 @@ private:
 };
 
 // Makes the model of a composite shot and registers it with the media bin's model.
-class LORVEX_APP_API InsertCompositionModelCmd : public CompositionCommand {
+class InsertCompositionModelCmd : public CompositionCommand {
 public:
-    InsertCompositionModelCmd(const CompositionModelPtr& model, const project::AssetPtr& composition,
-                              QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertCompositionModelCmd(const CompositionModelPtr& model,
+                                             const project::AssetPtr& composition,
+                                             QUndoCommand* parent = nullptr);
     ~InsertCompositionModelCmd() override;
 
     const CompositionModelPtr& CreatedModel() const { return m_created; }
@@ -96,11 +99,11 @@ LORVEX_APP_API bool IsInParentChain(const CompositionModelPtr& model, const kcor
                                     const kcore::KtID& start);
 
 // Inserts a layer into the model's own composite shot.
-class LORVEX_APP_API InsertLayerCmd : public CompositionCommand {
+class InsertLayerCmd : public CompositionCommand {
 public:
     // std::logic_error "null pointer passed to command" or "insertion index out of range".
-    InsertLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer, unsigned index,
-                   QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
+                                  unsigned index, QUndoCommand* parent = nullptr);
     ~InsertLayerCmd() override;
 
 protected:
@@ -116,10 +119,10 @@ private:
 
 // Adds an asset to the project's assets and the top bin folder and tells the media bin's model; a
 // composite shot gets its own model first (a child command).
-class LORVEX_APP_API InsertAssetCmd : public CompositionCommand {
+class InsertAssetCmd : public CompositionCommand {
 public:
-    InsertAssetCmd(const CompositionModelPtr& model, const project::AssetPtr& asset,
-                   QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertAssetCmd(const CompositionModelPtr& model, const project::AssetPtr& asset,
+                                  QUndoCommand* parent = nullptr);
     ~InsertAssetCmd() override;
 
 protected:
@@ -132,21 +135,21 @@ private:
 };
 
 // One SetDataCmd child per setting of the dialog that differs from the layer.
-class LORVEX_APP_API EditCameraLayerCmd : public CompositionCommand {
+class EditCameraLayerCmd : public CompositionCommand {
 public:
-    EditCameraLayerCmd(const CompositionModelPtr& model, const project::CameraLayerPtr& layer,
-                       const common::CameraLayerInfo& info);
-    ~EditCameraLayerCmd() override;
+    LORVEX_APP_API EditCameraLayerCmd(const CompositionModelPtr& model, const project::CameraLayerPtr& layer,
+                                      const common::CameraLayerInfo& info);
+    LORVEX_APP_API ~EditCameraLayerCmd() override;
 
 private:
     project::CameraLayerPtr m_layer;
 };
 
 // A new width moves the right edge, a new height the bottom edge.
-class LORVEX_APP_API EditTextLayerCmd : public CompositionCommand {
+class EditTextLayerCmd : public CompositionCommand {
 public:
-    EditTextLayerCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                     const common::TextLayerInfo& info);
+    LORVEX_APP_API EditTextLayerCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                                    const common::TextLayerInfo& info);
     ~EditTextLayerCmd() override;
 
 private:

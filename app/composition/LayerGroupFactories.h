@@ -14,7 +14,7 @@
 
 namespace oxel::ui::composition {
 
-class LORVEX_APP_API AssetLayerGroupFactory {
+class AssetLayerGroupFactory {
     Q_DECLARE_TR_FUNCTIONS(AssetLayerGroupFactory)
 
 public:
@@ -22,7 +22,7 @@ public:
     static common::TreeItemPtr CreateTracksGroup(const project::LayerPtr& layer);
     static common::TreeItemPtr CreateMasksGroup(const project::LayerPtr& layer);
     static common::TreeItemPtr CreateEffectsGroup(const project::LayerPtr& layer);
-    static common::TreeItemPtr CreateTransformGroup(const project::LayerPtr& layer);
+    LORVEX_APP_API static common::TreeItemPtr CreateTransformGroup(const project::LayerPtr& layer);
     static common::TreeItemPtr CreateMaterialGroup(const project::LayerPtr& layer);
     static common::TreeItemPtr CreateAudioGroup(const std::shared_ptr<project::AssetLayer>& layer);
 };

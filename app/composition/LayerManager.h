@@ -19,26 +19,27 @@ namespace oxel::ui::composition {
 
 class LayerTimelineHost;
 
-class LORVEX_APP_API LayerManager {
+class LayerManager {
 public:
     enum EditMode : int { EditNone = 1000, EditStart = 1001, EditEnd = 1002, EditMove = 1003 };
     // The handle kinds of the timeline kit.
     enum Handle : int { HandleStart = 1000, HandleBody = 1002, HandleEnd = 1003 };
 
-    explicit LayerManager(LayerTimelineHost& view);
-    virtual ~LayerManager();
+    LORVEX_APP_API explicit LayerManager(LayerTimelineHost& view);
+    LORVEX_APP_API virtual ~LayerManager();
 
-    void BeginDrag(const project::LayerPtr& layer, int handle);
+    LORVEX_APP_API void BeginDrag(const project::LayerPtr& layer, int handle);
     // Hides the snap marks and ends the drag: the edit mode goes back to none, and where no commit
     // ran the key-frame manager forgets the drag's shift start times.
-    void EndDrag(const project::LayerPtr& layer, int handle);
+    LORVEX_APP_API void EndDrag(const project::LayerPtr& layer, int handle);
 
-    void ResizeStart(const project::LayerPtr& layer, int newStart, int dragStart, int mode);
-    void CommitResizeStart(const project::LayerPtr& layer, int newStart, int dragStart, int dragSourceStart);
-    void ResizeEnd(const project::LayerPtr& layer, int newEnd, int mode);
-    void CommitResizeEnd(const project::LayerPtr& layer, int newEnd, int dragEnd);
-    void Move(const project::LayerPtr& layer, int newStart, int mode);
-    void CommitMove(const project::LayerPtr& layer, int newStart, int dragStart);
+    LORVEX_APP_API void ResizeStart(const project::LayerPtr& layer, int newStart, int dragStart, int mode);
+    LORVEX_APP_API void CommitResizeStart(const project::LayerPtr& layer, int newStart, int dragStart,
+                                          int dragSourceStart);
+    LORVEX_APP_API void ResizeEnd(const project::LayerPtr& layer, int newEnd, int mode);
+    LORVEX_APP_API void CommitResizeEnd(const project::LayerPtr& layer, int newEnd, int dragEnd);
+    LORVEX_APP_API void Move(const project::LayerPtr& layer, int newStart, int mode);
+    LORVEX_APP_API void CommitMove(const project::LayerPtr& layer, int newStart, int dragStart);
 
     int FramesBefore() const { return m_range.first; }
     int FramesAfter() const { return m_range.second; }

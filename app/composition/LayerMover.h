@@ -15,7 +15,7 @@
 
 namespace oxel::ui::composition {
 
-class LORVEX_APP_API LayerMover {
+class LayerMover {
 public:
     // The direction codes the move actions carry. Any other code moves left by one unit.
     enum Direction : int {
@@ -31,15 +31,15 @@ public:
 
     static kcore::matl::KtVector3_32f Offset(int code);
 
-    explicit LayerMover(const CompositionModelPtr& model);
+    LORVEX_APP_API explicit LayerMover(const CompositionModelPtr& model);
     // Commits when Commit has not run; never throws (a failure is logged).
-    ~LayerMover() noexcept;
-    LayerMover(const LayerMover&) = delete;
+    LORVEX_APP_API ~LayerMover() noexcept;
+    LORVEX_APP_API LayerMover(const LayerMover&) = delete;
     LayerMover& operator=(const LayerMover&) = delete;
 
-    void Move(int code);
+    LORVEX_APP_API void Move(int code);
     // Records the move as one undo step; later calls do nothing.
-    void Commit();
+    LORVEX_APP_API void Commit();
 
     QList<kcore::KtID> LayerIds() const { return m_layers; }
 

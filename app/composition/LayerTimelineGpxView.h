@@ -188,11 +188,11 @@ private:
 
 // Re-places the icon of each key frame of one property it is called with, and draws it for the key
 // frame's interpolation; a key frame without an icon is passed over.
-class LORVEX_APP_API UpdateKeyFrameFlyweightFunctor {
+class UpdateKeyFrameFlyweightFunctor {
 public:
-    UpdateKeyFrameFlyweightFunctor(const LayerTimelineGpxView::KeyFrameCache& cache, int layerStartFrame,
-                                   double frameRate);
-    void operator()(const project::KeyFrame& keyFrame) const;
+    LORVEX_APP_API UpdateKeyFrameFlyweightFunctor(const LayerTimelineGpxView::KeyFrameCache& cache,
+                                                  int layerStartFrame, double frameRate);
+    LORVEX_APP_API void operator()(const project::KeyFrame& keyFrame) const;
 
 private:
     const LayerTimelineGpxView::KeyFrameCache* m_cache;

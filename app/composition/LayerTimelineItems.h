@@ -26,9 +26,9 @@ inline constexpr int kLayerTrackKind = 1000;
 inline constexpr int kKeyFrameItemKind = 2300;
 inline constexpr int kTrackRowHeight = 20;
 
-class LORVEX_APP_API TrackGpxItem : public QGraphicsItem {
+class TrackGpxItem : public QGraphicsItem {
 public:
-    TrackGpxItem(const common::TreeItemPtr& treeItem, const CompositionModelPtr& model);
+    LORVEX_APP_API TrackGpxItem(const common::TreeItemPtr& treeItem, const CompositionModelPtr& model);
     ~TrackGpxItem() override;
 
     common::TreeItemPtr TreeItem() const { return m_treeItem; }
@@ -47,11 +47,11 @@ private:
     CompositionModelPtr m_model;
 };
 
-class LORVEX_APP_API LayerTrackGpxItem : public TrackGpxItem {
+class LayerTrackGpxItem : public TrackGpxItem {
 public:
     // Fails as CompositionModel::GetLayer does when the row's layer is not cached.
-    LayerTrackGpxItem(const common::TreeItemPtr& treeItem, LayerTimelineGpxView* view);
-    ~LayerTrackGpxItem() override;
+    LORVEX_APP_API LayerTrackGpxItem(const common::TreeItemPtr& treeItem, LayerTimelineGpxView* view);
+    LORVEX_APP_API ~LayerTrackGpxItem() override;
 
     LayerBarGpxItem* Bar() const { return m_bar; }
 
@@ -62,7 +62,7 @@ private:
     LayerBarGpxItem* m_bar = nullptr;
 };
 
-class LORVEX_APP_API LayerBarGpxItem : public common::AbstractTrackObject, public LayerFlyweight {
+class LayerBarGpxItem : public common::AbstractTrackObject, public LayerFlyweight {
 public:
     LayerBarGpxItem(const project::LayerPtr& layer, LayerTimelineGpxView* view, QGraphicsItem* parent);
     ~LayerBarGpxItem() override;
@@ -73,7 +73,7 @@ public:
     int SourceLength() const { return m_sourceLength; }
     void UpdateSourceLength();
     // The frames of the bar, from its start, that have source material.
-    int CoveredLength() const;
+    LORVEX_APP_API int CoveredLength() const;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     int type() const override;
@@ -111,15 +111,16 @@ private:
     bool m_highlighted = false;
 };
 
-class LORVEX_APP_API KeyFrameGpxItem : public common::TrackObjectHandleItem {
+class KeyFrameGpxItem : public common::TrackObjectHandleItem {
 public:
-    KeyFrameGpxItem(const kcore::KtID& keyFrame, TrackGpxItem* track, LayerTimelineGpxView* view);
+    LORVEX_APP_API KeyFrameGpxItem(const kcore::KtID& keyFrame, TrackGpxItem* track,
+                                   LayerTimelineGpxView* view);
     ~KeyFrameGpxItem() override;
 
-    kcore::KtID KeyFrameId() const;
+    LORVEX_APP_API kcore::KtID KeyFrameId() const;
     TrackGpxItem* TrackItem() const { return m_track; }
     // Any type draws: see KeyFrameIconOffset.
-    void SetInterpolation(int type);
+    LORVEX_APP_API void SetInterpolation(int type);
     // The icon number (1000-1019) currently drawn when active.
     int IconNumber() const { return m_iconNumber; }
 

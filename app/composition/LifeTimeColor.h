@@ -31,33 +31,34 @@ class LabelScrubber;
 
 namespace oxel::ui::composition {
 
-class LORVEX_APP_API LifeTimeColor : public QWidget, public CompositionModelObserver {
+class LifeTimeColor : public QWidget, public CompositionModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
 public:
-    LifeTimeColor(const kcore::KtID& panelId, OverlifeListWidget* list, QWidget* parent = nullptr);
+    LORVEX_APP_API LifeTimeColor(const kcore::KtID& panelId, OverlifeListWidget* list,
+                                 QWidget* parent = nullptr);
     ~LifeTimeColor() override;
 
     // Shown with the next list selection.
-    void SetParticleSystem(const pyrel::ParticleSystemPtr& system);
+    LORVEX_APP_API void SetParticleSystem(const pyrel::ParticleSystemPtr& system);
 
     static int StopToLifePosition(int stop) { return stop * 10; }
     static int LifePositionToStop(int life) { return life / 10; }
 
     const std::string& CurrentKey() const;
-    common::ColorGradientWidget* ColorGradient() const;
-    common::ColorGradientWidget* AlphaGradient() const;
-    common::ComboBox* TypeBox() const;
-    common::ComboBox* MixBox() const;
-    common::LabelScrubber* LoopField() const;
-    common::CheckBox* KeyFrameOnlyBox() const;
+    LORVEX_APP_API common::ColorGradientWidget* ColorGradient() const;
+    LORVEX_APP_API common::ColorGradientWidget* AlphaGradient() const;
+    LORVEX_APP_API common::ComboBox* TypeBox() const;
+    LORVEX_APP_API common::ComboBox* MixBox() const;
+    LORVEX_APP_API common::LabelScrubber* LoopField() const;
+    LORVEX_APP_API common::CheckBox* KeyFrameOnlyBox() const;
     common::Label* MixLabel() const;
     common::Label* LoopLabel() const;
     common::Label* KeyFrameOnlyLabel() const;
 
 public slots:
-    void SlotListSelectionChanged(std::string propertyKey);
+    LORVEX_APP_API void SlotListSelectionChanged(std::string propertyKey);
     void SlotTypeChanged(int index);
     void SlotMixChanged(int index);
     void SlotLoopEditingFinished();

@@ -38,42 +38,42 @@ namespace oxel::ui::composition {
 class LifeTimeColor;
 class LifeTimeGraph;
 
-class LORVEX_APP_API LifeTimeWidget : public QWidget, public CompositionModelObserver {
+class LifeTimeWidget : public QWidget, public CompositionModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::composition::CompositionModelObserver)
 
 public:
-    explicit LifeTimeWidget(const kcore::KtID& panelId, QWidget* parent = nullptr);
+    LORVEX_APP_API explicit LifeTimeWidget(const kcore::KtID& panelId, QWidget* parent = nullptr);
     ~LifeTimeWidget() override;
 
     const kcore::KtID& PanelId() const;
     // Its own actions, then the graph's.
-    QList<QAction*> Actions() const;
+    LORVEX_APP_API QList<QAction*> Actions() const;
     // The particle system stays stored.
-    void ShowPrompt();
+    LORVEX_APP_API void ShowPrompt();
 
     // The systems of kind 1703 or 1707 that are selected themselves or through a row or group.
     QList<pyrel::ParticleSystemPtr> SelectedParticleSystems(const CompositionModelPtr& model, int kind) const;
     void UpdateFromSelection(const CompositionModelPtr& model);
     void SetParticleSystem(const pyrel::ParticleSystemPtr& system);
 
-    const pyrel::ParticleSystemPtr& ParticleSystem() const;
-    bool IsPromptShown() const;
-    QStringList Crumbs() const;
-    OverlifeListWidget* List() const;
-    LifeTimeGraph* Graph() const;
-    LifeTimeColor* ColorEditor() const;
-    QStackedWidget* CurveStack() const;
-    common::LabelScrubber* LocationField() const;
-    common::LabelScrubber* ValueField() const;
-    common::Label* ValueLabel() const;
-    std::array<CurveButton*, 4> PresetButtons() const;
+    LORVEX_APP_API const pyrel::ParticleSystemPtr& ParticleSystem() const;
+    LORVEX_APP_API bool IsPromptShown() const;
+    LORVEX_APP_API QStringList Crumbs() const;
+    LORVEX_APP_API OverlifeListWidget* List() const;
+    LORVEX_APP_API LifeTimeGraph* Graph() const;
+    LORVEX_APP_API LifeTimeColor* ColorEditor() const;
+    LORVEX_APP_API QStackedWidget* CurveStack() const;
+    LORVEX_APP_API common::LabelScrubber* LocationField() const;
+    LORVEX_APP_API common::LabelScrubber* ValueField() const;
+    LORVEX_APP_API common::Label* ValueLabel() const;
+    LORVEX_APP_API std::array<CurveButton*, 4> PresetButtons() const;
 
 public slots:
     void SlotListSelectionChanged(std::string propertyKey);
     void SlotListCheckChanged(QList<std::string> propertyKeys, QList<QColor> propertyColors);
     void SlotSelectedKeyFrameChanged(int32_t location, float value);
-    void SlotPresetCurveSelected(oxel::ui::composition::CurvePreset curveType);
+    LORVEX_APP_API void SlotPresetCurveSelected(oxel::ui::composition::CurvePreset curveType);
     void SlotLabelScrubberEditingFinished();
     void SlotLabelScrubberValueChanged(int32_t notifyChangedType);
 

@@ -460,75 +460,82 @@ private:
     unsigned m_index;
 };
 
-class LORVEX_APP_API InsertMaskCmd : public InsertObjectCmd<objectlists::MaskKind> {
+class InsertMaskCmd : public InsertObjectCmd<objectlists::MaskKind> {
 public:
-    InsertMaskCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
-                  const project::MaskPtr& mask, unsigned index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertMaskCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
+                                 const project::MaskPtr& mask, unsigned index,
+                                 QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API InsertEffect2DCmd : public InsertObjectCmd<objectlists::Effect2DKind> {
+class InsertEffect2DCmd : public InsertObjectCmd<objectlists::Effect2DKind> {
 public:
-    InsertEffect2DCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
-                      const project::EffectInstancePtr& effect, unsigned index,
-                      QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertEffect2DCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
+                                     const project::EffectInstancePtr& effect, unsigned index,
+                                     QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API InsertForceCmd : public InsertObjectCmd<objectlists::ForceKind> {
+class InsertForceCmd : public InsertObjectCmd<objectlists::ForceKind> {
 public:
-    InsertForceCmd(const CompositionModelPtr& model, const std::shared_ptr<pyrel::Particle3DEffect>& effect,
-                   const pyrel::ForcePtr& force, unsigned index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertForceCmd(const CompositionModelPtr& model,
+                                  const std::shared_ptr<pyrel::Particle3DEffect>& effect,
+                                  const pyrel::ForcePtr& force, unsigned index,
+                                  QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API InsertDeflectorCmd : public InsertObjectCmd<objectlists::DeflectorKind> {
+class InsertDeflectorCmd : public InsertObjectCmd<objectlists::DeflectorKind> {
 public:
-    InsertDeflectorCmd(const CompositionModelPtr& model,
-                       const std::shared_ptr<pyrel::Particle3DEffect>& effect,
-                       const pyrel::DeflectorPtr& deflector, unsigned index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertDeflectorCmd(const CompositionModelPtr& model,
+                                      const std::shared_ptr<pyrel::Particle3DEffect>& effect,
+                                      const pyrel::DeflectorPtr& deflector, unsigned index,
+                                      QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API InsertEmitterSystemCmd : public InsertObjectCmd<objectlists::EmitterSystemKind> {
+class InsertEmitterSystemCmd : public InsertObjectCmd<objectlists::EmitterSystemKind> {
 public:
-    InsertEmitterSystemCmd(const CompositionModelPtr& model,
-                           const std::shared_ptr<pyrel::Particle3DEffect>& effect,
-                           const pyrel::EmitterSystemPtr& system, unsigned index,
-                           QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertEmitterSystemCmd(const CompositionModelPtr& model,
+                                          const std::shared_ptr<pyrel::Particle3DEffect>& effect,
+                                          const pyrel::EmitterSystemPtr& system, unsigned index,
+                                          QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API InsertParticleSystemCmd : public InsertObjectCmd<objectlists::ParticleSystemKind> {
+class InsertParticleSystemCmd : public InsertObjectCmd<objectlists::ParticleSystemKind> {
 public:
-    InsertParticleSystemCmd(const CompositionModelPtr& model, const pyrel::EmitterSystemPtr& system,
-                            const pyrel::ParticleSystemPtr& particleSystem, unsigned index,
-                            QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertParticleSystemCmd(const CompositionModelPtr& model,
+                                           const pyrel::EmitterSystemPtr& system,
+                                           const pyrel::ParticleSystemPtr& particleSystem, unsigned index,
+                                           QUndoCommand* parent = nullptr);
 };
 
-class LORVEX_APP_API RemoveMaskCmd : public RemoveObjectCmd<objectlists::MaskKind> {
+class RemoveMaskCmd : public RemoveObjectCmd<objectlists::MaskKind> {
 public:
-    RemoveMaskCmd(const CompositionModelPtr& model, const kcore::KtID& id, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveMaskCmd(const CompositionModelPtr& model, const kcore::KtID& id,
+                                 QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API RemoveEffect2DCmd : public RemoveObjectCmd<objectlists::Effect2DKind> {
+class RemoveEffect2DCmd : public RemoveObjectCmd<objectlists::Effect2DKind> {
 public:
-    RemoveEffect2DCmd(const CompositionModelPtr& model, const kcore::KtID& id,
-                      QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveEffect2DCmd(const CompositionModelPtr& model, const kcore::KtID& id,
+                                     QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API RemoveForceCmd : public RemoveObjectCmd<objectlists::ForceKind> {
+class RemoveForceCmd : public RemoveObjectCmd<objectlists::ForceKind> {
 public:
-    RemoveForceCmd(const CompositionModelPtr& model, const kcore::KtID& id, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveForceCmd(const CompositionModelPtr& model, const kcore::KtID& id,
+                                  QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API RemoveDeflectorCmd : public RemoveObjectCmd<objectlists::DeflectorKind> {
+class RemoveDeflectorCmd : public RemoveObjectCmd<objectlists::DeflectorKind> {
 public:
-    RemoveDeflectorCmd(const CompositionModelPtr& model, const kcore::KtID& id,
-                       QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveDeflectorCmd(const CompositionModelPtr& model, const kcore::KtID& id,
+                                      QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API RemoveEmitterSystemCmd : public RemoveObjectCmd<objectlists::EmitterSystemKind> {
+class RemoveEmitterSystemCmd : public RemoveObjectCmd<objectlists::EmitterSystemKind> {
 public:
-    RemoveEmitterSystemCmd(const CompositionModelPtr& model, const kcore::KtID& id,
-                           QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveEmitterSystemCmd(const CompositionModelPtr& model, const kcore::KtID& id,
+                                          QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API RemoveParticleSystemCmd : public RemoveObjectCmd<objectlists::ParticleSystemKind> {
+class RemoveParticleSystemCmd : public RemoveObjectCmd<objectlists::ParticleSystemKind> {
 public:
-    RemoveParticleSystemCmd(const CompositionModelPtr& model, const kcore::KtID& id,
-                            QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveParticleSystemCmd(const CompositionModelPtr& model, const kcore::KtID& id,
+                                           QUndoCommand* parent = nullptr);
 };
 // Removing the last point leaves the mask in place.
-class LORVEX_APP_API RemovePathPointCmd : public RemoveObjectCmd<objectlists::PathPointKind> {
+class RemovePathPointCmd : public RemoveObjectCmd<objectlists::PathPointKind> {
 public:
-    RemovePathPointCmd(const CompositionModelPtr& model, const project::MaskPtr& mask,
-                       const project::PathPointPtr& point, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemovePathPointCmd(const CompositionModelPtr& model, const project::MaskPtr& mask,
+                                      const project::PathPointPtr& point, QUndoCommand* parent = nullptr);
 };
 
 // Moves an object to the target index of the target owner's list, the index counted once the
@@ -586,40 +593,44 @@ private:
     unsigned m_targetIndex;
 };
 
-class LORVEX_APP_API MoveParticleSystemCmd : public MoveObjectCmd<objectlists::ParticleSystemKind> {
+class MoveParticleSystemCmd : public MoveObjectCmd<objectlists::ParticleSystemKind> {
 public:
-    MoveParticleSystemCmd(const CompositionModelPtr& model, const pyrel::ParticleSystemPtr& particleSystem,
-                          const pyrel::EmitterSystemPtr& target, unsigned index,
-                          QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveParticleSystemCmd(const CompositionModelPtr& model,
+                                         const pyrel::ParticleSystemPtr& particleSystem,
+                                         const pyrel::EmitterSystemPtr& target, unsigned index,
+                                         QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API MoveEmitterSystemCmd : public MoveObjectCmd<objectlists::EmitterSystemKind> {
+class MoveEmitterSystemCmd : public MoveObjectCmd<objectlists::EmitterSystemKind> {
 public:
-    MoveEmitterSystemCmd(const CompositionModelPtr& model, const pyrel::EmitterSystemPtr& system,
-                         const std::shared_ptr<pyrel::Particle3DEffect>& target, unsigned index,
-                         QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveEmitterSystemCmd(const CompositionModelPtr& model,
+                                        const pyrel::EmitterSystemPtr& system,
+                                        const std::shared_ptr<pyrel::Particle3DEffect>& target,
+                                        unsigned index, QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API MoveDeflectorCmd : public MoveObjectCmd<objectlists::DeflectorKind> {
+class MoveDeflectorCmd : public MoveObjectCmd<objectlists::DeflectorKind> {
 public:
-    MoveDeflectorCmd(const CompositionModelPtr& model, const pyrel::DeflectorPtr& deflector,
-                     const std::shared_ptr<pyrel::Particle3DEffect>& target, unsigned index,
-                     QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveDeflectorCmd(const CompositionModelPtr& model, const pyrel::DeflectorPtr& deflector,
+                                    const std::shared_ptr<pyrel::Particle3DEffect>& target, unsigned index,
+                                    QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API MoveForceCmd : public MoveObjectCmd<objectlists::ForceKind> {
+class MoveForceCmd : public MoveObjectCmd<objectlists::ForceKind> {
 public:
-    MoveForceCmd(const CompositionModelPtr& model, const pyrel::ForcePtr& force,
-                 const std::shared_ptr<pyrel::Particle3DEffect>& target, unsigned index,
-                 QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveForceCmd(const CompositionModelPtr& model, const pyrel::ForcePtr& force,
+                                const std::shared_ptr<pyrel::Particle3DEffect>& target, unsigned index,
+                                QUndoCommand* parent = nullptr);
 };
-class LORVEX_APP_API MoveMaskCmd : public MoveObjectCmd<objectlists::MaskKind> {
+class MoveMaskCmd : public MoveObjectCmd<objectlists::MaskKind> {
 public:
-    MoveMaskCmd(const CompositionModelPtr& model, const project::MaskPtr& mask,
-                const project::LayerPtr& target, unsigned index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveMaskCmd(const CompositionModelPtr& model, const project::MaskPtr& mask,
+                               const project::LayerPtr& target, unsigned index,
+                               QUndoCommand* parent = nullptr);
 };
 // Clears the effect's links to grade layers at or before the target layer's position.
-class LORVEX_APP_API MoveEffect2DCmd : public MoveObjectCmd<objectlists::Effect2DKind> {
+class MoveEffect2DCmd : public MoveObjectCmd<objectlists::Effect2DKind> {
 public:
-    MoveEffect2DCmd(const CompositionModelPtr& model, const project::EffectInstancePtr& effect,
-                    const project::LayerPtr& target, unsigned index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveEffect2DCmd(const CompositionModelPtr& model, const project::EffectInstancePtr& effect,
+                                   const project::LayerPtr& target, unsigned index,
+                                   QUndoCommand* parent = nullptr);
 
 private:
     static Plan LinkedPlan(const CompositionModelPtr& model, const project::EffectInstancePtr& effect,
@@ -629,10 +640,10 @@ private:
 // Moves a layer within the model's shot. Moving a grade layer clears the links to it held by
 // layers at or after its target index; moving another layer clears its effects' links to grade
 // layers at or before its target index (positions as they stand before the move).
-class LORVEX_APP_API MoveLayerCmd : public CompositionCommand {
+class MoveLayerCmd : public CompositionCommand {
 public:
-    MoveLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer, unsigned index,
-                 QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
+                                unsigned index, QUndoCommand* parent = nullptr);
     ~MoveLayerCmd() override;
 
 protected:
@@ -641,7 +652,7 @@ protected:
 
 private:
     struct Plan;
-    MoveLayerCmd(const CompositionModelPtr& model, const Plan& plan, QUndoCommand* parent);
+    LORVEX_APP_API MoveLayerCmd(const CompositionModelPtr& model, const Plan& plan, QUndoCommand* parent);
     static Plan MakePlan(const CompositionModelPtr& model, const project::LayerPtr& layer, unsigned index);
     void Step(unsigned from, unsigned to);
 

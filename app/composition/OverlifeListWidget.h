@@ -49,7 +49,7 @@ private:
     QListWidgetItem* m_item;
 };
 
-class LORVEX_APP_API OverlifeWidget : public QWidget {
+class OverlifeWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -57,13 +57,13 @@ public:
                    QWidget* parent = nullptr);
     ~OverlifeWidget() override;
 
-    const std::string& Key() const;
-    QListWidgetItem* Item() const;
-    common::ColoredCheckBox* CheckBox() const;
-    OverlifeListLabel* LabelWidget() const;
-    void SetChecked(bool checked);
-    bool IsChecked() const;
-    bool IsHovered() const;
+    LORVEX_APP_API const std::string& Key() const;
+    LORVEX_APP_API QListWidgetItem* Item() const;
+    LORVEX_APP_API common::ColoredCheckBox* CheckBox() const;
+    LORVEX_APP_API OverlifeListLabel* LabelWidget() const;
+    LORVEX_APP_API void SetChecked(bool checked);
+    LORVEX_APP_API bool IsChecked() const;
+    LORVEX_APP_API bool IsHovered() const;
     // Takes the item's selection into the row's look; answers whether the row is selected.
     bool UpdateSelected();
 

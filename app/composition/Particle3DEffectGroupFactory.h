@@ -23,31 +23,34 @@
 
 namespace oxel::ui::composition {
 
-class LORVEX_APP_API Particle3DEffectGroupFactory {
+class Particle3DEffectGroupFactory {
     Q_DECLARE_TR_FUNCTIONS(Particle3DEffectGroupFactory)
 
 public:
     static common::TreeItemPtr CreateGeneralGroup(const project::Effect3DPtr& effect);
     // parentRow: the effect's row for a root emitter system, the particle system's row for a free
     // one; the system's row is owned by that row's object.
-    static common::TreeItemPtr CreateEmitterSystemItem(const common::TreeItemPtr& parentRow,
-                                                       const pyrel::EmitterSystemPtr& system);
-    static common::TreeItemPtr CreateEmitterShapeItem(const pyrel::EmitterSystemPtr& system,
-                                                      const pyrel::EmitterShapePtr& shape, bool freeEmitter);
-    static common::TreeItemPtr CreateDirectionStrategyItem(const pyrel::EmitterSystemPtr& system,
-                                                           const pyrel::DirectionStrategyPtr& strategy);
+    LORVEX_APP_API static common::TreeItemPtr CreateEmitterSystemItem(const common::TreeItemPtr& parentRow,
+                                                                      const pyrel::EmitterSystemPtr& system);
+    LORVEX_APP_API static common::TreeItemPtr CreateEmitterShapeItem(const pyrel::EmitterSystemPtr& system,
+                                                                     const pyrel::EmitterShapePtr& shape,
+                                                                     bool freeEmitter);
+    LORVEX_APP_API static common::TreeItemPtr
+    CreateDirectionStrategyItem(const pyrel::EmitterSystemPtr& system,
+                                const pyrel::DirectionStrategyPtr& strategy);
     // A row of type 1707 for a particle system that carries a free emitter system, else 1703.
-    static common::TreeItemPtr CreateParticleSystemItem(const pyrel::EmitterSystemPtr& system,
-                                                        const pyrel::ParticleSystemPtr& particleSystem);
-    static common::TreeItemPtr CreateDeflectorItem(const project::Effect3DPtr& effect,
-                                                   const pyrel::DeflectorPtr& deflector);
-    static common::TreeItemPtr CreateForceItem(const project::Effect3DPtr& effect,
-                                               const pyrel::ForcePtr& force);
+    LORVEX_APP_API static common::TreeItemPtr
+    CreateParticleSystemItem(const pyrel::EmitterSystemPtr& system,
+                             const pyrel::ParticleSystemPtr& particleSystem);
+    LORVEX_APP_API static common::TreeItemPtr CreateDeflectorItem(const project::Effect3DPtr& effect,
+                                                                  const pyrel::DeflectorPtr& deflector);
+    LORVEX_APP_API static common::TreeItemPtr CreateForceItem(const project::Effect3DPtr& effect,
+                                                              const pyrel::ForcePtr& force);
     // type: 1800 for a deflector's collider, 1801 for a force's.
-    static common::TreeItemPtr CreateColliderItem(common::DataType type, const kcore::KtID& owner,
-                                                  const pyrel::ColliderPtr& collider);
-    static common::TreeItemPtr CreateForceStrategyItem(const pyrel::ForceStrategyPtr& strategy,
-                                                       const pyrel::ForcePtr& force);
+    LORVEX_APP_API static common::TreeItemPtr
+    CreateColliderItem(common::DataType type, const kcore::KtID& owner, const pyrel::ColliderPtr& collider);
+    LORVEX_APP_API static common::TreeItemPtr CreateForceStrategyItem(const pyrel::ForceStrategyPtr& strategy,
+                                                                      const pyrel::ForcePtr& force);
 };
 
 } // namespace oxel::ui::composition

@@ -75,38 +75,41 @@ private:
     Setter m_set;
 };
 
-class LORVEX_APP_API SetDirectionStrategyCmd
-    : public SetParticlePartCmd<pyrel::EmitterSystem, pyrel::DirectionStrategy> {
+class SetDirectionStrategyCmd : public SetParticlePartCmd<pyrel::EmitterSystem, pyrel::DirectionStrategy> {
 public:
-    SetDirectionStrategyCmd(const CompositionModelPtr& model, const pyrel::EmitterSystemPtr& system,
-                            const pyrel::DirectionStrategyPtr& strategy, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetDirectionStrategyCmd(const CompositionModelPtr& model,
+                                           const pyrel::EmitterSystemPtr& system,
+                                           const pyrel::DirectionStrategyPtr& strategy,
+                                           QUndoCommand* parent = nullptr);
 };
 
 // Giving a point shape to a system that sends its particles outwards or inwards also makes the
 // direction random, in the same step: those directions need a surface.
-class LORVEX_APP_API SetEmitterShapeCmd
-    : public SetParticlePartCmd<pyrel::EmitterSystem, pyrel::EmitterShape> {
+class SetEmitterShapeCmd : public SetParticlePartCmd<pyrel::EmitterSystem, pyrel::EmitterShape> {
 public:
-    SetEmitterShapeCmd(const CompositionModelPtr& model, const pyrel::EmitterSystemPtr& system,
-                       const pyrel::EmitterShapePtr& shape, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetEmitterShapeCmd(const CompositionModelPtr& model, const pyrel::EmitterSystemPtr& system,
+                                      const pyrel::EmitterShapePtr& shape, QUndoCommand* parent = nullptr);
 };
 
-class LORVEX_APP_API SetForceStrategyCmd : public SetParticlePartCmd<pyrel::Force, pyrel::ForceStrategy> {
+class SetForceStrategyCmd : public SetParticlePartCmd<pyrel::Force, pyrel::ForceStrategy> {
 public:
-    SetForceStrategyCmd(const CompositionModelPtr& model, const pyrel::ForcePtr& force,
-                        const pyrel::ForceStrategyPtr& strategy, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetForceStrategyCmd(const CompositionModelPtr& model, const pyrel::ForcePtr& force,
+                                       const pyrel::ForceStrategyPtr& strategy,
+                                       QUndoCommand* parent = nullptr);
 };
 
-class LORVEX_APP_API SetForceColliderCmd : public SetParticlePartCmd<pyrel::Force, pyrel::Collider> {
+class SetForceColliderCmd : public SetParticlePartCmd<pyrel::Force, pyrel::Collider> {
 public:
-    SetForceColliderCmd(const CompositionModelPtr& model, const pyrel::ForcePtr& force,
-                        const pyrel::ColliderPtr& collider, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetForceColliderCmd(const CompositionModelPtr& model, const pyrel::ForcePtr& force,
+                                       const pyrel::ColliderPtr& collider, QUndoCommand* parent = nullptr);
 };
 
-class LORVEX_APP_API SetDeflectorColliderCmd : public SetParticlePartCmd<pyrel::Deflector, pyrel::Collider> {
+class SetDeflectorColliderCmd : public SetParticlePartCmd<pyrel::Deflector, pyrel::Collider> {
 public:
-    SetDeflectorColliderCmd(const CompositionModelPtr& model, const pyrel::DeflectorPtr& deflector,
-                            const pyrel::ColliderPtr& collider, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetDeflectorColliderCmd(const CompositionModelPtr& model,
+                                           const pyrel::DeflectorPtr& deflector,
+                                           const pyrel::ColliderPtr& collider,
+                                           QUndoCommand* parent = nullptr);
 };
 
 } // namespace oxel::ui::composition

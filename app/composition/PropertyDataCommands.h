@@ -17,17 +17,17 @@
 
 namespace oxel::ui::composition {
 
-class LORVEX_APP_API SetDataCmd : public CompositionCommand {
+class SetDataCmd : public CompositionCommand {
 public:
     // The next apply posts no notification.
     static constexpr int OptionSilentOnce = 1;
 
     // Reads the old value now. DataType 1404 always means the model's own shot.
-    SetDataCmd(const CompositionModelPtr& model, int type, const kcore::KtID& id, int field,
-               const QVariant& newValue, int options = 0, QUndoCommand* parent = nullptr);
-    SetDataCmd(const CompositionModelPtr& model, int type, const kcore::KtID& id, int field,
-               const QVariant& newValue, const QVariant& oldValue, int options,
-               QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetDataCmd(const CompositionModelPtr& model, int type, const kcore::KtID& id, int field,
+                              const QVariant& newValue, int options = 0, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetDataCmd(const CompositionModelPtr& model, int type, const kcore::KtID& id, int field,
+                              const QVariant& newValue, const QVariant& oldValue, int options,
+                              QUndoCommand* parent = nullptr);
     ~SetDataCmd() override;
 
 protected:
@@ -36,8 +36,9 @@ protected:
 
 private:
     struct Target;
-    SetDataCmd(const CompositionModelPtr& model, const Target& target, const QVariant& newValue,
-               const QVariant& oldValue, int options, bool translated, QUndoCommand* parent);
+    LORVEX_APP_API SetDataCmd(const CompositionModelPtr& model, const Target& target,
+                              const QVariant& newValue, const QVariant& oldValue, int options,
+                              bool translated, QUndoCommand* parent);
     static Target Resolve(const CompositionModelPtr& model, int type, const kcore::KtID& id, int field);
 
     int m_type;
@@ -93,11 +94,11 @@ private:
     QVariant m_oldValue;
 };
 
-class LORVEX_APP_API SetParentLayerCmd : public CompositionCommand {
+class SetParentLayerCmd : public CompositionCommand {
 public:
     // An empty parent detaches the layer. The layer keeps its place at the shot's current time.
-    SetParentLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
-                      const project::LayerPtr& parentLayer, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetParentLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
+                                     const project::LayerPtr& parentLayer, QUndoCommand* parent = nullptr);
     ~SetParentLayerCmd() override;
 
 protected:

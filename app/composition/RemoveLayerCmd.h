@@ -12,15 +12,15 @@
 
 namespace oxel::ui::composition {
 
-class LORVEX_APP_API RemoveLayerCmd : public CompositionCommand {
+class RemoveLayerCmd : public CompositionCommand {
 public:
     // Throws std::domain_error "item id not cached" for a layer the model does not hold.
-    RemoveLayerCmd(const CompositionModelPtr& model, const kcore::KtID& layer, const QSet<kcore::KtID>& kept,
-                   QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveLayerCmd(const CompositionModelPtr& model, const kcore::KtID& layer,
+                                  const QSet<kcore::KtID>& kept, QUndoCommand* parent = nullptr);
     // Throws std::logic_error "Index invalid" when the layer is not in the shot's list.
-    RemoveLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
-                   const QSet<kcore::KtID>& kept, QUndoCommand* parent = nullptr);
-    ~RemoveLayerCmd() override;
+    LORVEX_APP_API RemoveLayerCmd(const CompositionModelPtr& model, const project::LayerPtr& layer,
+                                  const QSet<kcore::KtID>& kept, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API ~RemoveLayerCmd() override;
 
     int Index() const { return m_index; }
 
@@ -30,7 +30,7 @@ protected:
 
 private:
     struct Plan;
-    RemoveLayerCmd(const CompositionModelPtr& model, const Plan& plan, QUndoCommand* parent);
+    LORVEX_APP_API RemoveLayerCmd(const CompositionModelPtr& model, const Plan& plan, QUndoCommand* parent);
     static Plan MakePlan(const CompositionModelPtr& model, const project::LayerPtr& layer,
                          const QSet<kcore::KtID>& kept);
     void AddDependentCommands(const Plan& plan);

@@ -45,14 +45,14 @@ LORVEX_APP_API void ApplyTokenFormatField(const CompositionModelPtr& model,
 LORVEX_APP_API void NotifyTextChanged(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
                                       int mode = 1);
 
-class LORVEX_APP_API SetFormatTokenCmd : public CompositionCommand {
+class SetFormatTokenCmd : public CompositionCommand {
 public:
     // previousFormats holds one format per token (std::logic_error otherwise), recorded before
     // anything changed them.
-    SetFormatTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                      const TextTokenVector& tokens, const TextFormatVector& previousFormats, int field,
-                      const QVariant& value, QUndoCommand* parent = nullptr);
-    ~SetFormatTokenCmd() override;
+    LORVEX_APP_API SetFormatTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                                     const TextTokenVector& tokens, const TextFormatVector& previousFormats,
+                                     int field, const QVariant& value, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API ~SetFormatTokenCmd() override;
 
 protected:
     void Apply() override;
@@ -66,11 +66,12 @@ private:
     QVariant m_value;
 };
 
-class LORVEX_APP_API SetJustificationTokenCmd : public CompositionCommand {
+class SetJustificationTokenCmd : public CompositionCommand {
 public:
-    SetJustificationTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                             const TextTokenVector& paragraphs, const int& justification,
-                             QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetJustificationTokenCmd(const CompositionModelPtr& model,
+                                            const project::TextLayerPtr& layer,
+                                            const TextTokenVector& paragraphs, const int& justification,
+                                            QUndoCommand* parent = nullptr);
     ~SetJustificationTokenCmd() override;
 
 protected:
@@ -84,10 +85,10 @@ private:
     int m_justification;
 };
 
-class LORVEX_APP_API InsertTokenCmd : public CompositionCommand {
+class InsertTokenCmd : public CompositionCommand {
 public:
-    InsertTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
-                   const TextTokenVector& tokens, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertTokenCmd(const CompositionModelPtr& model, const project::TextLayerPtr& layer,
+                                  const TextTokenVector& tokens, QUndoCommand* parent = nullptr);
     ~InsertTokenCmd() override;
 
     int id() const override;

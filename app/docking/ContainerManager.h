@@ -23,36 +23,36 @@ namespace oxel::ui {
 class AbstractPanel;
 class Container;
 
-class LORVEX_APP_API ContainerManager {
+class ContainerManager {
 public:
-    explicit ContainerManager(const WindowSystemModelPtr& model);
+    LORVEX_APP_API explicit ContainerManager(const WindowSystemModelPtr& model);
     // Takes every container off the model; deletes none.
-    virtual ~ContainerManager();
-    ContainerManager(const ContainerManager&) = delete;
+    LORVEX_APP_API virtual ~ContainerManager();
+    LORVEX_APP_API ContainerManager(const ContainerManager&) = delete;
     ContainerManager& operator=(const ContainerManager&) = delete;
 
     // Registers the container with the model and enters it in the table.
-    void AddContainer(Container* container);
+    LORVEX_APP_API void AddContainer(Container* container);
     // Takes the container off the model and out of the table, and retires it; nothing for an
     // identifier the table does not hold.
-    void RemoveContainer(const kcore::KtID& containerId);
+    LORVEX_APP_API void RemoveContainer(const kcore::KtID& containerId);
     // Takes the panel out of the container, and retires the container when it is left empty.
-    void RemovePanelFromContainer(const kcore::KtID& containerId, AbstractPanel* panel);
-    Container* FindContainer(const kcore::KtID& containerId) const;
-    Container* FindContainerOfPanel(const kcore::KtID& panelId) const;
+    LORVEX_APP_API void RemovePanelFromContainer(const kcore::KtID& containerId, AbstractPanel* panel);
+    LORVEX_APP_API Container* FindContainer(const kcore::KtID& containerId) const;
+    LORVEX_APP_API Container* FindContainerOfPanel(const kcore::KtID& panelId) const;
     // The first active panel; null when none is.
-    AbstractPanel* ActivePanel() const;
+    LORVEX_APP_API AbstractPanel* ActivePanel() const;
     // A panel of the first container that holds one; null when none does.
-    AbstractPanel* AnyPanel() const;
+    LORVEX_APP_API AbstractPanel* AnyPanel() const;
     // The container of the sequence timeline; null when none holds it.
-    Container* SequenceContainer() const;
-    void RemoveAll();
+    LORVEX_APP_API Container* SequenceContainer() const;
+    LORVEX_APP_API void RemoveAll();
     // Shows or hides the floating containers; docked ones stay as they are.
-    void ShowFloating(bool show);
+    LORVEX_APP_API void ShowFloating(bool show);
     // One FloatingWindow element per floating container.
-    void WriteFloatingWindows(QXmlStreamWriter& writer) const;
+    LORVEX_APP_API void WriteFloatingWindows(QXmlStreamWriter& writer) const;
     // Every registered container by its identifier.
-    QList<Container*> Containers() const;
+    LORVEX_APP_API QList<Container*> Containers() const;
 
 private:
     WindowSystemModelPtr m_model;

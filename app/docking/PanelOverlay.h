@@ -14,7 +14,7 @@
 
 namespace oxel::ui {
 
-class LORVEX_APP_API PanelOverlay : public QWidget {
+class PanelOverlay : public QWidget {
     Q_OBJECT
 
 public:
@@ -27,8 +27,8 @@ public:
     bool IsActive() const { return m_active; }
     void SetActive(bool active) { m_active = active; }
     // Null rectangles for any zone outside 0 to 3, and before the first resize.
-    QRect IconRect(int zone) const;
-    QRect EdgeRect(int zone) const;
+    LORVEX_APP_API QRect IconRect(int zone) const;
+    LORVEX_APP_API QRect EdgeRect(int zone) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

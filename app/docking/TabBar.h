@@ -30,7 +30,7 @@ class TabViewport;
 class TabWidgetStack;
 
 // Marks the edge of the container that a drag over one of its panels would dock to.
-class LORVEX_APP_API TabBarOverlay : public QWidget {
+class TabBarOverlay : public QWidget {
     Q_OBJECT
 
 public:
@@ -48,7 +48,7 @@ private:
     std::array<QRect, 4> m_zones{};
 };
 
-class LORVEX_APP_API TabScrollButton : public QPushButton {
+class TabScrollButton : public QPushButton {
     Q_OBJECT
 
 public:

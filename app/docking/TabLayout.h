@@ -17,7 +17,7 @@ namespace oxel::ui {
 
 class Tab;
 
-class LORVEX_APP_API TabSpacer : public QWidget {
+class TabSpacer : public QWidget {
     Q_OBJECT
 
 public:
@@ -45,7 +45,7 @@ private:
     QImage m_ghostImage;
 };
 
-class LORVEX_APP_API TabLayout : public BaseLayout {
+class TabLayout : public BaseLayout {
     Q_OBJECT
 
 public:
@@ -65,10 +65,10 @@ public:
     kcore::KtID LastTabId() const;
     QList<kcore::KtID> PanelIds() const;
     QList<Tab*> Tabs() const;
-    void ShowGhost(const kcore::KtID& draggedTabId, const kcore::KtID& targetTabId, bool before, int width,
-                   const QImage& image);
-    void MoveTab(const kcore::KtID& targetSpacerId, const kcore::KtID& tabId);
-    void MoveTabBeside(const kcore::KtID& targetTabId, const kcore::KtID& tabId, bool before);
+    LORVEX_APP_API void ShowGhost(const kcore::KtID& draggedTabId, const kcore::KtID& targetTabId,
+                                  bool before, int width, const QImage& image);
+    LORVEX_APP_API void MoveTab(const kcore::KtID& targetSpacerId, const kcore::KtID& tabId);
+    LORVEX_APP_API void MoveTabBeside(const kcore::KtID& targetTabId, const kcore::KtID& tabId, bool before);
 
 private:
     QWidget* WidgetAt(int index) const;

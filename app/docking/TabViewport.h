@@ -17,7 +17,7 @@ class Tab;
 class TabBar;
 class TabLayout;
 
-class LORVEX_APP_API TabViewport : public QWidget {
+class TabViewport : public QWidget {
     Q_OBJECT
 
 public:
@@ -28,7 +28,7 @@ public:
     QList<kcore::KtID> PanelIds() const;
     // Scrolls the bar while a drag hovers near its ends.
     void AutoScroll();
-    void DropOnScrollButton(Tab* tab, bool left, const kcore::KtID& sourceContainerId);
+    LORVEX_APP_API void DropOnScrollButton(Tab* tab, bool left, const kcore::KtID& sourceContainerId);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

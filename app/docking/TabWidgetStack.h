@@ -2,7 +2,6 @@
 // The right end of a tab bar: shows the tool widget of the bar's current panel.
 
 #include <model/KtIDMetaType.h>
-#include <settings/LorvexAppApi.h>
 
 #include <kcore/KtID.h>
 
@@ -13,7 +12,7 @@ class QHBoxLayout;
 
 namespace oxel::ui {
 
-class LORVEX_APP_API TabWidgetStack : public QWidget {
+class TabWidgetStack : public QWidget {
     Q_OBJECT
 
 public:

@@ -39,38 +39,37 @@ LORVEX_APP_API const kcore::KtID& WindowSystemNotificationId();
 class WindowSystemModel;
 using WindowSystemModelPtr = std::shared_ptr<WindowSystemModel>;
 
-class LORVEX_APP_API WindowSystemModel : public common::CommonModel,
-                                         public std::enable_shared_from_this<WindowSystemModel> {
+class WindowSystemModel : public common::CommonModel, public std::enable_shared_from_this<WindowSystemModel> {
 public:
     WindowSystemModel();
     ~WindowSystemModel() override;
 
-    static WindowSystemModelPtr Create();
+    LORVEX_APP_API static WindowSystemModelPtr Create();
 
-    int CurrentScreen() const;
-    void SetCurrentScreen(int screen);
+    LORVEX_APP_API int CurrentScreen() const;
+    LORVEX_APP_API void SetCurrentScreen(int screen);
 
     // The opened project's texts (empty when it had none).
-    void SetOpenCompositeShotsText(const QString& text);
-    QString OpenCompositeShotsText() const;
-    void SetEffectsScreenText(const QString& text);
+    LORVEX_APP_API void SetOpenCompositeShotsText(const QString& text);
+    LORVEX_APP_API QString OpenCompositeShotsText() const;
+    LORVEX_APP_API void SetEffectsScreenText(const QString& text);
     // The effects screen's text that came with the project; empty when it brought none.
-    QString EffectsScreenText() const;
-    void SetExportScreenText(const QString& text);
+    LORVEX_APP_API QString EffectsScreenText() const;
+    LORVEX_APP_API void SetExportScreenText(const QString& text);
 
     // The open composite shots, unless the project brought its own layout (which holds them).
-    QString OpenCompositeShotsXml() const;
+    LORVEX_APP_API QString OpenCompositeShotsXml() const;
     // The project's layout, else the user's stored one ("MainWindow"/"EditEffectsLayout"), else the
     // default.
-    QString EffectsLayoutXml() const;
-    QString ExportScreenXml() const;
+    LORVEX_APP_API QString EffectsLayoutXml() const;
+    LORVEX_APP_API QString ExportScreenXml() const;
 
     // "customScreenXml.xml" in the working folder when it parses, else the built-in layout; empty
     // when neither does.
-    static QString DefaultLayoutXml();
+    LORVEX_APP_API static QString DefaultLayoutXml();
 
     // Posts a data change of the window (data type 2200) with the fixed identifier.
-    void NotifyWindow(WindowSystemField field);
+    LORVEX_APP_API void NotifyWindow(WindowSystemField field);
 
 private:
     struct Private;

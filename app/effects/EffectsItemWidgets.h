@@ -37,7 +37,7 @@ inline constexpr int Type = 5;             // ResourceType as int, resource rows
 inline constexpr int TreeOrder = 6;        // int, numbered when a drag starts
 } // namespace RowData
 
-class LORVEX_APP_API EffectsWidget : public QWidget {
+class EffectsWidget : public QWidget {
 public:
     enum Kind : int { CategoryKind = 0, ResourceKind = 1 };
 
@@ -47,7 +47,7 @@ public:
     QTreeWidgetItem* Row() const;
     Kind GetKind() const;
     // The pointer is over the row, right of its margin.
-    bool IsHovered() const;
+    LORVEX_APP_API bool IsHovered() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -75,7 +75,7 @@ private:
 // The icon of a resource type; a null pixmap for an unknown type.
 QPixmap ResourceIcon(ResourceType type);
 
-class LORVEX_APP_API CategoryWidget : public EffectsWidget {
+class CategoryWidget : public EffectsWidget {
     Q_OBJECT
 
 public:
@@ -86,8 +86,8 @@ public:
     // The arrow and the folder picture follow the row: the tree calls this whenever the row opens
     // or closes, whichever way it did.
     void SetExpanded(bool expanded);
-    common::ToolButton* ArrowButton() const;
-    QLabel* FolderLabel() const;
+    LORVEX_APP_API common::ToolButton* ArrowButton() const;
+    LORVEX_APP_API QLabel* FolderLabel() const;
     common::Label* NameLabel() const;
 
 public slots:

@@ -24,25 +24,24 @@ namespace oxel::ui::effects {
 class EffectsModel;
 using EffectsModelPtr = std::shared_ptr<EffectsModel>;
 
-class LORVEX_APP_API EffectsModel : public common::CommonModel,
-                                    public std::enable_shared_from_this<EffectsModel> {
+class EffectsModel : public common::CommonModel, public std::enable_shared_from_this<EffectsModel> {
 public:
     // Reads the plug-ins, the 3D effects and the presets.
-    explicit EffectsModel(const std::shared_ptr<common::OxelDocument>& document);
+    LORVEX_APP_API explicit EffectsModel(const std::shared_ptr<common::OxelDocument>& document);
     ~EffectsModel() override;
-    EffectsModel(const EffectsModel&) = delete;
+    LORVEX_APP_API EffectsModel(const EffectsModel&) = delete;
     EffectsModel& operator=(const EffectsModel&) = delete;
 
     std::shared_ptr<common::OxelDocument> Document() const { return m_document; }
     // The document's current project, asked for at every call.
-    std::shared_ptr<project::Project> Project() const;
+    LORVEX_APP_API std::shared_ptr<project::Project> Project() const;
 
     // Everything for ResourceShowAll; otherwise the resources of that type, where Preset takes the
     // 3D presets too.
-    QList<ResourcePtr> Resources(int show) const;
+    LORVEX_APP_API QList<ResourcePtr> Resources(int show) const;
     // Reads the preset files again: the presets go to the end of the list with new identifiers; the
     // other resources stay the same objects in the same order.
-    void ReloadPresets();
+    LORVEX_APP_API void ReloadPresets();
 
 private:
     std::shared_ptr<common::OxelDocument> m_document;

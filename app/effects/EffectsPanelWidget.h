@@ -27,29 +27,29 @@ namespace oxel::ui::effects {
 
 class EffectsTreeWidget;
 
-class LORVEX_APP_API EffectsPanelWidget : public QWidget, public EffectsModelObserver {
+class EffectsPanelWidget : public QWidget, public EffectsModelObserver {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::effects::EffectsModelObserver)
 
 public:
-    explicit EffectsPanelWidget(const EffectsModelPtr& model, QWidget* parent = nullptr);
+    LORVEX_APP_API explicit EffectsPanelWidget(const EffectsModelPtr& model, QWidget* parent = nullptr);
     // Takes its own and its tree's registrations off the model, and nobody else's.
     ~EffectsPanelWidget() override;
 
     EffectsModelPtr GetModel() const;
-    void SetPanelActive(bool active);
-    bool IsPanelActive() const;
+    LORVEX_APP_API void SetPanelActive(bool active);
+    LORVEX_APP_API bool IsPanelActive() const;
     // The tree's actions, then the panel's own.
-    QList<QAction*> Actions() const;
+    LORVEX_APP_API QList<QAction*> Actions() const;
 
-    EffectsTreeWidget* Tree() const;
-    common::SearchLineEdit* SearchField() const;
-    common::Button* ArrangeByButton() const;
-    common::Button* DirectionButton() const;
-    common::Button* ShowButton() const;
-    common::RoundedLabel* CountLabel() const;
+    LORVEX_APP_API EffectsTreeWidget* Tree() const;
+    LORVEX_APP_API common::SearchLineEdit* SearchField() const;
+    LORVEX_APP_API common::Button* ArrangeByButton() const;
+    LORVEX_APP_API common::Button* DirectionButton() const;
+    LORVEX_APP_API common::Button* ShowButton() const;
+    LORVEX_APP_API common::RoundedLabel* CountLabel() const;
     // By ResourceShow value, 0 to 7.
-    QList<QAction*> ShowActions() const;
+    LORVEX_APP_API QList<QAction*> ShowActions() const;
 
     using EffectsModelObserver::OnDataChanged;
     void OnDataChanged(const common::CommonModel::Notification& notification) override;

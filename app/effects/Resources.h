@@ -34,7 +34,7 @@ enum ResourceShow : std::int32_t {
     ResourceShowLast = 7,
 };
 
-class LORVEX_APP_API Resource {
+class Resource {
 public:
     Resource(const kcore::KtID& id, ResourceType type, const QString& name, const QString& category,
              const QString& author, const QString& version, const QString& copyright);
@@ -43,20 +43,20 @@ public:
     Resource(const Resource&) = delete;
     Resource& operator=(const Resource&) = delete;
 
-    const kcore::KtID& ID() const;
-    ResourceType Type() const;
-    const QString& Name() const;
+    LORVEX_APP_API const kcore::KtID& ID() const;
+    LORVEX_APP_API ResourceType Type() const;
+    LORVEX_APP_API const QString& Name() const;
     void SetName(const QString& name);
     // Category names joined by "|"; empty files the resource nowhere (presets: at the top of the
     // "Presets" category).
-    const QString& Category() const;
+    LORVEX_APP_API const QString& Category() const;
     void SetCategory(const QString& category);
-    const QString& Author() const;
+    LORVEX_APP_API const QString& Author() const;
     void SetAuthor(const QString& author);
     // Four dotted numbers, major first.
-    const QString& Version() const;
+    LORVEX_APP_API const QString& Version() const;
     void SetVersion(const QString& version);
-    const QString& Copyright() const;
+    LORVEX_APP_API const QString& Copyright() const;
     void SetCopyright(const QString& copyright);
 
 private:
@@ -66,20 +66,20 @@ private:
 
 using ResourcePtr = std::shared_ptr<Resource>;
 
-class LORVEX_APP_API Preset : public Resource {
+class Preset : public Resource {
 public:
     Preset(const kcore::KtID& id, ResourceType type, const QString& name, const QString& category,
            const QString& author, const QString& version, const QString& copyright);
     ~Preset() override;
 
-    const QString& FilePath() const;
+    LORVEX_APP_API const QString& FilePath() const;
     void SetFilePath(const QString& path);
-    bool HasVisualEffects() const;
+    LORVEX_APP_API bool HasVisualEffects() const;
     void SetHasVisualEffects(bool has);
-    bool HasAudioEffects() const;
+    LORVEX_APP_API bool HasAudioEffects() const;
     void SetHasAudioEffects(bool has);
     // Applies only to layers of composite shots.
-    bool HasCompositeShotOnly() const;
+    LORVEX_APP_API bool HasCompositeShotOnly() const;
     void SetHasCompositeShotOnly(bool only);
 
 private:

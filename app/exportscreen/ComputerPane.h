@@ -34,42 +34,42 @@ namespace oxel::ui::exportscreen {
 class Exporter;
 struct ImageSequenceData;
 
-class LORVEX_APP_API ComputerPane : public QWidget, public ExportScreenModelObserver {
+class ComputerPane : public QWidget, public ExportScreenModelObserver {
     Q_OBJECT
 
 public:
-    explicit ComputerPane(QWidget* parent);
+    LORVEX_APP_API explicit ComputerPane(QWidget* parent);
     ~ComputerPane() override;
 
     // Fills the timeline list afresh, adopts the timeline the user asked to export and updates the
     // length and the settings forms.
-    void Refresh();
+    LORVEX_APP_API void Refresh();
     // False while an export runs; otherwise lets go of the last exporter.
-    bool CanLeave();
+    LORVEX_APP_API bool CanLeave();
     // Inside the screen's "Computer" element.
-    void SaveXml(QXmlStreamWriter& writer) const;
+    LORVEX_APP_API void SaveXml(QXmlStreamWriter& writer) const;
     // The reader stands on the start of "Computer"; throws ScreenXmlException.
-    void LoadXml(QXmlStreamReader& reader);
-    void ApplyOptions(int exportArea, int exportFormat);
+    LORVEX_APP_API void LoadXml(QXmlStreamReader& reader);
+    LORVEX_APP_API void ApplyOptions(int exportArea, int exportFormat);
 
-    int CurrentExportArea() const;
-    int CurrentExportFormat() const;
-    int TimelineType() const;
-    const kcore::KtID& TimelineId() const;
+    LORVEX_APP_API int CurrentExportArea() const;
+    LORVEX_APP_API int CurrentExportFormat() const;
+    LORVEX_APP_API int TimelineType() const;
+    LORVEX_APP_API const kcore::KtID& TimelineId() const;
     // The exporter of the running or last export; null before the first and after CanLeave.
-    Exporter* CurrentExporter() const;
+    LORVEX_APP_API Exporter* CurrentExporter() const;
 
-    common::ComboBox* TimelineList() const;
-    common::ComboBox* ExportAreaList() const;
-    common::ComboBox* ExportFormatList() const;
-    common::Label* LengthLabel() const;
-    common::CheckBox* VideoCheckBox() const;
-    common::CheckBox* AudioCheckBox() const;
+    LORVEX_APP_API common::ComboBox* TimelineList() const;
+    LORVEX_APP_API common::ComboBox* ExportAreaList() const;
+    LORVEX_APP_API common::ComboBox* ExportFormatList() const;
+    LORVEX_APP_API common::Label* LengthLabel() const;
+    LORVEX_APP_API common::CheckBox* VideoCheckBox() const;
+    LORVEX_APP_API common::CheckBox* AudioCheckBox() const;
     common::PropertyContainerWidget* VideoGroup() const;
-    common::PropertyContainerWidget* AudioGroup() const;
-    QStackedWidget* VideoStack() const;
-    QStackedWidget* AudioStack() const;
-    common::Button* ExportButton() const;
+    LORVEX_APP_API common::PropertyContainerWidget* AudioGroup() const;
+    LORVEX_APP_API QStackedWidget* VideoStack() const;
+    LORVEX_APP_API QStackedWidget* AudioStack() const;
+    LORVEX_APP_API common::Button* ExportButton() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

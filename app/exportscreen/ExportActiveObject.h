@@ -35,7 +35,7 @@ class RenderLane;
 
 namespace oxel::ui::exportscreen {
 
-class LORVEX_APP_API ExportActiveObject {
+class ExportActiveObject {
 public:
     enum ProgressStatus : int {
         Progress = 0,  // after each frame, with Ok
@@ -68,7 +68,7 @@ public:
     static constexpr int kLaneFramesQueued = 1;
 
     // The render lanes the jobs run on; 0 when they render on the program's context.
-    int LaneCount() const;
+    LORVEX_APP_API int LaneCount() const;
 
     // On the GUI thread while the program's render context is current there. Throws
     // std::runtime_error "An OpenGL rendering context is not set for this thread" when no context
@@ -79,6 +79,7 @@ public:
     // the project of its own, with up to lanes + kLaneFramesAhead frames under way; a lane whose
     // context cannot be made is left out (one line in the log), and with fewer than two left the
     // job renders on the program's context as with 1.
+    LORVEX_APP_API
     ExportActiveObject(const std::shared_ptr<common::OxelDocument>& document,
                        const std::shared_ptr<kstw::media::KtAbstractVideoEncoder>& videoEncoder,
                        const std::shared_ptr<kstw::media::KtAbstractAudioEncoder>& audioEncoder,
@@ -86,27 +87,28 @@ public:
                        int depth = kPipelineDepth, int lanes = 1);
     // Joins the worker thread (the queued job runs to its end first), then makes the render context
     // current on the GUI thread again.
-    ~ExportActiveObject();
-    ExportActiveObject(const ExportActiveObject&) = delete;
+    LORVEX_APP_API ~ExportActiveObject();
+    LORVEX_APP_API ExportActiveObject(const ExportActiveObject&) = delete;
     ExportActiveObject& operator=(const ExportActiveObject&) = delete;
 
     // Queue one job and return at once. Without a video encoder nothing is rendered, without an
     // audio encoder nothing is mixed.
-    void ExportVideo(const project::EditorSequencePtr& timeline, ExportArea area, const VideoFrameData& video,
-                     const AudioFrameData& audio);
-    void ExportVideo(const project::CompositionAssetPtr& timeline, ExportArea area,
-                     const VideoFrameData& video, const AudioFrameData& audio);
-    void ExportImageSequence(const project::EditorSequencePtr& timeline, const QString& folder,
-                             ExportArea area, const ImageSequenceData& images);
-    void ExportImageSequence(const project::CompositionAssetPtr& timeline, const QString& folder,
-                             ExportArea area, const ImageSequenceData& images);
+    LORVEX_APP_API void ExportVideo(const project::EditorSequencePtr& timeline, ExportArea area,
+                                    const VideoFrameData& video, const AudioFrameData& audio);
+    LORVEX_APP_API void ExportVideo(const project::CompositionAssetPtr& timeline, ExportArea area,
+                                    const VideoFrameData& video, const AudioFrameData& audio);
+    LORVEX_APP_API void ExportImageSequence(const project::EditorSequencePtr& timeline, const QString& folder,
+                                            ExportArea area, const ImageSequenceData& images);
+    LORVEX_APP_API void ExportImageSequence(const project::CompositionAssetPtr& timeline,
+                                            const QString& folder, ExportArea area,
+                                            const ImageSequenceData& images);
 
     // The running job stops after the frame it is on and reports Cancelled. A cancel made before a
     // job starts is dropped when it starts.
-    void Cancel();
+    LORVEX_APP_API void Cancel();
 
     // What the job knew of a failure at frame, beyond its status (ExportEngines).
-    QString FailureReason(int frame, ExportEngines::Stage stage) const;
+    LORVEX_APP_API QString FailureReason(int frame, ExportEngines::Stage stage) const;
 
 private:
     template <typename TimelinePtr>

@@ -17,14 +17,14 @@ class OxelDocument;
 
 namespace oxel::ui::exportscreen {
 
-class LORVEX_APP_API ExportScreenModel : public common::CommonModel {
+class ExportScreenModel : public common::CommonModel {
 public:
-    explicit ExportScreenModel(const std::shared_ptr<common::OxelDocument>& document);
+    LORVEX_APP_API explicit ExportScreenModel(const std::shared_ptr<common::OxelDocument>& document);
     ~ExportScreenModel() override;
 
-    std::shared_ptr<common::OxelDocument> GetDocument() const;
+    LORVEX_APP_API std::shared_ptr<common::OxelDocument> GetDocument() const;
     // The document's open project, fetched afresh; empty without a document.
-    std::shared_ptr<project::Project> GetProject() const;
+    LORVEX_APP_API std::shared_ptr<project::Project> GetProject() const;
 
 private:
     struct Private;

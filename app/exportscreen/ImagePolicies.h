@@ -17,9 +17,9 @@ namespace oxel::ui::exportscreen {
 
 // The buffer holds bytes in the channel order of the record's colour depth; it is wrapped, not
 // copied. The format name given to QImage is the extension.
-struct LORVEX_APP_API QImage_ImagePolicy {
-    static bool WriteImage(const ImageSequenceData& data, void* buffer, const QString& path,
-                           const QString& extension, int* systemError = nullptr);
+struct QImage_ImagePolicy {
+    LORVEX_APP_API static bool WriteImage(const ImageSequenceData& data, void* buffer, const QString& path,
+                                          const QString& extension, int* systemError = nullptr);
 };
 
 // The buffer holds 32-bit floats in the channel order of the record's colour depth.

@@ -19,18 +19,18 @@ class QNetworkAccessManager;
 
 namespace oxel::ui::exportscreen::videosharing {
 
-class LORVEX_APP_API LoginAssistant : public QObject {
+class LoginAssistant : public QObject {
     Q_OBJECT
 
 public:
-    explicit LoginAssistant(const std::wstring& sourceName, QObject* parent = nullptr);
-    ~LoginAssistant() override;
+    LORVEX_APP_API explicit LoginAssistant(const std::wstring& sourceName, QObject* parent = nullptr);
+    LORVEX_APP_API ~LoginAssistant() override;
 
     // Posts the login and returns once it was answered, failed, or stayed silent past the
     // time-out (7). An address that is missing or may not be used gives 20 and sends nothing.
-    int Login(const std::wstring& email, const std::wstring& password);
-    const std::wstring& AuthToken() const;
-    const std::wstring& CaptchaUrl() const;
+    LORVEX_APP_API int Login(const std::wstring& email, const std::wstring& password);
+    LORVEX_APP_API const std::wstring& AuthToken() const;
+    LORVEX_APP_API const std::wstring& CaptchaUrl() const;
 
 private slots:
     void SlotReplyFinished(QNetworkReply* reply);

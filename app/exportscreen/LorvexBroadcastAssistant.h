@@ -18,18 +18,18 @@
 
 namespace oxel::ui::exportscreen {
 
-class LORVEX_APP_API LorvexBroadcastAssistant : public QObject {
+class LorvexBroadcastAssistant : public QObject {
     Q_OBJECT
 
 public:
-    LorvexBroadcastAssistant(const QString& versionText, QObject* parent);
-    ~LorvexBroadcastAssistant() override;
+    LORVEX_APP_API LorvexBroadcastAssistant(const QString& versionText, QObject* parent);
+    LORVEX_APP_API ~LorvexBroadcastAssistant() override;
 
     // A code of the maker-service table: 0 when the site took the notice, 28 when no usable
     // address is set (nothing is sent), 15 when the site stayed silent past the time-out.
-    int PostNotice(const QString& pageAddress, const QString& videoId, const QString& title,
-                   const QString& description, const QString& author, const QString& tags,
-                   const QString& category);
+    LORVEX_APP_API int PostNotice(const QString& pageAddress, const QString& videoId, const QString& title,
+                                  const QString& description, const QString& author, const QString& tags,
+                                  const QString& category);
 
 private slots:
     void SlotReplyFinished(QNetworkReply* reply);

@@ -21,7 +21,7 @@ class QNetworkAccessManager;
 
 namespace oxel::ui::exportscreen::videosharing {
 
-class LORVEX_APP_API UploadAssistant : public QObject {
+class UploadAssistant : public QObject {
     Q_OBJECT
 
 public:
@@ -31,19 +31,20 @@ public:
     // The largest file the service takes; exactly this size is accepted.
     static constexpr qint64 kMaximumFileSize = 2147483648LL;
 
-    UploadAssistant(const std::wstring& authToken, const std::wstring& developerKey,
-                    ProgressCallback progress, FinishedCallback finished, QObject* parent = nullptr);
-    ~UploadAssistant() override;
+    LORVEX_APP_API UploadAssistant(const std::wstring& authToken, const std::wstring& developerKey,
+                                   ProgressCallback progress, FinishedCallback finished,
+                                   QObject* parent = nullptr);
+    LORVEX_APP_API ~UploadAssistant() override;
 
     // 37, storing nothing, when any of the four is empty.
-    int SetVideoDetails(const std::wstring& title, const std::wstring& description,
-                        const std::wstring& category, const std::wstring& tags);
-    void SetPrivate(bool isPrivate);
+    LORVEX_APP_API int SetVideoDetails(const std::wstring& title, const std::wstring& description,
+                                       const std::wstring& category, const std::wstring& tags);
+    LORVEX_APP_API void SetPrivate(bool isPrivate);
     // 0 once the request is on its way; otherwise the code, and no callback follows.
-    int Upload(const std::wstring& path);
+    LORVEX_APP_API int Upload(const std::wstring& path);
     // The running request ends with code 8; nothing happens when none runs.
-    void Cancel();
-    bool IsUploading() const;
+    LORVEX_APP_API void Cancel();
+    LORVEX_APP_API bool IsUploading() const;
 
 private slots:
     void SlotReplyFinished(QNetworkReply* reply);

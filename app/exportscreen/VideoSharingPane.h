@@ -43,48 +43,48 @@ bool ExceedsUploadDuration(int length, double frameRate);
 // The source offers high definition: at least 1280 wide (counted in square pixels) and 720 high.
 bool IsHighDefinitionSource(const QSize& size, double pixelAspectRatio);
 
-class LORVEX_APP_API VideoSharingPane : public QWidget, public ExportScreenModelObserver {
+class VideoSharingPane : public QWidget, public ExportScreenModelObserver {
     Q_OBJECT
 
 public:
-    explicit VideoSharingPane(QWidget* parent);
+    LORVEX_APP_API explicit VideoSharingPane(QWidget* parent);
     ~VideoSharingPane() override;
 
     // Fills the timeline list afresh, adopts the timeline an export link asked for, and updates the
     // length, the limit and the resolutions.
-    void Refresh();
+    LORVEX_APP_API void Refresh();
     // False while an export runs; otherwise lets go of the last exporter.
-    bool CanLeave();
+    LORVEX_APP_API bool CanLeave();
     // The "YouTubeOptions" record inside the screen's "YouTube" element.
-    void SaveXml(QXmlStreamWriter& writer) const;
+    LORVEX_APP_API void SaveXml(QXmlStreamWriter& writer) const;
     // The reader stands on the start of "YouTube"; throws ScreenXmlException.
-    void LoadXml(QXmlStreamReader& reader);
-    void ApplyOptions(int exportArea);
+    LORVEX_APP_API void LoadXml(QXmlStreamReader& reader);
+    LORVEX_APP_API void ApplyOptions(int exportArea);
 
-    int ExportArea() const;
-    int ScaleMode() const;
-    QString Category() const;
-    int TimelineType() const;
-    const kcore::KtID& TimelineId() const;
-    int ResolutionType() const;
-    Exporter* CurrentExporter() const;
-    std::shared_ptr<VideoSharingUploader> CurrentUploader() const;
+    LORVEX_APP_API int ExportArea() const;
+    LORVEX_APP_API int ScaleMode() const;
+    LORVEX_APP_API QString Category() const;
+    LORVEX_APP_API int TimelineType() const;
+    LORVEX_APP_API const kcore::KtID& TimelineId() const;
+    LORVEX_APP_API int ResolutionType() const;
+    LORVEX_APP_API Exporter* CurrentExporter() const;
+    LORVEX_APP_API std::shared_ptr<VideoSharingUploader> CurrentUploader() const;
 
-    common::LineEdit* AccountField() const;
-    common::LineEdit* PasswordField() const;
-    common::LineEdit* TitleField() const;
-    common::CheckBox* PrivacyBox() const;
-    common::ComboBox* TimelineList() const;
-    common::ComboBox* ExportAreaList() const;
-    common::ComboBox* ScaleModeList() const;
-    common::ComboBox* CategoryList() const;
-    common::Label* LengthLabel() const;
-    common::TextEditWrapper* DescriptionField() const;
-    common::TextEditWrapper* TagsField() const;
-    common::ImageButton* StandardButton() const;
-    common::ImageButton* HighDefinitionButton() const;
-    common::CheckBoxBanner* BroadcastBanner() const;
-    common::Button* ExportButton() const;
+    LORVEX_APP_API common::LineEdit* AccountField() const;
+    LORVEX_APP_API common::LineEdit* PasswordField() const;
+    LORVEX_APP_API common::LineEdit* TitleField() const;
+    LORVEX_APP_API common::CheckBox* PrivacyBox() const;
+    LORVEX_APP_API common::ComboBox* TimelineList() const;
+    LORVEX_APP_API common::ComboBox* ExportAreaList() const;
+    LORVEX_APP_API common::ComboBox* ScaleModeList() const;
+    LORVEX_APP_API common::ComboBox* CategoryList() const;
+    LORVEX_APP_API common::Label* LengthLabel() const;
+    LORVEX_APP_API common::TextEditWrapper* DescriptionField() const;
+    LORVEX_APP_API common::TextEditWrapper* TagsField() const;
+    LORVEX_APP_API common::ImageButton* StandardButton() const;
+    LORVEX_APP_API common::ImageButton* HighDefinitionButton() const;
+    LORVEX_APP_API common::CheckBoxBanner* BroadcastBanner() const;
+    LORVEX_APP_API common::Button* ExportButton() const;
     // The markers beside the fields: account, password, title, length, description, category, tags.
     enum Marker {
         AccountMarker,
@@ -95,7 +95,7 @@ public:
         CategoryMarker,
         TagsMarker
     };
-    common::ToolButton* MarkerOf(Marker marker) const;
+    LORVEX_APP_API common::ToolButton* MarkerOf(Marker marker) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

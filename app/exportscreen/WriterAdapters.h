@@ -51,7 +51,7 @@ public:
 
 using AbstractWriterAdapterPtr = std::shared_ptr<AbstractWriterAdapter>;
 
-class LORVEX_APP_API AVIWriterAdapter : public AbstractWriterAdapter {
+class AVIWriterAdapter : public AbstractWriterAdapter {
 public:
     AVIWriterAdapter();
     ~AVIWriterAdapter() override;
@@ -63,18 +63,18 @@ public:
     int Stop() override;
 
     // The AVI encoders are made against the writer itself.
-    std::shared_ptr<kstw::media::KtMediaFileWriterAVI> Writer() const;
+    LORVEX_APP_API std::shared_ptr<kstw::media::KtMediaFileWriterAVI> Writer() const;
 
 private:
     std::shared_ptr<kstw::media::KtMediaFileWriterAVI> m_writer;
 };
 
-class LORVEX_APP_API MP4WriterAdapter : public AbstractWriterAdapter {
+class MP4WriterAdapter : public AbstractWriterAdapter {
 public:
-    MP4WriterAdapter();
-    ~MP4WriterAdapter() override;
+    LORVEX_APP_API MP4WriterAdapter();
+    LORVEX_APP_API ~MP4WriterAdapter() override;
 
-    int Initialize(const QVariant& settings) override;
+    LORVEX_APP_API int Initialize(const QVariant& settings) override;
     int SetVideoEncoder(kstw::media::KtAbstractVideoEncoder* encoder) override;
     int SetAudioEncoder(kstw::media::KtAbstractAudioEncoder* encoder) override;
     int Abort() override;

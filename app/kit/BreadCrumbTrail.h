@@ -9,13 +9,13 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API BreadCrumbTrail : public QWidget {
+class BreadCrumbTrail : public QWidget {
 public:
-    explicit BreadCrumbTrail(QWidget* parent = nullptr);
+    LORVEX_APP_API explicit BreadCrumbTrail(QWidget* parent = nullptr);
 
     // Replaces the crumbs: a label per name, an arrow between two, then a stretch that keeps them
     // at the left. An empty list leaves the trail empty but shown.
-    void SetCrumbs(const QStringList& names);
+    LORVEX_APP_API void SetCrumbs(const QStringList& names);
 };
 
 } // namespace oxel::ui::common

@@ -15,7 +15,7 @@ namespace oxel::ui::common {
 
 // A check box drawn with pictures of the special icons, four for each state (plain, disabled, hovered,
 // pressed), its text beside the indicator and a focus frame inside it.
-class LORVEX_APP_API PicturedCheckBox : public QCheckBox {
+class PicturedCheckBox : public QCheckBox {
     Q_OBJECT
 
 public:
@@ -25,7 +25,7 @@ public:
     // The picture painted now.
     virtual QPixmap CurrentPicture() const = 0;
 
-    QSize sizeHint() const override;
+    LORVEX_APP_API QSize sizeHint() const override;
 
 protected:
     // `pictureNames` are four for the unchecked state, then four for each further state.

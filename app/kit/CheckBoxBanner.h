@@ -13,15 +13,16 @@ namespace oxel::ui::common {
 
 class Label;
 
-class LORVEX_APP_API CheckBoxBanner : public QPushButton {
+class CheckBoxBanner : public QPushButton {
 public:
-    CheckBoxBanner(const QString& title, const QString& text, const QIcon& icon, QWidget* parent = nullptr);
+    LORVEX_APP_API CheckBoxBanner(const QString& title, const QString& text, const QIcon& icon,
+                                  QWidget* parent = nullptr);
     ~CheckBoxBanner() override;
 
     // Callers may add pictures, such as one for the disabled mode.
     QIcon& BannerIcon();
-    Label* TitleLabel() const;
-    Label* TextLabel() const;
+    LORVEX_APP_API Label* TitleLabel() const;
+    LORVEX_APP_API Label* TextLabel() const;
 
     QSize sizeHint() const override;
 

@@ -14,20 +14,20 @@ namespace oxel::ui::common {
 
 class CheckBox;
 
-class LORVEX_APP_API ColoredCheckBox : public QWidget {
+class ColoredCheckBox : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ColoredCheckBox(QWidget* parent = nullptr);
+    LORVEX_APP_API explicit ColoredCheckBox(QWidget* parent = nullptr);
     ~ColoredCheckBox() override;
 
-    int Edges() const;
-    void SetEdges(int edges);
-    void SetColor(const QColor& color);
+    LORVEX_APP_API int Edges() const;
+    LORVEX_APP_API void SetEdges(int edges);
+    LORVEX_APP_API void SetColor(const QColor& color);
     QColor Color() const;
-    void SetFilled(bool filled);
+    LORVEX_APP_API void SetFilled(bool filled);
     bool IsFilled() const;
-    CheckBox* InnerCheckBox() const;
+    LORVEX_APP_API CheckBox* InnerCheckBox() const;
 
 public slots:
     void SlotStateChanged(int state);

@@ -12,14 +12,14 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API CommandLinkButton : public QPushButton {
+class CommandLinkButton : public QPushButton {
 public:
-    CommandLinkButton(const QString& title, const QString& description, const QPixmap& icon, int width,
-                      QWidget* parent = nullptr);
-    ~CommandLinkButton() override;
+    LORVEX_APP_API CommandLinkButton(const QString& title, const QString& description, const QPixmap& icon,
+                                     int width, QWidget* parent = nullptr);
+    LORVEX_APP_API ~CommandLinkButton() override;
 
-    QRect TitleRect() const;
-    QRect DescriptionRect() const;
+    LORVEX_APP_API QRect TitleRect() const;
+    LORVEX_APP_API QRect DescriptionRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

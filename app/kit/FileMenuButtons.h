@@ -17,17 +17,17 @@ class Label;
 // The highlight of a menu item or list row under the pointer, inset in rect.
 LORVEX_APP_API void PaintMenuRowHover(QPainter& painter, const QRect& rect);
 
-class LORVEX_APP_API FileMenuItem : public QPushButton {
+class FileMenuItem : public QPushButton {
     Q_OBJECT
 
 public:
-    FileMenuItem(const QString& text, const QPixmap& pixmap, QWidget* parent = nullptr);
+    LORVEX_APP_API FileMenuItem(const QString& text, const QPixmap& pixmap, QWidget* parent = nullptr);
     ~FileMenuItem() override;
 
     // The width of the text in its label's font, on one line, mnemonics shown.
-    int TextWidth() const;
-    void SetTextWidth(int width);
-    Label* TextLabel() const;
+    LORVEX_APP_API int TextWidth() const;
+    LORVEX_APP_API void SetTextWidth(int width);
+    LORVEX_APP_API Label* TextLabel() const;
     QSize sizeHint() const override;
 
 protected:
@@ -38,11 +38,12 @@ private:
     Label* m_text = nullptr;
 };
 
-class LORVEX_APP_API FileMenuButton : public QPushButton {
+class FileMenuButton : public QPushButton {
     Q_OBJECT
 
 public:
-    FileMenuButton(const QString& text, const QPixmap& pixmap, int edges, QWidget* parent = nullptr);
+    LORVEX_APP_API FileMenuButton(const QString& text, const QPixmap& pixmap, int edges,
+                                  QWidget* parent = nullptr);
     ~FileMenuButton() override;
 
     int Edges() const;

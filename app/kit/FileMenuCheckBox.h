@@ -7,17 +7,17 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API FileMenuCheckBox : public PicturedCheckBox {
+class FileMenuCheckBox : public PicturedCheckBox {
     Q_OBJECT
 
 public:
-    explicit FileMenuCheckBox(QWidget* parent = nullptr);
-    FileMenuCheckBox(const QString& text, QWidget* parent = nullptr);
-    ~FileMenuCheckBox() override;
+    LORVEX_APP_API explicit FileMenuCheckBox(QWidget* parent = nullptr);
+    LORVEX_APP_API FileMenuCheckBox(const QString& text, QWidget* parent = nullptr);
+    LORVEX_APP_API ~FileMenuCheckBox() override;
 
     // Moves the box to the point with the indicator's size.
-    void PlaceAt(const QPoint& point);
-    void SetHighlighted(bool highlighted);
+    LORVEX_APP_API void PlaceAt(const QPoint& point);
+    LORVEX_APP_API void SetHighlighted(bool highlighted);
     QPixmap CurrentPicture() const override;
 
 private:

@@ -12,11 +12,11 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API HyperlinkButton : public QPushButton {
+class HyperlinkButton : public QPushButton {
     Q_OBJECT
 
 public:
-    HyperlinkButton(const QIcon& icon, const QString& text, QWidget* parent = nullptr);
+    LORVEX_APP_API HyperlinkButton(const QIcon& icon, const QString& text, QWidget* parent = nullptr);
     ~HyperlinkButton() override;
 
 public slots:

@@ -12,12 +12,12 @@ namespace oxel::ui::common {
 
 class Label;
 
-class LORVEX_APP_API ImageButton : public QPushButton {
+class ImageButton : public QPushButton {
 public:
-    ImageButton(const QPixmap& picture, const QString& caption, QWidget* parent = nullptr);
+    LORVEX_APP_API ImageButton(const QPixmap& picture, const QString& caption, QWidget* parent = nullptr);
     ~ImageButton() override;
 
-    Label* CaptionLabel() const;
+    LORVEX_APP_API Label* CaptionLabel() const;
     QSize sizeHint() const override;
 
 protected:

@@ -13,21 +13,21 @@ namespace oxel::ui::common {
 
 class ToolButton;
 
-class LORVEX_APP_API KeyframeControlWidget : public QWidget {
+class KeyframeControlWidget : public QWidget {
 public:
     enum ToggleStateCode : int {
         AddKeyFrame = 1000,    // no keyframe at the current time
         RemoveKeyFrame = 1001, // a keyframe at the current time
     };
 
-    explicit KeyframeControlWidget(QWidget* parent = nullptr);
+    LORVEX_APP_API explicit KeyframeControlWidget(QWidget* parent = nullptr);
     ~KeyframeControlWidget() override;
 
-    ToolButton* PreviousButton() const;
-    ToolButton* NextButton() const;
-    ToolButton* ToggleButton() const;
+    LORVEX_APP_API ToolButton* PreviousButton() const;
+    LORVEX_APP_API ToolButton* NextButton() const;
+    LORVEX_APP_API ToolButton* ToggleButton() const;
     // Any other value changes nothing.
-    void SetToggleState(int state);
+    LORVEX_APP_API void SetToggleState(int state);
 
 private:
     struct Private;

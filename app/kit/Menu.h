@@ -10,12 +10,12 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API Menu : public QMenu {
+class Menu : public QMenu {
     Q_OBJECT
 
 public:
-    explicit Menu(bool large, QWidget* parent = nullptr);
-    ~Menu() override;
+    LORVEX_APP_API explicit Menu(bool large, QWidget* parent = nullptr);
+    LORVEX_APP_API ~Menu() override;
 
 private:
     std::unique_ptr<QStyle> m_style;

@@ -19,9 +19,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-class LORVEX_APP_API MiniSplitter : public QSplitter {
+class MiniSplitter : public QSplitter {
 public:
-    explicit MiniSplitter(Qt::Orientation orientation, QWidget* parent = nullptr);
+    LORVEX_APP_API explicit MiniSplitter(Qt::Orientation orientation, QWidget* parent = nullptr);
 
 protected:
     QSplitterHandle* createHandle() override;

@@ -15,7 +15,7 @@ class QPoint;
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API ModalRunner {
+class ModalRunner {
 public:
     virtual ~ModalRunner() = default;
 
@@ -27,7 +27,7 @@ public:
     // The runner in use: the program's own unless replaced. Replace(nullptr) restores it; the
     // replacement is not owned.
     static ModalRunner& Current();
-    static void Replace(ModalRunner* runner);
+    LORVEX_APP_API static void Replace(ModalRunner* runner);
 };
 
 // Shorthands over ModalRunner::Current().

@@ -10,21 +10,21 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API Placard : public QWidget {
+class Placard : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Placard(int borderSides, QWidget* parent = nullptr);
-    Placard(const Placard&) = delete;
+    LORVEX_APP_API explicit Placard(int borderSides, QWidget* parent = nullptr);
+    LORVEX_APP_API Placard(const Placard&) = delete;
     Placard& operator=(const Placard&) = delete;
 
-    int BorderSides() const;
+    LORVEX_APP_API int BorderSides() const;
     // The colours take effect at the next repaint.
-    void SetBorderColor(const QColor& color);
+    LORVEX_APP_API void SetBorderColor(const QColor& color);
     // Transparent (the default) draws no inner line.
-    void SetInnerColor(const QColor& color);
+    LORVEX_APP_API void SetInnerColor(const QColor& color);
     // Both transparent: no fill.
-    void SetGradientColors(const QColor& top, const QColor& bottom);
+    LORVEX_APP_API void SetGradientColors(const QColor& top, const QColor& bottom);
     QColor BorderColor() const;
     QColor InnerColor() const;
 

@@ -19,21 +19,21 @@ namespace oxel::ui::common {
 // The common contents margin of a layout whose four margins are equal; -1 otherwise.
 LORVEX_APP_API int UniformMargin(const QLayout& layout);
 
-class LORVEX_APP_API PopLayout : public QLayout {
+class PopLayout : public QLayout {
 public:
     // minimumWidth is the width the layout reports as its minimum and preferred width.
-    PopLayout(const QMargins& margins, int minimumWidth, QWidget* parent = nullptr);
-    ~PopLayout() override;
+    LORVEX_APP_API PopLayout(const QMargins& margins, int minimumWidth, QWidget* parent = nullptr);
+    LORVEX_APP_API ~PopLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override;
+    LORVEX_APP_API void addItem(QLayoutItem* item) override;
+    LORVEX_APP_API QLayoutItem* itemAt(int index) const override;
+    LORVEX_APP_API QLayoutItem* takeAt(int index) override;
+    LORVEX_APP_API int count() const override;
 
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    Qt::Orientations expandingDirections() const override;
-    void setGeometry(const QRect& rect) override;
+    LORVEX_APP_API QSize sizeHint() const override;
+    LORVEX_APP_API QSize minimumSize() const override;
+    LORVEX_APP_API Qt::Orientations expandingDirections() const override;
+    LORVEX_APP_API void setGeometry(const QRect& rect) override;
 
 private:
     struct Private;

@@ -19,7 +19,7 @@ class Label;
 class LabelScrubber;
 
 // The detail row: the dial and, for angles with turns, "Absolute:" and the whole angle.
-class LORVEX_APP_API RotationControlRichWidget : public QWidget {
+class RotationControlRichWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -28,8 +28,8 @@ public:
 
     oxel::ui::common::Dial* Dial() const;
     // None without turns.
-    Label* ValueLabel() const;
-    Label* AbsoluteLabel() const;
+    LORVEX_APP_API Label* ValueLabel() const;
+    LORVEX_APP_API Label* AbsoluteLabel() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,9 +8,9 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API RoundedLabel : public QLabel {
+class RoundedLabel : public QLabel {
 public:
-    explicit RoundedLabel(const QString& text, QWidget* parent = nullptr);
+    LORVEX_APP_API explicit RoundedLabel(const QString& text, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -20,7 +20,7 @@ class QWidget;
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API RowWidgetsInView {
+class RowWidgetsInView {
 public:
     // What the tree does with its rows' widgets.
     struct Rows {
@@ -40,10 +40,10 @@ public:
 
     // spare: the widgets kept beyond those in view, so that rows scrolled back into view soon
     // find theirs; probeX: a viewport column inside every row, where the top row is looked for.
-    RowWidgetsInView(QTreeWidget* tree, Rows rows, int spare, int probeX = 0);
+    LORVEX_APP_API RowWidgetsInView(QTreeWidget* tree, Rows rows, int spare, int probeX = 0);
 
     // Gives the rows in view their widgets on the next turn of the event loop.
-    void Schedule();
+    LORVEX_APP_API void Schedule();
     void MakeNow();
     // The rows whose rectangle meets the viewport, top to bottom.
     QList<QTreeWidgetItem*> RowsInView() const;

@@ -15,14 +15,14 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API SignalBlocker {
+class SignalBlocker {
 public:
-    explicit SignalBlocker(QObject* object);
-    SignalBlocker(std::initializer_list<QObject*> objects);
+    LORVEX_APP_API explicit SignalBlocker(QObject* object);
+    LORVEX_APP_API SignalBlocker(std::initializer_list<QObject*> objects);
     // Restores the objects in the reverse order of their blocking; objects deleted meanwhile are
     // skipped.
-    ~SignalBlocker();
-    SignalBlocker(const SignalBlocker&) = delete;
+    LORVEX_APP_API ~SignalBlocker();
+    LORVEX_APP_API SignalBlocker(const SignalBlocker&) = delete;
     SignalBlocker& operator=(const SignalBlocker&) = delete;
 
 private:
@@ -35,11 +35,11 @@ private:
     QList<Entry> m_entries;
 };
 
-class LORVEX_APP_API UpdatesBlocker {
+class UpdatesBlocker {
 public:
-    explicit UpdatesBlocker(QWidget* widget);
-    ~UpdatesBlocker();
-    UpdatesBlocker(const UpdatesBlocker&) = delete;
+    LORVEX_APP_API explicit UpdatesBlocker(QWidget* widget);
+    LORVEX_APP_API ~UpdatesBlocker();
+    LORVEX_APP_API UpdatesBlocker(const UpdatesBlocker&) = delete;
     UpdatesBlocker& operator=(const UpdatesBlocker&) = delete;
 
 private:

@@ -13,19 +13,20 @@ namespace oxel::ui::common {
 
 class Label;
 
-class LORVEX_APP_API ScreenTab : public QPushButton {
+class ScreenTab : public QPushButton {
     Q_OBJECT
 
 public:
-    ScreenTab(const QString& title, const QPixmap& picture, int tabType, QWidget* parent = nullptr);
+    LORVEX_APP_API ScreenTab(const QString& title, const QPixmap& picture, int tabType,
+                             QWidget* parent = nullptr);
     ~ScreenTab() override;
 
-    int TabType() const;
+    LORVEX_APP_API int TabType() const;
     // The width of the title in the title's font.
-    int TitleWidth() const;
+    LORVEX_APP_API int TitleWidth() const;
     // Fixes the title's width (the screens give all their tabs the widest title's width).
-    void SetTitleWidth(int width);
-    Label* TitleLabel() const;
+    LORVEX_APP_API void SetTitleWidth(int width);
+    LORVEX_APP_API Label* TitleLabel() const;
 
     QSize sizeHint() const override;
 

@@ -11,14 +11,14 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API SearchLineEdit : public QLineEdit {
+class SearchLineEdit : public QLineEdit {
     Q_DECLARE_TR_FUNCTIONS(oxel::ui::common::SearchLineEdit)
 
 public:
-    explicit SearchLineEdit(const QString& hint, QWidget* parent = nullptr);
+    LORVEX_APP_API explicit SearchLineEdit(const QString& hint, QWidget* parent = nullptr);
 
-    QString Hint() const;
-    QRect ClearButtonRect() const;
+    LORVEX_APP_API QString Hint() const;
+    LORVEX_APP_API QRect ClearButtonRect() const;
 
 protected:
     bool event(QEvent* event) override;

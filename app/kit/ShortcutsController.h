@@ -23,43 +23,45 @@ class QAction;
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API ShortcutsController : public QObject {
+class ShortcutsController : public QObject {
     Q_OBJECT
 
 public:
-    ShortcutsController();
-    ~ShortcutsController() override;
-    ShortcutsController(const ShortcutsController&) = delete;
+    LORVEX_APP_API ShortcutsController();
+    LORVEX_APP_API ~ShortcutsController() override;
+    LORVEX_APP_API ShortcutsController(const ShortcutsController&) = delete;
     ShortcutsController& operator=(const ShortcutsController&) = delete;
 
     // The key sequences stored for an identifier (empty for an unknown one).
-    QList<QKeySequence> Sequences(std::int32_t shortcutId) const;
+    LORVEX_APP_API QList<QKeySequence> Sequences(std::int32_t shortcutId) const;
     // The first key sequence in its portable text ("Ctrl+Z"); empty without one.
-    QString ShortcutText(std::int32_t shortcutId) const;
+    LORVEX_APP_API QString ShortcutText(std::int32_t shortcutId) const;
 
     // Gives the action the identifier's key sequences and the tooltip "text (key)" (the text alone
     // without a key), and remembers it under owner until it is destroyed. An earlier action of the
     // owner under the identifier is replaced and keeps the keys it has.
-    void RegisterAction(std::int32_t shortcutId, QAction* action, const kcore::KtID& owner);
+    LORVEX_APP_API void RegisterAction(std::int32_t shortcutId, QAction* action, const kcore::KtID& owner);
     // Off clears the action's shortcuts, registered or not; on gives back the keys of the
     // identifier it is registered under for owner, and leaves any other action as it is.
-    void EnableShortcut(QAction* action, bool enable, const kcore::KtID& owner);
-    void EnableShortcuts(const QList<QAction*>& actions, bool enable, const kcore::KtID& owner);
+    LORVEX_APP_API void EnableShortcut(QAction* action, bool enable, const kcore::KtID& owner);
+    LORVEX_APP_API void EnableShortcuts(const QList<QAction*>& actions, bool enable,
+                                        const kcore::KtID& owner);
     // Forgets every registration made under owner; the actions keep the keys they carry.
-    void UnregisterActions(const kcore::KtID& owner);
+    LORVEX_APP_API void UnregisterActions(const kcore::KtID& owner);
     // Forgets the registrations of every owner but the program-wide one.
-    void ClearPanelActions();
+    LORVEX_APP_API void ClearPanelActions();
     // Nothing to do: the keys follow the registrations as they are made.
-    void Refresh();
+    LORVEX_APP_API void Refresh();
 
     // Whether an action is registered under (owner, identifier).
-    bool IsRegistered(const kcore::KtID& owner, std::int32_t shortcutId, const QAction* action) const;
+    LORVEX_APP_API bool IsRegistered(const kcore::KtID& owner, std::int32_t shortcutId,
+                                     const QAction* action) const;
     // The actions registered under the identifier, by every owner.
-    QList<QAction*> Actions(std::int32_t shortcutId) const;
+    LORVEX_APP_API QList<QAction*> Actions(std::int32_t shortcutId) const;
     // Every identifier the table gives keys or an empty entry.
-    QList<std::int32_t> ShortcutIds() const;
+    LORVEX_APP_API QList<std::int32_t> ShortcutIds() const;
     // The number of owners with registrations.
-    int OwnerCount() const;
+    LORVEX_APP_API int OwnerCount() const;
 
 private slots:
     void SlotActionDestroyed(QObject* object);

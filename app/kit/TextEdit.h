@@ -9,9 +9,9 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API TextEdit : public QTextEdit {
+class TextEdit : public QTextEdit {
 public:
-    explicit TextEdit(const QString& text, QWidget* parent = nullptr);
+    LORVEX_APP_API explicit TextEdit(const QString& text, QWidget* parent = nullptr);
 };
 
 } // namespace oxel::ui::common

@@ -14,16 +14,16 @@ class QWidget;
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API TreeRowHover {
+class TreeRowHover {
 public:
     static constexpr int kMargin = 22;
 
     // Follows the hover; true when the event is consumed (a move over a row that cannot be dragged).
-    bool Event(QWidget& row, const QTreeWidgetItem& item, QEvent* event);
+    LORVEX_APP_API bool Event(QWidget& row, const QTreeWidgetItem& item, QEvent* event);
     bool IsHovered() const { return m_hovered; }
     // The row's grey, the selection right of the margin when selection is valid, then the veil over
     // it while hovered, when veiled.
-    void Paint(QWidget& row, const QColor& selection, bool veiled) const;
+    LORVEX_APP_API void Paint(QWidget& row, const QColor& selection, bool veiled) const;
 
 private:
     bool m_tracking = false;

@@ -12,19 +12,19 @@ class QVBoxLayout;
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API WarningWidget : public QWidget {
+class WarningWidget : public QWidget {
     Q_OBJECT
 
 public:
-    WarningWidget(const QStringList& messages, QWidget* parent);
+    LORVEX_APP_API WarningWidget(const QStringList& messages, QWidget* parent);
     ~WarningWidget() override;
 
     // Replaces the lines and shows the widget; empty texts give no line.
-    void SetMessages(const QStringList& messages);
+    LORVEX_APP_API void SetMessages(const QStringList& messages);
     void SetPixmap(const QPixmap& pixmap);
     // Removes the lines and hides the widget.
-    void ClearMessages();
-    QList<QLabel*> MessageLabels() const;
+    LORVEX_APP_API void ClearMessages();
+    LORVEX_APP_API QList<QLabel*> MessageLabels() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

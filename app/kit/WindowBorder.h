@@ -48,12 +48,12 @@ private:
 
 // The border drag of a window that owns strips: the window passes the mouse events of its strips
 // (from its event filter) and the drag moves and resizes it at once.
-class LORVEX_APP_API BorderResizer {
+class BorderResizer {
 public:
-    explicit BorderResizer(QWidget* window);
+    LORVEX_APP_API explicit BorderResizer(QWidget* window);
     // A press on strip starts a drag in the zone under the press, a move while dragging applies the
     // new geometry, a release ends the drag; other events change nothing.
-    void HandleStripEvent(const WindowBorder& strip, QEvent* event);
+    LORVEX_APP_API void HandleStripEvent(const WindowBorder& strip, QEvent* event);
     bool IsResizing() const;
 
 private:

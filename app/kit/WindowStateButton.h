@@ -7,14 +7,14 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API WindowStateButton : public QPushButton {
+class WindowStateButton : public QPushButton {
     Q_OBJECT
 
 public:
-    explicit WindowStateButton(const QPixmap& picture, QWidget* parent = nullptr);
+    LORVEX_APP_API explicit WindowStateButton(const QPixmap& picture, QWidget* parent = nullptr);
 
     // Replaces the picture (the ribbon switches between maximise and restore with it).
-    void SetPixmap(const QPixmap& picture);
+    LORVEX_APP_API void SetPixmap(const QPixmap& picture);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

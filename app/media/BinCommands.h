@@ -17,12 +17,12 @@
 
 namespace oxel::ui::media {
 
-class LORVEX_APP_API MoveAssetCmd : public MediaModelCmd {
+class MoveAssetCmd : public MediaModelCmd {
 public:
     // An empty folder is the root. std::logic_error "Index invalid" when the source folder does not
     // file the asset.
-    MoveAssetCmd(const MediaModelPtr& model, const project::BinFolderPtr& from,
-                 const project::BinFolderPtr& to, const project::AssetPtr& asset);
+    LORVEX_APP_API MoveAssetCmd(const MediaModelPtr& model, const project::BinFolderPtr& from,
+                                const project::BinFolderPtr& to, const project::AssetPtr& asset);
     ~MoveAssetCmd() override;
 
 protected:
@@ -43,11 +43,11 @@ private:
 inline constexpr int kInsertFolderAppend = 2;
 inline constexpr int kInsertFolderListed = 1;
 
-class LORVEX_APP_API InsertFolderCmd : public MediaModelCmd {
+class InsertFolderCmd : public MediaModelCmd {
 public:
     // std::domain_error "Bin folder already exists" when the model already caches the folder.
-    InsertFolderCmd(const MediaModelPtr& model, const project::BinFolderPtr& parent,
-                    const project::BinFolderPtr& folder, int placement);
+    LORVEX_APP_API InsertFolderCmd(const MediaModelPtr& model, const project::BinFolderPtr& parent,
+                                   const project::BinFolderPtr& folder, int placement);
     ~InsertFolderCmd() override;
 
 protected:
@@ -60,12 +60,12 @@ private:
     int m_placement;
 };
 
-class LORVEX_APP_API MoveFolderCmd : public MediaModelCmd {
+class MoveFolderCmd : public MediaModelCmd {
 public:
     // std::logic_error "Index invalid" when the source does not hold the folder, and "Folder moved
     // into itself" when the target is the folder or lies below it.
-    MoveFolderCmd(const MediaModelPtr& model, const project::BinFolderPtr& from,
-                  const project::BinFolderPtr& to, const project::BinFolderPtr& folder);
+    LORVEX_APP_API MoveFolderCmd(const MediaModelPtr& model, const project::BinFolderPtr& from,
+                                 const project::BinFolderPtr& to, const project::BinFolderPtr& folder);
     ~MoveFolderCmd() override;
 
 protected:
@@ -80,13 +80,14 @@ private:
     project::BinFolderPtr m_folder;
 };
 
-class LORVEX_APP_API SetCompositionDataCmd : public MediaModelCmd {
+class SetCompositionDataCmd : public MediaModelCmd {
 public:
     // std::domain_error "Unknown comp model id" without a model for the composite shot,
     // std::invalid_argument for a field the composite shot does not have.
-    SetCompositionDataCmd(const MediaModelPtr& model, const project::CompositionAssetPtr& composition,
-                          common::DataField field, const QVariant& newValue, const QVariant& oldValue,
-                          QUndoCommand* parent);
+    LORVEX_APP_API SetCompositionDataCmd(const MediaModelPtr& model,
+                                         const project::CompositionAssetPtr& composition,
+                                         common::DataField field, const QVariant& newValue,
+                                         const QVariant& oldValue, QUndoCommand* parent);
     ~SetCompositionDataCmd() override;
 
 protected:
@@ -94,9 +95,11 @@ protected:
     void Revert() override;
 
 private:
-    SetCompositionDataCmd(const MediaModelPtr& model, const project::CompositionAssetPtr& composition,
-                          common::DataField field, const QVariant& newValue, const QVariant& oldValue,
-                          const CompositionModelPtr& compositionModel, QUndoCommand* parent);
+    LORVEX_APP_API SetCompositionDataCmd(const MediaModelPtr& model,
+                                         const project::CompositionAssetPtr& composition,
+                                         common::DataField field, const QVariant& newValue,
+                                         const QVariant& oldValue,
+                                         const CompositionModelPtr& compositionModel, QUndoCommand* parent);
 
     project::CompositionAssetPtr m_composition;
     common::DataField m_field;
@@ -105,11 +108,12 @@ private:
     CompositionModelPtr m_compositionModel;
 };
 
-class LORVEX_APP_API MoveLayerCmd : public MediaModelCmd {
+class MoveLayerCmd : public MediaModelCmd {
 public:
     // std::domain_error "Unknown comp model id" without a model for the composite shot.
-    MoveLayerCmd(const MediaModelPtr& model, const project::CompositionAssetPtr& composition,
-                 const project::LayerPtr& layer, int newStart, int newEnd, QUndoCommand* parent);
+    LORVEX_APP_API MoveLayerCmd(const MediaModelPtr& model, const project::CompositionAssetPtr& composition,
+                                const project::LayerPtr& layer, int newStart, int newEnd,
+                                QUndoCommand* parent);
     ~MoveLayerCmd() override;
 
 protected:
@@ -117,9 +121,9 @@ protected:
     void Revert() override;
 
 private:
-    MoveLayerCmd(const MediaModelPtr& model, const project::CompositionAssetPtr& composition,
-                 const project::LayerPtr& layer, int newStart, int newEnd,
-                 const CompositionModelPtr& compositionModel, QUndoCommand* parent);
+    LORVEX_APP_API MoveLayerCmd(const MediaModelPtr& model, const project::CompositionAssetPtr& composition,
+                                const project::LayerPtr& layer, int newStart, int newEnd,
+                                const CompositionModelPtr& compositionModel, QUndoCommand* parent);
     void SetFrames(int start, int end);
 
     project::CompositionAssetPtr m_composition;

@@ -20,14 +20,15 @@ class QLineEdit;
 
 namespace oxel::ui::media {
 
-class LORVEX_APP_API BinFolderTreeWidget : public AbstractMediaWidget, public common::BinFolderFlyweight {
+class BinFolderTreeWidget : public AbstractMediaWidget, public common::BinFolderFlyweight {
     Q_OBJECT
     Q_INTERFACES(oxel::ui::common::BinFolderFlyweight)
 
 public:
     static constexpr int kFolderRowHeight = 22;
 
-    BinFolderTreeWidget(const MediaModelPtr& model, const project::BinFolderPtr& folder, QObject* receiver);
+    LORVEX_APP_API BinFolderTreeWidget(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                       QObject* receiver);
     ~BinFolderTreeWidget() override;
 
     kcore::KtID ID() const override;
@@ -39,13 +40,13 @@ public:
     void Refresh() override;
     void RefreshField(common::DataField field) override;
 
-    void SetGroupFolder(bool group);
-    bool IsGroupFolder() const;
+    LORVEX_APP_API void SetGroupFolder(bool group);
+    LORVEX_APP_API bool IsGroupFolder() const;
     void SetExpanded(bool expanded);
     bool IsDragHighlighted() const;
 
-    QLineEdit* NameEditor() const;
-    QAbstractButton* ExpandToggle() const;
+    LORVEX_APP_API QLineEdit* NameEditor() const;
+    LORVEX_APP_API QAbstractButton* ExpandToggle() const;
 
 signals:
     void SignalFolderDropEvent(const QDropEvent*, const kcore::KtID&);

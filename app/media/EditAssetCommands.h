@@ -56,17 +56,18 @@ private:
     void TellOtherScreens();
 };
 
-class LORVEX_APP_API EditCompositionAssetCmd : public EditAssetCmd {
+class EditCompositionAssetCmd : public EditAssetCmd {
 public:
     // std::domain_error "Unknown comp model id" when a rescale is needed and the composite shot has
     // no model.
-    EditCompositionAssetCmd(const MediaModelPtr& model, const project::CompositionAssetPtr& composition,
-                            const common::CompositionAssetInfo& info);
+    LORVEX_APP_API EditCompositionAssetCmd(const MediaModelPtr& model,
+                                           const project::CompositionAssetPtr& composition,
+                                           const common::CompositionAssetInfo& info);
     ~EditCompositionAssetCmd() override;
 
     // The field children the record calls for, in order; the rescaling children go after 2604.
-    static std::vector<FieldChange> Changes(const project::CompositionAsset& composition,
-                                            const common::CompositionAssetInfo& info);
+    LORVEX_APP_API static std::vector<FieldChange> Changes(const project::CompositionAsset& composition,
+                                                           const common::CompositionAssetInfo& info);
 
 protected:
     void SendOwnMessages(common::WindowHandle window) override;
@@ -75,31 +76,31 @@ private:
     void AddRescaleChildren(const project::CompositionAssetPtr& composition, double ratio, int frameCount);
 };
 
-class LORVEX_APP_API EditSolidAssetCmd : public EditAssetCmd {
+class EditSolidAssetCmd : public EditAssetCmd {
 public:
-    EditSolidAssetCmd(const MediaModelPtr& model, const project::SolidAssetPtr& plane,
-                      const common::SolidAssetInfo& info);
+    LORVEX_APP_API EditSolidAssetCmd(const MediaModelPtr& model, const project::SolidAssetPtr& plane,
+                                     const common::SolidAssetInfo& info);
     ~EditSolidAssetCmd() override;
     static std::vector<FieldChange> Changes(const project::SolidAsset& plane,
                                             const common::SolidAssetInfo& info);
 };
 
-class LORVEX_APP_API EditImageAssetCmd : public EditAssetCmd {
+class EditImageAssetCmd : public EditAssetCmd {
 public:
-    EditImageAssetCmd(const MediaModelPtr& model, const project::ImageAssetPtr& image,
-                      const common::ImageAssetInfo& info);
+    LORVEX_APP_API EditImageAssetCmd(const MediaModelPtr& model, const project::ImageAssetPtr& image,
+                                     const common::ImageAssetInfo& info);
     ~EditImageAssetCmd() override;
     static std::vector<FieldChange> Changes(const project::ImageAsset& image,
                                             const common::ImageAssetInfo& info);
 };
 
-class LORVEX_APP_API EditMediaAssetCmd : public EditAssetCmd {
+class EditMediaAssetCmd : public EditAssetCmd {
 public:
-    EditMediaAssetCmd(const MediaModelPtr& model, const project::MediaAssetPtr& media,
-                      const common::MediaAssetInfo& info);
-    ~EditMediaAssetCmd() override;
-    static std::vector<FieldChange> Changes(const project::MediaAsset& media,
-                                            const common::MediaAssetInfo& info);
+    LORVEX_APP_API EditMediaAssetCmd(const MediaModelPtr& model, const project::MediaAssetPtr& media,
+                                     const common::MediaAssetInfo& info);
+    LORVEX_APP_API ~EditMediaAssetCmd() override;
+    LORVEX_APP_API static std::vector<FieldChange> Changes(const project::MediaAsset& media,
+                                                           const common::MediaAssetInfo& info);
 };
 
 } // namespace oxel::ui::media

@@ -19,12 +19,12 @@ namespace oxel::ui::media {
 // connects them all at once).
 inline constexpr int kInsertKeepLayersUnconnected = 1;
 
-class LORVEX_APP_API InsertAssetCmd : public MediaModelCmd {
+class InsertAssetCmd : public MediaModelCmd {
 public:
     // Refused (std::domain_error "Asset already exists" or "Comp model already exists") when the
     // project or the model already holds the asset's identifier.
-    InsertAssetCmd(const MediaModelPtr& model, const project::BinFolderPtr& folder,
-                   const project::AssetPtr& asset, int flags, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertAssetCmd(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                  const project::AssetPtr& asset, int flags, QUndoCommand* parent = nullptr);
     ~InsertAssetCmd() override;
 
     // The checks of the constructor.
@@ -41,20 +41,20 @@ private:
     int m_flags;
 };
 
-class LORVEX_APP_API InsertMultipleAssetsCmd : public MediaModelCmd {
+class InsertMultipleAssetsCmd : public MediaModelCmd {
 public:
     // Every asset is checked as InsertAssetCmd checks it, and no identifier may come twice.
-    InsertMultipleAssetsCmd(const MediaModelPtr& model, const project::BinFolderPtr& folder,
-                            const std::vector<project::AssetPtr>& assets);
+    LORVEX_APP_API InsertMultipleAssetsCmd(const MediaModelPtr& model, const project::BinFolderPtr& folder,
+                                           const std::vector<project::AssetPtr>& assets);
     ~InsertMultipleAssetsCmd() override;
 };
 
-class LORVEX_APP_API InsertLayerCmd : public MediaModelCmd {
+class InsertLayerCmd : public MediaModelCmd {
 public:
     // std::domain_error "Unknown comp model id" without a model for the composite shot;
     // std::logic_error "Index invalid" for an index outside 0 to the layer count.
-    InsertLayerCmd(const MediaModelPtr& model, const project::LayerPtr& layer, const kcore::KtID& composition,
-                   int index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertLayerCmd(const MediaModelPtr& model, const project::LayerPtr& layer,
+                                  const kcore::KtID& composition, int index, QUndoCommand* parent = nullptr);
     ~InsertLayerCmd() override;
 
 protected:
@@ -62,8 +62,9 @@ protected:
     void Revert() override;
 
 private:
-    InsertLayerCmd(const MediaModelPtr& model, const project::LayerPtr& layer, const kcore::KtID& composition,
-                   int index, const CompositionModelPtr& compositionModel, QUndoCommand* parent);
+    LORVEX_APP_API InsertLayerCmd(const MediaModelPtr& model, const project::LayerPtr& layer,
+                                  const kcore::KtID& composition, int index,
+                                  const CompositionModelPtr& compositionModel, QUndoCommand* parent);
     static CompositionModelPtr Validate(const MediaModelPtr& model, const project::LayerPtr& layer,
                                         const kcore::KtID& composition, int index);
 
@@ -73,11 +74,11 @@ private:
     CompositionModelPtr m_compositionModel;
 };
 
-class LORVEX_APP_API ConnectAssetLayersCmd : public MediaModelCmd {
+class ConnectAssetLayersCmd : public MediaModelCmd {
 public:
     // Drops, once and for good, the asset layers of the listed composite shots whose assets the
     // project does not hold, and the references to them.
-    ConnectAssetLayersCmd(const MediaModelPtr& model, const kcore::KtList<kcore::KtID>& ids);
+    LORVEX_APP_API ConnectAssetLayersCmd(const MediaModelPtr& model, const kcore::KtList<kcore::KtID>& ids);
     ~ConnectAssetLayersCmd() override;
 
 protected:

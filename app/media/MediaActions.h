@@ -37,7 +37,7 @@ QString ImageFilesFilter();
 LORVEX_APP_API QString MediaImportFilter();
 QString CameraTrackingFilter();
 
-class LORVEX_APP_API MediaActions : public QObject {
+class MediaActions : public QObject {
     Q_OBJECT
 
 public:
@@ -65,19 +65,19 @@ public:
         ActionCount
     };
 
-    MediaActions(const MediaModelPtr& model, MediaTreeWidget* tree, const kcore::KtID& panelId,
-                 QObject* parent);
+    LORVEX_APP_API MediaActions(const MediaModelPtr& model, MediaTreeWidget* tree, const kcore::KtID& panelId,
+                                QObject* parent);
     ~MediaActions() override;
 
-    QAction* Action(Id id) const;
+    LORVEX_APP_API QAction* Action(Id id) const;
     // Media, Composite Shot and Plane: the panel keeps their shortcuts on.
-    QList<QAction*> ShortcutActions() const;
-    QAction* MediaAction() const;
+    LORVEX_APP_API QList<QAction*> ShortcutActions() const;
+    LORVEX_APP_API QAction* MediaAction() const;
     QAction* ImageSequenceAction() const;
     QAction* CameraTrackingAction() const;
     QAction* CompositeShotAction() const;
     QAction* PlaneAction() const;
-    QMenu* ContextMenu() const;
+    LORVEX_APP_API QMenu* ContextMenu() const;
     QMenu* NewMenu() const;
 
     // A context-menu event on the tree's viewport opens the tree's menu there.
@@ -93,7 +93,7 @@ public slots:
     void SlotNewPlaneAction();
     void SlotNewFolderAction();
     void SlotCutAction();
-    void SlotCopyAction();
+    LORVEX_APP_API void SlotCopyAction();
     void SlotPasteAction();
     void SlotDuplicateAction();
     void SlotRenameAction();
@@ -103,12 +103,12 @@ public slots:
     void SlotMakeCompositeShot();
     void SlotRelinkAsset();
     // Whether the selection was removed: false for none, or when the user declined.
-    bool SlotRemoveAction();
+    LORVEX_APP_API bool SlotRemoveAction();
     void SlotSelectAllAction();
     void SlotCollapseAllAction();
     void SlotAboutToShowMenu();
     void SlotAboutToHideMenu();
-    void SlotImportCameraTrackingFromDialog(common::CameraTrackingFactory::FileInfo info);
+    LORVEX_APP_API void SlotImportCameraTrackingFromDialog(common::CameraTrackingFactory::FileInfo info);
 
 private:
     struct Private;

@@ -37,25 +37,26 @@ namespace oxel::ui::media {
 // (a size of zero, a ratio that is not positive and finite).
 LORVEX_APP_API QImage ScaleThumbnail(const QImage& image, double par, const QSize& box);
 
-class LORVEX_APP_API MediaActiveObject {
+class MediaActiveObject {
 public:
     // (asset id, status, frame code, picture); called on the worker thread.
     using LoadAssetCallback = std::function<void(const kcore::KtID&, int, int, QImage)>;
     // Registers a media asset's sound; the playback library's AddAsset unless replaced.
     using AudioRegistrar = std::function<bool(const project::MediaAssetPtr&)>;
 
-    MediaActiveObject(const std::shared_ptr<common::OxelDocument>& document, int cacheMode);
+    LORVEX_APP_API MediaActiveObject(const std::shared_ptr<common::OxelDocument>& document, int cacheMode);
     // Drops the tasks not yet started, waits for a running one, removes the cache folder and ends
     // the thread.
-    ~MediaActiveObject();
-    MediaActiveObject(const MediaActiveObject&) = delete;
+    LORVEX_APP_API ~MediaActiveObject();
+    LORVEX_APP_API MediaActiveObject(const MediaActiveObject&) = delete;
     MediaActiveObject& operator=(const MediaActiveObject&) = delete;
 
-    void LoadAssetThumbnail(const project::AssetPtr& asset, const QSize& box, LoadAssetCallback callback);
-    void LoadMediaFrame(const project::MediaAssetPtr& asset, int frame, const QSize& box,
-                        LoadAssetCallback callback);
-    void LoadImageThumbnail(const project::ImageAssetPtr& asset, const QSize& box,
-                            LoadAssetCallback callback);
+    LORVEX_APP_API void LoadAssetThumbnail(const project::AssetPtr& asset, const QSize& box,
+                                           LoadAssetCallback callback);
+    LORVEX_APP_API void LoadMediaFrame(const project::MediaAssetPtr& asset, int frame, const QSize& box,
+                                       LoadAssetCallback callback);
+    LORVEX_APP_API void LoadImageThumbnail(const project::ImageAssetPtr& asset, const QSize& box,
+                                           LoadAssetCallback callback);
     // The waveform of the asset's sound in a width x height ARGB32 picture, in the style of
     // vimra::WaveformPreview. A sound track still being conformed is waited for, up to 30 s; a
     // wait that Clear ends answers as one that timed out, and destruction ends it without an
@@ -66,19 +67,19 @@ public:
     void Clear();
 
     // Empty when caching is off, also in mode 1 when the folder could not be made.
-    QString CachePath() const;
-    QString CacheFile(const kcore::KtID& id) const;
-    const QImage& OfflineImage() const;
-    const QImage& AudioImage() const;
+    LORVEX_APP_API QString CachePath() const;
+    LORVEX_APP_API QString CacheFile(const kcore::KtID& id) const;
+    LORVEX_APP_API const QImage& OfflineImage() const;
+    LORVEX_APP_API const QImage& AudioImage() const;
     // Only before the first task is posted.
-    void SetAudioRegistrar(AudioRegistrar registrar);
+    LORVEX_APP_API void SetAudioRegistrar(AudioRegistrar registrar);
 
     // Removes the cache folders that workers of processes that no longer run left in the
     // temporary folder (the marker's lock is free); returns how many. The program calls it once
     // when it starts.
-    static int RemoveAbandonedCacheFolders();
+    LORVEX_APP_API static int RemoveAbandonedCacheFolders();
     // The name of the marker file in each cache folder.
-    static const char* CacheMarkerName();
+    LORVEX_APP_API static const char* CacheMarkerName();
 
 private:
     void DoLoadAssetThumbnail(const project::AssetPtr& asset, const QSize& box,

@@ -35,7 +35,7 @@ LORVEX_APP_API const QStringList& AcceptedMediaSuffixes();
 LORVEX_APP_API bool IsAcceptedMediaFile(const QString& path);
 // Whether the drag holds at least one local file. Such a drag is taken whatever the kinds of its
 // files, so that the drop can import those that are read and say why it leaves the others.
-LORVEX_APP_API bool HasLocalFile(const QMimeData* data);
+bool HasLocalFile(const QMimeData* data);
 // True for media-tree items or any URLs; URLs are taken as a copy.
 LORVEX_APP_API bool CanDropMedia(QWidget* widget, QDropEvent* event);
 

@@ -5,7 +5,6 @@
 #include <media/MediaActiveObject.h>
 #include <media/MediaRowDelegate.h>
 #include <media/MediaTreeWidget.h>
-#include <settings/LorvexAppApi.h>
 
 #include <QHash>
 
@@ -16,7 +15,7 @@
 
 namespace oxel::ui::media {
 
-struct LORVEX_APP_API MediaTreeWidget::Private {
+struct MediaTreeWidget::Private {
     struct ItemState {
         bool hidden = false;
         bool expanded = false;

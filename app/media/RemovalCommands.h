@@ -18,10 +18,10 @@
 
 namespace oxel::ui::media {
 
-class LORVEX_APP_API RemoveFolderCmd : public MediaModelCmd {
+class RemoveFolderCmd : public MediaModelCmd {
 public:
     // std::domain_error "Unknown bin folder id" for a folder the model does not cache.
-    RemoveFolderCmd(const MediaModelPtr& model, const kcore::KtID& id);
+    LORVEX_APP_API RemoveFolderCmd(const MediaModelPtr& model, const kcore::KtID& id);
     ~RemoveFolderCmd() override;
 
 protected:
@@ -36,14 +36,14 @@ private:
     bool m_removed = false; // what the last apply took out, so that revert restores only that
 };
 
-class LORVEX_APP_API RemoveAssetCmd : public MediaModelCmd {
+class RemoveAssetCmd : public MediaModelCmd {
 public:
     // Builds one child per use of the asset: per clip its unlink, transitions and removal, then the
     // layers of each composite shot from the highest index down, then a composite shot's model.
     // std::domain_error "Unknown asset id" or "Unknown comp model id", std::logic_error "Index
     // invalid" for a layer that its composite shot does not hold; nothing joins the transaction then.
-    RemoveAssetCmd(const MediaModelPtr& model, const kcore::KtID& id);
-    ~RemoveAssetCmd() override;
+    LORVEX_APP_API RemoveAssetCmd(const MediaModelPtr& model, const kcore::KtID& id);
+    LORVEX_APP_API ~RemoveAssetCmd() override;
 
 protected:
     void Apply() override;
@@ -51,7 +51,7 @@ protected:
 
 private:
     struct Plan;
-    RemoveAssetCmd(const MediaModelPtr& model, const Plan& plan);
+    LORVEX_APP_API RemoveAssetCmd(const MediaModelPtr& model, const Plan& plan);
     static Plan MakePlan(const MediaModelPtr& model, const kcore::KtID& id);
     project::BinFolderPtr AssetFolder(bool& isRoot) const;
 
@@ -60,11 +60,12 @@ private:
     bool m_removed = false;
 };
 
-class LORVEX_APP_API RemoveCompositionModelCmd : public MediaModelCmd {
+class RemoveCompositionModelCmd : public MediaModelCmd {
 public:
     // std::domain_error "Unknown comp model id" when the model has none for the composite shot.
-    RemoveCompositionModelCmd(const MediaModelPtr& model, const project::CompositionAssetPtr& composition,
-                              QUndoCommand* parent);
+    LORVEX_APP_API RemoveCompositionModelCmd(const MediaModelPtr& model,
+                                             const project::CompositionAssetPtr& composition,
+                                             QUndoCommand* parent);
     ~RemoveCompositionModelCmd() override;
 
 protected:
@@ -72,8 +73,10 @@ protected:
     void Revert() override;
 
 private:
-    RemoveCompositionModelCmd(const MediaModelPtr& model, const project::CompositionAssetPtr& composition,
-                              const CompositionModelPtr& compositionModel, QUndoCommand* parent);
+    LORVEX_APP_API RemoveCompositionModelCmd(const MediaModelPtr& model,
+                                             const project::CompositionAssetPtr& composition,
+                                             const CompositionModelPtr& compositionModel,
+                                             QUndoCommand* parent);
 
     CompositionModelPtr m_compositionModel;
 };
@@ -95,10 +98,10 @@ private:
     int m_startFrame;
 };
 
-class LORVEX_APP_API RemoveTransitionCmd : public MediaModelCmd {
+class RemoveTransitionCmd : public MediaModelCmd {
 public:
-    RemoveTransitionCmd(const MediaModelPtr& model, const project::TransitionPtr& transition,
-                        QUndoCommand* parent);
+    LORVEX_APP_API RemoveTransitionCmd(const MediaModelPtr& model, const project::TransitionPtr& transition,
+                                       QUndoCommand* parent);
     ~RemoveTransitionCmd() override;
 
 protected:
@@ -112,11 +115,11 @@ private:
     common::DataType m_dataType = common::DataTypeTransition;
 };
 
-class LORVEX_APP_API UnlinkObjectCmd : public MediaModelCmd {
+class UnlinkObjectCmd : public MediaModelCmd {
 public:
     // The two clips in either order; both must exist.
-    UnlinkObjectCmd(const MediaModelPtr& model, const project::SequenceObjectPtr& a,
-                    const project::SequenceObjectPtr& b, QUndoCommand* parent);
+    LORVEX_APP_API UnlinkObjectCmd(const MediaModelPtr& model, const project::SequenceObjectPtr& a,
+                                   const project::SequenceObjectPtr& b, QUndoCommand* parent);
     ~UnlinkObjectCmd() override;
 
 protected:

@@ -15,22 +15,24 @@
 
 namespace oxel::ui::media {
 
-class LORVEX_APP_API SetDataCmd : public MediaModelCmd {
+class SetDataCmd : public MediaModelCmd {
 public:
     // Reads the old value now: std::invalid_argument "Unknown object type or field" (or "Invalid
     // object" when no object of the type has the identifier), and nothing joins the transaction.
-    SetDataCmd(const MediaModelPtr& model, common::DataType type, const kcore::KtID& id,
-               common::DataField field, const QVariant& newValue, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetDataCmd(const MediaModelPtr& model, common::DataType type, const kcore::KtID& id,
+                              common::DataField field, const QVariant& newValue,
+                              QUndoCommand* parent = nullptr);
     // With the old value given; the text of this form is not translated.
-    SetDataCmd(const MediaModelPtr& model, common::DataType type, const kcore::KtID& id,
-               common::DataField field, const QVariant& newValue, const QVariant& oldValue,
-               QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetDataCmd(const MediaModelPtr& model, common::DataType type, const kcore::KtID& id,
+                              common::DataField field, const QVariant& newValue, const QVariant& oldValue,
+                              QUndoCommand* parent = nullptr);
     ~SetDataCmd() override;
 
     // The object of the type and identifier as the field table takes it: a folder found under the
     // bin's root, an asset of the project's list as its kind (an empty pointer when the asset is of
     // another kind), an invalid QVariant for other types.
-    static QVariant LookUpObject(const MediaModelPtr& model, common::DataType type, const kcore::KtID& id);
+    LORVEX_APP_API static QVariant LookUpObject(const MediaModelPtr& model, common::DataType type,
+                                                const kcore::KtID& id);
 
     const QVariant& Object() const { return m_object; }
     const QVariant& OldValue() const { return m_oldValue; }
@@ -41,8 +43,8 @@ protected:
 
 private:
     struct Checked;
-    SetDataCmd(const MediaModelPtr& model, const Checked& checked, common::DataField field,
-               const QVariant& newValue, QUndoCommand* parent);
+    LORVEX_APP_API SetDataCmd(const MediaModelPtr& model, const Checked& checked, common::DataField field,
+                              const QVariant& newValue, QUndoCommand* parent);
 
     common::DataType m_type;
     QVariant m_object;

@@ -21,7 +21,7 @@ class ToolButton;
 
 namespace oxel::ui::media {
 
-class LORVEX_APP_API ToolBoxWidgetHeader : public QWidget {
+class ToolBoxWidgetHeader : public QWidget {
     Q_OBJECT
 
 public:
@@ -41,9 +41,9 @@ public:
     bool RefusesTreeDrags() const;
     bool CanAcceptDrag(QDropEvent* event) const;
     void PrepareDragMove(QDropEvent* event) const;
-    bool IsDragHovered() const;
-    common::ToolButton* ExpandButton() const;
-    QLabel* TitleLabel() const;
+    LORVEX_APP_API bool IsDragHovered() const;
+    LORVEX_APP_API common::ToolButton* ExpandButton() const;
+    LORVEX_APP_API QLabel* TitleLabel() const;
 
 signals:
     void SignalExpandThisItem();
@@ -99,17 +99,18 @@ private:
     ToolBoxWidgetHeader* m_header;
 };
 
-class LORVEX_APP_API ToolBoxWidget : public QWidget {
+class ToolBoxWidget : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ToolBoxWidget(QWidget* parent = nullptr);
+    LORVEX_APP_API explicit ToolBoxWidget(QWidget* parent = nullptr);
     ~ToolBoxWidget() override;
 
     // The box takes the content and the extra widget. A third section is refused, and the widgets
     // it would have shown are deleted with the refusal.
-    void AddItem(QWidget* content, const QString& title,
-                 const std::shared_ptr<common::OxelDocument>& document, QWidget* extraWidget = nullptr);
+    LORVEX_APP_API void AddItem(QWidget* content, const QString& title,
+                                const std::shared_ptr<common::OxelDocument>& document,
+                                QWidget* extraWidget = nullptr);
     ToolBoxWidgetItem* FirstItem() const { return m_first; }
     ToolBoxWidgetItem* SecondItem() const { return m_second; }
 

@@ -12,7 +12,7 @@
 
 namespace oxel::ui::media {
 
-class LORVEX_APP_API TreeWidgetItem : public QTreeWidgetItem {
+class TreeWidgetItem : public QTreeWidgetItem {
 public:
     enum Column : int {
         NameColumn = 0,
@@ -25,29 +25,30 @@ public:
         SavedExpandedColumn = 7,
     };
 
-    TreeWidgetItem(const QString& name, common::DataType type);
+    LORVEX_APP_API TreeWidgetItem(const QString& name, common::DataType type);
     ~TreeWidgetItem() override;
 
-    QString Name() const;
+    LORVEX_APP_API QString Name() const;
     void SetName(const QString& name);
-    kcore::KtID ID() const;
+    LORVEX_APP_API kcore::KtID ID() const;
     void SetID(const kcore::KtID& id);
-    kcore::KtID ParentID() const;
+    LORVEX_APP_API kcore::KtID ParentID() const;
     void SetParentID(const kcore::KtID& id);
-    QString FileName() const;
+    LORVEX_APP_API QString FileName() const;
     void SetFileName(const QString& name);
-    common::DataType Type() const;
-    QString TypeText() const;
-    void SetTypeText(const QString& text);
-    bool IsGroupFolder() const;
+    LORVEX_APP_API common::DataType Type() const;
+    LORVEX_APP_API QString TypeText() const;
+    LORVEX_APP_API void SetTypeText(const QString& text);
+    LORVEX_APP_API bool IsGroupFolder() const;
     void SetGroupFolder(bool group);
     bool SavedExpanded() const;
     void SetSavedExpanded(bool expanded);
 
-    bool IsFolder() const { return Type() == common::DataTypeBinFolder; }
+    LORVEX_APP_API bool IsFolder() const { return Type() == common::DataTypeBinFolder; }
 
     // The bin's order; sortOrder 0 ascending, 1 descending; arrangeMode 1001 by type.
-    static bool Less(const TreeWidgetItem& a, const TreeWidgetItem& b, int sortOrder, int arrangeMode);
+    LORVEX_APP_API static bool Less(const TreeWidgetItem& a, const TreeWidgetItem& b, int sortOrder,
+                                    int arrangeMode);
     bool operator<(const QTreeWidgetItem& other) const override;
 };
 

@@ -19,27 +19,27 @@ class GuardClient;
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API ActiveObject {
+class ActiveObject {
 public:
     using Task = std::function<void()>;
 
     // Starts the thread; a failure to start it throws std::system_error. guard may be null (then a
     // throwing task ends the process through std::terminate).
-    explicit ActiveObject(guardipc::GuardClient* guard);
+    LORVEX_APP_API explicit ActiveObject(guardipc::GuardClient* guard);
     // Runs the tasks posted before it (unless cleared), then ends the thread. A paused worker is
     // resumed first. Tasks still queued are dropped without running.
-    ~ActiveObject();
-    ActiveObject(const ActiveObject&) = delete;
+    LORVEX_APP_API ~ActiveObject();
+    LORVEX_APP_API ActiveObject(const ActiveObject&) = delete;
     ActiveObject& operator=(const ActiveObject&) = delete;
 
     // Never blocks.
-    void Post(Task task);
+    LORVEX_APP_API void Post(Task task);
     // Drops the queued tasks; a running task finishes first. Returns once the worker has dropped
     // them, or at once when paused: Resume then drops every task posted before it.
-    void Clear();
+    LORVEX_APP_API void Clear();
     // Returns once the worker holds; a running task finishes first. Twice in a row waits once.
-    void Pause();
-    void Resume();
+    LORVEX_APP_API void Pause();
+    LORVEX_APP_API void Resume();
     bool IsPaused() const { return m_paused; }
 
 private:

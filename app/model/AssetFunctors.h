@@ -17,10 +17,10 @@ class AssetList;
 namespace oxel::ui::media {
 
 // True for an entry of a folder's weak asset list that still holds the asset with that identifier.
-class LORVEX_APP_API FindAssetByIDWeak {
+class FindAssetByIDWeak {
 public:
     explicit FindAssetByIDWeak(const kcore::KtID& id) : m_id(id) {}
-    bool operator()(const std::weak_ptr<project::AbstractAsset>& entry) const;
+    LORVEX_APP_API bool operator()(const std::weak_ptr<project::AbstractAsset>& entry) const;
 
 private:
     kcore::KtID m_id;
@@ -65,19 +65,19 @@ private:
 // Applied to each layer of a composite shot: an asset layer is added to (taken from) the instance
 // list of the asset it shows. Other layers, and asset layers whose asset the list does not hold,
 // are passed over.
-class LORVEX_APP_API ConnectAssetLayerFunctor {
+class ConnectAssetLayerFunctor {
 public:
     explicit ConnectAssetLayerFunctor(const project::AssetList& assets) : m_assets(assets) {}
-    void operator()(const project::LayerPtr& layer) const;
+    LORVEX_APP_API void operator()(const project::LayerPtr& layer) const;
 
 private:
     const project::AssetList& m_assets;
 };
 
-class LORVEX_APP_API DisconnectAssetLayerFunctor {
+class DisconnectAssetLayerFunctor {
 public:
     explicit DisconnectAssetLayerFunctor(const project::AssetList& assets) : m_assets(assets) {}
-    void operator()(const project::LayerPtr& layer) const;
+    LORVEX_APP_API void operator()(const project::LayerPtr& layer) const;
 
 private:
     const project::AssetList& m_assets;

@@ -25,7 +25,7 @@ class MediaAsset;
 
 namespace oxel::ui::common {
 
-struct LORVEX_APP_API CompositionAssetInfo {
+struct CompositionAssetInfo {
     kcore::KtID id; // not filled by the dialog: the asset's identifier travels beside the record
     std::int32_t assetType = 3;
     std::wstring name;
@@ -47,10 +47,10 @@ struct LORVEX_APP_API CompositionAssetInfo {
 
     // Whether the record equals the composite shot's current values: rates and fog distances
     // within the relative tolerance of their precision, everything else exactly.
-    bool Matches(const project::CompositionAsset& asset) const;
+    LORVEX_APP_API bool Matches(const project::CompositionAsset& asset) const;
 };
 
-struct LORVEX_APP_API SolidAssetInfo {
+struct SolidAssetInfo {
     std::int32_t assetType = 2;
     std::wstring name;
     kcore::KtColorRGBA_32f color;
@@ -58,19 +58,19 @@ struct LORVEX_APP_API SolidAssetInfo {
     std::int32_t height = 0;
     project::PAR pixelAspectRatio = project::PAR_Square;
 
-    bool Matches(const project::SolidAsset& asset) const;
+    LORVEX_APP_API bool Matches(const project::SolidAsset& asset) const;
 };
 
-struct LORVEX_APP_API ImageAssetInfo {
+struct ImageAssetInfo {
     std::int32_t assetType = 1;
     std::wstring name;
     bool overridePixelAspectRatio = false;
     project::PAR pixelAspectRatio = project::PAR_Square;
 
-    bool Matches(const project::ImageAsset& asset) const;
+    LORVEX_APP_API bool Matches(const project::ImageAsset& asset) const;
 };
 
-struct LORVEX_APP_API MediaAssetInfo {
+struct MediaAssetInfo {
     std::int32_t assetType = 0;
     std::wstring name;
     bool overrideFrameRate = false;
@@ -80,7 +80,7 @@ struct LORVEX_APP_API MediaAssetInfo {
 
     // The rate compared is the video stream's, else the audio stream's, else 0; the aspect and
     // its override count only when the asset has video.
-    bool Matches(const project::MediaAsset& asset) const;
+    LORVEX_APP_API bool Matches(const project::MediaAsset& asset) const;
 };
 
 } // namespace oxel::ui::common

@@ -107,14 +107,14 @@ LORVEX_APP_API const QUndoCommand* ChildAt(const QUndoCommand* command, int inde
 
 // Opens a transaction for its lifetime. Left by an exception, it aborts the transaction, so the
 // document is as it was before the failed action; left normally, it closes it.
-class LORVEX_APP_API ScopedTransaction {
+class ScopedTransaction {
 public:
-    explicit ScopedTransaction(const QString& text);
-    ~ScopedTransaction();
-    ScopedTransaction(const ScopedTransaction&) = delete;
+    LORVEX_APP_API explicit ScopedTransaction(const QString& text);
+    LORVEX_APP_API ~ScopedTransaction();
+    LORVEX_APP_API ScopedTransaction(const ScopedTransaction&) = delete;
     ScopedTransaction& operator=(const ScopedTransaction&) = delete;
     // Aborts the transaction now; the destructor then closes nothing.
-    void Abort();
+    LORVEX_APP_API void Abort();
 
 private:
     bool m_open = true;

@@ -21,31 +21,31 @@
 namespace oxel::ui::common {
 
 // Point rows (2D and 3D).
-struct LORVEX_APP_API Point3DControlFactoryData {
-    Point3DControlFactoryData();
-    Point3DControlFactoryData(double minimum, double maximum);
+struct Point3DControlFactoryData {
+    LORVEX_APP_API Point3DControlFactoryData();
+    LORVEX_APP_API Point3DControlFactoryData(double minimum, double maximum);
     double minimum = -2147483648.0;
     double maximum = 2147483647.0;
 };
 
 // Vector rows: the single-precision range of every component.
-struct LORVEX_APP_API Vector3DControlFactoryData {
-    Vector3DControlFactoryData();
-    Vector3DControlFactoryData(float minimum, float maximum);
+struct Vector3DControlFactoryData {
+    LORVEX_APP_API Vector3DControlFactoryData();
+    LORVEX_APP_API Vector3DControlFactoryData(float minimum, float maximum);
     float minimum = -2147483648.0f;
     // 2^31, the float nearest to the largest int.
     float maximum = 2147483648.0f;
 };
 
 // Angle rows.
-struct LORVEX_APP_API RotationControlFactoryData {
+struct RotationControlFactoryData {
     enum Option : std::uint32_t {
         ShowTurns = 1, // whole revolutions beside the degrees
     };
-    RotationControlFactoryData();
+    LORVEX_APP_API RotationControlFactoryData();
     // A range within one revolution (maximum 359 or less) never shows turns: the options are
     // cleared.
-    RotationControlFactoryData(float minimum, float maximum, std::uint32_t options);
+    LORVEX_APP_API RotationControlFactoryData(float minimum, float maximum, std::uint32_t options);
     float minimum = -10000000.0f;
     float maximum = 10000000.0f;
     std::uint32_t options = ShowTurns;
@@ -53,33 +53,34 @@ struct LORVEX_APP_API RotationControlFactoryData {
 
 // The colour-correction row: hue, saturation and lightness keys of the highlights, midtones and
 // shadows, in that order.
-struct LORVEX_APP_API ColorCorrectionControlFactoryData {
-    ColorCorrectionControlFactoryData();
-    explicit ColorCorrectionControlFactoryData(const std::array<std::string, 9>& keys);
+struct ColorCorrectionControlFactoryData {
+    LORVEX_APP_API ColorCorrectionControlFactoryData();
+    LORVEX_APP_API explicit ColorCorrectionControlFactoryData(const std::array<std::string, 9>& keys);
     std::array<std::string, 9> keys;
 };
 
 // Choice rows: one item per entry, its text and its data.
-struct LORVEX_APP_API ListBoxFactoryData {
-    ListBoxFactoryData();
-    explicit ListBoxFactoryData(const QList<QPair<QString, QVariant>>& entries);
+struct ListBoxFactoryData {
+    LORVEX_APP_API ListBoxFactoryData();
+    LORVEX_APP_API explicit ListBoxFactoryData(const QList<QPair<QString, QVariant>>& entries);
     QList<QPair<QString, QVariant>> entries;
 };
 
 // The levels row: five groups (composite RGB, red, green, blue, alpha) of five keys (input black,
 // input white, gamma, output black, output white).
-struct LORVEX_APP_API HistogramFactoryData {
-    HistogramFactoryData();
-    explicit HistogramFactoryData(const std::array<std::string, 25>& keys);
+struct HistogramFactoryData {
+    LORVEX_APP_API HistogramFactoryData();
+    LORVEX_APP_API explicit HistogramFactoryData(const std::array<std::string, 25>& keys);
     std::array<std::string, 25> keys;
 };
 
 // Number rows with a slider.
-struct LORVEX_APP_API LabelScrubberFactoryData {
-    LabelScrubberFactoryData();
-    LabelScrubberFactoryData(double minimum, double maximum, int decimals, const QString& leadingText,
-                             const QString& trailingText, const QList<double>& ticks,
-                             const QColor& gradientStart, const QColor& gradientEnd);
+struct LabelScrubberFactoryData {
+    LORVEX_APP_API LabelScrubberFactoryData();
+    LORVEX_APP_API LabelScrubberFactoryData(double minimum, double maximum, int decimals,
+                                            const QString& leadingText, const QString& trailingText,
+                                            const QList<double>& ticks, const QColor& gradientStart,
+                                            const QColor& gradientEnd);
     double minimum = -2147483648.0;
     double maximum = 2147483647.0;
     // Forced to 0 by the scrubber in the whole-number modes.

@@ -11,29 +11,32 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API KeyFrameUtilities {
+class KeyFrameUtilities {
 public:
     // Every key frame of the list, in list order, with its two neighbours.
-    static void RecalculateAutoControlPoints(project::KeyFrameList& list);
+    LORVEX_APP_API static void RecalculateAutoControlPoints(project::KeyFrameList& list);
     // Types 1 and 2 keep their points; 3 and 4 get the incoming point (min(0.33 × (previous − t), 0),
     // 0), 3 and 5 the outgoing point (max(0.33 × (next − t), 0), 0); a missing neighbour gives (0, 0).
-    static void RecalculateControlPoints(project::KeyFrame& keyFrame, const project::KeyFrameList& list);
+    LORVEX_APP_API static void RecalculateControlPoints(project::KeyFrame& keyFrame,
+                                                        const project::KeyFrameList& list);
     // The key frame, then its previous and its next key frame.
-    static void RecalculateControlPointsAround(project::KeyFrame& keyFrame, project::KeyFrameList& list);
+    LORVEX_APP_API static void RecalculateControlPointsAround(project::KeyFrame& keyFrame,
+                                                              project::KeyFrameList& list);
     // The same on a property of the document, written through its manager so that the writes count
     // as changes of the property. An identifier the property does not hold changes nothing.
-    static void RecalculateAutoControlPoints(project::PropertyManager& manager, const char* key);
-    static void RecalculateControlPointsAround(project::PropertyManager& manager, const char* key,
-                                               const kcore::KtID& keyFrame);
+    LORVEX_APP_API static void RecalculateAutoControlPoints(project::PropertyManager& manager,
+                                                            const char* key);
+    LORVEX_APP_API static void RecalculateControlPointsAround(project::PropertyManager& manager,
+                                                              const char* key, const kcore::KtID& keyFrame);
 
     // True when neither the frame boundary below nor the one above the time, truncated to whole
     // milliseconds, is the key frame's time.
-    static bool KeyFrameOffFrameGrid(const project::KeyFrame& keyFrame, double frameRate);
+    LORVEX_APP_API static bool KeyFrameOffFrameGrid(const project::KeyFrame& keyFrame, double frameRate);
     // The first key frame after (before) time that lies on the frame grid; null when none does.
-    static const project::KeyFrame* NextKeyFrameOnGrid(const project::KeyFrameList& list, int time,
-                                                       double frameRate);
-    static const project::KeyFrame* PreviousKeyFrameOnGrid(const project::KeyFrameList& list, int time,
-                                                           double frameRate);
+    LORVEX_APP_API static const project::KeyFrame* NextKeyFrameOnGrid(const project::KeyFrameList& list,
+                                                                      int time, double frameRate);
+    LORVEX_APP_API static const project::KeyFrame* PreviousKeyFrameOnGrid(const project::KeyFrameList& list,
+                                                                          int time, double frameRate);
 };
 
 } // namespace oxel::ui::common

@@ -25,7 +25,7 @@ namespace oxel::ui::common {
 class TreeItem;
 using TreeItemPtr = std::shared_ptr<TreeItem>;
 
-class LORVEX_APP_API TreeItem : public std::enable_shared_from_this<TreeItem> {
+class TreeItem : public std::enable_shared_from_this<TreeItem> {
 public:
     enum Control : std::int32_t {
         ControlNone = 1000, // root and object rows
@@ -74,17 +74,19 @@ public:
         Animatable = 4,
     };
 
-    static TreeItemPtr CreateRootItem();
+    LORVEX_APP_API static TreeItemPtr CreateRootItem();
     // Note the order of the identifiers: the object's, then its owner's.
-    static TreeItemPtr CreateObjectItem(DataType objectType, const QString& name, std::uint32_t rowOptions,
-                                        const kcore::KtID& objectId, const kcore::KtID& ownerId);
-    static TreeItemPtr CreateGroupItem(const kcore::KtID& ownerId, std::int32_t subType, const QString& name,
-                                       Control controlType, std::uint32_t rowOptions, const QVariant& data,
-                                       const kcore::KtID& objectId);
-    static TreeItemPtr CreatePropertyItem(const kcore::KtID& ownerId, const QString& name,
-                                          const std::string& key, Control controlType,
-                                          std::uint32_t rowOptions, const QVariant& data,
-                                          const kcore::KtID& objectId);
+    LORVEX_APP_API static TreeItemPtr CreateObjectItem(DataType objectType, const QString& name,
+                                                       std::uint32_t rowOptions, const kcore::KtID& objectId,
+                                                       const kcore::KtID& ownerId);
+    LORVEX_APP_API static TreeItemPtr CreateGroupItem(const kcore::KtID& ownerId, std::int32_t subType,
+                                                      const QString& name, Control controlType,
+                                                      std::uint32_t rowOptions, const QVariant& data,
+                                                      const kcore::KtID& objectId);
+    LORVEX_APP_API static TreeItemPtr CreatePropertyItem(const kcore::KtID& ownerId, const QString& name,
+                                                         const std::string& key, Control controlType,
+                                                         std::uint32_t rowOptions, const QVariant& data,
+                                                         const kcore::KtID& objectId);
 
     TreeItem(const TreeItem&) = delete;
     TreeItem& operator=(const TreeItem&) = delete;
@@ -128,15 +130,15 @@ public:
     // Throws std::domain_error "Child already inserted" when child is one already, and
     // std::out_of_range when index is outside 0 to the number of children; the item is then
     // unchanged.
-    void InsertChild(int index, const TreeItemPtr& child);
-    void AppendChild(const TreeItemPtr& child);
+    LORVEX_APP_API void InsertChild(int index, const TreeItemPtr& child);
+    LORVEX_APP_API void AppendChild(const TreeItemPtr& child);
     // Throws std::domain_error "Child does not exist".
-    void RemoveChild(const TreeItemPtr& child);
-    void ClearChildren();
+    LORVEX_APP_API void RemoveChild(const TreeItemPtr& child);
+    LORVEX_APP_API void ClearChildren();
     // 0 without a parent.
-    int Row() const;
+    LORVEX_APP_API int Row() const;
     // The ancestor directly below the root (the item itself when it is one, or has no parent).
-    std::weak_ptr<TreeItem> TopLevelItem();
+    LORVEX_APP_API std::weak_ptr<TreeItem> TopLevelItem();
 
 private:
     TreeItem(std::int32_t kind, DataType objectType, std::int32_t subType, const QString& name,

@@ -54,29 +54,29 @@ inline constexpr std::uintptr_t kNoOperation = appmessages::kNoChangeKind;
 // wParam): inserted, the QVariant that travels with the object; data changed, the int field code,
 // or null for no particular field; removed, nothing. The readers take the operation, so that a
 // value is only ever read as what it is.
-struct LORVEX_APP_API ModelChangeRecord {
+struct ModelChangeRecord {
     std::int32_t dataType = 0;
     const kcore::KtID* object = nullptr;
     const void* value = nullptr;
 
     // A copy of the inserted QVariant; empty for other operations or without one.
-    QVariant InsertedValue(std::int32_t operation) const;
+    LORVEX_APP_API QVariant InsertedValue(std::int32_t operation) const;
     // The changed field; -1 for other operations or when none is named.
-    std::int32_t ChangedField(std::int32_t operation) const;
+    LORVEX_APP_API std::int32_t ChangedField(std::int32_t operation) const;
 };
 
 // The lParam of 0x8006: the composition whose model is meant, then a model-change record whose
 // value for a property change points to the std::string key of the property.
-struct LORVEX_APP_API CompositionChangeRecord {
+struct CompositionChangeRecord {
     const kcore::KtID* composition = nullptr;
     std::int32_t dataType = 0;
     const kcore::KtID* object = nullptr;
     const void* value = nullptr;
 
-    QVariant InsertedValue(std::int32_t operation) const;
-    std::int32_t ChangedField(std::int32_t operation) const;
+    LORVEX_APP_API QVariant InsertedValue(std::int32_t operation) const;
+    LORVEX_APP_API std::int32_t ChangedField(std::int32_t operation) const;
     // The changed property's key; empty for other operations or without one.
-    std::string PropertyKey(std::int32_t operation) const;
+    LORVEX_APP_API std::string PropertyKey(std::int32_t operation) const;
 };
 
 // The records as the receiver finds them in lParam (null for a null lParam).

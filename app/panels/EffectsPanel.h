@@ -12,7 +12,7 @@ namespace effects {
 class EffectsPanelWidget;
 }
 
-class LORVEX_APP_API EffectsPanel : public AbstractPanel {
+class EffectsPanel : public AbstractPanel {
     Q_OBJECT
 
 public:
@@ -22,7 +22,7 @@ public:
     QString PanelTitle() const override;
     QList<QAction*> PanelActions() const override;
     void SetActive(bool active, AbstractPanel* activePanel) override;
-    effects::EffectsPanelWidget* Widget() const;
+    LORVEX_APP_API effects::EffectsPanelWidget* Widget() const;
 
 private:
     effects::EffectsPanelWidget* m_widget;

@@ -27,51 +27,51 @@ namespace oxel::ui {
 class AbstractPanel;
 class CompositionTimelinePanel;
 
-class LORVEX_APP_API EffectsPanelManager : public PanelDirectory {
+class EffectsPanelManager : public PanelDirectory {
 public:
     // Model kinds of the shared user-interface models.
     enum ModelKind : int { ModelMedia = 1, ModelEffects = 4, ModelSequence = 16 };
 
-    EffectsPanelManager(QWidget* parent, const WindowSystemModelPtr& model);
+    LORVEX_APP_API EffectsPanelManager(QWidget* parent, const WindowSystemModelPtr& model);
     // Deletes no panel: placed panels belong to their containers.
     ~EffectsPanelManager() override;
-    EffectsPanelManager(const EffectsPanelManager&) = delete;
+    LORVEX_APP_API EffectsPanelManager(const EffectsPanelManager&) = delete;
     EffectsPanelManager& operator=(const EffectsPanelManager&) = delete;
 
     // The shared model of the kind, made on first use, in a QVariant of its registered pointer type;
     // an invalid QVariant for any other kind.
-    QVariant Model(int kind);
+    LORVEX_APP_API QVariant Model(int kind);
     // The composite shot's model, which the media model keeps. std::domain_error "Unknown comp model
     // id" for a composite shot it does not know.
-    QVariant CompositionModel(const kcore::KtID& compositionId);
+    LORVEX_APP_API QVariant CompositionModel(const kcore::KtID& compositionId);
 
     // The panel of that type, made on first use; null for a type it cannot build (the composite-shot
     // timeline has its own maker).
-    AbstractPanel* Panel(common::PanelType type);
+    LORVEX_APP_API AbstractPanel* Panel(common::PanelType type);
     // The composite shot's timeline panel, made on first use; throws as CompositionModel does.
-    CompositionTimelinePanel* CompositionPanel(const kcore::KtID& compositionId);
-    bool HasPanel(common::PanelType type) const;
+    LORVEX_APP_API CompositionTimelinePanel* CompositionPanel(const kcore::KtID& compositionId);
+    LORVEX_APP_API bool HasPanel(common::PanelType type) const;
     // Null when there is no such panel.
-    kcore::KtID PanelId(common::PanelType type) const;
-    kcore::KtID CompositionPanelId(const kcore::KtID& compositionId) const;
+    LORVEX_APP_API kcore::KtID PanelId(common::PanelType type) const;
+    LORVEX_APP_API kcore::KtID CompositionPanelId(const kcore::KtID& compositionId) const;
     // The composite shots of the open timeline panels, in the order they were opened.
-    QList<kcore::KtID> CompositionPanelIds() const;
+    LORVEX_APP_API QList<kcore::KtID> CompositionPanelIds() const;
     // The panel with the identifier (a composite-shot timeline answers to its shot's), or null.
     AbstractPanel* FindPanel(const kcore::KtID& panelId) const override;
 
     // Remembers the panel's container, forgets its shortcuts and its model, and deletes it once the
     // events under way are over.
-    void ClosePanel(common::PanelType type);
-    void CloseCompositionPanel(const kcore::KtID& compositionId);
+    LORVEX_APP_API void ClosePanel(common::PanelType type);
+    LORVEX_APP_API void CloseCompositionPanel(const kcore::KtID& compositionId);
     // A composite shot's timeline closes through its shot, every other panel through its type.
-    void ClosePanel(AbstractPanel& panel) override;
+    LORVEX_APP_API void ClosePanel(AbstractPanel& panel) override;
     // Takes every panel out of its parent widget, so that none goes with the containers.
-    void DetachPanels();
+    LORVEX_APP_API void DetachPanels();
     // Closes every panel of the type table that has no parent; timeline panels of composite shots
     // stay.
-    void CloseUnplacedPanels();
+    LORVEX_APP_API void CloseUnplacedPanels();
     // The container the panel of the type sat in when it was last closed; null when never closed.
-    kcore::KtID LastContainer(common::PanelType type) const;
+    LORVEX_APP_API kcore::KtID LastContainer(common::PanelType type) const;
 
 private:
     AbstractPanel* MakePanel(common::PanelType type);

@@ -2,7 +2,6 @@
 // The dock of the undo history.
 
 #include <docking/AbstractPanel.h>
-#include <settings/LorvexAppApi.h>
 
 namespace oxel::ui {
 
@@ -10,7 +9,7 @@ namespace common {
 class HistoryWidget;
 }
 
-class LORVEX_APP_API HistoryPanel : public AbstractPanel {
+class HistoryPanel : public AbstractPanel {
     Q_OBJECT
 
 public:

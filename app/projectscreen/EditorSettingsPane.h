@@ -29,37 +29,37 @@ class ToolButton;
 
 namespace oxel::ui::projectscreen {
 
-class LORVEX_APP_API EditorSettingsPane : public QWidget, public ProjectScreenModelObserver {
+class EditorSettingsPane : public QWidget, public ProjectScreenModelObserver {
     Q_OBJECT
 
 public:
     static constexpr int kMaximumWidth = 4096;
     static constexpr int kMaximumHeight = 3112;
 
-    EditorSettingsPane(const project::AudioVideoSettings& settings, QWidget* parent);
+    LORVEX_APP_API EditorSettingsPane(const project::AudioVideoSettings& settings, QWidget* parent);
     ~EditorSettingsPane() override;
 
     // Whether the width, height, frame rate, pixel aspect ratio or sample rate differs from the
     // editor sequence's.
-    bool IsModified() const;
+    LORVEX_APP_API bool IsModified() const;
     // The sequence's settings with the pane's five values in them.
-    project::AudioVideoSettings GetSettings() const;
-    void ResetFromProject();
+    LORVEX_APP_API project::AudioVideoSettings GetSettings() const;
+    LORVEX_APP_API void ResetFromProject();
     // Reads the template files again and selects the entry the values match.
-    void RefreshTemplates();
+    LORVEX_APP_API void RefreshTemplates();
     // Ends any editing in progress as leaving the fields would: sizes and the frame rate within
     // their ranges.
-    void FinishEditing();
+    LORVEX_APP_API void FinishEditing();
 
-    void SetSize(int width, int height);
+    LORVEX_APP_API void SetSize(int width, int height);
     void SetFromSettings(const project::AudioVideoSettings& settings);
-    void ApplyTemplate(const common::CompositionTemplate& composition);
+    LORVEX_APP_API void ApplyTemplate(const common::CompositionTemplate& composition);
     void ReloadTemplates();
     bool SelectMatchingTemplate();
-    void UpdateTemplateSelection();
+    LORVEX_APP_API void UpdateTemplateSelection();
     // The width of the four boxes: the widest template, pixel-aspect and sample-rate name, plus 50,
     // at most 400.
-    int ComboWidth() const;
+    LORVEX_APP_API int ComboWidth() const;
     int LabelColumnWidth() const;
 
     double FrameRate() const { return m_frameRate; }

@@ -27,12 +27,13 @@ public:
     ~ProjectScreenModelCmd() override;
 };
 
-class LORVEX_APP_API SetDataCmd : public ProjectScreenModelCmd {
+class SetDataCmd : public ProjectScreenModelCmd {
 public:
     // Type 1100 writes the model's project, 1200 its editor sequence; the old value is read now.
-    SetDataCmd(const ProjectScreenModelPtr& model, common::DataType type, const kcore::KtID& id,
-               common::DataField field, const QVariant& newValue, QUndoCommand* parent);
-    ~SetDataCmd() override;
+    LORVEX_APP_API SetDataCmd(const ProjectScreenModelPtr& model, common::DataType type,
+                              const kcore::KtID& id, common::DataField field, const QVariant& newValue,
+                              QUndoCommand* parent);
+    LORVEX_APP_API ~SetDataCmd() override;
 
     common::DataField Field() const { return m_field; }
     const QVariant& NewValue() const { return m_newValue; }
@@ -51,13 +52,14 @@ private:
     QVariant m_oldValue;
 };
 
-class LORVEX_APP_API EditProjectSequenceCmd : public ProjectScreenModelCmd {
+class EditProjectSequenceCmd : public ProjectScreenModelCmd {
 public:
     // One child per setting that differs from the sequence's, in the order width, height, length,
     // in point, out point, playhead, frame rate, pixel aspect, sample rate. A new frame rate
     // converts the length and, when that changes, the three positions.
-    EditProjectSequenceCmd(const ProjectScreenModelPtr& model, const project::AudioVideoSettings& wanted);
-    ~EditProjectSequenceCmd() override;
+    LORVEX_APP_API EditProjectSequenceCmd(const ProjectScreenModelPtr& model,
+                                          const project::AudioVideoSettings& wanted);
+    LORVEX_APP_API ~EditProjectSequenceCmd() override;
 
     // The fields the children change, in the order they were made.
     const QList<int>& Fields() const { return m_fields; }
@@ -72,11 +74,11 @@ private:
     QList<int> m_fields;
 };
 
-class LORVEX_APP_API EditProjectCmd : public ProjectScreenModelCmd {
+class EditProjectCmd : public ProjectScreenModelCmd {
 public:
     // A child only when the project's depth differs; the other screens hear of it regardless.
-    EditProjectCmd(const ProjectScreenModelPtr& model, project::BPC wanted);
-    ~EditProjectCmd() override;
+    LORVEX_APP_API EditProjectCmd(const ProjectScreenModelPtr& model, project::BPC wanted);
+    LORVEX_APP_API ~EditProjectCmd() override;
 
 protected:
     void AfterRedo() override;

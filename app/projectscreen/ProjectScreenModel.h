@@ -17,13 +17,13 @@ class OxelDocument;
 
 namespace oxel::ui::projectscreen {
 
-class LORVEX_APP_API ProjectScreenModel : public common::CommonModel {
+class ProjectScreenModel : public common::CommonModel {
 public:
-    explicit ProjectScreenModel(const std::shared_ptr<common::OxelDocument>& document);
+    LORVEX_APP_API explicit ProjectScreenModel(const std::shared_ptr<common::OxelDocument>& document);
     ~ProjectScreenModel() override;
 
-    std::shared_ptr<project::Project> Project() const;
-    std::shared_ptr<common::OxelDocument> Document() const;
+    LORVEX_APP_API std::shared_ptr<project::Project> Project() const;
+    LORVEX_APP_API std::shared_ptr<common::OxelDocument> Document() const;
 
 private:
     std::shared_ptr<common::OxelDocument> m_document;

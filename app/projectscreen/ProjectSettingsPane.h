@@ -18,15 +18,15 @@ class ComboBox;
 
 namespace oxel::ui::projectscreen {
 
-class LORVEX_APP_API ProjectSettingsPane : public QWidget, public ProjectScreenModelObserver {
+class ProjectSettingsPane : public QWidget, public ProjectScreenModelObserver {
     Q_OBJECT
 
 public:
-    ProjectSettingsPane(const project::ProjectSettings& settings, QWidget* parent);
-    ~ProjectSettingsPane() override;
+    LORVEX_APP_API ProjectSettingsPane(const project::ProjectSettings& settings, QWidget* parent);
+    LORVEX_APP_API ~ProjectSettingsPane() override;
 
-    bool IsModified() const;
-    void ResetFromProject();
+    LORVEX_APP_API bool IsModified() const;
+    LORVEX_APP_API void ResetFromProject();
     project::BPC ColorBitDepth() const { return m_depth; }
     common::ComboBox* BitDepthBox() const { return m_box; }
 

@@ -68,7 +68,7 @@ private:
 };
 
 // The output bar with its black and white stops, which move freely: black may pass white.
-class LORVEX_APP_API OutputLevels : public QWidget {
+class OutputLevels : public QWidget {
     Q_OBJECT
 
 public:
@@ -78,7 +78,7 @@ public:
     explicit OutputLevels(QWidget* parent = nullptr);
     ~OutputLevels() override;
 
-    double StopValue(int stop) const;
+    LORVEX_APP_API double StopValue(int stop) const;
     // Non-finite values are ignored.
     void SetStopValue(int stop, double value);
     int HoverStop() const;

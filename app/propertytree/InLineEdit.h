@@ -13,7 +13,7 @@ namespace oxel::ui::common {
 
 class PropertyTreeWidget;
 
-class LORVEX_APP_API InLineEdit : public QLineEdit {
+class InLineEdit : public QLineEdit {
     Q_OBJECT
 
 public:
@@ -22,20 +22,20 @@ public:
         SelectAll = 2,
     };
 
-    explicit InLineEdit(int height, QWidget* parent = nullptr);
+    LORVEX_APP_API explicit InLineEdit(int height, QWidget* parent = nullptr);
 
     // The text proper; the prefix and suffix are shown around it while not editing.
-    void SetText(const QString& text);
-    void SetPrefix(const QString& text);
-    void SetSuffix(const QString& text);
+    LORVEX_APP_API void SetText(const QString& text);
+    LORVEX_APP_API void SetPrefix(const QString& text);
+    LORVEX_APP_API void SetSuffix(const QString& text);
     QString CommittedText() const { return m_committedText; }
     // With Edit: the bare committed text becomes editable and takes the focus; without: shown only.
-    void StartEditing(int flags);
-    void RevertEdit();
+    LORVEX_APP_API void StartEditing(int flags);
+    LORVEX_APP_API void RevertEdit();
     // The text as it is painted while not editing. What does not fit is cut from the suffix first
     // (a layer's kind, such as "[Particle Simulator]"), so that the name stays whole while it fits;
     // a name that does not fit alone is shortened in its middle.
-    QString ShownText() const;
+    LORVEX_APP_API QString ShownText() const;
 
 public slots:
     void SlotEditingFinished();

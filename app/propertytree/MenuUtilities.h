@@ -21,7 +21,7 @@ class QMenu;
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API MenuUtilities {
+class MenuUtilities {
     Q_DECLARE_TR_FUNCTIONS(MenuUtilities)
 
 public:
@@ -39,14 +39,14 @@ public:
 
     // A new menu without parent, owned by the caller. Without plug-ins it holds only a disabled
     // "<None>".
-    static QMenu* CreateNewEffectMenu(const std::shared_ptr<project::AbstractPluginManager>& plugins,
-                                      int filter);
+    LORVEX_APP_API static QMenu*
+    CreateNewEffectMenu(const std::shared_ptr<project::AbstractPluginManager>& plugins, int filter);
     // Adds the node and everything below it to the menu. A category is admitted by the kind of the
     // first plug-in found below it, and left out when it holds no live plug-in at all.
     static void AddPluginTreeNode(QMenu* menu, const project::PluginTreeNodePtr& node, int filter);
     // Enables the entries of the kinds the filter admits and disables the others and those without
     // data; submenu entries stay enabled.
-    static void EnableEffectActions(QMenu* menu, int filter);
+    LORVEX_APP_API static void EnableEffectActions(QMenu* menu, int filter);
     static bool AcceptsPluginType(int kind, int filter);
 };
 

@@ -29,65 +29,66 @@ class AbstractLayer;
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API TreeItemCache {
+class TreeItemCache {
 public:
     // Refresh mask bits of Insert and PropagateStatesUp.
     enum StateMask : int { RefreshVisible = 1, RefreshModified = 4 };
 
-    TreeItemCache();
-    ~TreeItemCache();
-    TreeItemCache(const TreeItemCache&) = delete;
+    LORVEX_APP_API TreeItemCache();
+    LORVEX_APP_API ~TreeItemCache();
+    LORVEX_APP_API TreeItemCache(const TreeItemCache&) = delete;
     TreeItemCache& operator=(const TreeItemCache&) = delete;
 
     // Detaches every row below the root and forgets them; the root and its identifier stay.
-    void Clear();
+    LORVEX_APP_API void Clear();
     // Enters item (already hooked under its parent) and its descendants. Checks the whole subtree
     // before entering anything, so a duplicate leaves the cache as it was.
-    void Insert(DataType type, const QVariant& object, const TreeItemPtr& item, int mask);
+    LORVEX_APP_API void Insert(DataType type, const QVariant& object, const TreeItemPtr& item, int mask);
     // Forgets item and its descendants (they stay attached to item; detaching item is the caller's).
-    void Remove(const TreeItemPtr& item);
+    LORVEX_APP_API void Remove(const TreeItemPtr& item);
     // Moves the row of id into the group of the old parent's kind below the row of parentId (the
     // root's identifier for top level), at index, and gives it a new owner. A failure puts the row
     // back where it was before throwing.
-    void MoveItem(const kcore::KtID& id, const kcore::KtID& parentId, qsizetype index,
-                  const kcore::KtID& ownerId);
+    LORVEX_APP_API void MoveItem(const kcore::KtID& id, const kcore::KtID& parentId, qsizetype index,
+                                 const kcore::KtID& ownerId);
 
-    const TreeItemPtr& RootItem() const;
-    bool Contains(const kcore::KtID& id) const;
-    TreeItemPtr Item(const kcore::KtID& id) const;
-    TreeItemPtr ItemByKey(const QString& key) const;
-    QList<TreeItemPtr> ItemsByKey(const QString& key) const;
+    LORVEX_APP_API const TreeItemPtr& RootItem() const;
+    LORVEX_APP_API bool Contains(const kcore::KtID& id) const;
+    LORVEX_APP_API TreeItemPtr Item(const kcore::KtID& id) const;
+    LORVEX_APP_API TreeItemPtr ItemByKey(const QString& key) const;
+    LORVEX_APP_API QList<TreeItemPtr> ItemsByKey(const QString& key) const;
     // Misses answer the root row (single) or a list of the root row (FieldItems) or empty.
-    TreeItemPtr FieldItem(const kcore::KtID& id, int field) const;
-    QList<TreeItemPtr> FieldItems(const kcore::KtID& id, int field) const;
-    TreeItemPtr PropertyItem(const kcore::KtID& id, const std::string& key) const;
-    QList<TreeItemPtr> PropertyItems(const kcore::KtID& id, const std::string& key) const;
+    LORVEX_APP_API TreeItemPtr FieldItem(const kcore::KtID& id, int field) const;
+    LORVEX_APP_API QList<TreeItemPtr> FieldItems(const kcore::KtID& id, int field) const;
+    LORVEX_APP_API TreeItemPtr PropertyItem(const kcore::KtID& id, const std::string& key) const;
+    LORVEX_APP_API QList<TreeItemPtr> PropertyItems(const kcore::KtID& id, const std::string& key) const;
 
     // Sets the modified flag of the property's rows and of their ancestors up to the object's row,
     // posting 5604 for each change when model is given.
-    void RefreshPropertyModified(DataType type, const QVariant& object, const std::string& key,
-                                 const CommonModelPtr& model);
+    LORVEX_APP_API void RefreshPropertyModified(DataType type, const QVariant& object, const std::string& key,
+                                                const CommonModelPtr& model);
     // The per-kind row states of a layer's rows (which rows a layer's settings show). The rows
     // themselves are never rebuilt here.
-    void UpdateLayerItems(const std::shared_ptr<project::AbstractLayer>& layer, const CommonModelPtr& model);
+    LORVEX_APP_API void UpdateLayerItems(const std::shared_ptr<project::AbstractLayer>& layer,
+                                         const CommonModelPtr& model);
 
     // Row updates by address; each acts only on a row cached under that address and, when model is
     // given, posts 5601 (visible), 5602 (name) or 5603 (control mode) even when nothing changed.
-    void SetPropertyVisible(const kcore::KtID& id, const std::string& key, bool visible,
-                            const CommonModelPtr& model);
+    LORVEX_APP_API void SetPropertyVisible(const kcore::KtID& id, const std::string& key, bool visible,
+                                           const CommonModelPtr& model);
     void SetFieldVisible(const kcore::KtID& id, int field, bool visible, const CommonModelPtr& model);
     // suffix such as "/Material": the named group row directly below the object's row.
     void SetGroupVisible(const kcore::KtID& id, const QString& suffix, bool visible,
                          const CommonModelPtr& model);
-    void SetPropertyName(const kcore::KtID& id, const std::string& key, const QString& name,
-                         const CommonModelPtr& model);
+    LORVEX_APP_API void SetPropertyName(const kcore::KtID& id, const std::string& key, const QString& name,
+                                        const CommonModelPtr& model);
     void SetPropertyControlMode(const kcore::KtID& id, const std::string& key, int mode,
                                 const CommonModelPtr& model);
 
     // After a row's visible (options 1) or modified (options 4) flag changed: brings its ancestors
     // up to ownerRow in step.
-    static void PropagateRowFlags(const TreeItemPtr& row, int options, const TreeItemPtr& ownerRow,
-                                  const CommonModelPtr& model);
+    LORVEX_APP_API static void PropagateRowFlags(const TreeItemPtr& row, int options,
+                                                 const TreeItemPtr& ownerRow, const CommonModelPtr& model);
 
 private:
     struct Private;

@@ -42,7 +42,7 @@ LORVEX_APP_API QString StripLayoutForStorage(const QString& layoutXml);
 // The Sequence panel becomes the active panel and the current one of its container.
 LORVEX_APP_API QString MarkSequencePanelActive(const QString& layoutXml);
 
-class LORVEX_APP_API EffectsLayoutMarshall {
+class EffectsLayoutMarshall {
 public:
     struct NPanel {
         kcore::KtID id = kcore::KtID::Generate();
@@ -93,12 +93,12 @@ public:
     class NFloatingContainer;
     class NContainerGroup;
 
-    EffectsLayoutMarshall(const std::shared_ptr<common::OxelDocument>& document,
-                          const WindowSystemModelPtr& model,
-                          const std::shared_ptr<ContainerManager>& containerManager,
-                          const std::shared_ptr<EffectsPanelManager>& panelManager);
-    ~EffectsLayoutMarshall();
-    EffectsLayoutMarshall(const EffectsLayoutMarshall&) = delete;
+    LORVEX_APP_API EffectsLayoutMarshall(const std::shared_ptr<common::OxelDocument>& document,
+                                         const WindowSystemModelPtr& model,
+                                         const std::shared_ptr<ContainerManager>& containerManager,
+                                         const std::shared_ptr<EffectsPanelManager>& panelManager);
+    LORVEX_APP_API ~EffectsLayoutMarshall();
+    LORVEX_APP_API EffectsLayoutMarshall(const EffectsLayoutMarshall&) = delete;
     EffectsLayoutMarshall& operator=(const EffectsLayoutMarshall&) = delete;
 
     // Never throws: a text that does not load gives the default layout, and a default that does not
@@ -110,12 +110,12 @@ public:
     // The built-in layout, read, repaired and validated; what a failed Build falls back to.
     void LoadBuiltIn();
 
-    void ReadScreen(const QString& text);
-    static OpenCompositeShotsRecord ReadOpenCompositeShots(const QString& text);
-    void ApplyOpenCompositeShots(const OpenCompositeShotsRecord& record, bool makeMediaActive,
-                                 bool makeViewerCurrent);
-    void Validate();
-    kcore::KtID FindPanelNode(int type, const kcore::KtID& compositionId) const;
+    LORVEX_APP_API void ReadScreen(const QString& text);
+    LORVEX_APP_API static OpenCompositeShotsRecord ReadOpenCompositeShots(const QString& text);
+    LORVEX_APP_API void ApplyOpenCompositeShots(const OpenCompositeShotsRecord& record, bool makeMediaActive,
+                                                bool makeViewerCurrent);
+    LORVEX_APP_API void Validate();
+    LORVEX_APP_API kcore::KtID FindPanelNode(int type, const kcore::KtID& compositionId) const;
     void AddPanelBeside(const NPanelPtr& panel, int anchorType);
     void SetPanelState(int mode, int type, const kcore::KtID& compositionId);
     void Reset();

@@ -13,14 +13,14 @@ namespace common {
 class WebViewWidget;
 }
 
-class LORVEX_APP_API HelpScreen : public AbstractScreen {
+class HelpScreen : public AbstractScreen {
     Q_OBJECT
 
 public:
-    HelpScreen(QWidget* parent);
-    ~HelpScreen() override;
+    LORVEX_APP_API HelpScreen(QWidget* parent);
+    LORVEX_APP_API ~HelpScreen() override;
 
-    common::ScreenType GetScreenType() const override;
+    LORVEX_APP_API common::ScreenType GetScreenType() const override;
     void HandleNotification(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
     common::WebViewWidget* WebView() const;

@@ -4,8 +4,6 @@
 // is for without it. The notice goes as soon as the page finishes loading, and comes back when a
 // later load fails.
 
-#include <settings/LorvexAppApi.h>
-
 #include <QWidget>
 
 class QLabel;
@@ -21,7 +19,7 @@ namespace common {
 class WebViewWidget;
 }
 
-class LORVEX_APP_API WebScreenNotice : public QWidget {
+class WebScreenNotice : public QWidget {
     Q_OBJECT
 
 public:
@@ -46,7 +44,7 @@ private:
 
 // The home screen's offer: a new project, an opened one, and the recent projects (a click opens
 // one), all through the requests a home page makes of the program.
-class LORVEX_APP_API HomeScreenNotice : public WebScreenNotice {
+class HomeScreenNotice : public WebScreenNotice {
     Q_OBJECT
 
 public:
@@ -69,7 +67,7 @@ private:
 };
 
 // The help screen's offer: the program's own guide, the README that comes with it.
-class LORVEX_APP_API HelpScreenNotice : public WebScreenNotice {
+class HelpScreenNotice : public WebScreenNotice {
     Q_OBJECT
 
 public:

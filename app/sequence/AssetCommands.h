@@ -15,12 +15,12 @@
 
 namespace oxel::ui::sequence {
 
-class LORVEX_APP_API InsertAssetCmd : public SequenceModelCmd {
+class InsertAssetCmd : public SequenceModelCmd {
 public:
     // A composite shot gets its model first, by a child command. std::invalid_argument "Unknown
     // asset type" for an asset of no known kind.
-    InsertAssetCmd(const SequenceModelPtr& model, const project::AssetPtr& asset,
-                   QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertAssetCmd(const SequenceModelPtr& model, const project::AssetPtr& asset,
+                                  QUndoCommand* parent = nullptr);
     ~InsertAssetCmd() override;
 
 protected:
@@ -50,13 +50,13 @@ private:
     composition::CompositionModelPtr m_created;
 };
 
-class LORVEX_APP_API InsertLayerCmd : public SequenceModelCmd {
+class InsertLayerCmd : public SequenceModelCmd {
 public:
     // The composite shot is found again at every apply; when the project does not hold it nothing
     // happens. An asset layer whose asset the project does not hold throws std::domain_error
     // "Instance's asset point is null" here and before any change.
-    InsertLayerCmd(const SequenceModelPtr& model, const project::LayerPtr& layer,
-                   const kcore::KtID& composition, int index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertLayerCmd(const SequenceModelPtr& model, const project::LayerPtr& layer,
+                                  const kcore::KtID& composition, int index, QUndoCommand* parent = nullptr);
     ~InsertLayerCmd() override;
 
 protected:

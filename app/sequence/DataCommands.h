@@ -18,17 +18,18 @@
 
 namespace oxel::ui::sequence {
 
-class LORVEX_APP_API SetDataCmd : public SequenceModelCmd {
+class SetDataCmd : public SequenceModelCmd {
 public:
     // Reads the old value now; a missing object or an unreadable field throws here, and nothing
     // joins the transaction.
-    SetDataCmd(const SequenceModelPtr& model, common::DataType type, const kcore::KtID& id,
-               common::DataField field, const QVariant& newValue, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetDataCmd(const SequenceModelPtr& model, common::DataType type, const kcore::KtID& id,
+                              common::DataField field, const QVariant& newValue,
+                              QUndoCommand* parent = nullptr);
     // For callers that already previewed the new value: the old value is theirs. Its text is not
     // translated.
-    SetDataCmd(const SequenceModelPtr& model, common::DataType type, const kcore::KtID& id,
-               common::DataField field, const QVariant& newValue, const QVariant& oldValue,
-               QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetDataCmd(const SequenceModelPtr& model, common::DataType type, const kcore::KtID& id,
+                              common::DataField field, const QVariant& newValue, const QVariant& oldValue,
+                              QUndoCommand* parent = nullptr);
     ~SetDataCmd() override;
 
     // The object as the field table takes it: 1200 the sequence (id ignored), 1201/1202 tracks,
@@ -43,9 +44,9 @@ protected:
     void Revert() override;
 
 private:
-    SetDataCmd(const SequenceModelPtr& model, common::DataType type, const kcore::KtID& id,
-               common::DataField field, const QVariant& newValue, const QVariant& oldValue,
-               QUndoCommand* parent, int);
+    LORVEX_APP_API SetDataCmd(const SequenceModelPtr& model, common::DataType type, const kcore::KtID& id,
+                              common::DataField field, const QVariant& newValue, const QVariant& oldValue,
+                              QUndoCommand* parent, int);
     void Write(const QVariant& value, bool keepText);
 
     common::DataType m_type;
@@ -55,15 +56,16 @@ private:
     QVariant m_oldValue;
 };
 
-class LORVEX_APP_API SetStaticPropertyDataCmd : public SequenceModelCmd {
+class SetStaticPropertyDataCmd : public SequenceModelCmd {
 public:
     // Reads the old static value now.
-    SetStaticPropertyDataCmd(const SequenceModelPtr& model, common::DataType type, const QVariant& object,
-                             int controlType, const std::string& key, const QVariant& newValue,
-                             QUndoCommand* parent = nullptr);
-    SetStaticPropertyDataCmd(const SequenceModelPtr& model, common::DataType type, const QVariant& object,
-                             int controlType, const std::string& key, const QVariant& newValue,
-                             const QVariant& oldValue, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetStaticPropertyDataCmd(const SequenceModelPtr& model, common::DataType type,
+                                            const QVariant& object, int controlType, const std::string& key,
+                                            const QVariant& newValue, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetStaticPropertyDataCmd(const SequenceModelPtr& model, common::DataType type,
+                                            const QVariant& object, int controlType, const std::string& key,
+                                            const QVariant& newValue, const QVariant& oldValue,
+                                            QUndoCommand* parent = nullptr);
     ~SetStaticPropertyDataCmd() override;
 
     const QVariant& OldValue() const { return m_oldValue; }
@@ -76,8 +78,8 @@ protected:
 
 private:
     struct Target;
-    SetStaticPropertyDataCmd(const SequenceModelPtr& model, const Target& target, const QVariant& newValue,
-                             QUndoCommand* parent);
+    LORVEX_APP_API SetStaticPropertyDataCmd(const SequenceModelPtr& model, const Target& target,
+                                            const QVariant& newValue, QUndoCommand* parent);
     QString Write(const QVariant& value);
 
     common::DataType m_type;

@@ -11,11 +11,12 @@
 
 namespace oxel::ui::sequence {
 
-class LORVEX_APP_API InsertEffectCmd : public SequenceModelCmd {
+class InsertEffectCmd : public SequenceModelCmd {
 public:
     // The index is not checked: callers pass 0 up to the list's length.
-    InsertEffectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
-                    const project::EffectInstancePtr& effect, int index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertEffectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& clip,
+                                   const project::EffectInstancePtr& effect, int index,
+                                   QUndoCommand* parent = nullptr);
     ~InsertEffectCmd() override;
 
 protected:
@@ -28,14 +29,14 @@ private:
     int m_index;
 };
 
-class LORVEX_APP_API MoveEffectCmd : public SequenceModelCmd {
+class MoveEffectCmd : public SequenceModelCmd {
 public:
     // The target index counts after the effect has left its list; the list's length appends. The
     // effect's clip must be in the model ("Unknown sequence object id") and hold the effect
     // (std::logic_error "Source index invalid").
-    MoveEffectCmd(const SequenceModelPtr& model, const project::EffectInstancePtr& effect,
-                  const project::SequenceObjectPtr& targetClip, int targetIndex,
-                  QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveEffectCmd(const SequenceModelPtr& model, const project::EffectInstancePtr& effect,
+                                 const project::SequenceObjectPtr& targetClip, int targetIndex,
+                                 QUndoCommand* parent = nullptr);
     ~MoveEffectCmd() override;
 
 protected:
@@ -44,8 +45,9 @@ protected:
 
 private:
     struct Source;
-    MoveEffectCmd(const SequenceModelPtr& model, const Source& source,
-                  const project::SequenceObjectPtr& targetClip, int targetIndex, QUndoCommand* parent);
+    LORVEX_APP_API MoveEffectCmd(const SequenceModelPtr& model, const Source& source,
+                                 const project::SequenceObjectPtr& targetClip, int targetIndex,
+                                 QUndoCommand* parent);
     void Move(const project::SequenceObjectPtr& from, int fromIndex, const project::SequenceObjectPtr& to,
               int toIndex);
 
@@ -56,11 +58,12 @@ private:
     int m_targetIndex;
 };
 
-class LORVEX_APP_API RemoveEffectCmd : public SequenceModelCmd {
+class RemoveEffectCmd : public SequenceModelCmd {
 public:
     // The effect and its clip must be in the model, and the clip must hold the effect
     // (std::logic_error "Index invalid").
-    RemoveEffectCmd(const SequenceModelPtr& model, const kcore::KtID& effect, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveEffectCmd(const SequenceModelPtr& model, const kcore::KtID& effect,
+                                   QUndoCommand* parent = nullptr);
     ~RemoveEffectCmd() override;
 
 protected:
@@ -69,7 +72,7 @@ protected:
 
 private:
     struct Found;
-    RemoveEffectCmd(const SequenceModelPtr& model, const Found& found, QUndoCommand* parent);
+    LORVEX_APP_API RemoveEffectCmd(const SequenceModelPtr& model, const Found& found, QUndoCommand* parent);
 
     project::EffectInstancePtr m_effect;
     project::SequenceObjectPtr m_clip;

@@ -10,10 +10,10 @@
 
 namespace oxel::ui::sequence {
 
-class LORVEX_APP_API LinkObjectCmd : public SequenceModelCmd {
+class LinkObjectCmd : public SequenceModelCmd {
 public:
-    LinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,
-                  const project::SequenceObjectPtr& b, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API LinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,
+                                 const project::SequenceObjectPtr& b, QUndoCommand* parent = nullptr);
     ~LinkObjectCmd() override;
 
     const project::SequenceObjectPtr& Visual() const { return m_visual; }
@@ -24,8 +24,8 @@ protected:
     void Revert() override;
 
     // Kept for the unlinking command, which is this one run backwards.
-    LinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,
-                  const project::SequenceObjectPtr& b, const char* text, QUndoCommand* parent);
+    LORVEX_APP_API LinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,
+                                 const project::SequenceObjectPtr& b, const char* text, QUndoCommand* parent);
     void Link();
     void Unlink();
 
@@ -36,10 +36,10 @@ private:
     project::SequenceObjectPtr m_audio;
 };
 
-class LORVEX_APP_API UnlinkObjectCmd : public LinkObjectCmd {
+class UnlinkObjectCmd : public LinkObjectCmd {
 public:
-    UnlinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,
-                    const project::SequenceObjectPtr& b, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API UnlinkObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& a,
+                                   const project::SequenceObjectPtr& b, QUndoCommand* parent = nullptr);
     ~UnlinkObjectCmd() override;
 
 protected:

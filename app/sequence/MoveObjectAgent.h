@@ -16,7 +16,7 @@
 
 namespace oxel::ui::sequence {
 
-class LORVEX_APP_API MoveObjectAgent {
+class MoveObjectAgent {
 public:
     // The move codes of the arrow keys: 1000 left, 1001 right, 1002 up, 1003 down; 2000 to 2003 the
     // same ten times as far. Clip positions count up the frame.
@@ -31,14 +31,14 @@ public:
         MoveDownFar = 2003,
     };
 
-    explicit MoveObjectAgent(const SequenceModelPtr& model);
+    LORVEX_APP_API explicit MoveObjectAgent(const SequenceModelPtr& model);
     // Records the undo step; never throws.
-    ~MoveObjectAgent();
-    MoveObjectAgent(const MoveObjectAgent&) = delete;
+    LORVEX_APP_API ~MoveObjectAgent();
+    LORVEX_APP_API MoveObjectAgent(const MoveObjectAgent&) = delete;
     MoveObjectAgent& operator=(const MoveObjectAgent&) = delete;
 
     // Any other code moves left by one.
-    void Nudge(int code);
+    LORVEX_APP_API void Nudge(int code);
 
 private:
     void Commit();

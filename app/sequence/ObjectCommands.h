@@ -14,12 +14,12 @@
 
 namespace oxel::ui::sequence {
 
-class LORVEX_APP_API InsertObjectCmd : public SequenceModelCmd {
+class InsertObjectCmd : public SequenceModelCmd {
 public:
     // Frames are absolute frames of the sequence; the clip gets exactly that length.
-    InsertObjectCmd(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
-                    const project::SequenceObjectPtr& object, int startFrame, int endFrame,
-                    QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertObjectCmd(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
+                                   const project::SequenceObjectPtr& object, int startFrame, int endFrame,
+                                   QUndoCommand* parent = nullptr);
     ~InsertObjectCmd() override;
 
 protected:
@@ -37,11 +37,12 @@ private:
     int m_endFrame;
 };
 
-class LORVEX_APP_API RemoveObjectCmd : public SequenceModelCmd {
+class RemoveObjectCmd : public SequenceModelCmd {
 public:
     // The clip, its track and its linked partner must be in the model, and its asset must list it;
     // otherwise the model's look-up error or the asset errors of InsertObjectCmd are thrown here.
-    RemoveObjectCmd(const SequenceModelPtr& model, const kcore::KtID& object, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveObjectCmd(const SequenceModelPtr& model, const kcore::KtID& object,
+                                   QUndoCommand* parent = nullptr);
     ~RemoveObjectCmd() override;
 
 protected:
@@ -50,18 +51,19 @@ protected:
 
 private:
     struct Plan;
-    RemoveObjectCmd(const SequenceModelPtr& model, const Plan& plan, QUndoCommand* parent);
+    LORVEX_APP_API RemoveObjectCmd(const SequenceModelPtr& model, const Plan& plan, QUndoCommand* parent);
 
     project::SequenceObjectPtr m_object;
     project::SequenceTrackPtr m_track;
     int m_startFrame;
 };
 
-class LORVEX_APP_API MoveObjectCmd : public SequenceModelCmd {
+class MoveObjectCmd : public SequenceModelCmd {
 public:
     // The clip keeps its length; its transitions, link and asset stay as they are.
-    MoveObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& object, int newStart,
-                  const project::SequenceTrackPtr& destination, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& object,
+                                 int newStart, const project::SequenceTrackPtr& destination,
+                                 QUndoCommand* parent = nullptr);
     ~MoveObjectCmd() override;
 
 protected:
@@ -69,9 +71,9 @@ protected:
     void Revert() override;
 
 private:
-    MoveObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& object, int newStart,
-                  const project::SequenceTrackPtr& source, const project::SequenceTrackPtr& destination,
-                  QUndoCommand* parent);
+    LORVEX_APP_API MoveObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& object,
+                                 int newStart, const project::SequenceTrackPtr& source,
+                                 const project::SequenceTrackPtr& destination, QUndoCommand* parent);
     void MoveWithin(int start);
     void MoveBetween(const project::SequenceTrackPtr& from, const project::SequenceTrackPtr& to, int start);
 
@@ -83,13 +85,13 @@ private:
     bool m_trackChanged;
 };
 
-class LORVEX_APP_API ResizeObjectCmd : public SequenceModelCmd {
+class ResizeObjectCmd : public SequenceModelCmd {
 public:
     // Changes the start and end frames only (not the media in-point). When exactly one edge moves,
     // the transitions at the clip's edges are fitted into its new length by child commands fixed
     // now.
-    ResizeObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& object, int newStart,
-                    int newEnd, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API ResizeObjectCmd(const SequenceModelPtr& model, const project::SequenceObjectPtr& object,
+                                   int newStart, int newEnd, QUndoCommand* parent = nullptr);
     ~ResizeObjectCmd() override;
 
 protected:
@@ -98,7 +100,7 @@ protected:
 
 private:
     struct Plan;
-    ResizeObjectCmd(const SequenceModelPtr& model, const Plan& plan, QUndoCommand* parent);
+    LORVEX_APP_API ResizeObjectCmd(const SequenceModelPtr& model, const Plan& plan, QUndoCommand* parent);
     void Set(int start, int end);
 
     project::SequenceObjectPtr m_object;

@@ -161,7 +161,7 @@ struct MediaSnapshot {
 // The snapshot of a media asset now; empty streams for one that is not media.
 LORVEX_APP_API MediaSnapshot SnapshotMedia(const project::AssetPtr& asset);
 
-class LORVEX_APP_API VisualPreviewActiveObject {
+class VisualPreviewActiveObject {
 public:
     enum FrameType : std::int32_t { StartFrame = 0, EndFrame = 1, FilmStrip = 2 };
 
@@ -199,16 +199,17 @@ public:
         bool operator==(const FilmStripCacheEntry& other) const;
     };
 
-    VisualPreviewActiveObject(guardipc::GuardClient* guard);
-    ~VisualPreviewActiveObject();
+    LORVEX_APP_API VisualPreviewActiveObject(guardipc::GuardClient* guard);
+    LORVEX_APP_API ~VisualPreviewActiveObject();
 
     // Each posts one job.
-    void RequestFrame(const MediaSnapshot& media, const kcore::KtID& clip, FrameType type, double frameRate,
-                      int frame, Callback callback);
-    void RequestImage(const project::AssetPtr& image, const QString& file, double pixelAspect, bool offline,
-                      const kcore::KtID& clip, FrameType type, Callback callback);
-    void RequestFilmStrip(const MediaSnapshot& media, const kcore::KtID& clip, const FilmStripInfo& info,
-                          Callback callback);
+    LORVEX_APP_API void RequestFrame(const MediaSnapshot& media, const kcore::KtID& clip, FrameType type,
+                                     double frameRate, int frame, Callback callback);
+    LORVEX_APP_API void RequestImage(const project::AssetPtr& image, const QString& file, double pixelAspect,
+                                     bool offline, const kcore::KtID& clip, FrameType type,
+                                     Callback callback);
+    LORVEX_APP_API void RequestFilmStrip(const MediaSnapshot& media, const kcore::KtID& clip,
+                                         const FilmStripInfo& info, Callback callback);
     // A request overtaken by a later one for another extent of its clip is answered without
     // reading frames: with the cached strip when that was made for it, else with an empty image
     // and kSupersededStrip.

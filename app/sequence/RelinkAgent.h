@@ -16,29 +16,34 @@
 
 namespace oxel::ui::sequence {
 
-class LORVEX_APP_API RelinkAgent {
+class RelinkAgent {
 public:
-    explicit RelinkAgent(const SequenceModelPtr& model);
+    LORVEX_APP_API explicit RelinkAgent(const SequenceModelPtr& model);
     // Finishes when Finish was not called, except while an exception unwinds the edit: a failed
     // edit gets no links. Never throws.
-    virtual ~RelinkAgent();
-    RelinkAgent(const RelinkAgent&) = delete;
+    LORVEX_APP_API virtual ~RelinkAgent();
+    LORVEX_APP_API RelinkAgent(const RelinkAgent&) = delete;
     RelinkAgent& operator=(const RelinkAgent&) = delete;
 
     // The copy of the object of that identifier, and the copy of that object's linked partner:
     // the two copies are linked.
-    void SetCopy(const kcore::KtID& copied, const project::SequenceObjectPtr& copy);
-    void SetLinkedCopy(const kcore::KtID& copied, const project::SequenceObjectPtr& copy);
+    LORVEX_APP_API void SetCopy(const kcore::KtID& copied, const project::SequenceObjectPtr& copy);
+    LORVEX_APP_API void SetLinkedCopy(const kcore::KtID& copied, const project::SequenceObjectPtr& copy);
     // A drag that copies clips reports one group of them here and then the other group through
     // AddLinkedCopy, not knowing which clips form pairs; a clip whose partner is not copied stays
     // alone.
-    void AddCopy(const project::SequenceObjectPtr& copied, const project::SequenceObjectPtr& copy);
-    void AddLinkedCopy(const project::SequenceObjectPtr& copied, const project::SequenceObjectPtr& copy);
+    LORVEX_APP_API void AddCopy(const project::SequenceObjectPtr& copied,
+                                const project::SequenceObjectPtr& copy);
+    LORVEX_APP_API void AddLinkedCopy(const project::SequenceObjectPtr& copied,
+                                      const project::SequenceObjectPtr& copy);
     // piece was cut from object (itself perhaps a piece cut earlier in the same edit).
-    void AddPiece(const project::SequenceObjectPtr& object, const project::SequenceObjectPtr& piece);
+    LORVEX_APP_API void AddPiece(const project::SequenceObjectPtr& object,
+                                 const project::SequenceObjectPtr& piece);
 
     // The names the timeline's edits use for the same reports.
-    void AddVisual(const kcore::KtID& key, const project::SequenceObjectPtr& copy) { SetCopy(key, copy); }
+    LORVEX_APP_API void AddVisual(const kcore::KtID& key, const project::SequenceObjectPtr& copy) {
+        SetCopy(key, copy);
+    }
     void AddAudio(const kcore::KtID& key, const project::SequenceObjectPtr& copy) {
         SetLinkedCopy(key, copy);
     }
@@ -47,7 +52,7 @@ public:
     }
 
     // Links the copies, then the pieces; once only.
-    void Finish();
+    LORVEX_APP_API void Finish();
     bool IsFinished() const;
 
 private:

@@ -32,7 +32,7 @@ namespace oxel::ui::sequence {
 
 class MoveObjectAgent;
 
-class LORVEX_APP_API SequenceActions : public QObject {
+class SequenceActions : public QObject {
     Q_OBJECT
 
 public:
@@ -43,16 +43,16 @@ public:
     ~SequenceActions() override;
 
     SequenceModelPtr Model() const { return m_model; }
-    QActionGroup* ToolActionGroup() const;
-    QAction* SnapAction() const;
-    QAction* MakeCompositeShotAction() const;
+    LORVEX_APP_API QActionGroup* ToolActionGroup() const;
+    LORVEX_APP_API QAction* SnapAction() const;
+    LORVEX_APP_API QAction* MakeCompositeShotAction() const;
     // The three tools, snapping, "Create Preset" and the jump-to-time action.
-    QList<QAction*> ToolShortcutActions() const;
+    LORVEX_APP_API QList<QAction*> ToolShortcutActions() const;
     // Cut, Copy, Paste, Duplicate, Rename, Reset, Remove, Select All, the eight nudges, the
     // jump-to-time action and "Composite Shot Settings...".
-    QList<QAction*> EditShortcutActions() const;
+    LORVEX_APP_API QList<QAction*> EditShortcutActions() const;
     // The action of that text (untranslated), null when there is none.
-    QAction* FindAction(const QString& text) const;
+    LORVEX_APP_API QAction* FindAction(const QString& text) const;
     QMenu* TransformMenu() const;
 
     void CheckToolAction(common::SequenceToolMode mode);

@@ -19,18 +19,18 @@ namespace oxel::ui::sequence {
 
 using common::TreeItemPtr;
 
-class LORVEX_APP_API SequenceFactory {
+class SequenceFactory {
     Q_DECLARE_TR_FUNCTIONS(SequenceFactory)
 
 public:
     // By the clip's type; empty for a clip that is neither visual nor audio.
-    static TreeItemPtr BuildObjectItem(const project::SequenceObjectPtr& object);
+    LORVEX_APP_API static TreeItemPtr BuildObjectItem(const project::SequenceObjectPtr& object);
     static TreeItemPtr BuildVisualObjectItem(const project::VisualObjectPtr& object);
     static TreeItemPtr BuildAudioObjectItem(const project::AudioObjectPtr& object);
     // Named after the transition's plug-in, followed by the plug-in's parameter rows.
-    static TreeItemPtr BuildTransitionItem(const project::TransitionPtr& transition);
+    LORVEX_APP_API static TreeItemPtr BuildTransitionItem(const project::TransitionPtr& transition);
     // 1900 for a video effect, 1901 for an audio effect (by its plug-in's type).
-    static TreeItemPtr BuildEffectItem(const project::EffectInstancePtr& effect);
+    LORVEX_APP_API static TreeItemPtr BuildEffectItem(const project::EffectInstancePtr& effect);
 };
 
 } // namespace oxel::ui::sequence

@@ -41,51 +41,50 @@ class SequencePluginInstanceData;
 using SequenceModelPtr = std::shared_ptr<SequenceModel>;
 using common::TreeItemPtr;
 
-class LORVEX_APP_API SequenceModel : public common::TreeItemCacheModel,
-                                     public std::enable_shared_from_this<SequenceModel> {
+class SequenceModel : public common::TreeItemCacheModel, public std::enable_shared_from_this<SequenceModel> {
 public:
     // Takes the document's sequence now; nothing is cached or announced before Refresh.
-    explicit SequenceModel(const common::OxelDocumentPtr& document);
+    LORVEX_APP_API explicit SequenceModel(const common::OxelDocumentPtr& document);
     ~SequenceModel() override;
-    SequenceModel(const SequenceModel&) = delete;
+    LORVEX_APP_API SequenceModel(const SequenceModel&) = delete;
     SequenceModel& operator=(const SequenceModel&) = delete;
 
-    const project::EditorSequencePtr& GetEditorSequence() const;
-    project::ProjectPtr GetProject() const;
-    common::OxelDocumentPtr GetDocument() const;
+    LORVEX_APP_API const project::EditorSequencePtr& GetEditorSequence() const;
+    LORVEX_APP_API project::ProjectPtr GetProject() const;
+    LORVEX_APP_API common::OxelDocumentPtr GetDocument() const;
 
     // Rebuilds every cache from the sequence and announces the whole sequence: the tool mode, the
     // video tracks, then the audio tracks (each with its clips, their effects and transitions),
     // then the sequence's view and timing fields. Must not run inside an open transaction.
-    void Refresh();
-    bool IsRefreshing() const;
+    LORVEX_APP_API void Refresh();
+    LORVEX_APP_API bool IsRefreshing() const;
 
-    common::SequenceToolMode ToolMode() const;
+    LORVEX_APP_API common::SequenceToolMode ToolMode() const;
     // Notifies (1200, the sequence, 4500) on every call, also when the mode is unchanged.
-    void SetToolMode(common::SequenceToolMode mode);
+    LORVEX_APP_API void SetToolMode(common::SequenceToolMode mode);
     // Set around a current-time change that the timeline must scroll to; the model ignores it.
-    bool FollowPlayhead() const;
-    void SetFollowPlayhead(bool follow);
+    LORVEX_APP_API bool FollowPlayhead() const;
+    LORVEX_APP_API void SetFollowPlayhead(bool follow);
 
-    project::SequenceTrackPtr GetTrack(const kcore::KtID& id) const;
-    project::SequenceObjectPtr GetSequenceObject(const kcore::KtID& id) const;
-    project::EffectInstancePtr GetEffect(const kcore::KtID& id) const;
-    project::TransitionPtr GetTransition(const kcore::KtID& id) const;
-    bool ContainsObject(const kcore::KtID& id) const;
+    LORVEX_APP_API project::SequenceTrackPtr GetTrack(const kcore::KtID& id) const;
+    LORVEX_APP_API project::SequenceObjectPtr GetSequenceObject(const kcore::KtID& id) const;
+    LORVEX_APP_API project::EffectInstancePtr GetEffect(const kcore::KtID& id) const;
+    LORVEX_APP_API project::TransitionPtr GetTransition(const kcore::KtID& id) const;
+    LORVEX_APP_API bool ContainsObject(const kcore::KtID& id) const;
     // The object of a cached row as the QVariant of its typed pointer (VisualObjectPtr,
     // AudioObjectPtr, TransitionPtr, EffectInstancePtr); an invalid QVariant for an identifier
     // without a row; std::domain_error "Unknown object type" for a row of another kind.
-    QVariant ObjectVariant(const kcore::KtID& id) const;
+    LORVEX_APP_API QVariant ObjectVariant(const kcore::KtID& id) const;
 
-    common::TreeItemCache& ObjectCache();
-    const common::TreeItemCache& ObjectCache() const;
+    LORVEX_APP_API common::TreeItemCache& ObjectCache();
+    LORVEX_APP_API const common::TreeItemCache& ObjectCache() const;
     // Empty for an identifier without a row.
-    TreeItemPtr FindCachedObject(const kcore::KtID& id) const;
+    LORVEX_APP_API TreeItemPtr FindCachedObject(const kcore::KtID& id) const;
 
     // The row of the focused clip or transition after the last selection change.
-    TreeItemPtr CurrentItem() const;
+    LORVEX_APP_API TreeItemPtr CurrentItem() const;
     // What every cached effect holds as its host instance data; empty before the first Refresh.
-    std::shared_ptr<SequencePluginInstanceData> PluginInstanceData() const;
+    LORVEX_APP_API std::shared_ptr<SequencePluginInstanceData> PluginInstanceData() const;
 
     // Normalises the record's identifiers before the observers see them.
     void SetSelection(const DataRecord& record) override;

@@ -20,7 +20,7 @@ namespace oxel::ui::sequence {
 
 class SequenceModel;
 
-class LORVEX_APP_API SequencePluginInstanceData : public common::PluginHostServices::InstanceCallbackData {
+class SequencePluginInstanceData : public common::PluginHostServices::InstanceCallbackData {
 public:
     explicit SequencePluginInstanceData(const std::shared_ptr<SequenceModel>& model);
     ~SequencePluginInstanceData() override;
@@ -28,7 +28,7 @@ public:
     int Get(const kcore::KtID& effect, const std::string& key, int code, QVariant& value) override;
     int Set(const kcore::KtID& effect, const std::string& key, int code, const QVariant& value) override;
 
-    bool HasHistogramData(const kcore::KtID& effect) const;
+    LORVEX_APP_API bool HasHistogramData(const kcore::KtID& effect) const;
     QVariant HistogramData(const kcore::KtID& effect) const;
     void RemoveHistogramData(const kcore::KtID& effect);
 

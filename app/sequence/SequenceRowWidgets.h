@@ -103,18 +103,18 @@ using AudioObjectControlRow = SequencePropertyTreeControlWidgetT<project::AudioO
 using TransitionControlRow = SequencePropertyTreeControlWidgetT<project::Transition>;
 using EffectControlRow = SequencePropertyTreeControlWidgetT<project::EffectInstance>;
 
-class LORVEX_APP_API EffectGroupWidget : public common::PropertyTreeWidget {
+class EffectGroupWidget : public common::PropertyTreeWidget {
     Q_OBJECT
 
 public:
-    EffectGroupWidget(const SequenceModelPtr& model, const TreeItemPtr& item, QTreeWidgetItem* treeItem,
-                      int treeMode, QWidget* parent = nullptr);
+    LORVEX_APP_API EffectGroupWidget(const SequenceModelPtr& model, const TreeItemPtr& item,
+                                     QTreeWidgetItem* treeItem, int treeMode, QWidget* parent = nullptr);
     ~EffectGroupWidget() override;
 
     // Whether the clip has effects (its rows may not be built yet).
     bool HasChildren() const override;
-    common::ToolButton* AddButton() const;
-    QMenu* EffectMenu() const;
+    LORVEX_APP_API common::ToolButton* AddButton() const;
+    LORVEX_APP_API QMenu* EffectMenu() const;
 
 public slots:
     // Enables the effects of the clip's kind only.
@@ -132,16 +132,15 @@ private:
 // The binding of an effect's row to the effect and the sequence model.
 using EffectFlyweight = SequenceFlyweight<project::EffectInstance>;
 
-class LORVEX_APP_API SequenceObjectPropertyTreeEffectWidget : public common::PropertyTreeWidget,
-                                                              public EffectFlyweight {
+class SequenceObjectPropertyTreeEffectWidget : public common::PropertyTreeWidget, public EffectFlyweight {
     Q_OBJECT
 
 public:
     // std::domain_error "Unknown Effect id" for an effect that the model does not hold.
-    SequenceObjectPropertyTreeEffectWidget(const SequenceModelPtr& model, const TreeItemPtr& item,
-                                           QTreeWidgetItem* treeItem, int treeMode,
-                                           QWidget* parent = nullptr);
-    ~SequenceObjectPropertyTreeEffectWidget() override;
+    LORVEX_APP_API SequenceObjectPropertyTreeEffectWidget(const SequenceModelPtr& model,
+                                                          const TreeItemPtr& item, QTreeWidgetItem* treeItem,
+                                                          int treeMode, QWidget* parent = nullptr);
+    LORVEX_APP_API ~SequenceObjectPropertyTreeEffectWidget() override;
 
     common::DataType Type() const override;
     const kcore::KtID& ID() const override;
@@ -149,7 +148,7 @@ public:
     // 3800 the name, 3801 the enabled box; other fields are not shown here.
     void RefreshField(common::DataField field) override;
 
-    common::CheckBox* EnabledBox() const;
+    LORVEX_APP_API common::CheckBox* EnabledBox() const;
 
 public slots:
     void SlotNameChanged();

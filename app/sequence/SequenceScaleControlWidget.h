@@ -19,18 +19,17 @@ class Button;
 
 namespace oxel::ui::sequence {
 
-class LORVEX_APP_API SequenceScaleControlWidget : public common::ScaleControlWidget,
-                                                  public SequenceModelObserver {
+class SequenceScaleControlWidget : public common::ScaleControlWidget, public SequenceModelObserver {
     Q_OBJECT
 
 public:
-    explicit SequenceScaleControlWidget(QWidget* parent = nullptr);
-    ~SequenceScaleControlWidget() override;
+    LORVEX_APP_API explicit SequenceScaleControlWidget(QWidget* parent = nullptr);
+    LORVEX_APP_API ~SequenceScaleControlWidget() override;
 
-    common::Button* PreviewButton() const;
+    LORVEX_APP_API common::Button* PreviewButton() const;
     // Medium, Large; None, Start/End, Full.
-    QList<QAction*> SizeActions() const;
-    QList<QAction*> ModeActions() const;
+    LORVEX_APP_API QList<QAction*> SizeActions() const;
+    LORVEX_APP_API QList<QAction*> ModeActions() const;
 
 signals:
     void SignalFitToContentsAction();

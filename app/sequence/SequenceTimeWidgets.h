@@ -14,13 +14,13 @@
 
 namespace oxel::ui::sequence {
 
-class LORVEX_APP_API SequenceFrameTimeEdit : public common::FrameTimeEdit,
-                                             public SequenceModelObserver,
-                                             private boost::noncopyable {
+class SequenceFrameTimeEdit : public common::FrameTimeEdit,
+                              public SequenceModelObserver,
+                              private boost::noncopyable {
     Q_OBJECT
 
 public:
-    explicit SequenceFrameTimeEdit(QWidget* parent = nullptr);
+    LORVEX_APP_API explicit SequenceFrameTimeEdit(QWidget* parent = nullptr);
 
     // A typed time beyond the sequence's end goes to its end.
     void FrameChanged(int frame) override;
@@ -33,14 +33,15 @@ private:
     SequenceModelPtr SequenceModelOf() const;
 };
 
-class LORVEX_APP_API SequenceTimebarGpxView : public common::AbstractTimebarGpxView,
-                                              public SequenceModelObserver,
-                                              private boost::noncopyable {
+class SequenceTimebarGpxView : public common::AbstractTimebarGpxView,
+                               public SequenceModelObserver,
+                               private boost::noncopyable {
     Q_OBJECT
 
 public:
-    SequenceTimebarGpxView(common::ShortcutsController* shortcuts, const kcore::KtID& shortcutContext,
-                           common::PlayheadOverlayWidget* overlay, QWidget* parent = nullptr);
+    LORVEX_APP_API SequenceTimebarGpxView(common::ShortcutsController* shortcuts,
+                                          const kcore::KtID& shortcutContext,
+                                          common::PlayheadOverlayWidget* overlay, QWidget* parent = nullptr);
 
     int FrameCount() const override;
     // No undo step: the current time is not part of the edit history.

@@ -36,7 +36,7 @@ private:
     TimelineGpxView* m_view;
 };
 
-class LORVEX_APP_API SequenceTrackObjGpxItem : public common::AbstractTrackObject {
+class SequenceTrackObjGpxItem : public common::AbstractTrackObject {
 public:
     // dataType: 1203 visual, 1204 audio. std::domain_error "Asset not found" for an empty asset.
     SequenceTrackObjGpxItem(const SequenceModelPtr& model, const project::AssetPtr& asset,
@@ -59,16 +59,16 @@ public:
     const QString& Title() const;
     void SetTitle(const QString& title);
     // Media and images only; the previews are drawn only while online.
-    void SetOnline(bool online);
+    LORVEX_APP_API void SetOnline(bool online);
     bool IsOnline() const;
     void SetResizeRoom(int left, int right);
     void ClearResizeRoom();
     int LeftResizeRoom() const;
     int RightResizeRoom() const;
     // Both handles 20 pixels wide, as high as the row, centred on their edges.
-    void SetRowHeight(int height);
+    LORVEX_APP_API void SetRowHeight(int height);
     void SetJoinedToNext(bool joined);
-    bool IsJoinedToNext() const;
+    LORVEX_APP_API bool IsJoinedToNext() const;
     bool HasEffects() const;
     bool IsLinked() const;
 
@@ -81,10 +81,10 @@ public:
 
     // Scene points, for a transition dragged over the clip: the 10-pixel seams and the 20-pixel
     // zones at either end.
-    bool HitsStartSeam(const QPointF& scenePoint) const;
-    bool HitsEndSeam(const QPointF& scenePoint) const;
-    bool HitsStartZone(const QPointF& scenePoint) const;
-    bool HitsEndZone(const QPointF& scenePoint) const;
+    LORVEX_APP_API bool HitsStartSeam(const QPointF& scenePoint) const;
+    LORVEX_APP_API bool HitsEndSeam(const QPointF& scenePoint) const;
+    LORVEX_APP_API bool HitsStartZone(const QPointF& scenePoint) const;
+    LORVEX_APP_API bool HitsEndZone(const QPointF& scenePoint) const;
 
     // What the title row shows at a width: the asset icon, the link icon, the effects icon, the name.
     struct TitleLayout {
@@ -93,10 +93,10 @@ public:
         bool effects = false;
         bool text = false;
     };
-    static TitleLayout LayoutTitle(double width, bool linked, bool hasEffects);
+    LORVEX_APP_API static TitleLayout LayoutTitle(double width, bool linked, bool hasEffects);
 
     project::AssetPtr Asset() const;
-    const project::SequenceObjectPtr& Object() const;
+    LORVEX_APP_API const project::SequenceObjectPtr& Object() const;
     TimelineGpxView* View() const;
     int AssetTypeCode() const;
     int DataTypeCode() const;

@@ -8,7 +8,6 @@
 #include <sequence/TimelineGpxView.h>
 #include <sequence/TrackGpxItems.h>
 #include <sequence/TransitionGpxItem.h>
-#include <settings/LorvexAppApi.h>
 
 #include <common/timeline/DropIndicatorGpxItem.h>
 
@@ -55,7 +54,7 @@ struct InstanceMoveState {
     bool Moved() const { return timeDirection != 0 || trackDirection != 0 || trackShift != 0; }
 };
 
-struct LORVEX_APP_API TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
+struct TimelineGpxView::TimelineGpxView_Impl : ThumbnailManager::Owner {
     using KtID = kcore::KtID;
     using SequenceObjectPtr = project::SequenceObjectPtr;
     using Indicator = common::DropIndicatorGpxItem;

@@ -12,11 +12,11 @@
 
 namespace oxel::ui::sequence {
 
-class LORVEX_APP_API InsertTrackCmd : public SequenceModelCmd {
+class InsertTrackCmd : public SequenceModelCmd {
 public:
     // The index may equal the list's size to append.
-    InsertTrackCmd(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, int index,
-                   QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertTrackCmd(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
+                                  int index, QUndoCommand* parent = nullptr);
     ~InsertTrackCmd() override;
 
 protected:
@@ -29,12 +29,12 @@ private:
     int m_index;
 };
 
-class LORVEX_APP_API MoveTrackCmd : public SequenceModelCmd {
+class MoveTrackCmd : public SequenceModelCmd {
 public:
     // The track ends at the destination index. std::logic_error "Source index invalid" when the
     // track is not in its list, std::invalid_argument "Unknown track type".
-    MoveTrackCmd(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, int destination,
-                 QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveTrackCmd(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
+                                int destination, QUndoCommand* parent = nullptr);
     ~MoveTrackCmd() override;
 
 protected:
@@ -42,8 +42,8 @@ protected:
     void Revert() override;
 
 private:
-    MoveTrackCmd(const SequenceModelPtr& model, const project::SequenceTrackPtr& track, int source,
-                 int destination, QUndoCommand* parent);
+    LORVEX_APP_API MoveTrackCmd(const SequenceModelPtr& model, const project::SequenceTrackPtr& track,
+                                int source, int destination, QUndoCommand* parent);
     void Move(int from, int to);
 
     project::SequenceTrackPtr m_track;
@@ -51,11 +51,12 @@ private:
     int m_destination;
 };
 
-class LORVEX_APP_API RemoveTrackCmd : public SequenceModelCmd {
+class RemoveTrackCmd : public SequenceModelCmd {
 public:
     // The model's look-up errors for the track and the linked partners of its clips,
     // std::logic_error "Index invalid" when the track is not in its list.
-    RemoveTrackCmd(const SequenceModelPtr& model, const kcore::KtID& track, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveTrackCmd(const SequenceModelPtr& model, const kcore::KtID& track,
+                                  QUndoCommand* parent = nullptr);
     ~RemoveTrackCmd() override;
 
 protected:
@@ -64,7 +65,7 @@ protected:
 
 private:
     struct Plan;
-    RemoveTrackCmd(const SequenceModelPtr& model, const Plan& plan, QUndoCommand* parent);
+    LORVEX_APP_API RemoveTrackCmd(const SequenceModelPtr& model, const Plan& plan, QUndoCommand* parent);
 
     project::SequenceTrackPtr m_track;
     int m_index;

@@ -23,13 +23,13 @@ class ToolButton;
 namespace oxel::ui::sequence {
 
 // The widget a header carries: its background, with the row's separator.
-class LORVEX_APP_API TrackListWidget : public QWidget {
+class TrackListWidget : public QWidget {
 public:
     // trackKind: 0 video, 1 audio.
     TrackListWidget(QObject* owner, int trackKind, QWidget* parent = nullptr);
     ~TrackListWidget() override;
     void SetHighlighted(bool highlighted);
-    bool IsHighlighted() const;
+    LORVEX_APP_API bool IsHighlighted() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,13 +39,13 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class LORVEX_APP_API TrackGpxWidget : public QGraphicsProxyWidget, private boost::noncopyable {
+class TrackGpxWidget : public QGraphicsProxyWidget, private boost::noncopyable {
 public:
     TrackGpxWidget(TrackListWidget* widget, QGraphicsItem* parent);
     ~TrackGpxWidget() override;
-    common::ToolButton* StateButton() const;
-    common::InLineEdit* NameEdit() const;
-    TrackListWidget* HeaderWidget() const;
+    LORVEX_APP_API common::ToolButton* StateButton() const;
+    LORVEX_APP_API common::InLineEdit* NameEdit() const;
+    LORVEX_APP_API TrackListWidget* HeaderWidget() const;
 
 private:
     struct Private;

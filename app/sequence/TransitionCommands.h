@@ -23,13 +23,15 @@ enum TransitionPlacement : std::int32_t {
     TransitionPlacementBetween = 1002,
 };
 
-class LORVEX_APP_API InsertTransitionCmd : public SequenceModelCmd {
+class InsertTransitionCmd : public SequenceModelCmd {
 public:
     // The second clip is used with TransitionPlacementBetween only. The transition's length and
     // relative start are the caller's to set.
-    InsertTransitionCmd(const SequenceModelPtr& model, const project::TransitionPtr& transition,
-                        TransitionPlacement placement, const project::SequenceObjectPtr& first,
-                        const project::SequenceObjectPtr& second, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertTransitionCmd(const SequenceModelPtr& model,
+                                       const project::TransitionPtr& transition,
+                                       TransitionPlacement placement, const project::SequenceObjectPtr& first,
+                                       const project::SequenceObjectPtr& second,
+                                       QUndoCommand* parent = nullptr);
     ~InsertTransitionCmd() override;
 
 protected:
@@ -43,12 +45,13 @@ private:
     project::SequenceObjectPtr m_second;
 };
 
-class LORVEX_APP_API MoveTransitionCmd : public SequenceModelCmd {
+class MoveTransitionCmd : public SequenceModelCmd {
 public:
     // The clips the transition joins now must be in the model ("Unknown sequence object id").
-    MoveTransitionCmd(const SequenceModelPtr& model, const project::TransitionPtr& transition,
-                      TransitionPlacement placement, const project::SequenceObjectPtr& first,
-                      const project::SequenceObjectPtr& second, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MoveTransitionCmd(const SequenceModelPtr& model, const project::TransitionPtr& transition,
+                                     TransitionPlacement placement, const project::SequenceObjectPtr& first,
+                                     const project::SequenceObjectPtr& second,
+                                     QUndoCommand* parent = nullptr);
     ~MoveTransitionCmd() override;
 
 protected:
@@ -57,9 +60,9 @@ protected:
 
 private:
     struct Ends;
-    MoveTransitionCmd(const SequenceModelPtr& model, const Ends& ends, TransitionPlacement placement,
-                      const project::SequenceObjectPtr& first, const project::SequenceObjectPtr& second,
-                      QUndoCommand* parent);
+    LORVEX_APP_API MoveTransitionCmd(const SequenceModelPtr& model, const Ends& ends,
+                                     TransitionPlacement placement, const project::SequenceObjectPtr& first,
+                                     const project::SequenceObjectPtr& second, QUndoCommand* parent);
 
     project::TransitionPtr m_transition;
     TransitionPlacement m_placement;
@@ -69,11 +72,12 @@ private:
     project::SequenceObjectPtr m_second;
 };
 
-class LORVEX_APP_API RemoveTransitionCmd : public SequenceModelCmd {
+class RemoveTransitionCmd : public SequenceModelCmd {
 public:
     // The clips the transition joins must be in the model ("Unknown sequence object id").
-    RemoveTransitionCmd(const SequenceModelPtr& model, const project::TransitionPtr& transition,
-                        QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveTransitionCmd(const SequenceModelPtr& model,
+                                       const project::TransitionPtr& transition,
+                                       QUndoCommand* parent = nullptr);
     ~RemoveTransitionCmd() override;
 
     // The clips at the transition's ends as the model holds them (empty for a free end); throws
@@ -87,6 +91,7 @@ protected:
     void Revert() override;
 
 private:
+    LORVEX_APP_API
     RemoveTransitionCmd(const SequenceModelPtr& model, const project::TransitionPtr& transition,
                         const std::pair<project::SequenceObjectPtr, project::SequenceObjectPtr>& ends,
                         QUndoCommand* parent);

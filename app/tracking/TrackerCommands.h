@@ -13,14 +13,14 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API TrackerCmd : public ModelCommand<CommonModelPtr> {
+class TrackerCmd : public ModelCommand<CommonModelPtr> {
 public:
     TrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
                const project::LayerPtr& layer, int index, QUndoCommand* parent = nullptr);
 
 protected:
-    void InsertTracker();
-    void RemoveTracker();
+    LORVEX_APP_API void InsertTracker();
+    LORVEX_APP_API void RemoveTracker();
 
     project::TrackerPtr m_tracker;
     project::LayerPtr m_layer;
@@ -28,10 +28,11 @@ protected:
 };
 
 // Text "Insert Tracker". To append, pass the layer's tracker count as index.
-class LORVEX_APP_API InsertTrackerCmd : public TrackerCmd {
+class InsertTrackerCmd : public TrackerCmd {
 public:
-    InsertTrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
-                     const project::LayerPtr& layer, int index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertTrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
+                                    const project::LayerPtr& layer, int index,
+                                    QUndoCommand* parent = nullptr);
 
 protected:
     void Apply() override { InsertTracker(); }
@@ -40,10 +41,10 @@ protected:
 
 // Text "Remove Tracker". Takes the first position of tracker in the layer's list once, when made;
 // std::logic_error "tracker not found in list" when it is not there.
-class LORVEX_APP_API RemoveTrackerCmd : public TrackerCmd {
+class RemoveTrackerCmd : public TrackerCmd {
 public:
-    RemoveTrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
-                     const project::LayerPtr& layer, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API RemoveTrackerCmd(const CommonModelPtr& model, const project::TrackerPtr& tracker,
+                                    const project::LayerPtr& layer, QUndoCommand* parent = nullptr);
 
 protected:
     void Apply() override { RemoveTracker(); }

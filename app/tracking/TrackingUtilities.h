@@ -30,50 +30,60 @@ enum TrackingValidation : std::int32_t {
     AssetOffline = 64,
 };
 
-class LORVEX_APP_API TrackingUtilities {
+class TrackingUtilities {
 public:
     using Point = kcore::matl::KtPoint2_32f;
 
     // min(30, min(W, H)) and min(60, min(W, H)) of the layer's size.
-    static float DefaultFeatureSize(const project::LayerPtr& layer, const OxelDocumentPtr& document);
-    static float DefaultSearchSize(const project::LayerPtr& layer, const OxelDocumentPtr& document);
-    static Point DefaultPrimaryPosition(const project::LayerPtr& layer, const OxelDocumentPtr& document);
+    LORVEX_APP_API static float DefaultFeatureSize(const project::LayerPtr& layer,
+                                                   const OxelDocumentPtr& document);
+    LORVEX_APP_API static float DefaultSearchSize(const project::LayerPtr& layer,
+                                                  const OxelDocumentPtr& document);
+    LORVEX_APP_API static Point DefaultPrimaryPosition(const project::LayerPtr& layer,
+                                                       const OxelDocumentPtr& document);
     // (min(30, max(0, (W - 30) / 2)), 0).
-    static Point DefaultSecondaryPosition(const project::LayerPtr& layer, const OxelDocumentPtr& document);
+    LORVEX_APP_API static Point DefaultSecondaryPosition(const project::LayerPtr& layer,
+                                                         const OxelDocumentPtr& document);
     // At least 3 pixels each way.
-    static bool IsLayerTrackable(const project::LayerPtr& layer, const OxelDocumentPtr& document);
+    LORVEX_APP_API static bool IsLayerTrackable(const project::LayerPtr& layer,
+                                                const OxelDocumentPtr& document);
 
     // The TrackingValidation bits of the point. std::domain_error "Invalid layer type" for a layer
     // that is not an asset layer.
-    static std::int32_t ValidateTrackingPoint(int time, const project::TrackingPointPtr& point,
-                                              const project::LayerPtr& layer,
-                                              const OxelDocumentPtr& document);
+    LORVEX_APP_API static std::int32_t ValidateTrackingPoint(int time, const project::TrackingPointPtr& point,
+                                                             const project::LayerPtr& layer,
+                                                             const OxelDocumentPtr& document);
     // The primary point's bits, with the secondary point's while that one is shown.
-    static std::int32_t ValidateTracker(int time, const project::TrackerPtr& tracker,
-                                        const project::LayerPtr& layer, const OxelDocumentPtr& document);
+    LORVEX_APP_API static std::int32_t ValidateTracker(int time, const project::TrackerPtr& tracker,
+                                                       const project::LayerPtr& layer,
+                                                       const OxelDocumentPtr& document);
 
     // Each corrects a proposed value in place: a feature centre inside the layer, a feature size of
     // at least 3 pixels that fits the layer around its centre, a search offset and a search size
     // that keep the feature area inside the search area.
-    static void ConstrainFeaturePosition(int time, const project::TrackingPointPtr& point, Point& position,
-                                         const project::LayerPtr& layer, const OxelDocumentPtr& document);
-    static void ConstrainFeatureDimensions(int time, const project::TrackingPointPtr& point,
-                                           Point& dimensions, const project::LayerPtr& layer,
-                                           const OxelDocumentPtr& document);
-    static void ConstrainSearchPosition(int time, const project::TrackingPointPtr& point, Point& offset);
-    static void ConstrainSearchDimensions(int time, const project::TrackingPointPtr& point,
-                                          Point& dimensions);
+    LORVEX_APP_API static void ConstrainFeaturePosition(int time, const project::TrackingPointPtr& point,
+                                                        Point& position, const project::LayerPtr& layer,
+                                                        const OxelDocumentPtr& document);
+    LORVEX_APP_API static void ConstrainFeatureDimensions(int time, const project::TrackingPointPtr& point,
+                                                          Point& dimensions, const project::LayerPtr& layer,
+                                                          const OxelDocumentPtr& document);
+    LORVEX_APP_API static void ConstrainSearchPosition(int time, const project::TrackingPointPtr& point,
+                                                       Point& offset);
+    LORVEX_APP_API static void ConstrainSearchDimensions(int time, const project::TrackingPointPtr& point,
+                                                         Point& dimensions);
 
     // Inserts the tracker before the entry at index of the asset layer's trackers (index = count
     // appends), makes the layer its parent and posts its insertion on the model. std::out_of_range
     // "index out of range" for an index past the count and std::invalid_argument "Invalid layer
     // type" for a layer that is not an asset layer, both before anything changes.
-    static void InsertTrackerAt(const CommonModelPtr& model, const project::TrackerPtr& tracker,
-                                const project::LayerPtr& layer, unsigned int index);
+    LORVEX_APP_API static void InsertTrackerAt(const CommonModelPtr& model,
+                                               const project::TrackerPtr& tracker,
+                                               const project::LayerPtr& layer, unsigned int index);
     // Erases the entry at index, posts the tracker's removal and clears its parent layer. Throws as
     // above when index is not the position of an entry.
-    static void RemoveTrackerAt(const CommonModelPtr& model, const project::TrackerPtr& tracker,
-                                const project::LayerPtr& layer, unsigned int index);
+    LORVEX_APP_API static void RemoveTrackerAt(const CommonModelPtr& model,
+                                               const project::TrackerPtr& tracker,
+                                               const project::LayerPtr& layer, unsigned int index);
 };
 
 } // namespace oxel::ui::common

@@ -76,7 +76,7 @@ struct RenderFlags {
     bool viewDirty = true;
 };
 
-class LORVEX_APP_API AbstractViewModel {
+class AbstractViewModel {
 public:
     using SelectionByType = ViewSelection::Hash;
 
@@ -93,7 +93,7 @@ public:
     virtual int CurrentTimeIndicator() const = 0;
     virtual void SetCurrentTimeIndicator(int frame) = 0;
     virtual bool IsModelUpdating() const = 0;
-    virtual bool IsActivePosition() const;
+    LORVEX_APP_API virtual bool IsActivePosition() const;
     // Makes this pane the active one and announces it (2204, the project, 1710).
     virtual void MakeActive();
     virtual int Width() const = 0;
@@ -163,20 +163,22 @@ public:
     PropertyModifier::DelegatePtr& Delegate() { return m_delegate; }
     // Widget width and height, then the width and height the current view was made with.
     int* ViewportSize() { return m_viewportSize; }
-    std::shared_ptr<common::OxelRenderContext> RenderContext() const;
+    LORVEX_APP_API std::shared_ptr<common::OxelRenderContext> RenderContext() const;
     // A free camera view (perspective or one of the six orthographic views).
-    bool IsCameraView() const;
+    LORVEX_APP_API bool IsCameraView() const;
     // The widget's size; the view buffers follow it.
-    void SetViewportSize(int width, int height);
+    LORVEX_APP_API void SetViewportSize(int width, int height);
     // Makes a new view (on the pane's camera when it has one). When the engine fails, throws
     // std::runtime_error and keeps the previous view.
-    void CreateView(unsigned width, unsigned height, glaro::Downsample downsample);
+    LORVEX_APP_API void CreateView(unsigned width, unsigned height, glaro::Downsample downsample);
     // Throws std::domain_error "Unknown object type" for a DataType the viewer cannot handle.
-    std::shared_ptr<TimelineObject> MakeTimelineObject(const kcore::KtID& id, common::DataType type) const;
+    LORVEX_APP_API std::shared_ptr<TimelineObject> MakeTimelineObject(const kcore::KtID& id,
+                                                                      common::DataType type) const;
 
     // Ortho (0, W, 0, H, 0, 1) . Translate (W/2, H/2, 0) . Scale (1/a, 1, 1): world (0, 0) is the
     // frame centre.
-    static kcore::matl::KtMatrix44_32f FlatProjection(int width, int height, double pixelAspectRatio);
+    LORVEX_APP_API static kcore::matl::KtMatrix44_32f FlatProjection(int width, int height,
+                                                                     double pixelAspectRatio);
 
 protected:
     // The view buffers are made at 100 x 100 on the render context.

@@ -104,7 +104,7 @@ public:
 };
 
 // The six orthographic views: one world unit per screen pixel.
-class LORVEX_APP_API OrthoCameraController : public CameraController {
+class OrthoCameraController : public CameraController {
     Q_OBJECT
 public:
     explicit OrthoCameraController(const AbstractViewModelPtr& viewModel);
@@ -115,7 +115,7 @@ public:
     void Resize(int width, int height) override;
     void RecreateView() override;
     // Never below 0.01.
-    void SetZoom(float zoom);
+    LORVEX_APP_API void SetZoom(float zoom);
 };
 
 // The perspective view, with a 60-degree vertical field of view. The engine's zoom of a perspective

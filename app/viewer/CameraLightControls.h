@@ -14,20 +14,20 @@
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API CameraLayerControl : public Control {
+class CameraLayerControl : public Control {
 public:
-    CameraLayerControl(const TimelineObjectPtr& object, ControlManager* manager);
-    ~CameraLayerControl() override;
+    LORVEX_APP_API CameraLayerControl(const TimelineObjectPtr& object, ControlManager* manager);
+    LORVEX_APP_API ~CameraLayerControl() override;
 
     // A pane does not draw the camera it looks through.
-    bool IsShown() const;
+    LORVEX_APP_API bool IsShown() const;
     // The camera's axes for the glyph's lengths; a singular placement throws.
     kcore::matl::KtVector3_32f Direction() const;
     kcore::matl::KtVector3_32f Up() const;
     kcore::matl::KtVector3_32f Side() const;
     // GL pixels, as line segments; an empty body when any of it lies behind the viewing camera.
-    LineBatch BuildCameraBody() const;
-    LineBatch BuildFrustum() const;
+    LORVEX_APP_API LineBatch BuildCameraBody() const;
+    LORVEX_APP_API LineBatch BuildFrustum() const;
 
     void Update() override;
     void RenderSelected() override;
@@ -45,19 +45,19 @@ private:
     project::LightLayerPtr m_light;
 };
 
-class LORVEX_APP_API SpotLightControl : public Control {
+class SpotLightControl : public Control {
 public:
-    SpotLightControl(const TimelineObjectPtr& object, ControlManager* manager);
-    ~SpotLightControl() override;
+    LORVEX_APP_API SpotLightControl(const TimelineObjectPtr& object, ControlManager* manager);
+    LORVEX_APP_API ~SpotLightControl() override;
 
     // The light aims at its "target".
     bool HasTarget() const;
-    kcore::matl::KtVector3_32f Direction() const;
+    LORVEX_APP_API kcore::matl::KtVector3_32f Direction() const;
     // Radians; the angle is drawn at most 179.9 degrees wide.
-    float HalfAngle() const;
+    LORVEX_APP_API float HalfAngle() const;
     // GL pixels, as line segments clipped to the viewing camera's near plane.
-    LineBatch BuildConeCircle(const kcore::matl::KtPoint3_32f& centre) const;
-    LineBatch BuildConeLines(const kcore::matl::KtPoint3_32f& centre) const;
+    LORVEX_APP_API LineBatch BuildConeCircle(const kcore::matl::KtPoint3_32f& centre) const;
+    LORVEX_APP_API LineBatch BuildConeLines(const kcore::matl::KtPoint3_32f& centre) const;
 
     void RenderSelected() override;
     void RenderUnselected() override;
@@ -70,15 +70,15 @@ private:
     project::LightLayerPtr m_light;
 };
 
-class LORVEX_APP_API PointLightReachControl : public Control {
+class PointLightReachControl : public Control {
 public:
     PointLightReachControl(const TimelineObjectPtr& object, const project::LightLayerPtr& light,
                            ControlManager* manager);
     ~PointLightReachControl() override;
 
-    float Reach() const;
+    LORVEX_APP_API float Reach() const;
     // Widget pixels: one reach away from the light, to its right on screen.
-    kcore::matl::KtPoint2_32f HandlePosition() const;
+    LORVEX_APP_API kcore::matl::KtPoint2_32f HandlePosition() const;
 
     void RenderSelected() override;
     void MousePress(MouseState& state) override;
@@ -92,13 +92,13 @@ private:
     PropertyModifierPtr m_reach;
 };
 
-class LORVEX_APP_API SpotLightTargetControl : public Control {
+class SpotLightTargetControl : public Control {
 public:
     SpotLightTargetControl(const TimelineObjectPtr& object, const project::LightLayerPtr& light,
                            ControlManager* manager);
     ~SpotLightTargetControl() override;
 
-    kcore::matl::KtPoint3_32f TargetPosition() const;
+    LORVEX_APP_API kcore::matl::KtPoint3_32f TargetPosition() const;
 
     void RenderSelected() override;
     void MousePress(MouseState& state) override;

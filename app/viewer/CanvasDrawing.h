@@ -60,7 +60,7 @@ LORVEX_APP_API void DrawPaneBorder(QPainter& painter, const QRectF& rect, bool a
 // For a lane's own thread, through the engine's GL table so that the call takes the driver's turn
 // (kcore::gl::GlTurn) and the wait for the rasteriser is made outside it: this context's commands
 // carried out (a picture another context samples).
-LORVEX_APP_API void FinishOnLane();
+void FinishOnLane();
 
 void DrawColouredVertices2D(const ColouredVertex2D* vertices, int count, unsigned mode);
 void DrawTexturedVertices2D(const TexturedVertex2D* vertices, int count, unsigned mode);

@@ -11,10 +11,11 @@
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API CompositionPropertyModifierDelegate
+class CompositionPropertyModifierDelegate
     : public BoundPropertyModifierDelegate<composition::CompositionModelPtr> {
 public:
-    explicit CompositionPropertyModifierDelegate(const composition::CompositionModelPtr& model);
+    LORVEX_APP_API explicit CompositionPropertyModifierDelegate(
+        const composition::CompositionModelPtr& model);
 
     common::AbstractCommand* CreateSetKeyFrameValueCommand(int dataType, const QVariant& object,
                                                            const char* propertyName,

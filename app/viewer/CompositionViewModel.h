@@ -7,11 +7,11 @@
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API CompositionViewModel : public ShotViewModel {
+class CompositionViewModel : public ShotViewModel {
 public:
-    CompositionViewModel(const composition::CompositionModelPtr& model, int position,
-                         const std::shared_ptr<ViewerData>& panelData);
-    ~CompositionViewModel() override;
+    LORVEX_APP_API CompositionViewModel(const composition::CompositionModelPtr& model, int position,
+                                        const std::shared_ptr<ViewerData>& panelData);
+    LORVEX_APP_API ~CompositionViewModel() override;
 
     ViewModelType Type() const override { return ViewModelType::Composition; }
     project::PanelRenderState& PanelState() override;

@@ -78,26 +78,26 @@ LORVEX_APP_API FillStyle AxisXLightFill(int primitive);
 LORVEX_APP_API FillStyle AxisYLightFill(int primitive);
 
 // Coloured 2D vertices in GL pixels; the colour is the style's, written at draw time.
-class LORVEX_APP_API LineBatch {
+class LineBatch {
 public:
-    explicit LineBatch(const std::shared_ptr<AbstractViewModel>& viewModel);
+    LORVEX_APP_API explicit LineBatch(const std::shared_ptr<AbstractViewModel>& viewModel);
 
-    void AddVertex(const kcore::matl::KtPoint2_32f& p);
+    LORVEX_APP_API void AddVertex(const kcore::matl::KtPoint2_32f& p);
     // A vertex drawn with the style's alpha times alphaFactor: a line that fades out.
-    void AddVertex(const kcore::matl::KtPoint2_32f& p, float alphaFactor);
-    void AddSegment(const kcore::matl::KtPoint2_32f& a, const kcore::matl::KtPoint2_32f& b);
+    LORVEX_APP_API void AddVertex(const kcore::matl::KtPoint2_32f& p, float alphaFactor);
+    LORVEX_APP_API void AddSegment(const kcore::matl::KtPoint2_32f& a, const kcore::matl::KtPoint2_32f& b);
     // Repeats the first vertex; nothing on an empty batch.
-    void CloseLoop();
+    LORVEX_APP_API void CloseLoop();
     int VertexCount() const { return int(m_vertices.size() / 6); }
-    kcore::matl::KtPoint2_32f Vertex(int i) const;
+    LORVEX_APP_API kcore::matl::KtPoint2_32f Vertex(int i) const;
 
     // An empty batch makes no GL call. A GL error throws kcore::gl::KtGLexception.
-    void DrawLines(const LineStyle& style);
-    void DrawFilled(const FillStyle& style);
-    void DrawFilledOutlined(const LineStyle& line, const FillStyle& fill);
+    LORVEX_APP_API void DrawLines(const LineStyle& style);
+    LORVEX_APP_API void DrawFilled(const FillStyle& style);
+    LORVEX_APP_API void DrawFilledOutlined(const LineStyle& line, const FillStyle& fill);
     // Some piece between consecutive vertices crosses an edge of rect; a piece wholly inside does
     // not count.
-    bool IntersectsRect(const QRectF& rect) const;
+    LORVEX_APP_API bool IntersectsRect(const QRectF& rect) const;
 
 private:
     void Draw(const kcore::KtColorRGBA_32f& colour, int primitive, float lineWidth, bool smoothing,
@@ -119,12 +119,12 @@ void DrawCrossHair(const Control& control, const kcore::matl::KtPoint2_32f& widg
 
 // A textured square, for a control's icon; its bottom vertices take the texture's last row, so an
 // image uploaded top row first comes out upright.
-class LORVEX_APP_API SpriteBatch {
+class SpriteBatch {
 public:
-    SpriteBatch(float width, float height, const kcore::matl::KtPoint2_32f& centre,
-                const std::shared_ptr<AbstractViewModel>& viewModel);
+    LORVEX_APP_API SpriteBatch(float width, float height, const kcore::matl::KtPoint2_32f& centre,
+                               const std::shared_ptr<AbstractViewModel>& viewModel);
 
-    void Draw(const kcore::gl::KtTexture& texture);
+    LORVEX_APP_API void Draw(const kcore::gl::KtTexture& texture);
 
 private:
     std::shared_ptr<AbstractViewModel> m_viewModel;

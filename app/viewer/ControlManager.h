@@ -35,81 +35,81 @@ enum ControlAsset : int {
     CrossHairHover = 4
 };
 
-class LORVEX_APP_API ControlManager {
+class ControlManager {
 public:
     // Makes the render context current for the icon textures; a GL failure throws.
-    explicit ControlManager(const std::shared_ptr<AbstractViewModel>& viewModel);
+    LORVEX_APP_API explicit ControlManager(const std::shared_ptr<AbstractViewModel>& viewModel);
     // A manager that only answers geometry questions for controls made on it in passing (the mask
     // tools' probes); it holds no icon textures and needs no GL.
     struct GeometryOnly {};
-    ControlManager(const std::shared_ptr<AbstractViewModel>& viewModel, GeometryOnly);
-    ~ControlManager();
-    ControlManager(const ControlManager&) = delete;
+    LORVEX_APP_API ControlManager(const std::shared_ptr<AbstractViewModel>& viewModel, GeometryOnly);
+    LORVEX_APP_API ~ControlManager();
+    LORVEX_APP_API ControlManager(const ControlManager&) = delete;
     ControlManager& operator=(const ControlManager&) = delete;
 
     const std::shared_ptr<AbstractViewModel>& ViewModel() const;
     // DataType -> ControlType, written by the tool before it populates.
-    std::map<int, int>& ControlTypes();
+    LORVEX_APP_API std::map<int, int>& ControlTypes();
     // Empty for a key other than the five.
-    std::shared_ptr<kcore::gl::KtTexture> Asset(int key) const;
+    LORVEX_APP_API std::shared_ptr<kcore::gl::KtTexture> Asset(int key) const;
 
     // Controls for every object of the shown document that the registry names.
-    void Populate();
+    LORVEX_APP_API void Populate();
     // Empty when the object has a control already or none is made; throws the view model's
     // "item id not cached" for an object the model does not know.
-    ControlPtr CreateControl(const kcore::KtID& id);
-    void RemoveControl(const kcore::KtID& id);
-    ControlPtr Find(const kcore::KtID& id);
-    std::vector<ControlPtr> FindControls(const kcore::KtID& id, int controlType);
-    void Clear();
-    void Register(const ControlPtr& control);
-    void Unregister(const ControlPtr& control);
+    LORVEX_APP_API ControlPtr CreateControl(const kcore::KtID& id);
+    LORVEX_APP_API void RemoveControl(const kcore::KtID& id);
+    LORVEX_APP_API ControlPtr Find(const kcore::KtID& id);
+    LORVEX_APP_API std::vector<ControlPtr> FindControls(const kcore::KtID& id, int controlType);
+    LORVEX_APP_API void Clear();
+    LORVEX_APP_API void Register(const ControlPtr& control);
+    LORVEX_APP_API void Unregister(const ControlPtr& control);
 
-    std::vector<ControlPtr> Controls();
-    std::vector<ControlPtr>& TopLevelControls();
+    LORVEX_APP_API std::vector<ControlPtr> Controls();
+    LORVEX_APP_API std::vector<ControlPtr>& TopLevelControls();
     // Whether Render would draw any control now.
     bool AnyRenders();
-    std::vector<ControlPtr> ControlsOfType(int controlType);
+    LORVEX_APP_API std::vector<ControlPtr> ControlsOfType(int controlType);
     std::vector<ControlPtr> SelectedControlsOfType(int controlType);
-    std::vector<ControlPtr> RubberBandControls();
-    ControlPtr ControlAt(int x, int y);
+    LORVEX_APP_API std::vector<ControlPtr> RubberBandControls();
+    LORVEX_APP_API ControlPtr ControlAt(int x, int y);
     ControlPtr SelectedControlAt(int x, int y);
-    std::vector<ControlPtr> ControlsOfTypeAt(int x, int y, int controlType);
+    LORVEX_APP_API std::vector<ControlPtr> ControlsOfTypeAt(int x, int y, int controlType);
     // One modifier per object, the first found in tree order among the selected controls.
-    std::vector<PropertyModifierPtr> PropertyModifiers(const char* name);
-    std::vector<PropertyModifierPtr> FlatPropertyModifiers(const char* name);
-    std::vector<PropertyModifierPtr> PropertyModifiers3D(const char* name);
-    bool IsAnyControlPressed() const;
+    LORVEX_APP_API std::vector<PropertyModifierPtr> PropertyModifiers(const char* name);
+    LORVEX_APP_API std::vector<PropertyModifierPtr> FlatPropertyModifiers(const char* name);
+    LORVEX_APP_API std::vector<PropertyModifierPtr> PropertyModifiers3D(const char* name);
+    LORVEX_APP_API bool IsAnyControlPressed() const;
     // Whether the animation's object is at the playhead and of the kind the pane shows controls
     // for (flat objects in a flat view, placed ones under an active camera). During a hover test
     // the answer is worked out once for all the controls whose animations share one source.
     bool IsAnimationShown(const AbstractObjectAnimation& animation);
 
-    bool MousePress(MouseState* state, const kcore::KtID& preferred);
-    bool MouseMove(MouseState* state);
-    bool MouseRelease(MouseState* state);
-    bool MouseDoubleClick(MouseState* state);
+    LORVEX_APP_API bool MousePress(MouseState* state, const kcore::KtID& preferred);
+    LORVEX_APP_API bool MouseMove(MouseState* state);
+    LORVEX_APP_API bool MouseRelease(MouseState* state);
+    LORVEX_APP_API bool MouseDoubleClick(MouseState* state);
     // Not guarded: a control's exception reaches the caller.
-    bool KeyPress(QKeyEvent* event);
-    bool KeyRelease(QKeyEvent* event);
+    LORVEX_APP_API bool KeyPress(QKeyEvent* event);
+    LORVEX_APP_API bool KeyRelease(QKeyEvent* event);
     // Every top-level control whose tree holds the pressed control hides the children that give
     // way to a dragged sibling.
     void SuspendIdleChildren();
     // false when an interaction begins, true when it ends.
     void SetIdle(bool idle);
-    bool IsIdle() const;
+    LORVEX_APP_API bool IsIdle() const;
 
     void NotifyInserted(const kcore::KtID& id, int dataType);
     void NotifyRemoved(const kcore::KtID& id, int dataType);
-    void NotifyChanged(const kcore::KtID& id, int dataType);
+    LORVEX_APP_API void NotifyChanged(const kcore::KtID& id, int dataType);
     // Fields that concern every control (the current time, display switches, asset reloads) reach
     // every eligible control; others only those of the object.
-    void NotifyDataChanged(const kcore::KtID& id, int dataType, int field);
+    LORVEX_APP_API void NotifyDataChanged(const kcore::KtID& id, int dataType, int field);
     static bool IsBroadcastField(int field);
     // Nothing while an input dispatch or a drag runs.
-    void Refresh();
+    LORVEX_APP_API void Refresh();
     // With the pane's GL context current.
-    void Render();
+    LORVEX_APP_API void Render();
 
 private:
     struct Impl;

@@ -13,11 +13,11 @@
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API Effect2DControl : public Control {
+class Effect2DControl : public Control {
 public:
-    Effect2DControl(const TimelineObjectPtr& owner, ControlManager* manager,
-                    const project::EffectInstancePtr& effect);
-    ~Effect2DControl() override;
+    LORVEX_APP_API Effect2DControl(const TimelineObjectPtr& owner, ControlManager* manager,
+                                   const project::EffectInstancePtr& effect);
+    LORVEX_APP_API ~Effect2DControl() override;
     void Update() override;
     const project::EffectInstancePtr& Effect() const { return m_effect; }
 
@@ -27,7 +27,7 @@ private:
     project::EffectInstancePtr m_effect;
 };
 
-class LORVEX_APP_API Effect2DPointControl : public Control {
+class Effect2DPointControl : public Control {
 public:
     Effect2DPointControl(const TimelineObjectPtr& owner, ControlManager* manager,
                          const project::EffectInstancePtr& effect, const common::TreeItemPtr& row);
@@ -37,7 +37,7 @@ public:
     // Grade and text layers keep their points in the shot's space, not in their own picture.
     bool InShotSpace() const { return m_shotSpace; }
     kcore::matl::KtPoint3_32f WorldPoint() const;
-    kcore::matl::KtPoint2_32f WidgetPoint() const;
+    LORVEX_APP_API kcore::matl::KtPoint2_32f WidgetPoint() const;
 
     void RenderSelected() override;
     void RenderUnselected() override;

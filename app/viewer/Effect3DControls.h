@@ -16,14 +16,14 @@ public:
     void Update() override;
 };
 
-class LORVEX_APP_API ParticleShapeControl : public Control {
+class ParticleShapeControl : public Control {
 public:
     // object: an emitter shape, or a collider with its deflector or force as owner.
     ParticleShapeControl(const TimelineObjectPtr& object, ControlManager* manager);
     ~ParticleShapeControl() override;
     // The wireframe in GL pixels with its colour and primitive; empty for a point shape or a global
     // collider.
-    LineBatch Wireframe(LineStyle& style) const;
+    LORVEX_APP_API LineBatch Wireframe(LineStyle& style) const;
     void RenderSelected() override;
     void RenderUnselected() override { RenderSelected(); }
 };

@@ -63,26 +63,26 @@ struct LanePicture {
 
 class PaneRenderLane;
 
-class LORVEX_APP_API GraphicsScene : public QGraphicsScene {
+class GraphicsScene : public QGraphicsScene {
     Q_OBJECT
 
 public:
     // With the camera controller of the pane's view type and the tool the project remembers for
     // the panel (the selection tool where a remembered tool does not exist).
-    explicit GraphicsScene(const AbstractViewModelPtr& viewModel);
-    ~GraphicsScene() override;
+    LORVEX_APP_API explicit GraphicsScene(const AbstractViewModelPtr& viewModel);
+    LORVEX_APP_API ~GraphicsScene() override;
 
     // The view's new size: the overlay hides and the pane settles 300 ms after the last resize.
-    void Resize(const QSize& size);
+    LORVEX_APP_API void Resize(const QSize& size);
     void SetActive(bool active);
     void ReactivateToolMode();
-    const AbstractViewModelPtr& ViewModel() const;
+    LORVEX_APP_API const AbstractViewModelPtr& ViewModel() const;
     viewer::SelectionManager& SelectionManager();
-    viewer::ControlManager& ControlManager();
-    const CameraControllerPtr& CameraController() const;
+    LORVEX_APP_API viewer::ControlManager& ControlManager();
+    LORVEX_APP_API const CameraControllerPtr& CameraController() const;
     // The sequence pane has no mask or orbit tools: those become the selection tool there.
-    void SetToolMode(int id);
-    std::shared_ptr<viewer::ToolMode> ToolMode() const;
+    LORVEX_APP_API void SetToolMode(int id);
+    LORVEX_APP_API std::shared_ptr<viewer::ToolMode> ToolMode() const;
     void SetAssetsAsleep(bool asleep);
     // Starts or stops following the playback engine.
     void UpdatePlaybackState();
@@ -91,37 +91,37 @@ public:
     void SetRenderingEnabled(bool enabled);
 
     const MouseState& Mouse() const;
-    bool IsResizing() const;
-    bool IsPlaying() const;
-    PlaybackStatistics PlaybackStatisticsSincePlay() const;
-    ViewScaleButton* ScaleButton() const;
-    ViewCameraButton* CameraButton() const;
+    LORVEX_APP_API bool IsResizing() const;
+    LORVEX_APP_API bool IsPlaying() const;
+    LORVEX_APP_API PlaybackStatistics PlaybackStatisticsSincePlay() const;
+    LORVEX_APP_API ViewScaleButton* ScaleButton() const;
+    LORVEX_APP_API ViewCameraButton* CameraButton() const;
     ViewCoordinateLabel* CoordinateLabel() const;
-    QGraphicsWidget* ButtonColumn() const;
-    ViewNavigationButton* NavigationButton(int kind) const;
+    LORVEX_APP_API QGraphicsWidget* ButtonColumn() const;
+    LORVEX_APP_API ViewNavigationButton* NavigationButton(int kind) const;
     // The lane the pane renders on (null before its first render, or when no lane could be made:
     // the pane then renders on the program's thread), and the pictures it took
     // from it (stills and playback), oldest first (the last 256).
-    const PaneRenderLane* RenderLane() const;
+    LORVEX_APP_API const PaneRenderLane* RenderLane() const;
     // Whether panes render on a lane of their own: unless LORVEX_VIEWER_LANE=0, which keeps them on
     // the program's thread. A pane makes its lane at its first render.
-    static bool LanesWanted();
-    std::vector<LanePicture> LanePictures() const;
+    LORVEX_APP_API static bool LanesWanted();
+    LORVEX_APP_API std::vector<LanePicture> LanePictures() const;
 
     // What happens after the "other GL error" box and its save question: the crash guard's
     // report and the end of the program. Tests put their own.
     using FatalRenderError = std::function<void(const char* description)>;
-    static void SetFatalRenderErrorHandler(FatalRenderError handler);
+    LORVEX_APP_API static void SetFatalRenderErrorHandler(FatalRenderError handler);
     // A render that failed with this GL error code: the person is told on a later turn of the
     // event loop, once however many paints fail before then.
-    void NoteRenderFailure(int code);
+    LORVEX_APP_API void NoteRenderFailure(int code);
 
 signals:
     void SignalToolModeChanged(int id);
 
 public slots:
     void SlotSceneCameraChanged(project::ViewerState::ViewType type, common::NotifyChangeType changeType);
-    void SlotResizeFinished();
+    LORVEX_APP_API void SlotResizeFinished();
     void SlotScaleToFit();
     void SlotViewTypeChanged(int type);
     void SlotScaleChanged(double scale);
@@ -130,7 +130,7 @@ public slots:
     // release of a drag) is asked of the render lane at once, giving up the still of an older value
     // under way.
     void RenderAgain(bool editEnded = false);
-    void SlotPlaybackUpdate();
+    LORVEX_APP_API void SlotPlaybackUpdate();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -7,18 +7,18 @@
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API LayerViewModel : public ShotViewModel {
+class LayerViewModel : public ShotViewModel {
 public:
-    LayerViewModel(const composition::CompositionModelPtr& model, int position,
-                   const std::shared_ptr<ViewerData>& panelData);
+    LORVEX_APP_API LayerViewModel(const composition::CompositionModelPtr& model, int position,
+                                  const std::shared_ptr<ViewerData>& panelData);
     ~LayerViewModel() override;
 
     // Hands the shot to the engine at time 0, then shows the layer in a view of its size. An
     // empty layer keeps the last view. Throws what the layer-size queries and CreateView throw.
-    void SetLayer(const project::LayerPtr& layer);
+    LORVEX_APP_API void SetLayer(const project::LayerPtr& layer);
     const project::LayerPtr& ShownLayer() const { return m_layer; }
     // The current time in the layer's own frames; -1 outside the layer.
-    int LayerFrame() const;
+    LORVEX_APP_API int LayerFrame() const;
 
     ViewModelType Type() const override { return ViewModelType::Layer; }
     project::PanelRenderState& PanelState() override;

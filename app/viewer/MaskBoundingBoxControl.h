@@ -28,11 +28,11 @@ struct MaskPathModifiers {
 
 class MaskBoundingBoxHandleControl;
 
-class LORVEX_APP_API MaskBoundingBoxControl : public Control {
+class MaskBoundingBoxControl : public Control {
 public:
-    MaskBoundingBoxControl(const project::MaskPtr& mask, const TimelineObjectPtr& layer,
-                           ControlManager* manager);
-    ~MaskBoundingBoxControl() override;
+    LORVEX_APP_API MaskBoundingBoxControl(const project::MaskPtr& mask, const TimelineObjectPtr& layer,
+                                          ControlManager* manager);
+    LORVEX_APP_API ~MaskBoundingBoxControl() override;
 
     const project::MaskPtr& Mask() const { return m_mask; }
     // In path coordinates; moved, scaled and turned live during a drag.
@@ -40,7 +40,7 @@ public:
     const CornerQuad& Corners() const { return m_corners; }
     // The axis-aligned box of the path's curve at the current time; four (0, 0) corners under two
     // points.
-    void ComputeCorners();
+    LORVEX_APP_API void ComputeCorners();
     const std::array<std::shared_ptr<MaskBoundingBoxHandleControl>, 8>& Handles() const { return m_handles; }
 
     // The eight handles, made in the order 0, 1, 2, 3, 5, 4, 6, 7.
@@ -49,11 +49,11 @@ public:
     void MousePress(MouseState& state) override;
     void MouseMove(MouseState& state) override;
     void MouseRelease(MouseState& state) override;
-    void DoRefresh() override { ComputeCorners(); }
-    void ObjectInserted() override { ComputeCorners(); }
-    void ObjectRemoved() override { ComputeCorners(); }
-    void DataChanged(int) override { ComputeCorners(); }
-    void ObjectChanged() override { ComputeCorners(); }
+    LORVEX_APP_API void DoRefresh() override { ComputeCorners(); }
+    LORVEX_APP_API void ObjectInserted() override { ComputeCorners(); }
+    LORVEX_APP_API void ObjectRemoved() override { ComputeCorners(); }
+    LORVEX_APP_API void DataChanged(int) override { ComputeCorners(); }
+    LORVEX_APP_API void ObjectChanged() override { ComputeCorners(); }
     bool IsInside(int x, int y) override;
 
 private:
@@ -64,7 +64,7 @@ private:
     std::array<std::shared_ptr<MaskBoundingBoxHandleControl>, 8> m_handles;
 };
 
-class LORVEX_APP_API MaskBoundingBoxHandleControl : public Control {
+class MaskBoundingBoxHandleControl : public Control {
 public:
     // 0-3 the corners of that index; 4 the middle of corners 0 and 1, 5 of 3 and 2, 6 of 0 and 3,
     // 7 of 2 and 1. box outlives the handle: it unregisters its children before it goes.
@@ -74,7 +74,7 @@ public:
 
     int Index() const { return m_index; }
     // Path coordinates of the handle on the box's present corners.
-    kcore::matl::KtPoint2_32f PathPosition() const;
+    LORVEX_APP_API kcore::matl::KtPoint2_32f PathPosition() const;
     kcore::matl::KtPoint2_32f WidgetPosition() const;
     // 4 pixels, 6 while hovered or grabbed.
     int Side() const { return IsPressed() || IsHovered() ? 6 : 4; }

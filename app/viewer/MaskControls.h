@@ -86,22 +86,22 @@ private:
 };
 
 // The segment from one path point to the next.
-class LORVEX_APP_API MaskBezierControl : public Control {
+class MaskBezierControl : public Control {
 public:
-    MaskBezierControl(const TimelineObjectPtr& layer, ControlManager* manager,
-                      const project::PathPointPtr& start, const project::PathPointPtr& end,
-                      const project::MaskPtr& mask, bool hitTestable);
-    ~MaskBezierControl() override;
+    LORVEX_APP_API MaskBezierControl(const TimelineObjectPtr& layer, ControlManager* manager,
+                                     const project::PathPointPtr& start, const project::PathPointPtr& end,
+                                     const project::MaskPtr& mask, bool hitTestable);
+    LORVEX_APP_API ~MaskBezierControl() override;
     const project::PathPointPtr& StartPoint() const { return m_start; }
     const project::PathPointPtr& EndPoint() const { return m_end; }
     const project::MaskPtr& Mask() const { return m_mask; }
     // The segment's pieces in GL pixels, those behind the near plane left out.
-    LineBatch SegmentLines() const;
+    LORVEX_APP_API LineBatch SegmentLines() const;
     // White while hovered.
     void RenderSelected() override;
     void RenderUnselected() override { RenderSelected(); }
     // The curve between the two points crosses the 5-pixel square around the pointer.
-    bool IsInside(int x, int y) override;
+    LORVEX_APP_API bool IsInside(int x, int y) override;
 
 private:
     project::PathPointPtr m_start;
@@ -111,12 +111,12 @@ private:
 };
 
 // The outlines of the selected masks of a layer, when none of them is being edited on its own.
-class LORVEX_APP_API MaskOutlineControl : public Control {
+class MaskOutlineControl : public Control {
 public:
-    MaskOutlineControl(const TimelineObjectPtr& layer, ControlManager* manager);
-    ~MaskOutlineControl() override;
+    LORVEX_APP_API MaskOutlineControl(const TimelineObjectPtr& layer, ControlManager* manager);
+    LORVEX_APP_API ~MaskOutlineControl() override;
     // GL pixels; empty for a path without points.
-    LineBatch OutlineVertices(const project::MaskPtr& mask) const;
+    LORVEX_APP_API LineBatch OutlineVertices(const project::MaskPtr& mask) const;
     void RenderSelected() override { RenderUnselected(); }
     void RenderUnselected() override;
 };
@@ -206,12 +206,12 @@ private:
 };
 
 // Point types and deletion of the selected points.
-class LORVEX_APP_API MaskPointContextMenu : public AbstractContextMenu {
+class MaskPointContextMenu : public AbstractContextMenu {
 public:
     MaskPointContextMenu(const TimelineObjectPtr& layer, ControlManager* manager);
     bool Show(MouseState& state) override;
     // Show's second half, for a chosen entry (0 to 3 in menu order, -1 dismissed).
-    bool Run(int choice);
+    LORVEX_APP_API bool Run(int choice);
 
 private:
     TimelineObjectPtr m_layer;

@@ -13,7 +13,7 @@
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API MotionPathControl : public Control {
+class MotionPathControl : public Control {
 public:
     MotionPathControl(const TimelineObjectPtr& layer, ControlManager* manager);
     ~MotionPathControl() override;
@@ -22,20 +22,20 @@ public:
     // one after it where they exist; empty for fewer than two key frames.
     std::vector<project::KeyFrame> AroundNow() const;
     // 100 steps through the stretch, in GL pixels.
-    LineBatch PathLines() const;
+    LORVEX_APP_API LineBatch PathLines() const;
 
     void Update() override;
     void RenderSelected() override;
 };
 
-class LORVEX_APP_API MotionPathPointControl : public Control {
+class MotionPathPointControl : public Control {
 public:
     MotionPathPointControl(const TimelineObjectPtr& layer, ControlManager* manager,
                            const kcore::KtID& keyFrame);
     ~MotionPathPointControl() override;
 
     const kcore::KtID& KeyFrameID() const { return m_keyFrame; }
-    kcore::matl::KtPoint2_32f WidgetPosition() const;
+    LORVEX_APP_API kcore::matl::KtPoint2_32f WidgetPosition() const;
 
     void RenderSelected() override;
     void RenderUnselected() override;

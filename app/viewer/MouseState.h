@@ -10,14 +10,14 @@
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API MouseState {
+class MouseState {
 public:
-    MouseState() { Reset(); }
+    LORVEX_APP_API MouseState() { Reset(); }
 
-    void Reset();
-    void Press(int x, int y, int button, Qt::KeyboardModifiers modifiers);
-    void Move(int x, int y, Qt::KeyboardModifiers modifiers);
-    void Release(int x, int y, int button, Qt::KeyboardModifiers modifiers);
+    LORVEX_APP_API void Reset();
+    LORVEX_APP_API void Press(int x, int y, int button, Qt::KeyboardModifiers modifiers);
+    LORVEX_APP_API void Move(int x, int y, Qt::KeyboardModifiers modifiers);
+    LORVEX_APP_API void Release(int x, int y, int button, Qt::KeyboardModifiers modifiers);
 
     int X() const { return x; }
     int Y() const { return y; }
@@ -29,7 +29,7 @@ public:
     int DeltaY() const { return y - previousY; }
     Qt::KeyboardModifiers Modifiers() const { return modifiers; }
     // For 1, 2 or 4; any other value is never down.
-    bool IsButtonDown(int button) const;
+    LORVEX_APP_API bool IsButtonDown(int button) const;
     int PressedButton() const { return pressedButton; }
     int ReleasedButton() const { return releasedButton; }
     // Qt's rectangle rules: a drag up or to the left gives a negative width or height.

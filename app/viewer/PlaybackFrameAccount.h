@@ -14,7 +14,7 @@
 namespace oxel::ui::viewer {
 
 // The account of one playback, frame by frame, counted by fate.
-struct LORVEX_APP_API PlaybackFrames {
+struct PlaybackFrames {
     enum Fate : std::uint8_t {
         Shown,
         // Asked for, never on screen:
@@ -35,30 +35,30 @@ struct LORVEX_APP_API PlaybackFrames {
     int end = 0;
     std::int64_t count[kFates] = {};
 
-    std::int64_t Dropped() const;
-    std::int64_t NeverAsked() const;
-    std::int64_t Total() const;
+    LORVEX_APP_API std::int64_t Dropped() const;
+    LORVEX_APP_API std::int64_t NeverAsked() const;
+    LORVEX_APP_API std::int64_t Total() const;
     // "late", "superseded", ..., for a benchmark's line.
-    static const char* Name(Fate fate);
+    LORVEX_APP_API static const char* Name(Fate fate);
 };
 
-class LORVEX_APP_API PlaybackFrameAccount {
+class PlaybackFrameAccount {
 public:
     // A playback from first; end is the frame after the last it plays (at or below first when not
     // known: the account then ends at the clock's last frame). Forgets the one before.
-    void Begin(int first, int end);
+    LORVEX_APP_API void Begin(int first, int end);
     // The poll saw the clock at the frame `at` seconds after Play: it and every frame before it were
     // reached by then.
-    void Reached(int frame, double at);
+    LORVEX_APP_API void Reached(int frame, double at);
     // The frame was asked of the render (again: a reason it was dropped for before is forgotten).
-    void Asked(int frame);
+    LORVEX_APP_API void Asked(int frame);
     // The frame asked for will not reach the screen, for this reason (one of the dropped fates).
-    void Dropped(int frame, PlaybackFrames::Fate reason);
+    LORVEX_APP_API void Dropped(int frame, PlaybackFrames::Fate reason);
     // Every frame asked for and neither shown nor dropped goes, for a change of the document.
-    void DiscardAsked();
+    LORVEX_APP_API void DiscardAsked();
     // The frame is on screen `at` seconds after Play. A frame older than one already shown is not
     // counted again.
-    void Shown(int frame, double at);
+    LORVEX_APP_API void Shown(int frame, double at);
 
     std::int64_t FramesShown() const { return m_shown; }
     // The frame after the last shown; the first before any.
@@ -68,7 +68,7 @@ public:
     // The longest time from the clock reaching a frame shown to its being on screen.
     double WorstLatenessMs() const { return m_worstLatenessMs; }
     // Every frame of the playback by fate, as of now.
-    PlaybackFrames Tally() const;
+    LORVEX_APP_API PlaybackFrames Tally() const;
 
 private:
     struct Frame {

@@ -31,25 +31,25 @@ class TrimmerWidget;
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API PlaybackWidget : public QWidget {
+class PlaybackWidget : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PlaybackWidget(QWidget* parent = nullptr);
-    ~PlaybackWidget() override;
+    LORVEX_APP_API explicit PlaybackWidget(QWidget* parent = nullptr);
+    LORVEX_APP_API ~PlaybackWidget() override;
 
     void SetSequence(const sequence::SequenceModelPtr& model);
     // kind 1 a composite shot, 2 one of its layers.
-    void SetComposition(const composition::CompositionModelPtr& model, ViewModelType kind);
-    void SetLayer(const project::LayerPtr& layer);
+    LORVEX_APP_API void SetComposition(const composition::CompositionModelPtr& model, ViewModelType kind);
+    LORVEX_APP_API void SetLayer(const project::LayerPtr& layer);
     // Refreshes what a notification's field concerns (1000: everything).
     void UpdateDisplay(int field);
     void StopPlayback();
     const std::vector<int>& ShortcutIds() const { return m_shortcutIds; }
     const AbstractPlaybackControllerPtr& Controller() const { return m_controller; }
     // Forwards with sound, or backwards.
-    bool IsPlaying() const;
-    bool IsPlayingBackwards() const;
+    LORVEX_APP_API bool IsPlaying() const;
+    LORVEX_APP_API bool IsPlayingBackwards() const;
 
     common::FrameTimeEdit* CurrentDisplay() const { return m_current; }
     common::FrameTimeEdit* LengthDisplay() const { return m_length; }
@@ -64,7 +64,7 @@ public:
     const QString& PlayIcon() const { return m_playIcon; }
 
     // The time source of the guard after a stop; tests give their own.
-    void SetClock(Stopwatch::Clock clock);
+    LORVEX_APP_API void SetClock(Stopwatch::Clock clock);
 
     // The end of playback that the engine reported, on the GUI thread.
     void OnPlaybackFinished();
@@ -74,7 +74,7 @@ signals:
     void SignalUsedByMouse();
 
 public slots:
-    void SlotShortcutTriggered(int id);
+    LORVEX_APP_API void SlotShortcutTriggered(int id);
     void SlotPlayPause();
     void SlotPlayBackwards();
     void SlotPause();

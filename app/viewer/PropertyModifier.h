@@ -31,7 +31,7 @@ class AbstractViewModel;
 class PropertyModifier;
 using PropertyModifierPtr = std::shared_ptr<PropertyModifier>;
 
-class LORVEX_APP_API PropertyModifier {
+class PropertyModifier {
 public:
     enum class EditMode : int { None = 0, Static = 1, KeyFrame = 2, NewKeyFrame = 3 };
 
@@ -75,12 +75,12 @@ public:
     using DelegatePtr = std::shared_ptr<Delegate>;
 
     // Throws what the data utilities throw for a DataType they do not handle.
-    static PropertyModifierPtr Create(const char* propertyName, const QVariant& object, int dataType,
-                                      const DelegatePtr& delegate);
+    LORVEX_APP_API static PropertyModifierPtr Create(const char* propertyName, const QVariant& object,
+                                                     int dataType, const DelegatePtr& delegate);
     // The object looked up in the pane's view model, with the pane's delegate.
-    static PropertyModifierPtr Create(const char* propertyName, const kcore::KtID& objectID,
-                                      common::DataType dataType,
-                                      const std::shared_ptr<AbstractViewModel>& viewModel);
+    LORVEX_APP_API static PropertyModifierPtr Create(const char* propertyName, const kcore::KtID& objectID,
+                                                     common::DataType dataType,
+                                                     const std::shared_ptr<AbstractViewModel>& viewModel);
 
     PropertyModifier(const PropertyModifier&) = delete;
     PropertyModifier& operator=(const PropertyModifier&) = delete;
@@ -91,15 +91,15 @@ public:
     // Evaluated with the delegate's composite shot and expression engine.
     project::PropertyValue ValueAtTime(int frame) const;
     // The value at the frame as a float; boost::bad_get for a property of another kind.
-    float FloatAt(int frame) const;
+    LORVEX_APP_API float FloatAt(int frame) const;
     project::PropertyValue OriginalValue() const { return m_originalValue; }
 
     // Press: remembers the value at the frame and how the edit will be stored.
-    void Begin(int frame);
+    LORVEX_APP_API void Begin(int frame);
     // Move: writes the value into the document now; notify false posts nothing.
-    void SetValue(const project::PropertyValue& value, bool notify);
+    LORVEX_APP_API void SetValue(const project::PropertyValue& value, bool notify);
     // Release: pushes one command for the whole drag, nothing when nothing was written.
-    void Commit();
+    LORVEX_APP_API void Commit();
 
 private:
     PropertyModifier(const char* propertyName, const QVariant& object, int dataType,

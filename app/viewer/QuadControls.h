@@ -15,7 +15,7 @@ namespace oxel::ui::viewer {
 
 class QuadHandleControl;
 
-class LORVEX_APP_API QuadControl : public Control {
+class QuadControl : public Control {
 public:
     QuadControl(ControlManager* manager, const TimelineObjectPtr& object,
                 const PropertyModifierPtr& position);
@@ -27,7 +27,7 @@ public:
     }
     // The four edges in GL pixels, each clipped to the camera's near plane; trimmed, they stop at
     // the corner handles' squares.
-    LineBatch EdgeSegments(bool trim);
+    LORVEX_APP_API LineBatch EdgeSegments(bool trim);
 
     void RenderSelected() override;
     void RenderUnselected() override;
@@ -41,18 +41,18 @@ private:
     std::array<std::shared_ptr<QuadHandleControl>, 4> m_handles;
 };
 
-class LORVEX_APP_API QuadHandleControl : public Control {
+class QuadHandleControl : public Control {
 public:
     // corner 0 (0, 0), 1 (width, 0), 2 (width, height), 3 (0, height) of the object.
     QuadHandleControl(const TimelineObjectPtr& object, int corner, ControlManager* manager);
     ~QuadHandleControl() override;
 
     int Corner() const { return m_corner; }
-    kcore::matl::KtPoint3_32f LocalCorner() const;
+    LORVEX_APP_API kcore::matl::KtPoint3_32f LocalCorner() const;
     kcore::matl::KtPoint3_32f WorldCorner() const;
-    kcore::matl::KtPoint2_32f ViewCorner() const;
+    LORVEX_APP_API kcore::matl::KtPoint2_32f ViewCorner() const;
     // Widget pixels: 4 wide, 6 while hovered or dragged, centred on the floored corner.
-    QRectF HandleRect() const;
+    LORVEX_APP_API QRectF HandleRect() const;
     bool IsScaleMode() const { return m_scaleMode; }
 
     void RenderSelected() override;
@@ -72,13 +72,13 @@ private:
     bool m_scaleMode = false;
 };
 
-class LORVEX_APP_API OutlineControl : public Control {
+class OutlineControl : public Control {
 public:
-    OutlineControl(const TimelineObjectPtr& object, ControlManager* manager);
+    LORVEX_APP_API OutlineControl(const TimelineObjectPtr& object, ControlManager* manager);
     ~OutlineControl() override;
 
     // The object's four corners in GL pixels, for a line loop.
-    LineBatch Outline() const;
+    LORVEX_APP_API LineBatch Outline() const;
 
     void RenderSelected() override;
     void RenderUnselected() override;

@@ -26,13 +26,13 @@ namespace oxel::ui::viewer {
 
 class AbstractViewModel;
 
-class LORVEX_APP_API SelectionManager {
+class SelectionManager {
 public:
     using Record = QHash<common::DataType, QList<kcore::KtID>>;
 
-    SelectionManager(const std::shared_ptr<AbstractViewModel>& viewModel, int toolModeId);
-    ~SelectionManager();
-    SelectionManager(const SelectionManager&) = delete;
+    LORVEX_APP_API SelectionManager(const std::shared_ptr<AbstractViewModel>& viewModel, int toolModeId);
+    LORVEX_APP_API ~SelectionManager();
+    LORVEX_APP_API SelectionManager(const SelectionManager&) = delete;
     SelectionManager& operator=(const SelectionManager&) = delete;
 
     ControlManager& Controls() { return m_controls; }
@@ -41,20 +41,20 @@ public:
 
     // Throws the view model's "item id not cached" before anything changes. The text tool selects
     // text layers only.
-    void Select(const kcore::KtID& id, bool add);
+    LORVEX_APP_API void Select(const kcore::KtID& id, bool add);
     void ClearSelection();
     // The document model's selection, written back; nothing is handed over.
     void SetSelection(const Record& selection);
     // Click selection at a press; out receives the object selected.
-    bool MousePress(MouseState* state, kcore::KtID& out);
+    LORVEX_APP_API bool MousePress(MouseState* state, kcore::KtID& out);
     // The first object under the pointer, or an empty selection.
-    bool MouseRelease(MouseState* state);
+    LORVEX_APP_API bool MouseRelease(MouseState* state);
     // Exactly the objects inside the rectangle, handed over only when they changed.
-    bool RubberBand(const QRect& rect);
+    LORVEX_APP_API bool RubberBand(const QRect& rect);
     std::vector<kcore::KtID> ObjectsInRect(const QRect& rect);
     // The pane's timeline objects that the render engine drew inside the rectangle (pane pixels).
-    static kcore::KtList<kcore::KtID> GetSelectedLayers(const QRect& rect,
-                                                        const std::shared_ptr<AbstractViewModel>& viewModel);
+    LORVEX_APP_API static kcore::KtList<kcore::KtID>
+    GetSelectedLayers(const QRect& rect, const std::shared_ptr<AbstractViewModel>& viewModel);
 
 private:
     std::shared_ptr<AbstractViewModel> m_viewModel;

@@ -9,10 +9,9 @@
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API SequencePropertyModifierDelegate
-    : public BoundPropertyModifierDelegate<SequenceModelSeamPtr> {
+class SequencePropertyModifierDelegate : public BoundPropertyModifierDelegate<SequenceModelSeamPtr> {
 public:
-    explicit SequencePropertyModifierDelegate(const SequenceModelSeamPtr& model);
+    LORVEX_APP_API explicit SequencePropertyModifierDelegate(const SequenceModelSeamPtr& model);
 
     // The three key-frame commands throw std::logic_error "Keyframes not supported in Sequence".
     common::AbstractCommand* CreateSetKeyFrameValueCommand(int dataType, const QVariant& object,

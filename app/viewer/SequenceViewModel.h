@@ -22,10 +22,10 @@ struct SequenceModelAccess {
     static PropertyModifier::DelegatePtr MakeDelegate(const ModelPtr& model);
 };
 
-class LORVEX_APP_API SequenceViewModel : public BoundViewModel<SequenceModelAccess> {
+class SequenceViewModel : public BoundViewModel<SequenceModelAccess> {
 public:
-    SequenceViewModel(const SequenceModelSeamPtr& model, int position,
-                      const std::shared_ptr<ViewerData>& panelData);
+    LORVEX_APP_API SequenceViewModel(const SequenceModelSeamPtr& model, int position,
+                                     const std::shared_ptr<ViewerData>& panelData);
 
     ViewModelType Type() const override { return ViewModelType::Sequence; }
     project::PanelRenderState& PanelState() override;

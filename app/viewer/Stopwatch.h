@@ -10,20 +10,20 @@
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API Stopwatch {
+class Stopwatch {
 public:
     // The time since any fixed origin; only differences are used.
     using Clock = std::function<std::chrono::nanoseconds()>;
 
     // On std::chrono::steady_clock.
-    Stopwatch();
-    explicit Stopwatch(Clock clock);
+    LORVEX_APP_API Stopwatch();
+    LORVEX_APP_API explicit Stopwatch(Clock clock);
 
-    void Start();
+    LORVEX_APP_API void Start();
     bool IsStarted() const { return m_started; }
     // Whole milliseconds since Start (truncated); before any Start throws std::runtime_error.
-    std::int64_t ElapsedMilliseconds() const;
-    double ElapsedSeconds() const;
+    LORVEX_APP_API std::int64_t ElapsedMilliseconds() const;
+    LORVEX_APP_API double ElapsedSeconds() const;
 
 private:
     std::chrono::nanoseconds Elapsed() const;

@@ -43,14 +43,14 @@ LORVEX_APP_API TextEditOperations& TextOperations();
 std::array<kcore::matl::KtPoint2_32f, 4> TextBoxCorners(const Control& control,
                                                         const project::TextLayer& layer);
 
-class LORVEX_APP_API TextOutlineControl : public Control {
+class TextOutlineControl : public Control {
 public:
     TextOutlineControl(const TimelineObjectPtr& object, const PropertyModifierPtr& position,
                        ControlManager* manager);
     ~TextOutlineControl() override;
 
     // GL pixels, for a line loop.
-    LineBatch Outline() const;
+    LORVEX_APP_API LineBatch Outline() const;
 
     void RenderSelected() override;
     void RenderUnselected() override;
@@ -63,16 +63,16 @@ private:
     project::TextLayerPtr m_layer;
 };
 
-class LORVEX_APP_API TextResizeControl : public Control {
+class TextResizeControl : public Control {
 public:
     TextResizeControl(const TimelineObjectPtr& object, const project::TextLayerPtr& layer,
                       ControlManager* manager);
     ~TextResizeControl() override;
 
     // Widget pixels.
-    kcore::matl::KtPoint2_32f HandlePosition() const;
+    LORVEX_APP_API kcore::matl::KtPoint2_32f HandlePosition() const;
     // 4 wide, 6 while hovered or dragged, centred on the floored handle position.
-    QRectF HandleRect() const;
+    LORVEX_APP_API QRectF HandleRect() const;
 
     void RenderSelected() override;
     void MousePress(MouseState& state) override;
@@ -90,9 +90,9 @@ private:
 // The one entry "Properties": the layer's settings window, whose result becomes one undo step.
 // It keeps itself alive while the window is open, so that a tool switch that drops the control
 // cannot drop the user's answer.
-class LORVEX_APP_API TextEditContextMenu : public QObject,
-                                           public AbstractContextMenu,
-                                           public std::enable_shared_from_this<TextEditContextMenu> {
+class TextEditContextMenu : public QObject,
+                            public AbstractContextMenu,
+                            public std::enable_shared_from_this<TextEditContextMenu> {
     Q_OBJECT
 
 public:
@@ -102,32 +102,32 @@ public:
     bool Show(MouseState& state) override;
 
 public slots:
-    void SlotCommitTextFields(common::TextLayerInfo info);
+    LORVEX_APP_API void SlotCommitTextFields(common::TextLayerInfo info);
 
 private:
     project::TextLayerPtr m_layer;
     std::shared_ptr<AbstractViewModel> m_viewModel;
 };
 
-class LORVEX_APP_API TextEditControl : public Control {
+class TextEditControl : public Control {
 public:
     TextEditControl(ControlManager* manager, const TimelineObjectPtr& object);
     ~TextEditControl() override;
 
-    bool IsEditing() const;
+    LORVEX_APP_API bool IsEditing() const;
     const project::TextLayerPtr& Layer() const { return m_layer; }
     const std::shared_ptr<TextResizeControl>& ResizeControl() const { return m_resize; }
     kcore::matl::KtPoint2_32f ClickPoint() const { return m_clickPoint; }
     // A pane point in the layer's plane; (0, 0) when the eye ray misses it.
-    kcore::matl::KtPoint2_32f ClickPositionOnTextLayer(int x, int y) const;
+    LORVEX_APP_API kcore::matl::KtPoint2_32f ClickPositionOnTextLayer(int x, int y) const;
     // GL pixels: the box as four segments whose two edges at the handle's corner stop at its square.
-    LineBatch BuildEditOutline() const;
+    LORVEX_APP_API LineBatch BuildEditOutline() const;
     // GL pixels, for a line loop.
     LineBatch BuildOutline() const;
     // The caret as one GL segment, cut at the box's bottom and top edges; empty when none is drawn.
-    LineBatch BuildCaret() const;
+    LORVEX_APP_API LineBatch BuildCaret() const;
     // GL pixels, three per triangle.
-    LineBatch BuildSelection() const;
+    LORVEX_APP_API LineBatch BuildSelection() const;
 
     std::shared_ptr<AbstractContextMenu> ContextMenu() override;
     void Update() override;

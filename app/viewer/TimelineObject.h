@@ -37,7 +37,7 @@ using TimelineObjectVariant =
 class TimelineObject;
 using TimelineObjectPtr = std::shared_ptr<TimelineObject>;
 
-class LORVEX_APP_API TimelineObject {
+class TimelineObject {
 public:
     // The object that owns a collider decides its DataType: 1705 (deflector) gives 1800, 1706
     // (force) 1801. OwnerNone for everything else.
@@ -45,14 +45,14 @@ public:
 
     // A collider needs the second form: with no owner it throws std::logic_error. An empty pointer
     // throws std::domain_error "Unknown object type".
-    static TimelineObjectPtr Create(const TimelineObjectVariant& object);
-    static TimelineObjectPtr Create(const TimelineObjectVariant& object, int ownerKind);
+    LORVEX_APP_API static TimelineObjectPtr Create(const TimelineObjectVariant& object);
+    LORVEX_APP_API static TimelineObjectPtr Create(const TimelineObjectVariant& object, int ownerKind);
 
     const kcore::KtID& ID() const { return m_id; }
     int DataType() const { return m_dataType; }
     project::PropertyManager* Properties() const { return m_properties; }
     // The pointer under its registered metatype, as the data utilities and property modifiers take it.
-    QVariant ToVariant() const;
+    LORVEX_APP_API QVariant ToVariant() const;
     project::LayerPtr AsLayer() const { return boost::get<project::LayerPtr>(m_object); }
     project::VisualObjectPtr AsVisualObject() const { return boost::get<project::VisualObjectPtr>(m_object); }
     const TimelineObjectVariant& Object() const { return m_object; }

@@ -139,13 +139,13 @@ private:
 };
 
 // Turns the pane's camera about the scene point under the pointer at the press.
-class LORVEX_APP_API OrbitToolMode : public ToolMode {
+class OrbitToolMode : public ToolMode {
     Q_OBJECT
 public:
     OrbitToolMode(GraphicsScene* scene, const AbstractViewModelPtr& viewModel);
     GraphicsScene* Scene() const { return m_scene; }
     // The first 3D layer point under the pane point, or the world origin.
-    KtPoint3_32f PickPivot(int x, int y) const;
+    LORVEX_APP_API KtPoint3_32f PickPivot(int x, int y) const;
     const KtPoint3_32f& Pivot() const { return m_pivot; }
 
 protected:

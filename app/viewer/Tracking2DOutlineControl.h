@@ -11,16 +11,16 @@
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API Tracking2DOutlineControl : public Control {
+class Tracking2DOutlineControl : public Control {
 public:
-    Tracking2DOutlineControl(const TimelineObjectPtr& layer, ControlManager* manager,
-                             const project::TrackingPointPtr& trackingPoint);
+    LORVEX_APP_API Tracking2DOutlineControl(const TimelineObjectPtr& layer, ControlManager* manager,
+                                            const project::TrackingPointPtr& trackingPoint);
     ~Tracking2DOutlineControl() override;
 
     const project::TrackingPointPtr& TrackingPoint() const { return m_trackingPoint; }
     // The four corners of each area in GL pixels of the pane.
-    LineBatch SearchOutline() const;
-    LineBatch FeatureOutline() const;
+    LORVEX_APP_API LineBatch SearchOutline() const;
+    LORVEX_APP_API LineBatch FeatureOutline() const;
 
     void RenderSelected() override;
     // Inside either area.

@@ -73,10 +73,10 @@ private:
     int m_time = 0;
 };
 
-class LORVEX_APP_API TrackingFeatureAreaControl : public TrackingAreaControl {
+class TrackingFeatureAreaControl : public TrackingAreaControl {
 public:
-    TrackingFeatureAreaControl(const TimelineObjectPtr& layer, ControlManager* manager,
-                               const project::TrackingPointPtr& trackingPoint);
+    LORVEX_APP_API TrackingFeatureAreaControl(const TimelineObjectPtr& layer, ControlManager* manager,
+                                              const project::TrackingPointPtr& trackingPoint);
 };
 
 class TrackingSearchAreaControl : public TrackingAreaControl {
@@ -87,12 +87,12 @@ public:
 
 // A corner of an area; the drag sizes the area symmetrically, a feature handle growing the search
 // area so that it keeps containing the feature.
-class LORVEX_APP_API TrackingAreaHandleControl : public Control {
+class TrackingAreaHandleControl : public Control {
 public:
     ~TrackingAreaHandleControl() override;
 
     int Corner() const { return m_corner; }
-    kcore::matl::KtPoint2_32f WidgetPosition() const;
+    LORVEX_APP_API kcore::matl::KtPoint2_32f WidgetPosition() const;
     // 4 pixels, 6 while hovered or grabbed.
     int Side() const { return IsPressed() || IsHovered() ? 6 : 4; }
 
@@ -137,12 +137,12 @@ public:
 };
 
 // The cross-hair of "featureOffset"; no rule limits it.
-class LORVEX_APP_API TrackingFeatureOffsetControl : public Control {
+class TrackingFeatureOffsetControl : public Control {
 public:
-    TrackingFeatureOffsetControl(const TimelineObjectPtr& layer, ControlManager* manager,
-                                 const project::TrackingPointPtr& trackingPoint);
-    ~TrackingFeatureOffsetControl() override;
-    kcore::matl::KtPoint2_32f WidgetPosition() const;
+    LORVEX_APP_API TrackingFeatureOffsetControl(const TimelineObjectPtr& layer, ControlManager* manager,
+                                                const project::TrackingPointPtr& trackingPoint);
+    LORVEX_APP_API ~TrackingFeatureOffsetControl() override;
+    LORVEX_APP_API kcore::matl::KtPoint2_32f WidgetPosition() const;
 
     void RenderSelected() override;
     void MousePress(MouseState& state) override;
@@ -157,13 +157,13 @@ private:
 
 // The tracked positions ("featurePosition" key frames) joined in time order, a small cross on each,
 // drawn with the layer's present placement.
-class LORVEX_APP_API TrackingPathControl : public Control {
+class TrackingPathControl : public Control {
 public:
-    TrackingPathControl(const TimelineObjectPtr& layer, ControlManager* manager,
-                        const project::TrackingPointPtr& trackingPoint);
-    ~TrackingPathControl() override;
-    LineBatch PathLines() const;
-    std::vector<LineBatch> Crosses() const;
+    LORVEX_APP_API TrackingPathControl(const TimelineObjectPtr& layer, ControlManager* manager,
+                                       const project::TrackingPointPtr& trackingPoint);
+    LORVEX_APP_API ~TrackingPathControl() override;
+    LORVEX_APP_API LineBatch PathLines() const;
+    LORVEX_APP_API std::vector<LineBatch> Crosses() const;
 
     void RenderSelected() override;
     void RenderUnselected() override { RenderSelected(); }

@@ -40,19 +40,19 @@ private:
     int m_axis;
 };
 
-class LORVEX_APP_API RotationHandleControl : public Control {
+class RotationHandleControl : public Control {
 public:
     // axis 0 x, 1 y, anything else z.
     RotationHandleControl(const TimelineObjectPtr& object, int axis, ControlManager* manager);
     ~RotationHandleControl() override;
 
     int Axis() const { return m_axis; }
-    kcore::matl::KtPoint3_32f HandlePosition();
+    LORVEX_APP_API kcore::matl::KtPoint3_32f HandlePosition();
     // Widget pixels, in the ring's plane.
-    std::array<kcore::matl::KtPoint2_32f, 4> HandleCorners();
+    LORVEX_APP_API std::array<kcore::matl::KtPoint2_32f, 4> HandleCorners();
     // The band shown while the handle is hovered or dragged, as a triangle strip in GL pixels;
     // empty when the ring's frame is degenerate.
-    LineBatch RingBand();
+    LORVEX_APP_API LineBatch RingBand();
     float SweptAngle() const { return m_swept; }
 
     void RenderSelected() override;

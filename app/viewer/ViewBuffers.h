@@ -27,7 +27,7 @@ class OxelRenderContext;
 
 namespace oxel::ui::viewer {
 
-class LORVEX_APP_API ViewBuffers {
+class ViewBuffers {
 public:
     static constexpr int kSamples = 4;
 
@@ -43,8 +43,8 @@ public:
     const std::shared_ptr<common::OxelRenderContext>& RenderContext() const { return m_renderContext; }
     // The framebuffers of the context current now, made there on first use (a pane widget that
     // was made anew gets new ones).
-    unsigned ResolveFramebuffer();
-    unsigned MultisampleFramebuffer();
+    LORVEX_APP_API unsigned ResolveFramebuffer();
+    LORVEX_APP_API unsigned MultisampleFramebuffer();
     unsigned MultisampleBuffer() const { return m_multisampleBuffer; }
     const std::shared_ptr<kcore::gl::KtTexture>& ViewTexture() const { return m_viewTexture; }
     int Width() const { return m_width; }

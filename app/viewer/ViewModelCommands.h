@@ -35,10 +35,11 @@ private:
 };
 
 // Puts the mask into the layer's mask list at index; keeps it alive while undone.
-class LORVEX_APP_API InsertMaskCmd : public ViewModelCmd {
+class InsertMaskCmd : public ViewModelCmd {
 public:
-    InsertMaskCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const project::LayerPtr& layer,
-                  const project::MaskPtr& mask, int index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertMaskCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
+                                 const project::LayerPtr& layer, const project::MaskPtr& mask, int index,
+                                 QUndoCommand* parent = nullptr);
     ~InsertMaskCmd() override;
 
 protected:
@@ -51,10 +52,11 @@ private:
     int m_index;
 };
 
-class LORVEX_APP_API InsertPathPointCmd : public ViewModelCmd {
+class InsertPathPointCmd : public ViewModelCmd {
 public:
-    InsertPathPointCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const project::MaskPtr& mask,
-                       const project::PathPointPtr& point, int index, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API InsertPathPointCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
+                                      const project::MaskPtr& mask, const project::PathPointPtr& point,
+                                      int index, QUndoCommand* parent = nullptr);
     ~InsertPathPointCmd() override;
 
 protected:
@@ -68,10 +70,11 @@ private:
 };
 
 // Remembers the path's closed flag at construction.
-class LORVEX_APP_API MotionPathSetClosedCmd : public ViewModelCmd {
+class MotionPathSetClosedCmd : public ViewModelCmd {
 public:
-    MotionPathSetClosedCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const project::MaskPtr& mask,
-                           bool closed, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API MotionPathSetClosedCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
+                                          const project::MaskPtr& mask, bool closed,
+                                          QUndoCommand* parent = nullptr);
     ~MotionPathSetClosedCmd() override;
 
 protected:
@@ -88,13 +91,14 @@ private:
 
 // One key frame's value; controlType is the data utilities' control code of the value. The
 // constructor throws std::domain_error "Property key does not exist" for a key the object lacks.
-class LORVEX_APP_API SetKeyFrameValueCmd : public ViewModelCmd {
+class SetKeyFrameValueCmd : public ViewModelCmd {
 public:
-    SetKeyFrameValueCmd(const std::shared_ptr<AbstractViewModel>& viewModel, const std::string& key,
-                        int controlType, const QString& displayName, const kcore::KtID& keyFrame,
-                        int dataType, const QVariant& object, const QVariant& newValue,
-                        const QVariant& oldValue, QUndoCommand* parent = nullptr);
-    ~SetKeyFrameValueCmd() override;
+    LORVEX_APP_API SetKeyFrameValueCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
+                                       const std::string& key, int controlType, const QString& displayName,
+                                       const kcore::KtID& keyFrame, int dataType, const QVariant& object,
+                                       const QVariant& newValue, const QVariant& oldValue,
+                                       QUndoCommand* parent = nullptr);
+    LORVEX_APP_API ~SetKeyFrameValueCmd() override;
 
 protected:
     void Apply() override;
@@ -117,12 +121,13 @@ private:
 
 // The constructor throws std::domain_error "Property key does not exist" for a key the object
 // lacks.
-class LORVEX_APP_API SetStaticValueCmd : public ViewModelCmd {
+class SetStaticValueCmd : public ViewModelCmd {
 public:
-    SetStaticValueCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType,
-                      const QVariant& object, int controlType, const std::string& key,
-                      const QVariant& newValue, const QVariant& oldValue, QUndoCommand* parent = nullptr);
-    ~SetStaticValueCmd() override;
+    LORVEX_APP_API SetStaticValueCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType,
+                                     const QVariant& object, int controlType, const std::string& key,
+                                     const QVariant& newValue, const QVariant& oldValue,
+                                     QUndoCommand* parent = nullptr);
+    LORVEX_APP_API ~SetStaticValueCmd() override;
 
 protected:
     void Apply() override;
@@ -140,10 +145,11 @@ private:
     QVariant m_oldValue;
 };
 
-class LORVEX_APP_API SetPathPointLockedCmd : public ViewModelCmd {
+class SetPathPointLockedCmd : public ViewModelCmd {
 public:
-    SetPathPointLockedCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
-                          const project::PathPointPtr& point, bool locked, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetPathPointLockedCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
+                                         const project::PathPointPtr& point, bool locked,
+                                         QUndoCommand* parent = nullptr);
     ~SetPathPointLockedCmd() override;
 
 protected:
@@ -158,11 +164,11 @@ private:
     bool m_oldLocked;
 };
 
-class LORVEX_APP_API SetPathPointLinearCmd : public ViewModelCmd {
+class SetPathPointLinearCmd : public ViewModelCmd {
 public:
-    SetPathPointLinearCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
-                          const project::PathPointPtr& point, const project::MaskPtr& mask, int layerTime,
-                          bool linear, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetPathPointLinearCmd(const std::shared_ptr<AbstractViewModel>& viewModel,
+                                         const project::PathPointPtr& point, const project::MaskPtr& mask,
+                                         int layerTime, bool linear, QUndoCommand* parent = nullptr);
     ~SetPathPointLinearCmd() override;
 
 protected:
@@ -180,14 +186,15 @@ private:
 };
 
 // A plain field of a coded object, written through the data utilities.
-class LORVEX_APP_API SetDataCmd : public ViewModelCmd {
+class SetDataCmd : public ViewModelCmd {
 public:
-    SetDataCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, int field,
-               const QVariant& object, const QVariant& newValue, const QVariant& oldValue,
-               QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetDataCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, int field,
+                              const QVariant& object, const QVariant& newValue, const QVariant& oldValue,
+                              QUndoCommand* parent = nullptr);
     // Reads the old value now.
-    SetDataCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, int field,
-               const QVariant& object, const QVariant& newValue, QUndoCommand* parent = nullptr);
+    LORVEX_APP_API SetDataCmd(const std::shared_ptr<AbstractViewModel>& viewModel, int dataType, int field,
+                              const QVariant& object, const QVariant& newValue,
+                              QUndoCommand* parent = nullptr);
     ~SetDataCmd() override;
 
 protected:

@@ -22,7 +22,7 @@ class CameraController;
 
 // Drags the camera by the pointer's motion, the pointer held at the screen's centre so that the
 // motion is unbounded. kind is the NavigationType (0 dolly, 1 move, 2 drag zoom, 3 rotate).
-class LORVEX_APP_API ViewNavigationButton : public QGraphicsWidget {
+class ViewNavigationButton : public QGraphicsWidget {
     Q_OBJECT
 
 public:
@@ -36,7 +36,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     void SetCameraController(const std::shared_ptr<CameraController>& controller);
     void SetActive(bool active);
-    bool IsActive() const;
+    LORVEX_APP_API bool IsActive() const;
     int Kind() const;
 
 protected:
@@ -129,21 +129,22 @@ private:
 };
 
 // The canvas point under the pointer, from the canvas's centre, y up.
-class LORVEX_APP_API ViewCoordinateLabel : public QGraphicsWidget {
+class ViewCoordinateLabel : public QGraphicsWidget {
     Q_OBJECT
 
 public:
     enum { Type = UserType + 1003 };
 
-    explicit ViewCoordinateLabel(const QPointF& initial);
-    ~ViewCoordinateLabel() override;
+    LORVEX_APP_API explicit ViewCoordinateLabel(const QPointF& initial);
+    LORVEX_APP_API ~ViewCoordinateLabel() override;
 
     int type() const override { return Type; }
-    QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-    void SetPoint(const QPointF& point);
-    const QString& XText() const;
-    const QString& YText() const;
+    LORVEX_APP_API QRectF boundingRect() const override;
+    LORVEX_APP_API void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                              QWidget* widget) override;
+    LORVEX_APP_API void SetPoint(const QPointF& point);
+    LORVEX_APP_API const QString& XText() const;
+    LORVEX_APP_API const QString& YText() const;
 
 protected:
     QSizeF sizeHint(Qt::SizeHint which, const QSizeF& constraint) const override;

@@ -31,7 +31,7 @@ class AbstractViewModel;
 class GraphicsScene;
 
 // A relayed model notification.
-class LORVEX_APP_API ViewEvent {
+class ViewEvent {
 public:
     ViewEvent() = default;
     ViewEvent(int dataType, const kcore::KtID& id, int dataField, int mode,
@@ -45,7 +45,7 @@ public:
     const QVariant& Value() const { return m_value; }
 
     // Fields no pane reacts to; the callers drop such events.
-    bool IsIgnored() const;
+    LORVEX_APP_API bool IsIgnored() const;
     bool IsLayer() const { return common::IsLayerType(m_dataType); }
     bool IsVisualObject() const { return m_dataType == common::DataTypeVisualObject; }
     bool IsAsset() const { return common::IsAssetType(m_dataType); }
@@ -70,18 +70,18 @@ inline bool IsKeyFrameDataType(int type) {
     return type == common::DataFieldKeyFrameData;
 }
 
-class LORVEX_APP_API ViewResponder : public QObject {
+class ViewResponder : public QObject {
     Q_OBJECT
 
 public:
     // Tells the pane's 3D effects to start from fresh data.
-    explicit ViewResponder(GraphicsScene* scene);
+    LORVEX_APP_API explicit ViewResponder(GraphicsScene* scene);
     ~ViewResponder() override;
 
     void ObjectInserted(const ViewEvent& event);
     void KeyFrameInserted(const ViewEvent& event);
-    void DataChanged(const ViewEvent& event);
-    void PropertyChanged(const ViewEvent& event);
+    LORVEX_APP_API void DataChanged(const ViewEvent& event);
+    LORVEX_APP_API void PropertyChanged(const ViewEvent& event);
     void ObjectRemoved(const ViewEvent& event);
     void KeyFrameRemoved(const ViewEvent& event);
     void SelectionChanged(const QHash<common::DataType, QList<kcore::KtID>>& selection);

@@ -24,7 +24,7 @@ namespace oxel::ui::viewer {
 
 class AbstractViewModel;
 
-class LORVEX_APP_API ViewSelection {
+class ViewSelection {
 public:
     using Hash = QHash<common::DataType, QList<kcore::KtID>>;
     using ViewModelPtr = std::shared_ptr<AbstractViewModel>;
@@ -43,17 +43,19 @@ public:
         return result;
     }
 
-    bool ContainsAncestor(const kcore::KtID& object, common::DataType type, const ViewModelPtr& model) const;
-    bool HasSingleAncestor(common::DataType type, const ViewModelPtr& model) const;
+    LORVEX_APP_API bool ContainsAncestor(const kcore::KtID& object, common::DataType type,
+                                         const ViewModelPtr& model) const;
+    LORVEX_APP_API bool HasSingleAncestor(common::DataType type, const ViewModelPtr& model) const;
 
-    std::vector<project::MaskPtr> Masks(const ViewModelPtr& model) const;
+    LORVEX_APP_API std::vector<project::MaskPtr> Masks(const ViewModelPtr& model) const;
     std::vector<project::EffectInstancePtr> Effects(const ViewModelPtr& model) const;
     std::vector<project::TrackerPtr> Trackers(const ViewModelPtr& model) const;
     std::vector<project::TrackingPointPtr> TrackingPoints(const ViewModelPtr& model) const;
     // 1500, then 1504, 1506, 1503, 1501, 1502, 1505.
-    std::vector<project::LayerPtr> Layers(const ViewModelPtr& model) const;
+    LORVEX_APP_API std::vector<project::LayerPtr> Layers(const ViewModelPtr& model) const;
 
-    std::vector<project::MaskPtr> MasksUnder(const kcore::KtID& topLevel, const ViewModelPtr& model) const;
+    LORVEX_APP_API std::vector<project::MaskPtr> MasksUnder(const kcore::KtID& topLevel,
+                                                            const ViewModelPtr& model) const;
     std::vector<project::EffectInstancePtr> EffectsUnder(const kcore::KtID& topLevel,
                                                          const ViewModelPtr& model) const;
     std::vector<project::TrackerPtr> TrackersUnder(const kcore::KtID& topLevel,

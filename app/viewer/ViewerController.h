@@ -32,7 +32,7 @@ class ViewEvent;
 class ViewerPanelWidget;
 struct ViewerData;
 
-class LORVEX_APP_API AbstractViewerController {
+class AbstractViewerController {
 public:
     virtual ~AbstractViewerController();
     // The editor sequence or a composite shot.
@@ -51,7 +51,7 @@ public:
     virtual QWidget* TopWidget() const = 0;
 
     // The time source of the scrub throttle; tests give their own.
-    void SetClock(Stopwatch::Clock clock);
+    LORVEX_APP_API void SetClock(Stopwatch::Clock clock);
 
 protected:
     AbstractViewerController();

@@ -53,11 +53,11 @@ private:
     QUrl m_contentAddress;
 };
 
-class LORVEX_APP_API WebViewWrapper : public WebScriptObject {
+class WebViewWrapper : public WebScriptObject {
     Q_OBJECT
 
 public:
-    WebViewWrapper(const QString& name, AbstractWebWidget* widget);
+    LORVEX_APP_API WebViewWrapper(const QString& name, AbstractWebWidget* widget);
     ~WebViewWrapper() override;
 
 signals:

@@ -66,11 +66,11 @@ private:
 
 // What the control page sees of the assistant: its slots and signals and nothing of the object
 // the program works with, whose name and life a page cannot touch.
-class LORVEX_APP_API WebAssistantFacade : public WebScriptObject {
+class WebAssistantFacade : public WebScriptObject {
     Q_OBJECT
 
 public:
-    WebAssistantFacade(OxelWebAssistant* assistant, QObject* parent);
+    LORVEX_APP_API WebAssistantFacade(OxelWebAssistant* assistant, QObject* parent);
     ~WebAssistantFacade() override;
 
 signals:

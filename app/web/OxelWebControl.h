@@ -42,44 +42,45 @@ namespace oxel::ui::common {
 class OxelWebAssistant;
 class WebPage;
 
-class LORVEX_APP_API OxelWebControl : public AbstractWebWidget {
+class OxelWebControl : public AbstractWebWidget {
     Q_OBJECT
 
 public:
     // The longest the constructor waits for the control page before the program goes on.
     static constexpr std::chrono::milliseconds kStartWait{10000};
 
-    OxelWebControl(const QString& wrapperName, QWidget* parent);
-    ~OxelWebControl() override;
+    LORVEX_APP_API OxelWebControl(const QString& wrapperName, QWidget* parent);
+    LORVEX_APP_API ~OxelWebControl() override;
 
-    void SetMainWindow(QWidget* mainWindow);
-    QWidget* MainWindow() const;
-    OxelWebAssistant* Assistant() const;
+    LORVEX_APP_API void SetMainWindow(QWidget* mainWindow);
+    LORVEX_APP_API QWidget* MainWindow() const;
+    LORVEX_APP_API OxelWebAssistant* Assistant() const;
 
-    void NotifyWebViewConstructed(const QString& name, QObject* wrapper);
-    void NotifyWebViewDestroyed(const QString& name);
+    LORVEX_APP_API void NotifyWebViewConstructed(const QString& name, QObject* wrapper);
+    LORVEX_APP_API void NotifyWebViewDestroyed(const QString& name);
     // "export-youtube" or "export-computer".
-    void NotifyExportDestinationChanged(const QString& name);
-    void NotifyUserNowViewingScreen(const QString& name);
+    LORVEX_APP_API void NotifyExportDestinationChanged(const QString& name);
+    LORVEX_APP_API void NotifyUserNowViewingScreen(const QString& name);
 
     // Asks the control page whether a link clicked in pane viewName may load; when it may and
     // target is given, target loads it. A null target (a new-window link) loads nothing.
     void CanLoadUrl(QWebEnginePage* target, const QUrl& url, const QString& viewName);
-    void NotifyError(const QString& message, const QString& url, int networkError, int httpStatus);
+    LORVEX_APP_API void NotifyError(const QString& message, const QString& url, int networkError,
+                                    int httpStatus);
     // Reports a finished main-frame load of any pane when it failed.
     void ReportLoad(const QWebEngineLoadingInfo& info);
 
     // The one profile of every pane and dialog, and the request every load of a pane makes.
-    QWebEngineProfile* Profile() const;
+    LORVEX_APP_API QWebEngineProfile* Profile() const;
     void LoadInto(QWebEnginePage* page, const QUrl& url) const;
     // Called by the panes' pages on certificate errors: accepted in debug mode only.
     static bool AcceptCertificateErrors(bool debugMode, const QString& description, const QUrl& url);
 
     QNetworkAccessManager* GetNetworkAccessManager() const;
-    QByteArray UserAgent() const;
-    bool DebugMode() const;
-    QUrl StartUrl() const;
-    QWebEnginePage* ControlPage() const;
+    LORVEX_APP_API QByteArray UserAgent() const;
+    LORVEX_APP_API bool DebugMode() const;
+    LORVEX_APP_API QUrl StartUrl() const;
+    LORVEX_APP_API QWebEnginePage* ControlPage() const;
 
     QObject* GetWebViewWrapper() override;
     void LoadUrl(const QUrl& url, const QUrl& fallbackUrl, int timeoutSeconds) override;

@@ -23,22 +23,23 @@ class OxelWebControl;
 class WebDialog;
 class WebPage;
 
-class LORVEX_APP_API WebViewWidget : public AbstractWebWidget {
+class WebViewWidget : public AbstractWebWidget {
     Q_OBJECT
 
 public:
-    WebViewWidget(const std::shared_ptr<OxelWebControl>& control, const QString& name, QWidget* parent);
-    ~WebViewWidget() override;
+    LORVEX_APP_API WebViewWidget(const std::shared_ptr<OxelWebControl>& control, const QString& name,
+                                 QWidget* parent);
+    LORVEX_APP_API ~WebViewWidget() override;
 
-    const QString& PageName() const;
-    bool IsLoaded() const;
-    QUrl FallbackUrl() const;
-    QWebEngineView* View();
+    LORVEX_APP_API const QString& PageName() const;
+    LORVEX_APP_API bool IsLoaded() const;
+    LORVEX_APP_API QUrl FallbackUrl() const;
+    LORVEX_APP_API QWebEngineView* View();
     // The open web dialogs by identifier.
-    QList<WebDialog*> Dialogs() const;
+    LORVEX_APP_API QList<WebDialog*> Dialogs() const;
 
-    QObject* GetWebViewWrapper() override;
-    void LoadUrl(const QUrl& url, const QUrl& fallbackUrl, int timeoutSeconds) override;
+    LORVEX_APP_API QObject* GetWebViewWrapper() override;
+    LORVEX_APP_API void LoadUrl(const QUrl& url, const QUrl& fallbackUrl, int timeoutSeconds) override;
     QObject* CreateDialog(const QString& wrapperName, const QString& title, bool isModal) override;
     void TriggerPageAction(int action, bool checked) override;
     void UpdatePositionDependentActions(int x, int y) override;

@@ -13,14 +13,14 @@ class QWidget;
 
 namespace oxel::ui {
 
-class LORVEX_APP_API EventFilter : public QObject {
+class EventFilter : public QObject {
     Q_OBJECT
 
 public:
-    EventFilter();
-    ~EventFilter() override;
+    LORVEX_APP_API EventFilter();
+    LORVEX_APP_API ~EventFilter() override;
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    LORVEX_APP_API bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // A press on the pop-up's own button closes it and is consumed; a press outside the pop-up

@@ -19,7 +19,7 @@ class Label;
 
 // A checkable tab of a tab column; the tabs that share a parent are one exclusive group. A checked
 // tab ignores presses.
-class LORVEX_APP_API StackTab : public QPushButton {
+class StackTab : public QPushButton {
     Q_OBJECT
 
 public:
@@ -28,7 +28,7 @@ public:
 
     void SetLabelWidth(int width);
     void SetLabelAlignment(Qt::Alignment alignment);
-    Label* TextLabel() const;
+    LORVEX_APP_API Label* TextLabel() const;
     QSize sizeHint() const override;
 
 protected:

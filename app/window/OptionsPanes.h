@@ -22,7 +22,7 @@ class FrameTimeEdit;
 class Label;
 class LineEdit;
 
-class LORVEX_APP_API AbstractOptionsPane : public QWidget {
+class AbstractOptionsPane : public QWidget {
     Q_OBJECT
 
 public:
@@ -47,11 +47,11 @@ private:
     QHash<QObject*, void (AbstractOptionsPane::*)()> m_finishers;
 };
 
-class LORVEX_APP_API GeneralOptionsPane : public AbstractOptionsPane {
+class GeneralOptionsPane : public AbstractOptionsPane {
     Q_OBJECT
 
 public:
-    GeneralOptionsPane(const QString& title, QWidget* parent);
+    LORVEX_APP_API GeneralOptionsPane(const QString& title, QWidget* parent);
     ~GeneralOptionsPane() override;
 
     const QString& Title() const override;
@@ -91,11 +91,11 @@ private:
     QHash<int, QString> m_bitDepthNames;
 };
 
-class LORVEX_APP_API CacheOptionsPane : public AbstractOptionsPane {
+class CacheOptionsPane : public AbstractOptionsPane {
     Q_OBJECT
 
 public:
-    CacheOptionsPane(const QString& title, QWidget* parent);
+    LORVEX_APP_API CacheOptionsPane(const QString& title, QWidget* parent);
     ~CacheOptionsPane() override;
 
     const QString& Title() const override;
@@ -111,7 +111,7 @@ public:
     Button* ClearButton() const { return m_clear; }
 
     // The size text of cache files totalling that many bytes ("%L1 MB", "%L1 KB", "%L1 bytes").
-    static QString SizeText(qint64 bytes);
+    LORVEX_APP_API static QString SizeText(qint64 bytes);
 
 private slots:
     void SlotChooseMediaCacheDatabaseFilename();

@@ -62,19 +62,19 @@ private:
 
 // A quick button of the ribbon. Its frame is drawn on the sides named by the border bits
 // (1 left, 2 right, 4 top, 8 bottom), so that neighbours can share a line.
-class LORVEX_APP_API RibbonFileButton : public QPushButton {
+class RibbonFileButton : public QPushButton {
     Q_OBJECT
 
 public:
     enum Border : int { BorderLeft = 1, BorderRight = 2, BorderTop = 4, BorderBottom = 8 };
 
-    RibbonFileButton(const QString& text, QWidget* parent);
+    LORVEX_APP_API RibbonFileButton(const QString& text, QWidget* parent);
     // Gives the button back the application style before its own style goes.
-    ~RibbonFileButton() override;
+    LORVEX_APP_API ~RibbonFileButton() override;
 
-    int Borders() const;
+    LORVEX_APP_API int Borders() const;
     // 26 pixels high with a top side, 25 without, less the bevel without a bottom side.
-    void SetBorders(int borders);
+    LORVEX_APP_API void SetBorders(int borders);
 
     QSize sizeHint() const override;
 
@@ -100,11 +100,11 @@ public:
 };
 using RibbonFileButtonStyleVista = RibbonFileButtonStyleXP;
 
-class LORVEX_APP_API RibbonDivider : public QLabel {
+class RibbonDivider : public QLabel {
     Q_OBJECT
 
 public:
-    explicit RibbonDivider(QWidget* parent);
+    LORVEX_APP_API explicit RibbonDivider(QWidget* parent);
     ~RibbonDivider() override;
 
 protected:

@@ -26,7 +26,7 @@ struct ScreenCreation {
 };
 using ScreenCreator = std::function<ScreenCreation(QWidget* parent, const WindowSystemModelPtr& model)>;
 
-class LORVEX_APP_API ScreenManager {
+class ScreenManager {
 public:
     explicit ScreenManager(MainAppWindow* window);
     // The screens it still holds are the main window's children and go with it.
@@ -36,14 +36,14 @@ public:
 
     // The screen of the type, made on first use with the window's current model and observing it;
     // null for a type outside 0 to 4 or without a maker.
-    AbstractScreen* Screen(int type);
-    bool HasScreen(int type) const;
+    LORVEX_APP_API AbstractScreen* Screen(int type);
+    LORVEX_APP_API bool HasScreen(int type) const;
     // Takes the screen out of the window's stack and the model and deletes it once the events under
     // way are over (a web page of the screen may be calling out of it).
-    void RemoveScreen(int type);
+    LORVEX_APP_API void RemoveScreen(int type);
 
     // Replaces the maker of a screen type.
-    void SetScreenCreator(int type, ScreenCreator creator);
+    LORVEX_APP_API void SetScreenCreator(int type, ScreenCreator creator);
 
 private:
     MainAppWindow* m_window;

@@ -8,13 +8,13 @@
 
 namespace oxel::ui {
 
-class LORVEX_APP_API SplashScreen : public QSplashScreen {
+class SplashScreen : public QSplashScreen {
     Q_OBJECT
 
 public:
     // 640 x 320, centred on the available area of its screen measured from the desktop origin.
-    SplashScreen();
-    ~SplashScreen() override;
+    LORVEX_APP_API SplashScreen();
+    LORVEX_APP_API ~SplashScreen() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

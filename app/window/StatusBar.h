@@ -18,29 +18,29 @@ class Icon;
 class Label;
 } // namespace common
 
-class LORVEX_APP_API StatusBar : public QWidget, public WindowSystemModelObserver {
+class StatusBar : public QWidget, public WindowSystemModelObserver {
     Q_OBJECT
 
 public:
     // Status codes of ShowStatus.
     enum StatusCode : int { StatusInfo = 1000, StatusProgress = 1001, StatusClear = 1002 };
 
-    explicit StatusBar(QWidget* parent);
-    ~StatusBar() override;
+    LORVEX_APP_API explicit StatusBar(QWidget* parent);
+    LORVEX_APP_API ~StatusBar() override;
 
     // 1000 and 1001 show the text, 1002 clears it; other codes change nothing.
-    void ShowStatus(int code, const QString& text);
+    LORVEX_APP_API void ShowStatus(int code, const QString& text);
 
     // The main window shows these two and sets the name once a project exists.
-    common::Icon* FileIcon() const;
-    common::Label* ProjectNameLabel() const;
-    common::Label* UnsavedLabel() const;
-    common::Label* StatusLabel() const;
-    common::Label* CacheLabel() const;
+    LORVEX_APP_API common::Icon* FileIcon() const;
+    LORVEX_APP_API common::Label* ProjectNameLabel() const;
+    LORVEX_APP_API common::Label* UnsavedLabel() const;
+    LORVEX_APP_API common::Label* StatusLabel() const;
+    LORVEX_APP_API common::Label* CacheLabel() const;
 
 signals:
     // Emitted on the playback library's cache worker; reaches the slot on the GUI thread.
-    void SignalVimraCacheStatusChanged(int status, int progress);
+    LORVEX_APP_API void SignalVimraCacheStatusChanged(int status, int progress);
 
 public slots:
     void SlotUndoStackCleanChanged(bool clean);

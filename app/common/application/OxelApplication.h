@@ -30,37 +30,37 @@ struct WebControlMaker {
     std::function<void(OxelWebControl& control, QWidget* mainWindow)> setMainWindow;
 };
 
-class LORVEX_APP_API OxelApplication : public QApplication {
+class OxelApplication : public QApplication {
     Q_OBJECT
 
 public:
     // What must be set before the application object is built: contexts shared with the render
     // context, and the 2.1 compatibility format that the engine's GL code needs.
-    static void PrepareEnvironment();
+    LORVEX_APP_API static void PrepareEnvironment();
 
     // Builds the render context (throws OpenGLUnavailable when there is no usable OpenGL), the
     // document and the web control (webControl.make), then names the program and applies the
     // common style sheet.
-    OxelApplication(int& argc, char** argv, WebControlMaker webControl);
+    LORVEX_APP_API OxelApplication(int& argc, char** argv, WebControlMaker webControl);
     // Clears the undo stack, then releases the web control, the document and the render context.
-    ~OxelApplication() override;
+    LORVEX_APP_API ~OxelApplication() override;
 
-    static OxelApplication* Instance();
+    LORVEX_APP_API static OxelApplication* Instance();
 
-    std::shared_ptr<OxelDocument> GetDocument() const;
-    std::shared_ptr<OxelWebControl> GetWebControl() const;
-    QWidget* GetMainWindow() const;
-    FileMenuWidget* GetFileMenuWidget() const;
-    WorkspacesWidget* GetWorkspacesWidget() const;
+    LORVEX_APP_API std::shared_ptr<OxelDocument> GetDocument() const;
+    LORVEX_APP_API std::shared_ptr<OxelWebControl> GetWebControl() const;
+    LORVEX_APP_API QWidget* GetMainWindow() const;
+    LORVEX_APP_API FileMenuWidget* GetFileMenuWidget() const;
+    LORVEX_APP_API WorkspacesWidget* GetWorkspacesWidget() const;
 
     // Off during long modal steps: mouse presses and releases are then swallowed.
-    void SetInputEnabled(bool enabled);
-    bool IsInputEnabled() const;
+    LORVEX_APP_API void SetInputEnabled(bool enabled);
+    LORVEX_APP_API bool IsInputEnabled() const;
 
     // Registers the main window with the document and the web control, and makes the file menu and
     // the workspaces pop-up once, as hidden children of it. While there is a main window, the person
     // is warned once of each expression the time limit stops.
-    void SetMainWindow(QWidget* mainWindow);
+    LORVEX_APP_API void SetMainWindow(QWidget* mainWindow);
 
     bool notify(QObject* receiver, QEvent* event) override;
 

@@ -25,7 +25,7 @@ public slots:
     virtual void SlotItemClicked(QListWidgetItem* item) = 0;
 };
 
-class LORVEX_APP_API FileMenuItemWidget : public QWidget {
+class FileMenuItemWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -33,9 +33,9 @@ public:
     ~FileMenuItemWidget() override;
 
     void SetChecked(bool checked);
-    bool IsChecked() const;
+    LORVEX_APP_API bool IsChecked() const;
     bool IsHovered() const;
-    Label* TextLabel() const;
+    LORVEX_APP_API Label* TextLabel() const;
     FileMenuCheckBox* CheckBox() const;
 
 protected:

@@ -126,7 +126,7 @@ LORVEX_APP_API bool RememberedBool(const project::ProjectMetadata& metadata, con
                                    std::uint32_t key, bool defaultValue);
 
 // The timeline the user activated last, as the main window records it in the project's metadata.
-struct LORVEX_APP_API CurrentTimeline {
+struct CurrentTimeline {
     // False when the metadata holds no kind at all.
     bool known = false;
     int kind = 0;
@@ -136,9 +136,9 @@ struct LORVEX_APP_API CurrentTimeline {
     project::CompositionAssetPtr composition;
 
     // The identifier the dialogs remember their values under: null without a timeline object.
-    kcore::KtID OwnerID() const;
+    LORVEX_APP_API kcore::KtID OwnerID() const;
     // The timeline object's settings; null without one.
-    const project::AudioVideoSettings* Settings() const;
+    LORVEX_APP_API const project::AudioVideoSettings* Settings() const;
 };
 LORVEX_APP_API CurrentTimeline FindCurrentTimeline(const project::Project& project);
 // The match button of a window that proposes the timeline's values: hidden without a known

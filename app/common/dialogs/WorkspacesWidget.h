@@ -49,28 +49,28 @@ public slots:
     void SlotItemClicked(QListWidgetItem* item) override;
 };
 
-class LORVEX_APP_API WorkspacesWidget : public QWidget {
+class WorkspacesWidget : public QWidget {
     Q_OBJECT
 
 public:
-    WorkspacesWidget(const std::shared_ptr<OxelDocument>& document, QWidget* parent);
-    ~WorkspacesWidget() override;
+    LORVEX_APP_API WorkspacesWidget(const std::shared_ptr<OxelDocument>& document, QWidget* parent);
+    LORVEX_APP_API ~WorkspacesWidget() override;
 
     // Replaces the panel list, refills the workspaces, and enables Delete only when a user
     // workspace is listed.
-    void UpdateMenus(const QList<PanelMenuInfo>& panels);
-    QList<PanelMenuInfo> PanelMenu() const;
+    LORVEX_APP_API void UpdateMenus(const QList<PanelMenuInfo>& panels);
+    LORVEX_APP_API QList<PanelMenuInfo> PanelMenu() const;
 
-    WorkspaceMenuListWidget* WorkspaceList() const;
-    PanelMenuListWidget* PanelList() const;
-    FileMenuButton* ResetButton() const;
-    FileMenuButton* DeleteButton() const;
+    LORVEX_APP_API WorkspaceMenuListWidget* WorkspaceList() const;
+    LORVEX_APP_API PanelMenuListWidget* PanelList() const;
+    LORVEX_APP_API FileMenuButton* ResetButton() const;
+    LORVEX_APP_API FileMenuButton* DeleteButton() const;
     FileMenuButton* CreateButton() const;
 
 public slots:
     void SlotResetLayout();
     void SlotDeleteWorkspace();
-    void SlotCreateWorkspace();
+    LORVEX_APP_API void SlotCreateWorkspace();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -27,31 +27,32 @@ class OxelDocument;
 // time and size does not.
 LORVEX_APP_API QByteArray FileFingerprint(const QString& path);
 
-class LORVEX_APP_API AssetFileMonitor {
+class AssetFileMonitor {
 public:
-    AssetFileMonitor();
-    ~AssetFileMonitor();
-    AssetFileMonitor(const AssetFileMonitor&) = delete;
+    LORVEX_APP_API AssetFileMonitor();
+    LORVEX_APP_API ~AssetFileMonitor();
+    LORVEX_APP_API AssetFileMonitor(const AssetFileMonitor&) = delete;
     AssetFileMonitor& operator=(const AssetFileMonitor&) = delete;
 
     // Records which media and image files are online, and the fingerprint of each online file
     // that has none yet.
-    void Snapshot(const project::Project& project);
+    LORVEX_APP_API void Snapshot(const project::Project& project);
     // Compares with the snapshot and tells whoever shows a changed asset (see above). Files of
     // media assets are compared only with the "AutoSleepWakeAssets" option on.
-    void Refresh(const project::ProjectPtr& project, OxelDocument& document);
+    LORVEX_APP_API void Refresh(const project::ProjectPtr& project, OxelDocument& document);
     // Forgets everything, for a project that closes, and stops watching.
-    void Clear();
+    LORVEX_APP_API void Clear();
 
     // Watches the files of the project's online stills (image assets) and their folders, and those
     // of a still brought in later from the undo step that brought it (an import, a paste, a relink),
     // or else within kLookUpMs. Once a change has settled for kSettleMs (a file is often written in
     // several steps) RefreshStills runs, unless the document is exporting or tracking, when it waits
     // for that to end; while stills wait for the playback's end, it runs every kSettleMs.
-    void Watch(const project::ProjectPtr& project, const std::shared_ptr<OxelDocument>& document);
+    LORVEX_APP_API void Watch(const project::ProjectPtr& project,
+                              const std::shared_ptr<OxelDocument>& document);
     // While paused (the program in the background, where Snapshot and Refresh take over) changes
     // are not looked at; ending the pause looks at every still once.
-    void PauseWatching(bool paused);
+    LORVEX_APP_API void PauseWatching(bool paused);
     // Compares the file of every still with what was last seen of it (gone counts as a change) and,
     // for one that changed, reads its size and layout again, has the media panel show it anew and
     // tells whoever shows it; a still not seen before is recorded. While the playback plays, a still

@@ -18,11 +18,11 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API BatchRelinker {
+class BatchRelinker {
 public:
     // Relinks at once; nothing is relinked when the two paths end in different file names.
-    BatchRelinker(const std::wstring& oldPath, const std::wstring& newPath,
-                  const project::ProjectPtr& project);
+    LORVEX_APP_API BatchRelinker(const std::wstring& oldPath, const std::wstring& newPath,
+                                 const project::ProjectPtr& project);
 
     const std::vector<project::AssetPtr>& RelinkedAssets() const { return m_relinkedAssets; }
     const std::vector<std::shared_ptr<project::TextureImage>>& RelinkedTextureImages() const {

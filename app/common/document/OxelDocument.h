@@ -38,58 +38,58 @@ class OxelRenderContext;
 class ShortcutsController;
 class SignalSlotController;
 
-class LORVEX_APP_API OxelDocument {
+class OxelDocument {
 public:
     // Makes the hub, the shortcuts and the font cache, keeps the render context, and sets the undo
     // limit from "MaxUndo" (read once: a change takes effect at the next start).
-    explicit OxelDocument(const std::shared_ptr<OxelRenderContext>& renderContext);
+    LORVEX_APP_API explicit OxelDocument(const std::shared_ptr<OxelRenderContext>& renderContext);
     // Releases the plug-in manager, the project, the playback engine, the render engine, the render
     // context, the font cache, the shortcuts and the hub, in that order.
-    virtual ~OxelDocument();
-    OxelDocument(const OxelDocument&) = delete;
+    LORVEX_APP_API virtual ~OxelDocument();
+    LORVEX_APP_API OxelDocument(const OxelDocument&) = delete;
     OxelDocument& operator=(const OxelDocument&) = delete;
 
-    std::shared_ptr<SignalSlotController> GetSignalSlotController() const;
-    std::shared_ptr<ShortcutsController> GetShortcutsController() const;
-    std::shared_ptr<project::FontCache> GetFontCache() const;
-    std::shared_ptr<OxelRenderContext> GetRenderContext() const;
-    std::shared_ptr<glaro::Glaro> GetGlaro() const;
-    std::shared_ptr<project::Project> GetProject() const;
-    const std::shared_ptr<project::AbstractPluginManager>& GetPluginManager() const;
-    const std::shared_ptr<vimra::Vimra>& GetVimra() const;
+    LORVEX_APP_API std::shared_ptr<SignalSlotController> GetSignalSlotController() const;
+    LORVEX_APP_API std::shared_ptr<ShortcutsController> GetShortcutsController() const;
+    LORVEX_APP_API std::shared_ptr<project::FontCache> GetFontCache() const;
+    LORVEX_APP_API std::shared_ptr<OxelRenderContext> GetRenderContext() const;
+    LORVEX_APP_API std::shared_ptr<glaro::Glaro> GetGlaro() const;
+    LORVEX_APP_API std::shared_ptr<project::Project> GetProject() const;
+    LORVEX_APP_API const std::shared_ptr<project::AbstractPluginManager>& GetPluginManager() const;
+    LORVEX_APP_API const std::shared_ptr<vimra::Vimra>& GetVimra() const;
     // The one wake-up for every change of the open project.
-    DocumentWatch& GetDocumentWatch() const;
+    LORVEX_APP_API DocumentWatch& GetDocumentWatch() const;
 
-    void SetGlaro(const std::shared_ptr<glaro::Glaro>& glaro);
-    void SetProject(const std::shared_ptr<project::Project>& project);
-    void SetVimra(const std::shared_ptr<vimra::Vimra>& vimra);
-    void SetPluginManager(const std::shared_ptr<project::AbstractPluginManager>& manager);
+    LORVEX_APP_API void SetGlaro(const std::shared_ptr<glaro::Glaro>& glaro);
+    LORVEX_APP_API void SetProject(const std::shared_ptr<project::Project>& project);
+    LORVEX_APP_API void SetVimra(const std::shared_ptr<vimra::Vimra>& vimra);
+    LORVEX_APP_API void SetPluginManager(const std::shared_ptr<project::AbstractPluginManager>& manager);
 
-    QWidget* GetMainWindow() const;
-    void SetMainWindow(QWidget* mainWindow);
+    LORVEX_APP_API QWidget* GetMainWindow() const;
+    LORVEX_APP_API void SetMainWindow(QWidget* mainWindow);
     // The key of the main window in the program's message dispatcher (its WId); 0 without one.
-    std::uintptr_t GetMainWindowHandle() const;
+    LORVEX_APP_API std::uintptr_t GetMainWindowHandle() const;
 
-    CommandProcessor& GetCommandProcessor() const;
+    LORVEX_APP_API CommandProcessor& GetCommandProcessor() const;
 
     // The block shared with the crash guard, and the guard connection that workers report their
     // crashes through; both null without a guard.
-    guardipc::GuardSharedBlock* GetGuardBlock() const;
-    void SetGuardBlock(guardipc::GuardSharedBlock* block);
-    guardipc::GuardClient* GetGuardClient() const;
-    void SetGuardClient(guardipc::GuardClient* client);
+    LORVEX_APP_API guardipc::GuardSharedBlock* GetGuardBlock() const;
+    LORVEX_APP_API void SetGuardBlock(guardipc::GuardSharedBlock* block);
+    LORVEX_APP_API guardipc::GuardClient* GetGuardClient() const;
+    LORVEX_APP_API void SetGuardClient(guardipc::GuardClient* client);
 
     // Busy flags: an export writes frames, a feature track runs, a project file is being read.
-    bool IsExporting() const;
-    void SetExporting(bool exporting);
-    bool IsTracking() const;
-    void SetTracking(bool tracking);
-    bool IsLoadingProject() const;
-    void SetLoadingProject(bool loading);
+    LORVEX_APP_API bool IsExporting() const;
+    LORVEX_APP_API void SetExporting(bool exporting);
+    LORVEX_APP_API bool IsTracking() const;
+    LORVEX_APP_API void SetTracking(bool tracking);
+    LORVEX_APP_API bool IsLoadingProject() const;
+    LORVEX_APP_API void SetLoadingProject(bool loading);
 
     // Whether the render engine can hold a frame buffer of that size at the open project's colour
     // depth; when not and warn is set, tells the user. Needs an open project and a render engine.
-    bool CheckVideoMemory(int width, int height, bool warn);
+    LORVEX_APP_API bool CheckVideoMemory(int width, int height, bool warn);
 
 private:
     struct Private;

@@ -65,14 +65,14 @@ LORVEX_APP_API void RefreshCurrentTimeline(OxelDocument& document);
 // stand in front of the user prompts for opening a file and choosing a folder; every other prompt
 // goes on to the prompts that were in use. Replace(nullptr) puts those back; the replacement is
 // not owned.
-class LORVEX_APP_API RelinkDialogs {
+class RelinkDialogs {
 public:
     virtual ~RelinkDialogs() = default;
     virtual QString OpenFile(QWidget* parent, const QString& caption, const QString& folder,
                              const QString& filter) = 0;
     virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder) = 0;
 
-    static void Replace(RelinkDialogs* dialogs);
+    LORVEX_APP_API static void Replace(RelinkDialogs* dialogs);
 };
 
 // The whole flow for the media panel: ask, relink, tell the models. True when a path was chosen

@@ -37,7 +37,7 @@ class Project;
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API ExpressionEngine final : public project::AbstractExpressionEngine {
+class ExpressionEngine final : public project::AbstractExpressionEngine {
 public:
     static constexpr std::chrono::milliseconds TimeLimit{2000};
     // How much the program's resident memory may grow during one evaluation: far more than any
@@ -50,31 +50,33 @@ public:
     static constexpr std::size_t CompiledTextLimit = 256;
 
     // `project.colorBitDepth` keeps the project's colour depth of this moment.
-    explicit ExpressionEngine(const std::shared_ptr<project::Project>& project);
-    ~ExpressionEngine() override;
-    ExpressionEngine(const ExpressionEngine&) = delete;
+    LORVEX_APP_API explicit ExpressionEngine(const std::shared_ptr<project::Project>& project);
+    LORVEX_APP_API ~ExpressionEngine() override;
+    LORVEX_APP_API ExpressionEngine(const ExpressionEngine&) = delete;
     ExpressionEngine& operator=(const ExpressionEngine&) = delete;
 
-    void PrepareContext(const std::shared_ptr<project::CompositionAsset>& composition,
-                        const project::PropertyValue& value) override;
+    LORVEX_APP_API void PrepareContext(const std::shared_ptr<project::CompositionAsset>& composition,
+                                       const project::PropertyValue& value) override;
     // Compiles the text as a function body in a scratch engine of its own: nothing of it runs in
     // this one.
-    bool CheckSyntax(const std::string& expression, std::wstring* error) override;
+    LORVEX_APP_API bool CheckSyntax(const std::string& expression, std::wstring* error) override;
     // The error text is "Line <n>\n" and the script's error; a thisValue that does not convert
     // to the value's kind (a text that is no identifier) fails without one.
-    bool Evaluate(const std::string& expression, project::PropertyValue& value, std::wstring* error) override;
+    LORVEX_APP_API bool Evaluate(const std::string& expression, project::PropertyValue& value,
+                                 std::wstring* error) override;
 
     // Whether an evaluation of the text now calls a function compiled from it, and how many texts
     // are held (compiled or known to run as whole scripts): for tests and diagnostics.
-    bool IsCompiled(const std::string& expression) const;
-    std::size_t CompiledTextCount() const;
+    LORVEX_APP_API bool IsCompiled(const std::string& expression) const;
+    LORVEX_APP_API std::size_t CompiledTextCount() const;
     // Called once for each text a limit stops, when an engine first stops it, on the thread that
     // ran it (under that engine's lock: it must not evaluate); none when empty.
-    static void SetStopNotice(std::function<void(const std::string& expression, StopReason reason)> notice);
+    LORVEX_APP_API static void
+    SetStopNotice(std::function<void(const std::string& expression, StopReason reason)> notice);
     // Whether the text was stopped at a limit in any engine (and is failed at once since), and how
     // many runs the limits stopped in this engine.
-    bool IsStopped(const std::string& expression) const;
-    std::size_t StopCount() const;
+    LORVEX_APP_API bool IsStopped(const std::string& expression) const;
+    LORVEX_APP_API std::size_t StopCount() const;
 
 private:
     struct Private;

@@ -30,35 +30,35 @@ public:
 };
 
 // The engine's context interface is also the plug-in host's (tovik::AbstractRenderContext names it).
-class LORVEX_APP_API OxelRenderContext final : public glaro::AbstractGlaroContext {
+class OxelRenderContext final : public glaro::AbstractGlaroContext {
 public:
     // Makes the context (OpenGL 2.1 compatibility profile, depth 24, alpha 8) current on this
     // thread and initialises GLEW on it. Throws OpenGLUnavailable.
-    OxelRenderContext();
+    LORVEX_APP_API OxelRenderContext();
     // Releases the context; it is current on no thread afterwards.
-    ~OxelRenderContext() override;
+    LORVEX_APP_API ~OxelRenderContext() override;
 
     // Makes the context current on the calling thread, also after a context
     // switch that Qt did not see (the render engine switches through GLX directly).
-    void MakeCurrent() override;
+    LORVEX_APP_API void MakeCurrent() override;
 
     // The hand-over of the context to another thread (an export worker): Qt makes a context current
     // only on the thread it belongs to. Release leaves it current nowhere and belonging to no
     // thread; Acquire, on the taking thread, pulls it there and makes it current, and is false when
     // it still belongs to another thread or cannot be made current.
-    void ReleaseFromThisThread();
-    bool AcquireOnThisThread();
+    LORVEX_APP_API void ReleaseFromThisThread();
+    LORVEX_APP_API bool AcquireOnThisThread();
 
     // Whether the calling thread may make the context current: false while another thread holds
     // it (an export) or it belongs to none.
-    bool IsOnThisThread() const;
+    LORVEX_APP_API bool IsOnThisThread() const;
     // Runs release with the context current, at once when this thread may make it current;
     // otherwise keeps it until the program's thread next takes the context back (the end of an
     // export) and runs it there. For what a widget going on the program's thread must delete in
     // this context: Qt aborts on a context made current on a thread it does not belong to.
-    void ReleaseInContext(std::function<void()> release);
+    LORVEX_APP_API void ReleaseInContext(std::function<void()> release);
 
-    QOpenGLContext* Context() const;
+    LORVEX_APP_API QOpenGLContext* Context() const;
 
 private:
     void RunKeptReleases();

@@ -19,7 +19,7 @@ namespace oxel::ui::common {
 
 class OxelRenderContext;
 
-class LORVEX_APP_API RenderLane {
+class RenderLane {
 public:
     // Runs on the lane's thread with the lane's context current. A work item that throws is
     // logged and dropped; the lane goes on with the next one.
@@ -31,31 +31,31 @@ public:
     // On the GUI thread: makes the context (the calling thread's current context stays current),
     // starts the thread and waits until the context is current there. Throws OpenGLUnavailable,
     // with no thread left, when the context cannot be made or taken over by the thread.
-    explicit RenderLane(int index, const ContextMaker& makeContext = {});
+    LORVEX_APP_API explicit RenderLane(int index, const ContextMaker& makeContext = {});
     // Drops the work not started, waits for the item running, destroys the engine under the lane's
     // context on the lane's thread, and ends the thread.
-    ~RenderLane();
-    RenderLane(const RenderLane&) = delete;
+    LORVEX_APP_API ~RenderLane();
+    LORVEX_APP_API RenderLane(const RenderLane&) = delete;
     RenderLane& operator=(const RenderLane&) = delete;
 
     // The lanes that could be made, of count asked for: a lane whose context cannot be made is
     // left out with one line in the log. Each has its index (0 to count - 1) as asked.
-    static std::vector<std::unique_ptr<RenderLane>> MakeLanes(int count,
-                                                              const ContextMaker& makeContext = {});
+    LORVEX_APP_API static std::vector<std::unique_ptr<RenderLane>>
+    MakeLanes(int count, const ContextMaker& makeContext = {});
 
-    int Index() const;
+    LORVEX_APP_API int Index() const;
     // From any thread; never blocks.
-    void Post(Work work);
+    LORVEX_APP_API void Post(Work work);
     // Returns once every item posted before it has run.
-    void Drain();
+    LORVEX_APP_API void Drain();
 
     // On the lane's thread only: the lane's context and the engine it holds (null before one is
     // set). SetEngine destroys the engine held before. Making an engine (MakeEngine, common/gl)
     // writes GL's one function table, which every engine reads: make engines one lane at a time,
     // while no lane renders.
-    const std::shared_ptr<OxelRenderContext>& Context() const;
-    const std::shared_ptr<glaro::Glaro>& Engine() const;
-    void SetEngine(std::shared_ptr<glaro::Glaro> engine);
+    LORVEX_APP_API const std::shared_ptr<OxelRenderContext>& Context() const;
+    LORVEX_APP_API const std::shared_ptr<glaro::Glaro>& Engine() const;
+    LORVEX_APP_API void SetEngine(std::shared_ptr<glaro::Glaro> engine);
 
 private:
     struct State;

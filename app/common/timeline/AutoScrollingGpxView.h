@@ -26,7 +26,7 @@ class TrackObjectHandleItem;
 
 // Carries the drag of a handle: the view moves this item under the pointer and the item hands
 // each position to the handle, which clamps and snaps it, then follows where the handle went.
-class LORVEX_APP_API AutoScrollItem : public QGraphicsItem {
+class AutoScrollItem : public QGraphicsItem {
 public:
     enum { Type = QGraphicsItem::UserType + kAutoScrollItemKind };
 
@@ -36,13 +36,13 @@ public:
     AutoScrollItem& operator=(const AutoScrollItem&) = delete;
 
     int type() const override { return Type; }
-    TrackObjectHandleItem* Target() const;
+    LORVEX_APP_API TrackObjectHandleItem* Target() const;
     // Attaches the handle (a drag begins) or, with none, releases the current one (the drag is
     // committed when the handle moved and finished).
     void SetTarget(TrackObjectHandleItem* handle);
     // Lets go of the handle without finishing its drag, before the handle's owner is deleted (an
     // undo while the button is held): the owner is also this item's parent during a drag.
-    void Abandon();
+    LORVEX_APP_API void Abandon();
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -56,7 +56,7 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class LORVEX_APP_API AutoScrollingGpxView : public QGraphicsView {
+class AutoScrollingGpxView : public QGraphicsView {
     Q_OBJECT
 
 public:
@@ -82,46 +82,46 @@ public:
     explicit AutoScrollingGpxView(int flags, QWidget* parent = nullptr);
     ~AutoScrollingGpxView() override;
 
-    int Flags() const;
-    void SetFlags(int flags);
+    LORVEX_APP_API int Flags() const;
+    LORVEX_APP_API void SetFlags(int flags);
 
     // One-time set-up of the root item; with none, an empty rectangle item becomes the root. A
     // second call does nothing.
-    void SetRootItem(QGraphicsItem* item);
-    QGraphicsItem* RootItem() const;
-    QRubberBand* RubberBand() const;
-    AutoScrollItem* ScrollItem() const;
-    void UpdateSceneRect();
+    LORVEX_APP_API void SetRootItem(QGraphicsItem* item);
+    LORVEX_APP_API QGraphicsItem* RootItem() const;
+    LORVEX_APP_API QRubberBand* RubberBand() const;
+    LORVEX_APP_API AutoScrollItem* ScrollItem() const;
+    LORVEX_APP_API void UpdateSceneRect();
 
-    bool IsInLeftMargin(const QPointF& scenePoint) const;
-    bool IsInRightMargin(const QPointF& scenePoint) const;
+    LORVEX_APP_API bool IsInLeftMargin(const QPointF& scenePoint) const;
+    LORVEX_APP_API bool IsInRightMargin(const QPointF& scenePoint) const;
 
     // A running auto-scroll keeps its mode and zone.
-    void StartAutoScroll(int mode, int zone);
-    void StopAutoScroll();
-    int AutoScrollMode() const;
-    bool IsAutoScrolling() const;
+    LORVEX_APP_API void StartAutoScroll(int mode, int zone);
+    LORVEX_APP_API void StopAutoScroll();
+    LORVEX_APP_API int AutoScrollMode() const;
+    LORVEX_APP_API bool IsAutoScrolling() const;
 
-    void ClearModelSelection();
+    LORVEX_APP_API void ClearModelSelection();
     void AddSelectedTrackObject(AbstractTrackObject* object);
     void AddSelectedHandle(TrackObjectHandleItem* handle);
-    bool RemoveSelectedTrackObject(AbstractTrackObject* object);
+    LORVEX_APP_API bool RemoveSelectedTrackObject(AbstractTrackObject* object);
     bool RemoveSelectedHandle(TrackObjectHandleItem* handle);
 
-    virtual bool IsSelectableObject(QGraphicsItem* item) const;
-    virtual void ApplySelection(const QList<kcore::KtID>& ids, int selectionFlags);
+    LORVEX_APP_API virtual bool IsSelectableObject(QGraphicsItem* item) const;
+    LORVEX_APP_API virtual void ApplySelection(const QList<kcore::KtID>& ids, int selectionFlags);
 
 public slots:
     // One step of the auto-scroll towards the pointer.
-    void SlotOnAutoScrollPeriod();
+    LORVEX_APP_API void SlotOnAutoScrollPeriod();
     // The root item is scaled horizontally; item coordinates never change.
-    virtual void SlotSetScale(double scale);
+    LORVEX_APP_API virtual void SlotSetScale(double scale);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    LORVEX_APP_API void mousePressEvent(QMouseEvent* event) override;
+    LORVEX_APP_API void mouseMoveEvent(QMouseEvent* event) override;
+    LORVEX_APP_API void mouseReleaseEvent(QMouseEvent* event) override;
+    LORVEX_APP_API void drawBackground(QPainter* painter, const QRectF& rect) override;
 
     void UpdateRubberBand(const QPoint& point);
     void ScrollTowards(const QPoint& point);

@@ -13,38 +13,39 @@
 
 namespace oxel::ui::common {
 
-class LORVEX_APP_API DropIndicatorGpxItem : public QGraphicsItem {
+class DropIndicatorGpxItem : public QGraphicsItem {
 public:
     enum { Type = QGraphicsItem::UserType + 1300 };
 
     // kind: 1203 visual clip, 1204 audio clip, 1205 transition.
-    DropIndicatorGpxItem(int length, const QPen& pen, const QBrush& brush, int kind,
-                         QGraphicsItem* parent = nullptr);
-    ~DropIndicatorGpxItem() override;
-    DropIndicatorGpxItem(const DropIndicatorGpxItem&) = delete;
+    LORVEX_APP_API DropIndicatorGpxItem(int length, const QPen& pen, const QBrush& brush, int kind,
+                                        QGraphicsItem* parent = nullptr);
+    LORVEX_APP_API ~DropIndicatorGpxItem() override;
+    LORVEX_APP_API DropIndicatorGpxItem(const DropIndicatorGpxItem&) = delete;
     DropIndicatorGpxItem& operator=(const DropIndicatorGpxItem&) = delete;
 
-    void SetStartFrame(int frame);
-    int StartFrame() const;
-    void SetLength(int length);
-    int Length() const;
-    int FullLength() const;
-    void SetSourceStart(int frame);
-    int SourceStart() const;
-    void SetSourceEnd(int frame);
-    int SourceEnd() const;
-    void SetTrackIndex(int index);
-    int TrackIndex() const;
+    LORVEX_APP_API void SetStartFrame(int frame);
+    LORVEX_APP_API int StartFrame() const;
+    LORVEX_APP_API void SetLength(int length);
+    LORVEX_APP_API int Length() const;
+    LORVEX_APP_API int FullLength() const;
+    LORVEX_APP_API void SetSourceStart(int frame);
+    LORVEX_APP_API int SourceStart() const;
+    LORVEX_APP_API void SetSourceEnd(int frame);
+    LORVEX_APP_API int SourceEnd() const;
+    LORVEX_APP_API void SetTrackIndex(int index);
+    LORVEX_APP_API int TrackIndex() const;
     // A part the dragged asset lacks on this kind of track; left out of the timeline's counts.
-    void SetPlaceholder(bool placeholder);
-    bool IsPlaceholder() const;
-    void SetValid(bool valid);
-    bool IsValid() const;
+    LORVEX_APP_API void SetPlaceholder(bool placeholder);
+    LORVEX_APP_API bool IsPlaceholder() const;
+    LORVEX_APP_API void SetValid(bool valid);
+    LORVEX_APP_API bool IsValid() const;
     // The width follows the view's zoom and the height the track's: call before either changes.
-    void PrepareGeometryChange();
+    LORVEX_APP_API void PrepareGeometryChange();
 
-    QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    LORVEX_APP_API QRectF boundingRect() const override;
+    LORVEX_APP_API void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                              QWidget* widget) override;
     int type() const override { return Type; }
 
 private:

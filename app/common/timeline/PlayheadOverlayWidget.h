@@ -16,20 +16,20 @@ namespace oxel::ui::common {
 
 class PlayheadOverlayWidget;
 
-class LORVEX_APP_API PlayheadWidget : public QWidget {
+class PlayheadWidget : public QWidget {
 public:
     explicit PlayheadWidget(PlayheadOverlayWidget* overlay);
     ~PlayheadWidget() override;
     PlayheadWidget(const PlayheadWidget&) = delete;
     PlayheadWidget& operator=(const PlayheadWidget&) = delete;
 
-    int Frame() const;
+    LORVEX_APP_API int Frame() const;
     // Places the head on the frame at the overlay's zoom and scroll.
     void SetFrame(int frame);
-    bool IsSnapping() const;
-    void SetSnapping(bool snapping);
-    bool IsHover() const;
-    void SetHover(bool hover);
+    LORVEX_APP_API bool IsSnapping() const;
+    LORVEX_APP_API void SetSnapping(bool snapping);
+    LORVEX_APP_API bool IsHover() const;
+    LORVEX_APP_API void SetHover(bool hover);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,24 +39,24 @@ private:
     std::unique_ptr<Private> m_d;
 };
 
-class LORVEX_APP_API PlayheadOverlayWidget : public QWidget {
+class PlayheadOverlayWidget : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PlayheadOverlayWidget(QWidget* parent = nullptr);
-    ~PlayheadOverlayWidget() override;
-    PlayheadOverlayWidget(const PlayheadOverlayWidget&) = delete;
+    LORVEX_APP_API explicit PlayheadOverlayWidget(QWidget* parent = nullptr);
+    LORVEX_APP_API ~PlayheadOverlayWidget() override;
+    LORVEX_APP_API PlayheadOverlayWidget(const PlayheadOverlayWidget&) = delete;
     PlayheadOverlayWidget& operator=(const PlayheadOverlayWidget&) = delete;
 
-    PlayheadWidget* Playhead() const;
+    LORVEX_APP_API PlayheadWidget* Playhead() const;
     int ScrollX() const;
-    double Scale() const;
-    void SetPlayheadFrame(int frame);
+    LORVEX_APP_API double Scale() const;
+    LORVEX_APP_API void SetPlayheadFrame(int frame);
 
 public slots:
-    void SlotScrollX(int x);
-    void SlotSetScale(double s);
-    void SlotSetPlayheadTime(oxel::project::FrameNumber t);
+    LORVEX_APP_API void SlotScrollX(int x);
+    LORVEX_APP_API void SlotSetScale(double s);
+    LORVEX_APP_API void SlotSetPlayheadTime(oxel::project::FrameNumber t);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -25,33 +25,33 @@ struct SnapIndicator {
     QPoint position;
 };
 
-class LORVEX_APP_API SnappingOverlayWidget : public QWidget {
+class SnappingOverlayWidget : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SnappingOverlayWidget(QWidget* parent);
+    LORVEX_APP_API explicit SnappingOverlayWidget(QWidget* parent);
     ~SnappingOverlayWidget() override;
-    SnappingOverlayWidget(const SnappingOverlayWidget&) = delete;
+    LORVEX_APP_API SnappingOverlayWidget(const SnappingOverlayWidget&) = delete;
     SnappingOverlayWidget& operator=(const SnappingOverlayWidget&) = delete;
 
     // Only the x of the point is drawn; the line runs over the parent's height.
-    void ShowStartSnap(const QPoint& point, const QColor& color);
+    LORVEX_APP_API void ShowStartSnap(const QPoint& point, const QColor& color);
     // Parks the line out of sight; the indicators stay for the next show.
-    void HideStartSnap();
-    void ShowEndSnap(const QPoint& point, const QColor& color);
-    void HideEndSnap();
+    LORVEX_APP_API void HideStartSnap();
+    LORVEX_APP_API void ShowEndSnap(const QPoint& point, const QColor& color);
+    LORVEX_APP_API void HideEndSnap();
     // Hide that half without repainting: the caller shows or hides it next.
-    void SetStartSnapIndicators(const QList<SnapIndicator>& indicators);
-    void SetEndSnapIndicators(const QList<SnapIndicator>& indicators);
+    LORVEX_APP_API void SetStartSnapIndicators(const QList<SnapIndicator>& indicators);
+    LORVEX_APP_API void SetEndSnapIndicators(const QList<SnapIndicator>& indicators);
 
     // Kept for the caller; the overlay does not read them.
-    void SetStartSnapFlags(SnapFlags flags);
-    void SetEndSnapFlags(SnapFlags flags);
-    SnapFlags StartSnapFlags() const;
-    SnapFlags EndSnapFlags() const;
+    LORVEX_APP_API void SetStartSnapFlags(SnapFlags flags);
+    LORVEX_APP_API void SetEndSnapFlags(SnapFlags flags);
+    LORVEX_APP_API SnapFlags StartSnapFlags() const;
+    LORVEX_APP_API SnapFlags EndSnapFlags() const;
 
     // The size of the indicator pictures, to place them beside snapped items.
-    QSize IndicatorSize() const;
+    LORVEX_APP_API QSize IndicatorSize() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

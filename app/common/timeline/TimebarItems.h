@@ -17,7 +17,7 @@ namespace oxel::ui::common {
 
 class AbstractTimebarGpxView;
 
-class LORVEX_APP_API TimebarRulerItem : public QGraphicsRectItem {
+class TimebarRulerItem : public QGraphicsRectItem {
 public:
     enum Level : int {
         LevelHours = 1000,
@@ -34,13 +34,13 @@ public:
 
     // Screen pixels per second at the zoom m11, in single precision; halved above 50 frames per
     // second.
-    static float PixelsPerSecond(int fps, double m11);
-    static int LevelFor(float pixelsPerSecond);
+    LORVEX_APP_API static float PixelsPerSecond(int fps, double m11);
+    LORVEX_APP_API static int LevelFor(float pixelsPerSecond);
     // Unscaled pixels between major ticks.
-    static int MajorStep(int level, int fps);
-    static bool HasMinorTicks(int level);
+    LORVEX_APP_API static int MajorStep(int level, int fps);
+    LORVEX_APP_API static bool HasMinorTicks(int level);
     // The label of the major tick at frame; empty when it has none.
-    static QString LabelText(int frame, int fps, double frameRate, project::TimeFormat format);
+    LORVEX_APP_API static QString LabelText(int frame, int fps, double frameRate, project::TimeFormat format);
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -91,7 +91,7 @@ private:
     QPixmap m_tile;
 };
 
-class LORVEX_APP_API TimebarInOutMarkerHandle : public TrackObjectHandleItem {
+class TimebarInOutMarkerHandle : public TrackObjectHandleItem {
 public:
     TimebarInOutMarkerHandle(AbstractTimebarGpxView* view, int kind, TimebarInOutMarker* owner,
                              QGraphicsItem* parent);
@@ -99,7 +99,7 @@ public:
     TimebarInOutMarkerHandle(const TimebarInOutMarkerHandle&) = delete;
     TimebarInOutMarkerHandle& operator=(const TimebarInOutMarkerHandle&) = delete;
 
-    QGraphicsSimpleTextItem* Label() const;
+    LORVEX_APP_API QGraphicsSimpleTextItem* Label() const;
 
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;

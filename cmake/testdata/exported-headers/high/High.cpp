@@ -1,0 +1,3 @@
+#include <low/Used.h>
+
+int high() { return Used{}.value(); }

@@ -1,0 +1,6 @@
+#include "Inner.h"
+#include "Unmarked.h"
+#include <low/Tested.h>
+#include <low/Used.h>
+
+int reached() { return inner() + unmarked(); }

@@ -1,0 +1,3 @@
+#include <low/Tested.h>
+
+int testedCount() { return Tested{}.count; }
