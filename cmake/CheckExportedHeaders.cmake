@@ -3,9 +3,10 @@
 # A library marks in its headers what it exports (MARK, by default LORVEX_APP_API); a marked header
 # that no file outside the library's own folders includes, directly or through the library's headers
 # that such a file includes, exports what nobody can call, and every name it exports is one more
-# that the dynamic linker resolves at each start. Fails naming each such header with its library. A file is outside a library when it is not directly in one of its
-# folders: the library's tests, benchmarks and fuzz targets (a sub-folder of it, or a folder of
-# OUTSIDE) are users like any other library. With NM and LIBRARY_FILES it also prints how many
+# that the dynamic linker resolves at each start. Fails naming each such header with its library.
+# A file is outside a library when it is not directly in one of its folders: the library's tests,
+# benchmarks and fuzz targets (a sub-folder of it, or a folder of OUTSIDE) are users like any other
+# library. With NM and LIBRARY_FILES it also prints how many
 # dynamic symbols each library defines, and their sum.
 cmake_minimum_required(VERSION 3.25)
 
